@@ -1,0 +1,247 @@
+#include "util/sqlite.h"
+
+#include <sqlite3.h>
+
+#include <utility>
+
+namespace db {
+
+namespace {
+
+std::string errmsg(sqlite3* db, int rc) {
+  if (db != nullptr) return sqlite3_errmsg(db);
+  return sqlite3_errstr(rc);
+}
+
+}  // namespace
+
+// ---- Statement ----
+
+Statement::Statement(Statement&& o) noexcept
+    : db_(std::exchange(o.db_, nullptr)), stmt_(std::exchange(o.stmt_, nullptr)) {}
+
+Statement& Statement::operator=(Statement&& o) noexcept {
+  if (this != &o) {
+    sqlite3_finalize(stmt_);
+    db_ = std::exchange(o.db_, nullptr);
+    stmt_ = std::exchange(o.stmt_, nullptr);
+  }
+  return *this;
+}
+
+Statement::~Statement() { sqlite3_finalize(stmt_); }
+
+Result<void> Statement::check(int rc) {
+  if (rc == SQLITE_OK) return {};
+  return std::unexpected(errmsg(db_, rc));
+}
+
+Result<void> Statement::bind(int index, std::nullopt_t) { return check(sqlite3_bind_null(stmt_, index)); }
+
+Result<void> Statement::bind(int index, std::int64_t v) {
+  return check(sqlite3_bind_int64(stmt_, index, v));
+}
+
+Result<void> Statement::bind(int index, double v) { return check(sqlite3_bind_double(stmt_, index, v)); }
+
+Result<void> Statement::bind(int index, std::string_view v) {
+  return check(sqlite3_bind_text64(stmt_, index, v.data(), v.size(), SQLITE_TRANSIENT, SQLITE_UTF8));
+}
+
+Result<void> Statement::bind(int index, std::span<const std::uint8_t> v) {
+  if (v.empty()) return check(sqlite3_bind_zeroblob(stmt_, index, 0));
+  return check(sqlite3_bind_blob64(stmt_, index, v.data(), v.size(), SQLITE_TRANSIENT));
+}
+
+Result<void> Statement::bind(int index, const Value& v) {
+  return std::visit(
+      [&](const auto& x) -> Result<void> {
+        using T = std::decay_t<decltype(x)>;
+        if constexpr (std::is_same_v<T, Blob>) return bind(index, std::span<const std::uint8_t>(x));
+        else return bind(index, x);
+      },
+      v);
+}
+
+Result<bool> Statement::step() {
+  int rc = sqlite3_step(stmt_);
+  if (rc == SQLITE_ROW) return true;
+  if (rc == SQLITE_DONE) return false;
+  return std::unexpected(errmsg(db_, rc));
+}
+
+Result<void> Statement::run() {
+  for (;;) {
+    auto r = step();
+    if (!r) return std::unexpected(r.error());
+    if (!*r) return {};
+  }
+}
+
+Result<void> Statement::reset() {
+  sqlite3_reset(stmt_);
+  return check(sqlite3_clear_bindings(stmt_));
+}
+
+int Statement::column_count() const { return sqlite3_column_count(stmt_); }
+
+std::string Statement::column_name(int i) const {
+  const char* n = sqlite3_column_name(stmt_, i);
+  return n ? n : "";
+}
+
+bool Statement::is_null(int i) const { return sqlite3_column_type(stmt_, i) == SQLITE_NULL; }
+
+std::int64_t Statement::get_int64(int i) const { return sqlite3_column_int64(stmt_, i); }
+
+double Statement::get_double(int i) const { return sqlite3_column_double(stmt_, i); }
+
+std::string Statement::get_text(int i) const {
+  const auto* p = reinterpret_cast<const char*>(sqlite3_column_text(stmt_, i));
+  if (p == nullptr) return {};
+  return std::string(p, static_cast<size_t>(sqlite3_column_bytes(stmt_, i)));
+}
+
+Blob Statement::get_blob(int i) const {
+  const auto* p = static_cast<const std::uint8_t*>(sqlite3_column_blob(stmt_, i));
+  int n = sqlite3_column_bytes(stmt_, i);
+  if (p == nullptr || n <= 0) return {};
+  return Blob(p, p + n);
+}
+
+Value Statement::get_value(int i) const {
+  switch (sqlite3_column_type(stmt_, i)) {
+    case SQLITE_INTEGER: return get_int64(i);
+    case SQLITE_FLOAT: return get_double(i);
+    case SQLITE_TEXT: return get_text(i);
+    case SQLITE_BLOB: return get_blob(i);
+    default: return std::monostate{};
+  }
+}
+
+// ---- Connection ----
+
+Result<Connection> Connection::open(const std::string& path, Mode mode) {
+  int flags = SQLITE_OPEN_FULLMUTEX | SQLITE_OPEN_EXRESCODE;
+  switch (mode) {
+    case Mode::ReadWriteCreate: flags |= SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE; break;
+    case Mode::ReadWrite: flags |= SQLITE_OPEN_READWRITE; break;
+    case Mode::ReadOnly: flags |= SQLITE_OPEN_READONLY; break;
+  }
+  sqlite3* raw = nullptr;
+  int rc = sqlite3_open_v2(path.c_str(), &raw, flags, nullptr);
+  Connection conn(raw);
+  if (rc != SQLITE_OK) return std::unexpected(errmsg(raw, rc));
+  sqlite3_extended_result_codes(raw, 1);
+  if (auto r = conn.exec("PRAGMA foreign_keys = ON; PRAGMA recursive_triggers = ON;"); !r)
+    return std::unexpected(r.error());
+  sqlite3_busy_timeout(raw, 5000);
+  return conn;
+}
+
+Connection::Connection(Connection&& o) noexcept : db_(std::exchange(o.db_, nullptr)) {}
+
+Connection& Connection::operator=(Connection&& o) noexcept {
+  if (this != &o) {
+    sqlite3_close_v2(db_);
+    db_ = std::exchange(o.db_, nullptr);
+  }
+  return *this;
+}
+
+Connection::~Connection() { sqlite3_close_v2(db_); }
+
+Result<void> Connection::exec(std::string_view sql) {
+  std::string text(sql);
+  char* err = nullptr;
+  int rc = sqlite3_exec(db_, text.c_str(), nullptr, nullptr, &err);
+  if (rc == SQLITE_OK) return {};
+  std::string msg = err ? err : errmsg(db_, rc);
+  sqlite3_free(err);
+  return std::unexpected(std::move(msg));
+}
+
+Result<Statement> Connection::prepare(std::string_view sql) {
+  sqlite3_stmt* stmt = nullptr;
+  int rc = sqlite3_prepare_v2(db_, sql.data(), static_cast<int>(sql.size()), &stmt, nullptr);
+  if (rc != SQLITE_OK) {
+    sqlite3_finalize(stmt);
+    return std::unexpected(errmsg(db_, rc));
+  }
+  return Statement(db_, stmt);
+}
+
+std::int64_t Connection::last_insert_rowid() const { return sqlite3_last_insert_rowid(db_); }
+std::int64_t Connection::changes() const { return sqlite3_changes64(db_); }
+std::int64_t Connection::total_changes() const { return sqlite3_total_changes64(db_); }
+int Connection::last_error_code() const { return sqlite3_extended_errcode(db_); }
+std::string Connection::last_error_message() const { return sqlite3_errmsg(db_); }
+bool Connection::autocommit() const { return sqlite3_get_autocommit(db_) != 0; }
+
+// ---- Transaction ----
+
+Result<Transaction> Transaction::begin(Connection& conn, Kind kind) {
+  auto r = conn.exec(kind == Kind::Immediate ? "BEGIN IMMEDIATE" : "BEGIN DEFERRED");
+  if (!r) return std::unexpected(r.error());
+  return Transaction(&conn);
+}
+
+Transaction::~Transaction() { rollback(); }
+
+Result<void> Transaction::commit() {
+  Connection* c = std::exchange(conn_, nullptr);
+  if (c == nullptr) return {};
+  auto r = c->exec("COMMIT");
+  // A failed COMMIT can leave the transaction open (SQLITE_BUSY): end it.
+  if (!r && !c->autocommit()) (void)c->exec("ROLLBACK");
+  return r;
+}
+
+void Transaction::rollback() {
+  Connection* c = std::exchange(conn_, nullptr);
+  if (c != nullptr && !c->autocommit()) (void)c->exec("ROLLBACK");
+}
+
+// ---- Savepoint ----
+
+namespace {
+std::string quoted(const std::string& name) {
+  std::string q = "\"";
+  for (char ch : name) {
+    if (ch == '"') q += '"';
+    q += ch;
+  }
+  return q + "\"";
+}
+}  // namespace
+
+Result<Savepoint> Savepoint::begin(Connection& conn, std::string name) {
+  bool outermost = conn.autocommit();
+  auto r = conn.exec("SAVEPOINT " + quoted(name));
+  if (!r) return std::unexpected(r.error());
+  return Savepoint(&conn, std::move(name), outermost);
+}
+
+Savepoint::~Savepoint() { rollback(); }
+
+Result<void> Savepoint::release() {
+  if (conn_ == nullptr) return {};
+  auto r = conn_->exec("RELEASE " + quoted(name_));
+  if (!r) {
+    rollback();
+    return r;
+  }
+  conn_ = nullptr;
+  return {};
+}
+
+void Savepoint::rollback() {
+  Connection* c = std::exchange(conn_, nullptr);
+  if (c == nullptr) return;
+  (void)c->exec("ROLLBACK TO " + quoted(name_));
+  (void)c->exec("RELEASE " + quoted(name_));
+  // A failed release of an outermost savepoint can leave its transaction open.
+  if (outermost_ && !c->autocommit()) (void)c->exec("ROLLBACK");
+}
+
+}  // namespace db

@@ -1,0 +1,86 @@
+#include "util/sqlite.h"
+
+#include <gtest/gtest.h>
+
+#include "testing/temp_dir.h"
+
+namespace {
+
+using db::Connection;
+
+TEST(Sqlite, PragmasAndTypedRoundTrip) {
+  testing_support::TempDir dir;
+  auto conn = Connection::open(dir.file("t.db"));
+  ASSERT_TRUE(conn) << conn.error();
+  EXPECT_EQ(conn->query_value<int>("PRAGMA foreign_keys").value(), 1);
+  EXPECT_EQ(conn->query_value<int>("PRAGMA recursive_triggers").value(), 1);
+  EXPECT_EQ(conn->query_value<int>("PRAGMA busy_timeout").value(), 5000);
+
+  ASSERT_TRUE(conn->exec("CREATE TABLE t (a, b, c, d, e)"));
+  ASSERT_TRUE(conn->execute("INSERT INTO t VALUES (?1, ?2, ?3, ?4, ?5)", std::nullopt,
+                            std::int64_t{1} << 62, 2.5, std::string("h\xc3\xa9"), db::Blob{}));
+  auto st = conn->query("SELECT a, b, c, d, e, typeof(e), length(e) FROM t");
+  ASSERT_TRUE(st);
+  ASSERT_TRUE(st->step().value());
+  EXPECT_EQ(st->get<std::optional<std::int64_t>>(0), std::nullopt);
+  EXPECT_EQ(st->get<std::int64_t>(1), std::int64_t{1} << 62);
+  EXPECT_EQ(st->get<double>(2), 2.5);
+  EXPECT_EQ(st->get<std::string>(3), "h\xc3\xa9");
+  // An empty blob is stored as a zero-length blob, not NULL.
+  EXPECT_EQ(st->get<std::string>(5), "blob");
+  EXPECT_EQ(st->get<int>(6), 0);
+  EXPECT_FALSE(st->step().value());
+}
+
+TEST(Sqlite, ErrorsAreDisplayTexts) {
+  testing_support::TempDir dir;
+  auto conn = Connection::open(dir.file("t.db"));
+  ASSERT_TRUE(conn);
+  auto missing = conn->query_value<int>("SELECT 1 WHERE 0");
+  EXPECT_EQ(missing.error(), "Query returned no rows");
+  auto bad = conn->prepare("SELECT nope FROM nowhere");
+  EXPECT_EQ(bad.error(), "no such table: nowhere");
+  auto nofile = Connection::open(dir.file("absent.db"), Connection::Mode::ReadWrite);
+  EXPECT_EQ(nofile.error(), "unable to open database file");
+}
+
+TEST(Sqlite, TransactionAndSavepointRollBackUnlessFinished) {
+  testing_support::TempDir dir;
+  auto conn = Connection::open(dir.file("t.db"));
+  ASSERT_TRUE(conn);
+  ASSERT_TRUE(conn->exec("CREATE TABLE t (a INTEGER)"));
+  {
+    auto tx = db::Transaction::begin(*conn);
+    ASSERT_TRUE(tx);
+    ASSERT_TRUE(conn->execute("INSERT INTO t VALUES (1)"));
+  }
+  EXPECT_EQ(conn->query_value<int>("SELECT count(*) FROM t").value(), 0);
+  {
+    auto sp = db::Savepoint::begin(*conn, "history");
+    ASSERT_TRUE(sp);
+    ASSERT_TRUE(conn->execute("INSERT INTO t VALUES (2)"));
+    ASSERT_TRUE(sp->release());
+  }
+  EXPECT_EQ(conn->query_value<int>("SELECT count(*) FROM t").value(), 1);
+  EXPECT_TRUE(conn->autocommit());
+}
+
+TEST(Sqlite, FailedReleaseRollsBackToAutocommit) {
+  testing_support::TempDir dir;
+  auto conn = Connection::open(dir.file("t.db"));
+  ASSERT_TRUE(conn);
+  ASSERT_TRUE(conn->exec(
+      "CREATE TABLE p (id INTEGER PRIMARY KEY);"
+      "CREATE TABLE c (p INTEGER REFERENCES p(id) DEFERRABLE INITIALLY DEFERRED);"));
+  {
+    auto sp = db::Savepoint::begin(*conn, "history");
+    ASSERT_TRUE(sp);
+    ASSERT_TRUE(conn->execute("INSERT INTO c VALUES (7)"));
+    auto r = sp->release();
+    EXPECT_EQ(r.error(), "FOREIGN KEY constraint failed");
+  }
+  EXPECT_TRUE(conn->autocommit());
+  EXPECT_EQ(conn->query_value<int>("SELECT count(*) FROM c").value(), 0);
+}
+
+}  // namespace
