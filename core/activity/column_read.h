@@ -1,0 +1,29 @@
+// Checked reads of one column of the current result row: a column that holds
+// another storage class than the reader expects is an error, not a silent
+// conversion. Used by the row readers of entries, segments and suggestions on
+// the caller's thread and statement.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+
+#include "util/sqlite.h"
+
+namespace activity::column {
+
+// Text that must be present and valid UTF-8.
+db::Result<std::string> text(const db::Statement& st, int i);
+// NULL reads as absent; any other non-text value is an error.
+db::Result<std::optional<std::string>> optional_text(const db::Statement& st, int i);
+// NULL and every non-text value read as absent.
+std::optional<std::string> lenient_text(const db::Statement& st, int i);
+db::Result<std::int64_t> integer(const db::Statement& st, int i);
+db::Result<std::optional<std::int64_t>> optional_integer(const db::Statement& st, int i);
+// An integer column read as a flag: any non-zero value is true.
+db::Result<bool> flag(const db::Statement& st, int i);
+// A real, or an integer widened to a real.
+db::Result<double> real(const db::Statement& st, int i);
+db::Result<std::optional<double>> optional_real(const db::Statement& st, int i);
+
+}  // namespace activity::column

@@ -1,0 +1,73 @@
+// The durable classification queue (table classify_jobs): at most one job per
+// entry and kind ("classify" or "embed"), taken newest first by the AI worker.
+// Functions of the caller's connection; they lock nothing and open no
+// transaction, the caller holds the connection's lock.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "util/sqlite.h"
+
+namespace ai::store {
+
+inline constexpr const char* kJobClassify = "classify";
+inline constexpr const char* kJobEmbed = "embed";
+
+// One row of classify_jobs.
+struct ClassifyJob {
+  std::string id;
+  std::string entry_id;
+  std::string kind;
+  std::string state;  // "queued", "running", "done" or "failed"
+  std::int64_t attempts = 0;
+  std::int64_t next_at = 0;
+  std::optional<std::string> last_error;
+  std::int64_t created_at = 0;
+  std::int64_t updated_at = 0;
+};
+
+// What the worker needs to run a job.
+struct DueJob {
+  std::string id;
+  std::string entry_id;
+  std::string kind;
+  std::uint32_t attempts = 0;
+  bool operator==(const DueJob&) const = default;
+};
+
+// The state of an entry's "classify" job, as entry detail shows it.
+struct ClassifyJobState {
+  std::string state;
+  std::int64_t attempts = 0;
+  std::optional<std::string> last_error;
+  bool operator==(const ClassifyJobState&) const = default;
+};
+
+// Queues the job, or puts the existing one of this entry and kind back to
+// queued (attempts 0, no error, due and created now). A "classify" job moves a
+// 'pending' entry to 'processing'. Not atomic: run it inside a transaction
+// when both steps must hold together.
+db::Result<void> enqueue_job(db::Connection& conn, std::string_view entry_id, std::string_view kind,
+                             std::int64_t now_ms);
+
+// The most recently queued job that is due at now.
+db::Result<std::optional<DueJob>> next_due_job(db::Connection& conn, std::int64_t now_ms);
+
+db::Result<void> set_job_state(db::Connection& conn, std::string_view job_id, std::string_view state,
+                               std::int64_t now_ms);
+
+db::Result<std::optional<ClassifyJobState>> get_classify_job(db::Connection& conn, std::string_view entry_id);
+
+// Jobs a crash left running go back to the queue with their attempts kept.
+db::Result<void> requeue_running_jobs(db::Connection& conn);
+
+// Live classification: queues the open automatic entry once it is 30 minutes
+// old and again at every 15-minute checkpoint after that, unless its job is
+// waiting or running or was queued since the latest checkpoint. Answers the
+// number queued.
+db::Result<std::uint32_t> enqueue_live_entries(db::Connection& conn, std::int64_t now_ms);
+
+}  // namespace ai::store
