@@ -1,0 +1,33 @@
+// Draws an invoice's print model as a PDF: US Letter pages, the fixed layout,
+// Noto Sans embedded as subsets, compressed streams, and document dates fixed
+// at 1970-01-01 so that the same model always gives the same bytes. Takes no
+// lock and touches no shared state but the calling thread's fonts.
+#pragma once
+
+#include <cstdint>
+#include <expected>
+#include <string>
+#include <vector>
+
+#include "invoices/pdf/layout.h"
+#include "invoices/pdf/printable.h"
+
+namespace invoices::pdf {
+
+std::expected<std::vector<std::uint8_t>, std::string> render_invoice_pdf(PrintableInvoice printable);
+
+// Replays laid-out pages into a PDF (the logo pixels as 8-bit RGBA rows).
+struct LogoPixels {
+  int width = 0;
+  int height = 0;
+  std::vector<std::uint8_t> rgba;
+};
+std::expected<std::vector<std::uint8_t>, std::string> write_pdf(const std::vector<LayoutPage>& pages,
+                                                                const InvoiceFonts& fonts, const std::string& title,
+                                                                const LogoPixels* logo);
+
+// Decodes a PNG or JPEG logo for drawing: "The logo image is empty" or
+// "Could not decode the logo image: {}".
+std::expected<LogoPixels, std::string> decode_logo(const std::vector<std::uint8_t>& bytes);
+
+}  // namespace invoices::pdf

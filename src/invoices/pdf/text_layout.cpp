@@ -1,0 +1,105 @@
+#include "invoices/pdf/text_layout.h"
+
+#include "invoices/text.h"
+
+namespace invoices::pdf {
+namespace {
+
+float term(const FaceMetrics& m, char32_t c, float size) {
+  return size * static_cast<float>(m.advance_of(c)) / static_cast<float>(m.units_per_em);
+}
+
+// Continues a running width: the same sum, in the same order, as measuring
+// the joined text from its start.
+float extend(const FaceMetrics& m, float width, std::u32string_view more, float size) {
+  for (char32_t c : more) width += term(m, c, size);
+  return width;
+}
+
+}  // namespace
+
+std::u32string clean_text(std::u32string_view text) {
+  std::u32string out;
+  out.reserve(text.size());
+  for (char32_t c : text) {
+    if (c == U'\t') out.push_back(U' ');
+    else if (c == U'\n') out.push_back(c);
+    else if (c < 0x20 || (c >= 0x7F && c <= 0x9F)) continue;
+    else out.push_back(c);
+  }
+  return out;
+}
+
+std::u32string clean_text(std::string_view text) { return clean_text(text::to_u32(text)); }
+
+float text_width(const InvoiceFonts& fonts, bool bold, std::u32string_view cleaned, float size) {
+  return extend(fonts.metrics(bold), 0.0f, cleaned, size);
+}
+
+float text_width(const InvoiceFonts& fonts, bool bold, std::string_view text, float size) {
+  return text_width(fonts, bold, clean_text(text), size);
+}
+
+std::vector<std::u32string> wrap_text(const InvoiceFonts& fonts, bool bold, std::string_view text, float max_width,
+                                      float size) {
+  const FaceMetrics& m = fonts.metrics(bold);
+  std::u32string cleaned = clean_text(text);
+  std::vector<std::u32string> out;
+
+  std::u32string_view rest = cleaned;
+  while (!rest.empty()) {
+    auto feed = rest.find(U'\n');
+    std::u32string_view source = rest.substr(0, feed);
+    rest = feed == std::u32string_view::npos ? std::u32string_view{} : rest.substr(feed + 1);
+
+    std::u32string current;
+    float current_width = 0.0f;
+    bool emitted_any = false;
+    auto emit = [&] {
+      out.push_back(std::move(current));
+      current.clear();
+      current_width = 0.0f;
+      emitted_any = true;
+    };
+
+    std::size_t i = 0;
+    while (i < source.size()) {
+      while (i < source.size() && is_layout_space(source[i])) ++i;
+      std::size_t start = i;
+      while (i < source.size() && !is_layout_space(source[i])) ++i;
+      if (start == i) break;
+      std::u32string_view word = source.substr(start, i - start);
+
+      float candidate = current.empty() ? extend(m, 0.0f, word, size)
+                                        : extend(m, extend(m, current_width, U" ", size), word, size);
+      if (candidate <= max_width) {
+        if (!current.empty()) current.push_back(U' ');
+        current.append(word);
+        current_width = candidate;
+        continue;
+      }
+      if (!current.empty()) emit();
+      float alone = extend(m, 0.0f, word, size);
+      if (alone <= max_width) {
+        current.assign(word);
+        current_width = alone;
+        continue;
+      }
+      for (char32_t c : word) {
+        float with = current_width + term(m, c, size);
+        if (!current.empty() && with > max_width) {
+          emit();
+          with = term(m, c, size);
+        }
+        current.push_back(c);
+        current_width = with;
+      }
+    }
+    if (!current.empty()) emit();
+    if (!emitted_any) out.emplace_back();
+  }
+  if (out.empty()) out.emplace_back();
+  return out;
+}
+
+}  // namespace invoices::pdf

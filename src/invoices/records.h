@@ -1,0 +1,89 @@
+// Invoice records as stored in `invoices` and `invoice_lines`, their readers
+// and their JSON form. The readers only read: callers hold the connection's
+// lock (and a transaction when they need one). Any thread that owns a lease.
+#pragma once
+
+#include <cstdint>
+#include <expected>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "util/sqlite.h"
+
+namespace invoices {
+
+// Statuses ("draft", "open", "paid", "void") and line kinds ("time",
+// "retainer", "manual") stay the texts stored in the tables.
+inline constexpr const char* kDraft = "draft";
+inline constexpr const char* kOpen = "open";
+inline constexpr const char* kPaid = "paid";
+inline constexpr const char* kVoid = "void";
+
+struct InvoiceLine {
+  std::string id;
+  std::string kind;
+  std::optional<std::string> entry_id;
+  std::string project_name;
+  std::string description;
+  std::optional<std::int64_t> started_at;
+  std::optional<std::int64_t> ended_at;
+  std::int64_t quantity_hundredths = 0;
+  std::string unit;
+  std::int64_t rate_cents = 0;
+  std::int64_t amount_cents = 0;
+};
+
+struct InvoiceSummary {
+  std::string id;
+  std::optional<std::string> number;
+  std::string client_id;
+  std::string client_name;
+  std::string status;
+  std::string currency;
+  std::optional<std::string> issue_date;
+  std::optional<std::string> due_date;
+  std::int64_t total_cents = 0;
+  std::int64_t created_at = 0;
+  std::optional<std::int64_t> issued_at;
+  std::optional<std::int64_t> paid_at;
+};
+
+struct Invoice : InvoiceSummary {
+  std::optional<std::string> bill_to_email;
+  std::optional<std::string> bill_to_address;
+  std::string from_name;
+  std::string from_address;
+  std::optional<std::string> from_email;
+  std::optional<std::string> from_phone;
+  std::optional<std::int64_t> terms_days;
+  std::optional<std::string> subject;
+  std::optional<std::string> notes;
+  std::optional<std::string> payment_instructions;
+  std::vector<InvoiceLine> lines;
+};
+
+inline constexpr const char* kInvoiceNotFound = "Invoice not found";
+
+// Columns 0..11 of a row selected with the summary column list.
+db::Result<InvoiceSummary> read_invoice_summary(const db::Statement& row);
+// A row of the line query (id, kind, entry_id, project_name, description,
+// started_at, ended_at, quantity_hundredths, unit, rate_cents, amount_cents).
+db::Result<InvoiceLine> read_invoice_line(const db::Statement& row);
+
+// The invoice with its lines by position; "Invoice not found" when the header
+// cannot be read, the database's text when the lines cannot.
+db::Result<Invoice> load_invoice(db::Connection& conn, const std::string& id);
+
+// Every invoice, issued ones by issue time and drafts by creation, newest first.
+db::Result<std::vector<InvoiceSummary>> list_invoices(db::Connection& conn);
+
+// The JSON forms: declared member order, absent members written as null.
+nlohmann::ordered_json summary_to_json(const InvoiceSummary& s);
+nlohmann::ordered_json line_to_json(const InvoiceLine& l);
+nlohmann::ordered_json invoice_to_json(const Invoice& inv);
+nlohmann::ordered_json summaries_to_json(const std::vector<InvoiceSummary>& list);
+
+}  // namespace invoices
