@@ -75,9 +75,7 @@ std::string UuidV7Generator::next(std::int64_t now_ms) {
     rand_a_ = static_cast<std::uint16_t>(((r[0] << 8) | r[1]) & kRandAMask);
     std::uint64_t b = 0;
     for (std::size_t i = 2; i < r.size(); ++i) b = (b << 8) | r[i];
-    // The top bit of the counter starts clear, so there is always room to
-    // count up within a millisecond.
-    rand_b_ = b & (kRandBMask >> 1);
+    rand_b_ = b & kRandBMask;
   }
   last_ms_ = ms;
   started_ = true;
