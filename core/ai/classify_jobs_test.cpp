@@ -1,0 +1,127 @@
+#include "ai/classify_jobs.h"
+
+#include <gtest/gtest.h>
+
+#include "testing/entry_rows.h"
+#include "testing/test_db.h"
+
+#pragma GCC diagnostic ignored "-Wmissing-field-initializers"
+
+namespace {
+
+using testing_support::add_entry;
+namespace store = ai::store;
+
+constexpr std::int64_t kMin = 60'000;
+
+std::string status_of(db::Connection& c, const std::string& id) {
+  return c.query_value<std::string>("SELECT status FROM time_entries WHERE id = ?1", id).value();
+}
+
+TEST(ClassifyJobs, EnqueueMovesOnlyPendingEntriesOnlyForClassify) {
+  testing_support::TestDb db;
+  auto& c = db.conn();
+  struct Case {
+    const char* status;
+    const char* kind;
+    const char* after;
+  };
+  const Case cases[] = {
+      {"pending", "classify", "processing"},
+      {"pending", "embed", "pending"},
+      {"approved", "classify", "approved"},
+      {"building", "classify", "building"},
+  };
+  int n = 0;
+  for (const auto& k : cases) {
+    std::string id = "e" + std::to_string(n++);
+    add_entry(c, {.id = id, .started_at = 0, .ended_at = 1, .status = k.status});
+    ASSERT_TRUE(store::enqueue_job(c, id, k.kind, 100));
+    EXPECT_EQ(status_of(c, id), k.after) << k.status << " " << k.kind;
+  }
+}
+
+TEST(ClassifyJobs, RequeueResetsAFailedJobAndPutsItFirst) {
+  testing_support::TestDb db;
+  auto& c = db.conn();
+  ASSERT_TRUE(store::enqueue_job(c, "old", "classify", 100));
+  ASSERT_TRUE(store::enqueue_job(c, "e1", "classify", 200));
+  ASSERT_TRUE(c.exec("UPDATE classify_jobs SET state = 'failed', attempts = 3, last_error = 'boom' "
+                     "WHERE entry_id = 'e1'"));
+  ASSERT_TRUE(store::enqueue_job(c, "other", "classify", 300));
+  const std::string id = c.query_value<std::string>("SELECT id FROM classify_jobs WHERE entry_id = 'e1'").value();
+
+  ASSERT_TRUE(store::enqueue_job(c, "e1", "classify", 400));
+  EXPECT_EQ(testing_support::count_rows(c, "SELECT COUNT(*) FROM classify_jobs WHERE entry_id = 'e1'"), 1);
+  auto state = store::get_classify_job(c, "e1");
+  ASSERT_TRUE(state && *state);
+  EXPECT_EQ(**state, (store::ClassifyJobState{"queued", 0, std::nullopt}));
+  auto due = store::next_due_job(c, 400);
+  ASSERT_TRUE(due && *due);
+  EXPECT_EQ(**due, (store::DueJob{id, "e1", "classify", 0}));  // the row keeps its id
+}
+
+TEST(ClassifyJobs, DueJobsAndStates) {
+  testing_support::TestDb db;
+  auto& c = db.conn();
+  EXPECT_EQ(store::next_due_job(c, 1000).value(), std::nullopt);
+  EXPECT_EQ(store::get_classify_job(c, "none").value(), std::nullopt);
+  ASSERT_TRUE(store::enqueue_job(c, "a", "classify", 100));
+  ASSERT_TRUE(store::enqueue_job(c, "b", "embed", 200));
+  ASSERT_TRUE(c.exec("UPDATE classify_jobs SET next_at = 1001 WHERE entry_id = 'b'"));
+  // b was queued later but is due a millisecond after now.
+  EXPECT_EQ(store::next_due_job(c, 1000).value()->entry_id, "a");
+  EXPECT_EQ(store::next_due_job(c, 1001).value()->entry_id, "b");
+
+  const std::string a = store::next_due_job(c, 1000).value()->id;
+  ASSERT_TRUE(store::set_job_state(c, a, "running", 1100));
+  ASSERT_TRUE(c.exec("UPDATE classify_jobs SET attempts = 2 WHERE entry_id = 'a'"));
+  EXPECT_EQ(store::next_due_job(c, 1000).value(), std::nullopt);
+  ASSERT_TRUE(store::requeue_running_jobs(c));
+  auto state = store::get_classify_job(c, "a").value();
+  EXPECT_EQ(state->state, "queued");
+  EXPECT_EQ(state->attempts, 2);
+}
+
+TEST(ClassifyJobs, LiveEntriesAtTheirCheckpoints) {
+  const std::int64_t start = 1'700'000'000'000;
+  struct Case {
+    const char* name;
+    std::int64_t age;                        // now minus the entry's start
+    std::optional<const char*> job_state;    // the existing classify job
+    std::int64_t job_created_after_start = 0;
+    std::uint32_t queued;
+  };
+  const Case cases[] = {
+      {"29 minutes old", 29 * kMin, std::nullopt, 0, 0},
+      {"30 minutes old", 30 * kMin, std::nullopt, 0, 1},
+      {"job waiting", 40 * kMin, "queued", 0, 0},
+      {"job running", 40 * kMin, "running", 0, 0},
+      {"done before the 11:00 checkpoint", 67 * kMin, "done", 50 * kMin, 1},
+      {"done after the 11:00 checkpoint", 67 * kMin, "done", 62 * kMin, 0},
+      {"failed before the checkpoint", 46 * kMin, "failed", 44 * kMin, 1},
+  };
+  for (const auto& k : cases) {
+    SCOPED_TRACE(k.name);
+    testing_support::TestDb db;
+    auto& c = db.conn();
+    const std::int64_t now = start + k.age;
+    add_entry(c, {.id = "live", .started_at = start, .ended_at = now - kMin, .status = "building"});
+    // Entries that never qualify: manual, not building, idle for over two minutes.
+    add_entry(c, {.id = "manual", .started_at = start, .ended_at = now, .status = "building", .source = "manual"});
+    add_entry(c, {.id = "pending", .started_at = start, .ended_at = now});
+    add_entry(c, {.id = "quiet", .started_at = start, .ended_at = now - 3 * kMin, .status = "building"});
+    if (k.job_state)
+      testing_support::add_job(c, "j", "live", "classify", *k.job_state, start + k.job_created_after_start);
+    auto n = store::enqueue_live_entries(c, now);
+    ASSERT_TRUE(n) << n.error();
+    EXPECT_EQ(*n, k.queued);
+    EXPECT_EQ(status_of(c, "live"), "building");
+  }
+  // A clock near the epoch floors the window at 0 instead of wrapping.
+  testing_support::TestDb db;
+  add_entry(db.conn(), {.id = "x", .started_at = 5, .ended_at = 10, .status = "building"});
+  EXPECT_EQ(store::enqueue_live_entries(db.conn(), 60'000).value(), 0u);
+}
+
+}  // namespace
