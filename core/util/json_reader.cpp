@@ -1,0 +1,383 @@
+#include "util/json_reader.h"
+
+#include <fmt/format.h>
+
+#include <cctype>
+#include <optional>
+#include <utility>
+#include <vector>
+
+namespace json {
+namespace {
+
+// Deeper nesting than this is refused, so that no later recursive walk over a
+// value can run out of stack.
+constexpr std::size_t kMaxDepth = 127;
+
+bool is_ws(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
+
+// Line and column after `consumed` bytes: the line counts from 1, the column
+// is the number of bytes consumed on that line.
+ParseError error_at(std::string message, std::string_view text, std::size_t consumed) {
+  consumed = std::min(consumed, text.size());
+  std::size_t line = 1;
+  std::size_t line_start = 0;
+  for (std::size_t i = 0; i < consumed; ++i) {
+    if (text[i] == '\n') {
+      ++line;
+      line_start = i + 1;
+    }
+  }
+  return ParseError{std::move(message), line, consumed - line_start};
+}
+
+// Index of the opening bracket that nests one level deeper than kMaxDepth.
+std::size_t too_deep_index(std::string_view text) {
+  std::size_t depth = 0;
+  bool in_string = false;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    char c = text[i];
+    if (in_string) {
+      if (c == '\\') ++i;
+      else if (c == '"') in_string = false;
+    } else if (c == '"') {
+      in_string = true;
+    } else if (c == '[' || c == '{') {
+      if (++depth > kMaxDepth) return i;
+    } else if (c == ']' || c == '}') {
+      --depth;
+    }
+  }
+  return text.size();
+}
+
+// Builds a Value from the parser's events and turns its failures into the
+// reader's descriptions.
+class Builder {
+ public:
+  using binary_t = Value::binary_t;
+
+  explicit Builder(std::string_view text) : text_(text) {}
+
+  bool null() { return add(Value(nullptr)); }
+  bool boolean(bool b) { return add(Value(b)); }
+  // The parser reports only numbers written with a minus sign as signed
+  // integers; "-0" among them must stay a float, as it is not an integer.
+  bool number_integer(std::int64_t i) { return add(i == 0 ? Value(-0.0) : Value(i)); }
+  bool number_unsigned(std::uint64_t u) { return add(Value(u)); }
+  bool number_float(double d, const std::string&) { return add(Value(d)); }
+  bool string(std::string& s) { return add(Value(std::move(s))); }
+  bool binary(binary_t&) { return false; }
+  bool start_object(std::size_t) { return open(Value::object()); }
+  bool start_array(std::size_t) { return open(Value::array()); }
+  bool end_object() { return close(); }
+  bool end_array() { return close(); }
+  bool key(std::string& k) {
+    key_ = std::move(k);
+    have_key_ = true;
+    return true;
+  }
+
+  bool parse_error(std::size_t position, const std::string& last_token,
+                   const nlohmann::detail::exception& ex) {
+    error_ = describe(position, last_token, ex);
+    return false;
+  }
+
+  std::expected<Value, ParseError> finish(bool ok) {
+    if (error_) return std::unexpected(std::move(*error_));
+    if (!ok) return std::unexpected(error_at("expected value", text_, 0));
+    return std::move(root_);
+  }
+
+ private:
+  Value* add(Value v) {
+    if (stack_.empty()) {
+      root_ = std::move(v);
+      root_started_ = true;
+      return &root_;
+    }
+    Value& parent = *stack_.back();
+    if (parent.is_array()) {
+      auto& arr = parent.get_ref<Value::array_t&>();
+      arr.push_back(std::move(v));
+      return &arr.back();
+    }
+    // Members are appended, not looked up: a repeated key stays visible to
+    // the record decoders.
+    auto& obj = parent.get_ref<Value::object_t&>();
+    obj.push_back({std::move(key_), std::move(v)});
+    have_key_ = false;
+    return &obj.back().second;
+  }
+
+  bool open(Value container) {
+    if (stack_.size() >= kMaxDepth) {
+      error_ = error_at("recursion limit exceeded", text_, too_deep_index(text_) + 1);
+      return false;
+    }
+    stack_.push_back(add(std::move(container)));
+    return true;
+  }
+
+  bool close() {
+    stack_.pop_back();
+    return true;
+  }
+
+  // Where the token that the parser refused begins; `end` is just past the
+  // byte where the parser stopped (the end of the text counts as one byte).
+  std::size_t token_start(std::size_t end, const std::string& last_token, bool in_string,
+                          bool in_number = false) const {
+    if (end == 0) return 0;
+    if (in_string) {
+      // Back to the opening quote: the first quote not escaped by an odd run
+      // of backslashes.
+      for (std::size_t i = end - 1; i-- > 0;) {
+        if (text_[i] != '"') continue;
+        std::size_t slashes = 0;
+        while (slashes < i && text_[i - 1 - slashes] == '\\') ++slashes;
+        if (slashes % 2 == 0) return i;
+      }
+      return 0;
+    }
+    const char last = text_[end - 1];
+    if (std::string_view("[]{}:,").find(last) != std::string_view::npos) return end - 1;
+    // A literal (or a word that is none): the run of letters up to the end.
+    // A number that failed part-way also ends in a letter, but the parser
+    // keeps a number's text from its first byte.
+    if (std::isalpha(static_cast<unsigned char>(last)) && !in_number) {
+      std::size_t start = end - 1;
+      while (start > 0 && std::isalpha(static_cast<unsigned char>(text_[start - 1]))) --start;
+      return start;
+    }
+    // Strings and numbers: the parser's token text starts with the token.
+    return end - std::min(end, last_token.size());
+  }
+
+  // The last byte before `index` that is not white space, or 0.
+  char previous_byte(std::size_t index) const {
+    while (index > 0) {
+      char c = text_[--index];
+      if (!is_ws(c)) return c;
+    }
+    return 0;
+  }
+
+  // Just past the complete value that starts at `i`.
+  std::size_t value_end(std::size_t i) const {
+    const std::size_t n = text_.size();
+    auto digits = [&] {
+      while (i < n && text_[i] >= '0' && text_[i] <= '9') ++i;
+    };
+    const char c = text_[i];
+    if (c == '"' || c == '[' || c == '{') {
+      std::size_t depth = 0;
+      bool in_string = false;
+      for (; i < n; ++i) {
+        char b = text_[i];
+        if (in_string) {
+          if (b == '\\') ++i;
+          else if (b == '"') in_string = false;
+        } else if (b == '"') {
+          in_string = true;
+        } else if (b == '[' || b == '{') {
+          ++depth;
+        } else if (b == ']' || b == '}') {
+          --depth;
+        }
+        if (!in_string && depth == 0) return i + 1;
+      }
+      return n;
+    }
+    if (c == 't' || c == 'n') return i + 4;
+    if (c == 'f') return i + 5;
+    if (c == '-') ++i;
+    if (i < n && text_[i] == '0') ++i;
+    else digits();
+    if (i < n && text_[i] == '.') {
+      ++i;
+      digits();
+    }
+    if (i < n && (text_[i] == 'e' || text_[i] == 'E')) {
+      ++i;
+      if (i < n && (text_[i] == '+' || text_[i] == '-')) ++i;
+      digits();
+    }
+    return i;
+  }
+
+  // A failure inside a token where a value was expected.
+  ParseError token_failure(std::string_view what, std::size_t position, std::size_t start) const {
+    auto has = [&](const char* s) { return what.find(s) != std::string_view::npos; };
+    if (has("control character"))
+      return error_at("control character (\\u0000-\\u001F) found while parsing a string", text_,
+                      position);
+    if (has("surrogate")) return error_at("lone leading surrogate in hex escape", text_, position);
+    if (has("UTF-8")) return error_at("invalid unicode code point", text_, position);
+    if (has("invalid string")) return error_at("invalid escape", text_, position);
+    if (has("invalid number")) return error_at("invalid number", text_, position);
+    const char first = text_[start];
+    if (first == 't' || first == 'f' || first == 'n')
+      return error_at("expected ident", text_, position);
+    return error_at("expected value", text_, position);
+  }
+
+  ParseError describe(std::size_t position, const std::string& last_token,
+                      const nlohmann::detail::exception& ex) const {
+    const std::string_view what = ex.what();
+    const std::size_t n = text_.size();
+    if (ex.id == 406) return error_at("number out of range", text_, position);
+
+    const bool eof = position > n;
+    const bool lexer = what.find("- invalid ") != std::string_view::npos;
+    const bool in_string = lexer && what.find("invalid string") != std::string_view::npos;
+    const bool in_number = lexer && what.find("invalid number") != std::string_view::npos;
+    const auto at_eof = [&](const char* message) { return error_at(message, text_, n); };
+
+    if (stack_.empty() && root_started_) {
+      // Something after the one value.
+      std::size_t root_start = 0;
+      while (root_start < n && is_ws(text_[root_start])) ++root_start;
+      std::size_t i = value_end(root_start);
+      const bool after_zero = i > 0 && text_[i - 1] == '0' && i < n && text_[i] >= '0' &&
+                              text_[i] <= '9';
+      if (after_zero) return error_at("invalid number", text_, i + 1);
+      while (i < n && is_ws(text_[i])) ++i;
+      return error_at("trailing characters", text_, i + 1);
+    }
+
+    // Inside a string the opening quote may be the last byte before the end.
+    const std::size_t start = in_string ? token_start(eof ? n + 1 : position, last_token, true)
+                              : eof     ? n
+                                        : token_start(position, last_token, false, in_number);
+    const char c = start < n ? text_[start] : 0;
+    const char before = previous_byte(start);
+    const auto here = [&](const char* message) { return error_at(message, text_, start + 1); };
+    const auto value_failure = [&]() {
+      if (in_string && eof) return at_eof("EOF while parsing a string");
+      if (eof) return at_eof("EOF while parsing a value");
+      if (lexer) return token_failure(what, position, start);
+      return here("expected value");
+    };
+
+    // A digit right after a leading zero: "01" is not a number.
+    if (!eof && c >= '0' && c <= '9' && start > 0 && text_[start - 1] == '0')
+      return here("invalid number");
+
+    if (stack_.empty()) return value_failure();
+    if (stack_.back()->is_array()) {
+      if (before == '[') return eof && !in_string ? at_eof("EOF while parsing a list") : value_failure();
+      if (before == ',') return c == ']' ? here("trailing comma") : value_failure();
+      return eof ? at_eof("EOF while parsing a list") : here("expected `,` or `]`");
+    }
+    if (before == '{' || before == ',') {
+      if (eof && !in_string)
+        return at_eof(before == '{' ? "EOF while parsing an object" : "EOF while parsing a value");
+      if (c == '}') return here("trailing comma");
+      if (c == '"') return value_failure();
+      return here("key must be a string");
+    }
+    if (before == ':') return value_failure();
+    if (have_key_) return eof ? at_eof("EOF while parsing an object") : here("expected `:`");
+    return eof ? at_eof("EOF while parsing an object") : here("expected `,` or `}`");
+  }
+
+  std::string_view text_;
+  Value root_;
+  bool root_started_ = false;
+  std::vector<Value*> stack_;
+  std::string key_;
+  bool have_key_ = false;
+  std::optional<ParseError> error_;
+};
+
+Value ordered_copy(const SortedValue& v) {
+  if (v.is_object()) {
+    Value out = Value::object();
+    for (const auto& [k, child] : v.items()) out[k] = ordered_copy(child);
+    return out;
+  }
+  if (v.is_array()) {
+    Value out = Value::array();
+    for (const auto& child : v) out.push_back(ordered_copy(child));
+    return out;
+  }
+  // Scalars convert through their stored kind, so integers stay integers.
+  switch (v.type()) {
+    case nlohmann::json::value_t::boolean: return Value(v.get<bool>());
+    case nlohmann::json::value_t::number_integer: return Value(v.get<std::int64_t>());
+    case nlohmann::json::value_t::number_unsigned: return Value(v.get<std::uint64_t>());
+    case nlohmann::json::value_t::number_float: return Value(v.get<double>());
+    case nlohmann::json::value_t::string: return Value(v.get_ref<const std::string&>());
+    default: return Value(nullptr);
+  }
+}
+
+template <class J>
+std::string dump_with(const J& v, int indent) {
+  try {
+    return v.dump(indent, ' ', false, nlohmann::detail::error_handler_t::replace);
+  } catch (const std::exception&) {
+    // With replacement on, nlohmann has nothing left to throw for; answer an
+    // empty value rather than let an exception cross the module.
+    return "null";
+  }
+}
+
+}  // namespace
+
+std::string ParseError::to_string() const {
+  return fmt::format("{} at line {} column {}", message, line, column);
+}
+
+std::expected<Value, ParseError> parse(std::string_view text) {
+  // The underlying parser would skip a byte-order mark; it is not white space.
+  if (text.starts_with("\xEF\xBB\xBF")) return std::unexpected(error_at("expected value", text, 1));
+  Builder builder(text);
+  bool ok = false;
+  try {
+    ok = Value::sax_parse(text.begin(), text.end(), &builder, Value::input_format_t::json, true,
+                          false);
+  } catch (const std::exception&) {
+    ok = false;
+  }
+  return builder.finish(ok);
+}
+
+std::expected<Value, std::string> parse_text(std::string_view text) {
+  auto v = parse(text);
+  if (!v) return std::unexpected(v.error().to_string());
+  return std::move(*v);
+}
+
+std::string dump(const Value& v) { return dump_with(v, -1); }
+std::string dump_pretty(const Value& v) { return dump_with(v, 2); }
+std::string dump(const SortedValue& v) { return dump_with(v, -1); }
+std::string dump_pretty(const SortedValue& v) { return dump_with(v, 2); }
+std::string dump_sorted(const Value& v) { return dump(sorted(v)); }
+
+SortedValue sorted(const Value& v) {
+  if (v.is_object()) {
+    SortedValue out = SortedValue::object();
+    for (const auto& [k, child] : v.items()) out[k] = sorted(child);
+    return out;
+  }
+  if (v.is_array()) {
+    SortedValue out = SortedValue::array();
+    for (const auto& child : v) out.push_back(sorted(child));
+    return out;
+  }
+  switch (v.type()) {
+    case Value::value_t::boolean: return SortedValue(v.get<bool>());
+    case Value::value_t::number_integer: return SortedValue(v.get<std::int64_t>());
+    case Value::value_t::number_unsigned: return SortedValue(v.get<std::uint64_t>());
+    case Value::value_t::number_float: return SortedValue(v.get<double>());
+    case Value::value_t::string: return SortedValue(v.get_ref<const std::string&>());
+    default: return SortedValue(nullptr);
+  }
+}
+
+Value ordered(const SortedValue& v) { return ordered_copy(v); }
+
+}  // namespace json

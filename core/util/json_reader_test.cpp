@@ -1,0 +1,129 @@
+#include "util/json_reader.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace {
+
+struct BadText {
+  std::string text;
+  std::string error;
+};
+
+TEST(JsonParse, RefusesMalformedTextWithPosition) {
+  const BadText cases[] = {
+      {"", "EOF while parsing a value at line 1 column 0"},
+      {"   ", "EOF while parsing a value at line 1 column 3"},
+      {"\xEF\xBB\xBF{}", "expected value at line 1 column 1"},
+      {"{\"a\":1} x", "trailing characters at line 1 column 9"},
+      {"{} {}", "trailing characters at line 1 column 4"},
+      {"[1,]", "trailing comma at line 1 column 4"},
+      {"{\"a\":1,}", "trailing comma at line 1 column 8"},
+      {"{", "EOF while parsing an object at line 1 column 1"},
+      {"{\"a\"", "EOF while parsing an object at line 1 column 4"},
+      {"{\"a\":", "EOF while parsing a value at line 1 column 5"},
+      {"{\"a\":1", "EOF while parsing an object at line 1 column 6"},
+      {"{\"a\":1,", "EOF while parsing a value at line 1 column 7"},
+      {"[", "EOF while parsing a list at line 1 column 1"},
+      {"[1", "EOF while parsing a list at line 1 column 2"},
+      {"[1,", "EOF while parsing a value at line 1 column 3"},
+      {"[1,\n", "EOF while parsing a value at line 2 column 0"},
+      {"\"abc", "EOF while parsing a string at line 1 column 4"},
+      {"\"", "EOF while parsing a string at line 1 column 1"},
+      {"{\"a", "EOF while parsing a string at line 1 column 3"},
+      {"[\"a\\\"", "EOF while parsing a string at line 1 column 5"},
+      {"{\"a\":1 x}", "expected `,` or `}` at line 1 column 8"},
+      {"[1 -x]", "expected `,` or `]` at line 1 column 4"},
+      {"{\"a\x01\":1}", "control character (\\u0000-\\u001F) found while parsing a string at line 1 column 4"},
+      {"[01]", "invalid number at line 1 column 3"},
+      {"[1 2]", "expected `,` or `]` at line 1 column 4"},
+      {"{\"a\":1 \"b\":2}", "expected `,` or `}` at line 1 column 8"},
+      {"{\"a\" 1}", "expected `:` at line 1 column 6"},
+      {"{1:2}", "key must be a string at line 1 column 2"},
+      {"{\"a\":1,2:3}", "key must be a string at line 1 column 8"},
+      {"x", "expected value at line 1 column 1"},
+      {"]", "expected value at line 1 column 1"},
+      {"[}", "expected value at line 1 column 2"},
+      {"trux", "expected ident at line 1 column 4"},
+      {"tru", "EOF while parsing a value at line 1 column 3"},
+      {"01", "invalid number at line 1 column 2"},
+      {"-x", "invalid number at line 1 column 2"},
+      {"1.", "EOF while parsing a value at line 1 column 2"},
+      {"1e400", "number out of range at line 1 column 5"},
+      {"\"a\x01\"", "control character (\\u0000-\\u001F) found while parsing a string at line 1 column 3"},
+      {"\"\\x\"", "invalid escape at line 1 column 3"},
+      {"\"\\ud800\"", "lone leading surrogate in hex escape at line 1 column 8"},
+      {"\"\xC3\x28\"", "invalid unicode code point at line 1 column 3"},
+      {"{\n  \"a\": 1,\n  \"b\" 2\n}", "expected `:` at line 3 column 7"},
+  };
+  for (const auto& c : cases) {
+    auto r = json::parse(c.text);
+    ASSERT_FALSE(r) << c.text;
+    EXPECT_EQ(r.error().to_string(), c.error) << c.text;
+  }
+}
+
+TEST(JsonParse, NestingIsLimited) {
+  std::string ok(127, '[');
+  ok += std::string(127, ']');
+  EXPECT_TRUE(json::parse(ok));
+  std::string deep(128, '[');
+  deep += std::string(128, ']');
+  auto r = json::parse(deep);
+  ASSERT_FALSE(r);
+  EXPECT_EQ(r.error().to_string(), "recursion limit exceeded at line 1 column 128");
+}
+
+TEST(JsonParse, KeepsIntegersAndFloatsApart) {
+  auto v = json::parse(
+      R"([30, 30.0, 3e1, -0, -5, 18446744073709551615, 18446744073709551616, -9223372036854775808, -9223372036854775809])");
+  ASSERT_TRUE(v) << v.error().to_string();
+  const auto& a = *v;
+  EXPECT_TRUE(a[0].is_number_unsigned());
+  EXPECT_TRUE(a[1].is_number_float());
+  EXPECT_TRUE(a[2].is_number_float());
+  EXPECT_TRUE(a[3].is_number_float());
+  EXPECT_TRUE(std::signbit(a[3].get<double>()));
+  EXPECT_TRUE(a[4].is_number_integer() && !a[4].is_number_unsigned());
+  EXPECT_EQ(a[5].get<std::uint64_t>(), 18446744073709551615ull);
+  EXPECT_TRUE(a[6].is_number_float());
+  EXPECT_EQ(a[7].get<std::int64_t>(), std::numeric_limits<std::int64_t>::min());
+  EXPECT_TRUE(a[8].is_number_float());
+}
+
+TEST(JsonParse, KeepsRepeatedKeysInDocumentOrder) {
+  auto v = json::parse(R"({"b":1,"a":2,"b":3})");
+  ASSERT_TRUE(v);
+  ASSERT_EQ(v->size(), 3u);
+  std::string keys;
+  for (const auto& [k, _] : v->items()) keys += k;
+  EXPECT_EQ(keys, "bab");
+  // The sorted copy keeps the last value of a repeated key.
+  EXPECT_EQ(json::dump(json::sorted(*v)), R"({"a":2,"b":3})");
+}
+
+TEST(JsonParse, AcceptsWhiteSpaceEscapesAndNulBytes) {
+  auto v = json::parse(std::string(" \t\r\n{\"k\\u00e9\": \"a\\u0000b\\ud83d\\ude00\"} \n", 43));
+  ASSERT_TRUE(v) << v.error().to_string();
+  EXPECT_EQ((*v)["k\xC3\xA9"].get<std::string>(), std::string("a\0b\xF0\x9F\x98\x80", 7));
+}
+
+TEST(JsonWrite, OrdersPrettyPrintsAndReplacesBadUtf8) {
+  json::Value v = json::Value::object();
+  v["zeta"] = 1;
+  v["alpha"] = json::Value::array();
+  v["mid"] = json::Value::object();
+  v["mid"]["b"] = "x\ny\x01";
+  v["mid"]["a"] = json::Value::array({1, 2.0});
+  EXPECT_EQ(json::dump(v), R"({"zeta":1,"alpha":[],"mid":{"b":"x\ny\u0001","a":[1,2.0]}})");
+  EXPECT_EQ(json::dump_sorted(v), R"({"alpha":[],"mid":{"a":[1,2.0],"b":"x\ny\u0001"},"zeta":1})");
+  EXPECT_EQ(json::dump_pretty(v),
+            "{\n  \"zeta\": 1,\n  \"alpha\": [],\n  \"mid\": {\n    \"b\": \"x\\ny\\u0001\",\n"
+            "    \"a\": [\n      1,\n      2.0\n    ]\n  }\n}");
+  EXPECT_EQ(json::dump(json::Value("a\xFF" "b")), "\"a\xEF\xBF\xBD" "b\"");
+  EXPECT_EQ(json::dump(json::Value(std::nan(""))), "null");
+  EXPECT_EQ(json::dump(json::ordered(json::sorted(v))), json::dump_sorted(v));
+}
+
+}  // namespace
