@@ -213,7 +213,7 @@ Result<void> Record::read_object(const Value& v) const {
     if (auto failure = fields_[*index].decode(value)) return std::unexpected(std::move(*failure));
   }
   for (std::size_t i = 0; i < fields_.size(); ++i)
-    if (!seen[i] && fields_[i].mode == Mode::required)
+    if (!seen[i] && fields_[i].mode == Mode::Required)
       return std::unexpected(missing_field(fields_[i].key));
   return {};
 }
@@ -222,7 +222,7 @@ Result<void> Record::read_array(const Value& v) const {
   const std::size_t given = v.size();
   for (std::size_t i = 0; i < fields_.size(); ++i) {
     if (i >= given) {
-      if (fields_[i].mode == Mode::defaulted) continue;
+      if (fields_[i].mode == Mode::Defaulted) continue;
       const std::size_t n = fields_.size();
       return std::unexpected(invalid_length(
           i, fmt::format("{} with {} element{}", expecting_, n, n == 1 ? "" : "s")));

@@ -134,15 +134,15 @@ concept HasVariants = std::is_enum_v<E> && requires(E e) { json_variants(e); };
 // treat the three differently (null clears, absent keeps).
 template <class T>
 struct Patch {
-  enum class State { absent, null, value };
-  State state = State::absent;
+  enum class State { Absent, Null, Value };
+  State state = State::Absent;
   T value{};
 
-  static Patch null() { return Patch{State::null, T{}}; }
-  static Patch of(T v) { return Patch{State::value, std::move(v)}; }
-  bool given() const { return state != State::absent; }
-  bool is_null() const { return state == State::null; }
-  bool has_value() const { return state == State::value; }
+  static Patch null() { return Patch{State::Null, T{}}; }
+  static Patch of(T v) { return Patch{State::Value, std::move(v)}; }
+  bool given() const { return state != State::Absent; }
+  bool is_null() const { return state == State::Null; }
+  bool has_value() const { return state == State::Value; }
   // The value when given, nothing for null or absent.
   std::optional<T> as_optional() const {
     return has_value() ? std::optional<T>(value) : std::nullopt;
@@ -272,24 +272,24 @@ class Record {
   // Must be given, in an object and in an array.
   template <class T>
   Record& required(std::string_view key, T& dest) {
-    return add(key, Mode::required, dest);
+    return add(key, Mode::Required, dest);
   }
   // May be left out of an object (dest stays empty); in an array its position
   // must still be there.
   template <class T>
   Record& optional(std::string_view key, std::optional<T>& dest) {
-    return add(key, Mode::optional, dest);
+    return add(key, Mode::Optional, dest);
   }
   // May be left out of an object and off the end of an array; dest keeps its
   // default.
   template <class T>
   Record& defaulted(std::string_view key, T& dest) {
-    return add(key, Mode::defaulted, dest);
+    return add(key, Mode::Defaulted, dest);
   }
   // A field with a decoder of its own (a rule beyond its type).
   template <class T, class F>
   Record& custom(std::string_view key, bool must_be_given, T& dest, F decoder) {
-    fields_.push_back(Field{key, must_be_given ? Mode::required : Mode::defaulted,
+    fields_.push_back(Field{key, must_be_given ? Mode::Required : Mode::Defaulted,
                             [&dest, decoder](const Value& v) -> std::optional<std::string> {
                               Result<T> r = decoder(v);
                               if (!r) return std::move(r).error();
@@ -316,7 +316,7 @@ class Record {
   std::optional<std::size_t> lookup(std::string_view key) const;
 
  private:
-  enum class Mode { required, optional, defaulted };
+  enum class Mode { Required, Optional, Defaulted };
   struct Field {
     std::string_view key;
     Mode mode;
