@@ -1,0 +1,48 @@
+// The sidecar's per-process state and the one entry for a request line:
+// Engine::handle turns the bytes of one request line into the bytes of one
+// reply, never failing (every failure is inside the reply). Not safe to call
+// concurrently; the request loop calls it one line at a time.
+#pragma once
+
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "embedding.h"
+#include "language_model.h"
+#include "personal_models.h"
+#include "protocol.h"
+
+namespace hourlark_ml {
+
+// The protocol version, reported by "capabilities" and by --version.
+inline constexpr const char* kProtocolVersion = "1";
+
+// The two fixed replies that cannot name their request.
+inline constexpr std::string_view kMalformedReply = R"({"id":-1,"e":"malformed request"})";
+inline constexpr std::string_view kEncodeFailedReply = R"({"id":-1,"e":"encode failed"})";
+
+class Engine {
+ public:
+  // With the platform's language model, which on this platform is absent.
+  Engine();
+  explicit Engine(std::unique_ptr<LanguageModel> language_model);
+
+  // One reply object, without a line feed, for one request line without its
+  // line feed.
+  std::string handle(std::string_view line);
+
+  CapabilitiesResult capabilities();
+
+ private:
+  std::unique_ptr<LanguageModel> languageModel;
+  Embedding embedding;
+  PersonalModels personalModels;
+};
+
+// "major.minor" of a kernel or system release text ("6.1.0-18-amd64" gives
+// "6.1"); the text up to the first character that is not a digit or a dot
+// when it has fewer parts.
+std::string major_minor(std::string_view release);
+
+}  // namespace hourlark_ml
