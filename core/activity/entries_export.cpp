@@ -1,0 +1,182 @@
+#include "activity/entries_export.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cmath>
+#include <cstring>
+#include <system_error>
+
+#include <fmt/format.h>
+#include <nlohmann/json.hpp>
+
+#include "activity/column_read.h"
+#include "util/local_time.h"
+#include "util/try.h"
+#include "util/unicode.h"
+
+namespace activity {
+
+namespace {
+
+db::Result<util::LocalDateTime> local(std::int64_t ms) {
+  auto t = util::local_date_time(ms);
+  if (!t) return std::unexpected(fmt::format("time out of range: {}", ms));
+  return *t;
+}
+
+double hours_of(std::int64_t ms) {
+  const double h = static_cast<double>(ms < 0 ? 0 : ms) / 3'600'000.0;
+  return std::round(h * 100.0) / 100.0;  // halves away from zero
+}
+
+const char* extension(ExportFormat f) { return f == ExportFormat::Csv ? "csv" : "json"; }
+
+db::Result<std::string> local_date_text(std::int64_t ms) {
+  auto d = util::local_date(ms);
+  if (!d) return std::unexpected(fmt::format("time out of range: {}", ms));
+  return util::format_date(*d);
+}
+
+std::string errno_text(int err) { return std::system_category().message(err); }
+
+// Writes the whole text to a file that did not exist; EEXIST means the name
+// is taken (by a file or a link) and the caller tries the next one.
+std::expected<void, int> write_new_file(const std::string& path, const std::string& text) {
+  int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+  if (fd < 0) return std::unexpected(errno);
+  size_t done = 0;
+  while (done < text.size()) {
+    ssize_t n = ::write(fd, text.data() + done, text.size() - done);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      int err = errno;
+      ::close(fd);
+      return std::unexpected(err);
+    }
+    done += static_cast<size_t>(n);
+  }
+  if (::close(fd) != 0) return std::unexpected(errno);
+  return {};
+}
+
+}  // namespace
+
+db::Result<ExportRow> read_export_row(const db::Statement& st) {
+  const std::int64_t started = TRY(column::integer(st, 0));
+  const std::int64_t ended = TRY(column::integer(st, 1));
+  const auto start = TRY(local(started));
+  const auto end = TRY(local(ended));
+  ExportRow r;
+  r.date = util::format_date(start.date);
+  r.start = util::format_hhmm(start.hour, start.minute);
+  r.end = util::format_hhmm(end.hour, end.minute);
+  r.hours = hours_of(ended - started);
+  r.description = TRY(column::text(st, 2));
+  r.category = TRY(column::optional_text(st, 3)).value_or("");
+  r.project = TRY(column::optional_text(st, 4)).value_or("");
+  r.client = TRY(column::optional_text(st, 5)).value_or("");
+  r.status = TRY(column::text(st, 6)) == "approved" ? "approved" : "pending";
+  r.billable = TRY(column::flag(st, 7));
+  return r;
+}
+
+std::string csv_cell(std::string_view cell) {
+  std::string guarded;
+  if (!cell.empty() && std::strchr("=+-@\t\r", cell.front()) != nullptr) guarded = "'";
+  guarded += cell;
+  const bool quote = guarded.find_first_of(",\"\n\r") != std::string::npos ||
+                     util::trim(guarded).size() != guarded.size();
+  if (!quote) return guarded;
+  std::string out = "\"";
+  for (char c : guarded) {
+    if (c == '"') out += '"';
+    out += c;
+  }
+  out += '"';
+  return out;
+}
+
+std::string export_csv(const std::vector<ExportRow>& rows) {
+  std::string out = kExportCsvHeader;
+  out += '\n';
+  for (const auto& r : rows) {
+    const std::string hours = fmt::format("{:.2f}", r.hours);
+    const std::string_view cells[] = {r.date,    r.start,   r.end,    hours,    r.description,
+                                      r.category, r.project, r.client, r.status, r.billable ? "true" : "false"};
+    for (size_t i = 0; i < std::size(cells); ++i) {
+      if (i > 0) out += ',';
+      out += csv_cell(cells[i]);
+    }
+    out += '\n';
+  }
+  return out;
+}
+
+std::string export_json(const std::vector<ExportRow>& rows) {
+  nlohmann::ordered_json array = nlohmann::ordered_json::array();
+  for (const auto& r : rows) {
+    nlohmann::ordered_json o;
+    o["date"] = r.date;
+    o["start"] = r.start;
+    o["end"] = r.end;
+    o["hours"] = std::isfinite(r.hours) ? nlohmann::ordered_json(r.hours) : nlohmann::ordered_json(nullptr);
+    o["description"] = r.description;
+    o["category"] = r.category;
+    o["project"] = r.project;
+    o["client"] = r.client;
+    o["status"] = r.status;
+    o["billable"] = r.billable;
+    array.push_back(std::move(o));
+  }
+  return array.dump(2, ' ', false, nlohmann::json::error_handler_t::replace);
+}
+
+db::Result<ExportText> export_entries(db::Connection& conn, const EntryFilter& filter, ExportFormat format) {
+  static constexpr std::string_view kSql = R"sql(
+    SELECT te.started_at, te.ended_at, te.description, c.name, p.name, cl.name, te.status, te.billable
+    FROM time_entries te
+    LEFT JOIN projects p ON p.id = te.project_id
+    LEFT JOIN categories c ON c.id = te.category_id
+    LEFT JOIN clients cl ON cl.id = p.client_id
+    WHERE {}
+    ORDER BY te.started_at ASC;
+  )sql";
+  auto where = TRY(rpc::time_entry_filter_clauses(filter));
+  auto st = TRY(conn.prepare(fmt::format(fmt::runtime(kSql), where.where_clause)));
+  TRY(bind_params(st, where.params));
+  std::vector<ExportRow> rows;
+  while (TRY(st.step())) rows.push_back(TRY(read_export_row(st)));
+  ExportText out;
+  out.count = static_cast<std::uint32_t>(rows.size());
+  out.text = format == ExportFormat::Csv ? export_csv(rows) : export_json(rows);
+  return out;
+}
+
+db::Result<ExportFile> export_entries_to_file(db::Connection& conn, const EntryFilter& filter, ExportFormat format,
+                                              const std::filesystem::path& directory) {
+  auto text = TRY(export_entries(conn, filter, format));
+
+  std::error_code ec;
+  std::filesystem::create_directories(directory, ec);
+  if (ec) return std::unexpected(fmt::format("could not create {}: {}", directory.string(), ec.message()));
+
+  // A range ending at a midnight names the day before it.
+  const auto from = TRY(local_date_text(static_cast<std::int64_t>(filter.start_ms)));
+  const auto to = TRY(local_date_text(filter.end_ms == 0 ? 0 : static_cast<std::int64_t>(filter.end_ms - 1)));
+  const std::string stem =
+      from == to ? fmt::format("hourlark-entries-{}", from) : fmt::format("hourlark-entries-{}-to-{}", from, to);
+
+  for (unsigned n = 1;; ++n) {
+    const std::string name = n == 1 ? fmt::format("{}.{}", stem, extension(format))
+                                    : fmt::format("{} ({}).{}", stem, n, extension(format));
+    const std::string path = (directory / name).string();
+    auto written = write_new_file(path, text.text);
+    if (written) return ExportFile{path, text.count};
+    if (written.error() != EEXIST)
+      return std::unexpected(fmt::format("could not write the export: {}", errno_text(written.error())));
+  }
+}
+
+}  // namespace activity
