@@ -27,6 +27,8 @@ struct Category {
   std::int64_t created_at = 0;
   std::int64_t updated_at = 0;
   std::optional<std::int64_t> deleted_at;
+
+  bool operator==(const Category&) const = default;
 };
 
 struct Project {
@@ -46,6 +48,8 @@ struct Project {
   std::int64_t created_at = 0;
   std::int64_t updated_at = 0;
   std::optional<std::int64_t> deleted_at;
+
+  bool operator==(const Project&) const = default;
 };
 
 struct Client {
@@ -60,6 +64,8 @@ struct Client {
   std::int64_t created_at = 0;
   std::int64_t updated_at = 0;
   std::optional<std::int64_t> deleted_at;
+
+  bool operator==(const Client&) const = default;
 };
 
 // A matching rule as the matcher and the classification vote see it. The
@@ -72,6 +78,8 @@ struct Rule {
   std::optional<std::string> project_id;
   std::int64_t priority = 0;
   std::string origin = "manual";
+
+  bool operator==(const Rule&) const = default;
 };
 
 // Create and patch payloads. An unset optional is a key the payload did not

@@ -19,11 +19,11 @@ struct SegmentRow {
   std::string app = "Code";
   std::string title;
   std::int64_t started_at = 0;
-  std::optional<std::int64_t> ended_at;
+  std::optional<std::int64_t> ended_at = {};
   std::string kind = "activity";
-  std::optional<std::string> url;
-  std::optional<std::string> domain;
-  std::optional<std::string> bundle_id;
+  std::optional<std::string> url = {};
+  std::optional<std::string> domain = {};
+  std::optional<std::string> bundle_id = {};
 };
 
 inline void insert_segment(db::Connection& conn, const SegmentRow& s) {
@@ -36,14 +36,14 @@ inline void insert_segment(db::Connection& conn, const SegmentRow& s) {
 
 struct EntryRow {
   std::string id;
-  std::optional<std::string> project_id;
-  std::optional<std::string> category_id;
+  std::optional<std::string> project_id = {};
+  std::optional<std::string> category_id = {};
   std::int64_t started_at = 0;
   std::int64_t ended_at = 0;
   std::string status = "pending";
   bool billable = false;
-  std::optional<std::string> invoice_id;
-  std::optional<std::int64_t> deleted_at;
+  std::optional<std::string> invoice_id = {};
+  std::optional<std::int64_t> deleted_at = {};
 };
 
 inline void insert_entry(db::Connection& conn, const EntryRow& e) {
