@@ -104,7 +104,7 @@ TEST(JsonParse, KeepsRepeatedKeysInDocumentOrder) {
 }
 
 TEST(JsonParse, AcceptsWhiteSpaceEscapesAndNulBytes) {
-  auto v = json::parse(std::string(" \t\r\n{\"k\\u00e9\": \"a\\u0000b\\ud83d\\ude00\"} \n", 43));
+  auto v = json::parse(" \t\r\n{\"k\\u00e9\": \"a\\u0000b\\ud83d\\ude00\"} \n");
   ASSERT_TRUE(v) << v.error().to_string();
   EXPECT_EQ((*v)["k\xC3\xA9"].get<std::string>(), std::string("a\0b\xF0\x9F\x98\x80", 7));
 }
