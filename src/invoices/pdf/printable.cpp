@@ -2,7 +2,8 @@
 
 #include "invoices/calendar_date.h"
 #include "invoices/money.h"
-#include "invoices/text.h"
+#include "util/local_time.h"
+#include "util/unicode.h"
 
 namespace invoices::pdf {
 
@@ -13,7 +14,7 @@ std::vector<std::string> block_lines(const std::optional<std::string>& block) {
   while (true) {
     auto feed = rest.find('\n');
     // Trimming also removes a carriage return that belongs to the break.
-    std::string line = text::trim(rest.substr(0, feed));
+    std::string line(util::trim(rest.substr(0, feed)));
     if (!line.empty()) lines.push_back(std::move(line));
     if (feed == std::string_view::npos) break;
     rest.remove_prefix(feed + 1);
@@ -24,10 +25,10 @@ std::vector<std::string> block_lines(const std::optional<std::string>& block) {
 std::expected<PrintableInvoice, std::string> prepare_printable(const Invoice& invoice, std::optional<db::Blob> logo,
                                                                std::optional<std::string> number) {
   if (!invoice.issue_date) return std::unexpected(std::string("Set an issue date"));
-  auto issue = parse_calendar_date(*invoice.issue_date);
+  auto issue = util::parse_date(*invoice.issue_date);
   if (!issue) return std::unexpected(std::string(kBadDate));
   if (!invoice.due_date) return std::unexpected(std::string("Set a due date"));
-  auto due = parse_calendar_date(*invoice.due_date);
+  auto due = util::parse_date(*invoice.due_date);
   if (!due) return std::unexpected(std::string(kBadDate));
 
   PrintableInvoice p;
@@ -48,7 +49,7 @@ std::expected<PrintableInvoice, std::string> prepare_printable(const Invoice& in
     PrintableRow row{line.description, line.unit, std::nullopt, line.quantity_hundredths, line.rate_cents,
                      line.amount_cents};
     if (line.kind == "time") {
-      std::optional<CalendarDate> started = line.started_at ? local_date_of(*line.started_at) : std::nullopt;
+      std::optional<CalendarDate> started = line.started_at ? util::local_date(*line.started_at) : std::nullopt;
       row.detail = line.project_name + " \u00B7 " + (started ? money::format_date(*started) : "");
     }
     p.rows.push_back(std::move(row));

@@ -1,0 +1,170 @@
+#include "invoices/logo.h"
+
+#include <stb/stb_image.h>
+#include <stb/stb_image_write.h>
+
+#include <algorithm>
+#include <cmath>
+#include <memory>
+
+namespace invoices {
+namespace {
+
+std::unexpected<std::string> fail(const char* message) { return std::unexpected(std::string(message)); }
+
+bool is_png(std::span<const std::uint8_t> b) {
+  static constexpr std::uint8_t kSignature[] = {0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A};
+  return b.size() >= 8 && std::equal(std::begin(kSignature), std::end(kSignature), b.begin());
+}
+
+bool is_jpeg(std::span<const std::uint8_t> b) {
+  return b.size() >= 3 && b[0] == 0xFF && b[1] == 0xD8 && b[2] == 0xFF;
+}
+
+double lanczos3(double x) {
+  x = std::fabs(x);
+  if (x < 1e-12) return 1.0;
+  if (x >= 3.0) return 0.0;
+  const double px = M_PI * x;
+  return 3.0 * std::sin(px) * std::sin(px / 3.0) / (px * px);
+}
+
+// For every output position along one axis, the source positions and their
+// normalised weights.
+struct Tap {
+  int first = 0;
+  std::vector<float> weights;
+};
+
+std::vector<Tap> taps_for(int in, int out) {
+  const double scale = static_cast<double>(out) / in;
+  const double filter_scale = std::min(scale, 1.0);  // widen the kernel when shrinking
+  const double support = 3.0 / filter_scale;
+  std::vector<Tap> taps(static_cast<std::size_t>(out));
+  for (int i = 0; i < out; ++i) {
+    const double centre = (i + 0.5) / scale;
+    int lo = std::max(0, static_cast<int>(std::floor(centre - support)));
+    int hi = std::min(in - 1, static_cast<int>(std::ceil(centre + support)));
+    Tap& t = taps[static_cast<std::size_t>(i)];
+    t.first = lo;
+    double sum = 0;
+    std::vector<double> w;
+    for (int j = lo; j <= hi; ++j) {
+      double v = lanczos3((j + 0.5 - centre) * filter_scale);
+      w.push_back(v);
+      sum += v;
+    }
+    for (double v : w) t.weights.push_back(static_cast<float>(sum != 0 ? v / sum : 0));
+  }
+  return taps;
+}
+
+std::uint8_t to_byte(float v) { return static_cast<std::uint8_t>(std::clamp(std::lround(v), 0L, 255L)); }
+
+void append_png(void* context, void* data, int size) {
+  auto* out = static_cast<std::vector<std::uint8_t>*>(context);
+  auto* bytes = static_cast<const std::uint8_t*>(data);
+  out->insert(out->end(), bytes, bytes + size);
+}
+
+}  // namespace
+
+Size fitted_logo_size(int width, int height) {
+  if (width <= kMaxLogoWidth && height <= kMaxLogoHeight) return {width, height};
+  const double ratio = std::min(static_cast<double>(kMaxLogoWidth) / width, static_cast<double>(kMaxLogoHeight) / height);
+  auto side = [ratio](int s) { return std::max(1, static_cast<int>(std::round(s * ratio))); };
+  return {side(width), side(height)};
+}
+
+std::vector<std::uint8_t> resize_lanczos3(const std::vector<std::uint8_t>& pixels, int width, int height,
+                                          int channels, int new_width, int new_height) {
+  const bool alpha = channels == 4;
+  const auto c = static_cast<std::size_t>(channels);
+  // Source as floats, colours premultiplied so that transparent pixels do not
+  // bleed their hidden colour into the edges.
+  std::vector<float> src(pixels.size());
+  for (std::size_t p = 0; p < pixels.size(); p += c) {
+    const float a = alpha ? pixels[p + 3] / 255.0f : 1.0f;
+    for (std::size_t k = 0; k < c; ++k) {
+      src[p + k] = (alpha && k < 3) ? pixels[p + k] * a : pixels[p + k];
+    }
+  }
+
+  const auto horizontal = taps_for(width, new_width);
+  std::vector<float> mid(static_cast<std::size_t>(new_width) * height * c);
+  for (int y = 0; y < height; ++y) {
+    const float* row = src.data() + static_cast<std::size_t>(y) * width * c;
+    float* out = mid.data() + static_cast<std::size_t>(y) * new_width * c;
+    for (int x = 0; x < new_width; ++x) {
+      const Tap& t = horizontal[static_cast<std::size_t>(x)];
+      for (std::size_t k = 0; k < c; ++k) {
+        float acc = 0;
+        for (std::size_t j = 0; j < t.weights.size(); ++j) acc += t.weights[j] * row[(t.first + j) * c + k];
+        out[static_cast<std::size_t>(x) * c + k] = acc;
+      }
+    }
+  }
+
+  const auto vertical = taps_for(height, new_height);
+  const std::size_t stride = static_cast<std::size_t>(new_width) * c;
+  std::vector<std::uint8_t> result(static_cast<std::size_t>(new_height) * stride);
+  std::vector<float> acc(stride);
+  for (int y = 0; y < new_height; ++y) {
+    const Tap& t = vertical[static_cast<std::size_t>(y)];
+    std::fill(acc.begin(), acc.end(), 0.0f);
+    for (std::size_t j = 0; j < t.weights.size(); ++j) {
+      const float w = t.weights[j];
+      const float* row = mid.data() + (t.first + j) * stride;
+      for (std::size_t i = 0; i < stride; ++i) acc[i] += w * row[i];
+    }
+    std::uint8_t* out = result.data() + static_cast<std::size_t>(y) * stride;
+    for (std::size_t p = 0; p < stride; p += c) {
+      const float a = alpha ? std::clamp(acc[p + 3], 0.0f, 255.0f) : 255.0f;
+      for (std::size_t k = 0; k < c; ++k) {
+        float v = acc[p + k];
+        if (alpha && k < 3) v = a > 0 ? v * 255.0f / a : 0;
+        out[p + k] = to_byte(v);
+      }
+    }
+  }
+  return result;
+}
+
+std::expected<LogoImage, std::string> prepare_logo(std::span<const std::uint8_t> file) {
+  if (file.empty()) return fail("The logo file is empty");
+  if (file.size() > kMaxLogoBytes) return fail("Logos can be at most 5 MB");
+  if (!is_png(file) && !is_jpeg(file)) return fail("Choose a PNG or JPEG logo");
+
+  const auto* data = file.data();
+  const int size = static_cast<int>(file.size());
+  int width = 0, height = 0, components = 0;
+  if (!stbi_info_from_memory(data, size, &width, &height, &components)) return fail("That image could not be read");
+  if (width <= 0 || height <= 0 ||
+      static_cast<std::uint64_t>(width) * static_cast<std::uint64_t>(height) > kMaxLogoPixels) {
+    return fail("That image is too large; use one under 40 megapixels");
+  }
+
+  // Grey images become RGB (or RGBA with their alpha); 16-bit ones 8-bit.
+  const int channels = (components == 2 || components == 4) ? 4 : 3;
+  int w = 0, h = 0, found = 0;
+  std::unique_ptr<stbi_uc, decltype(&stbi_image_free)> decoded(
+      stbi_load_from_memory(data, size, &w, &h, &found, channels), stbi_image_free);
+  if (!decoded || w != width || h != height) return fail("That image could not be read");
+  std::vector<std::uint8_t> pixels(decoded.get(), decoded.get() + static_cast<std::size_t>(w) * h * channels);
+  decoded.reset();
+
+  const Size fitted = fitted_logo_size(w, h);
+  if (fitted.width != w || fitted.height != h) {
+    pixels = resize_lanczos3(pixels, w, h, channels, fitted.width, fitted.height);
+  }
+
+  LogoImage logo{fitted.width, fitted.height, {}};
+  if (!stbi_write_png_to_func(append_png, &logo.png, fitted.width, fitted.height, channels, pixels.data(),
+                              fitted.width * channels) ||
+      logo.png.empty()) {
+    return fail("That image could not be converted");
+  }
+  return logo;
+}
+
+}  // namespace invoices
