@@ -73,12 +73,11 @@ db::Result<App> read_app_row(const db::Statement& st) {
 
 }  // namespace
 
-db::Result<SegmentTotals> sum_closed_segments(db::Connection& conn, std::int64_t since, std::int64_t now) {
-  // A row whose end lies before its start (written while the clock went
-  // back) counts as nothing rather than subtracting time. The unary plus keeps
-  // the planner on the end-time index, which narrows a day's range to that
-  // day's rows; the start-time bound alone would cover the whole history.
-  constexpr auto sql = R"sql(
+// A row whose end lies before its start (written while the clock went back)
+// counts as nothing rather than subtracting time. The unary plus keeps the
+// planner on the end-time index, which narrows a day's range to that day's
+// rows; the start-time bound alone would cover the whole history.
+const char* const kSumClosedSegmentsSql = R"sql(
     SELECT kind,
            COALESCE(SUM(MAX(ended_at - MAX(started_at, ?1), 0)), 0),
            COALESCE(SUM(CASE WHEN reviewed = 0 THEN 1 ELSE 0 END), 0)
@@ -86,7 +85,9 @@ db::Result<SegmentTotals> sum_closed_segments(db::Connection& conn, std::int64_t
     WHERE ended_at IS NOT NULL AND ended_at >= ?1 AND +started_at < ?2
     GROUP BY kind
   )sql";
-  auto st = TRY(conn.query(sql, since, now));
+
+db::Result<SegmentTotals> sum_closed_segments(db::Connection& conn, std::int64_t since, std::int64_t now) {
+  auto st = TRY(conn.query(kSumClosedSegmentsSql, since, now));
   SegmentTotals totals;
   while (TRY(st.step())) {
     std::string kind = TRY(column::text(st, 0));
@@ -113,16 +114,21 @@ db::Result<ActivityTick> load_activity_tick(db::Connection& conn, const CaptureS
   return tick;
 }
 
-db::Result<ActivitySnapshot> load_activity_snapshot(db::Connection& conn, const CaptureStatus& status,
-                                                    std::int64_t since, std::int64_t now) {
-  SegmentTotals totals = TRY(range_totals(conn, status, since, now));
-  constexpr auto sql = R"sql(
+// Rows still open are always listed, even one left open by a failed close.
+// The unary pluses keep SQLite from walking the whole start-time index for the
+// ordering: it collects the range's few rows through the end-time index and
+// sorts those.
+const char* const kRangeSegmentsSql = R"sql(
     SELECT id, app, title, kind, label, started_at, ended_at, reviewed, app_id, bundle_id, url, domain, entry_id
     FROM segments
     WHERE ended_at IS NULL OR (ended_at >= ?1 AND +started_at < ?2)
-    ORDER BY started_at ASC
+    ORDER BY +started_at ASC
   )sql";
-  auto st = TRY(conn.query(sql, since, now));
+
+db::Result<ActivitySnapshot> load_activity_snapshot(db::Connection& conn, const CaptureStatus& status,
+                                                    std::int64_t since, std::int64_t now) {
+  SegmentTotals totals = TRY(range_totals(conn, status, since, now));
+  auto st = TRY(conn.query(kRangeSegmentsSql, since, now));
   ActivitySnapshot snapshot;
   while (TRY(st.step())) snapshot.segments.push_back(TRY(read_segment_row(st)));
   if (status.current) {

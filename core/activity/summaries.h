@@ -87,6 +87,10 @@ db::Result<ActivityTick> load_activity_tick(db::Connection& conn, const CaptureS
 db::Result<ActivitySnapshot> load_activity_snapshot(db::Connection& conn, const CaptureStatus& status,
                                                     std::int64_t since, std::int64_t now);
 
+// The two range queries, for checks of how SQLite plans them.
+extern const char* const kSumClosedSegmentsSql;
+extern const char* const kRangeSegmentsSql;
+
 // Live apps and sites, most recently seen first. On the store's connection
 // (store lock held).
 db::Result<std::vector<App>> list_apps(db::Connection& store_connection);

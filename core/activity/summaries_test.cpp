@@ -207,5 +207,31 @@ TEST(ListApps, LiveAppsMostRecentFirst) {
   EXPECT_FALSE((*apps)[1].deleted_at);
 }
 
+
+// The tick runs every second against years of segments: both range queries
+// must reach their rows through an index instead of reading every segment,
+// with and without the statistics that ANALYZE leaves behind.
+TEST(SummaryQueries, UseTheEndTimeIndex) {
+  testing_support::TestDb db;
+  auto plan = [&](const char* sql) {
+    std::string text;
+    auto st = db.conn().query(std::string("EXPLAIN QUERY PLAN ") + sql, 1000, 5000);
+    EXPECT_TRUE(st) << st.error();
+    while (*st->step()) text += st->get<std::string>(3) + "\n";
+    return text;
+  };
+  auto check = [&](const char* when) {
+    for (const char* sql : {kSumClosedSegmentsSql, kRangeSegmentsSql}) {
+      std::string p = plan(sql);
+      EXPECT_EQ(p.find("SCAN segments"), std::string::npos) << when << ":\n" << p;
+      EXPECT_NE(p.find("idx_segments_ended_at"), std::string::npos) << when << ":\n" << p;
+    }
+  };
+  check("empty file");
+  for (int i = 0; i < 2000; ++i) insert(db.conn(), {"activity", i * 60'000, i * 60'000 + 30'000});
+  ASSERT_TRUE(db.conn().exec("ANALYZE"));
+  check("after ANALYZE");
+}
+
 }  // namespace
 }  // namespace activity
