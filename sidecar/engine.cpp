@@ -10,33 +10,15 @@
 namespace hourlark_ml {
 namespace {
 
-// The result or failure of one method, written as the reply's "r" or "e".
-template <class Result>
-std::string reply(std::int64_t id, const std::expected<Result, std::string>& outcome) {
-  JsonWriter w;
-  w.begin_object();
-  w.key("id");
-  w.integer(id);
-  if (outcome) {
-    w.key("r");
-    write_json(w, *outcome);
-  } else {
-    w.key("e");
-    w.string(outcome.error());
-  }
-  w.end_object();
-  return w.ok() ? w.text() : std::string(kEncodeFailedReply);
-}
-
 std::string failure(std::int64_t id, const std::string& text) {
-  return reply(id, std::expected<Empty, std::string>(std::unexpect, text));
+  return encode_reply(id, std::expected<Empty, std::string>(std::unexpect, text));
 }
 
 template <class Params, class Method>
 std::string with_params(std::int64_t id, const json::Value& request, Method&& method) {
   auto params = read_params<Params>(request);
   if (!params) return failure(id, params.error());
-  return reply(id, method(*params));
+  return encode_reply(id, method(*params));
 }
 
 }  // namespace
@@ -82,7 +64,7 @@ std::string Engine::handle(std::string_view line) {
   const std::int64_t id = envelope->id;
   const std::string& m = envelope->m;
 
-  if (m == "capabilities") return reply(id, std::expected<CapabilitiesResult, std::string>(capabilities()));
+  if (m == "capabilities") return encode_reply(id, std::expected<CapabilitiesResult, std::string>(capabilities()));
   if (m == "embed") {
     return with_params<EmbedParams>(id, *request, [&](const EmbedParams& p) {
       return std::expected<EmbedResult, std::string>(embedding.embed(p.texts));
@@ -99,7 +81,7 @@ std::string Engine::handle(std::string_view line) {
     return with_params<PredictParams>(id, *request,
                                       [&](const PredictParams& p) { return personalModels.predict(p); });
   }
-  if (m == "ping") return reply(id, std::expected<Empty, std::string>(Empty{}));
+  if (m == "ping") return encode_reply(id, std::expected<Empty, std::string>(Empty{}));
   return failure(id, "unknown method " + m);
 }
 

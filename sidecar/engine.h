@@ -4,6 +4,8 @@
 // concurrently; the request loop calls it one line at a time.
 #pragma once
 
+#include <cstdint>
+#include <expected>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -21,6 +23,25 @@ inline constexpr const char* kProtocolVersion = "1";
 // The two fixed replies that cannot name their request.
 inline constexpr std::string_view kMalformedReply = R"({"id":-1,"e":"malformed request"})";
 inline constexpr std::string_view kEncodeFailedReply = R"({"id":-1,"e":"encode failed"})";
+
+// The reply to request `id`: its result as "r" or its failure as "e"; the
+// fixed "encode failed" reply when the result holds a value JSON cannot.
+template <class Result>
+std::string encode_reply(std::int64_t id, const std::expected<Result, std::string>& outcome) {
+  JsonWriter w;
+  w.begin_object();
+  w.key("id");
+  w.integer(id);
+  if (outcome) {
+    w.key("r");
+    write_json(w, *outcome);
+  } else {
+    w.key("e");
+    w.string(outcome.error());
+  }
+  w.end_object();
+  return w.ok() ? w.text() : std::string(kEncodeFailedReply);
+}
 
 class Engine {
  public:

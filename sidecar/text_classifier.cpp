@@ -14,7 +14,7 @@ constexpr char kMagic[4] = {'H', 'L', 'P', 'M'};
 constexpr std::uint32_t kFormatVersion = 1;
 
 constexpr double kLearningRate = 0.5;
-constexpr double kL2 = 1e-4;
+constexpr double kL2 = 1e-2;
 constexpr double kAdaGradEpsilon = 1e-8;
 // Enough passes that small datasets see about this many steps in all.
 constexpr std::size_t kTargetSteps = 30000;
