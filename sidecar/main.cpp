@@ -18,9 +18,10 @@ int main(int argc, char** argv) {
       return 0;
     }
   }
-  // The desktop program starts us with SIGPIPE ignored; set it so whatever we
-  // inherit, so that a reply to a reader that has gone away fails as a write
-  // error, which ends the loop and the program with status 0.
+  // The desktop program starts us with SIGPIPE ignored, a shell with it at
+  // its default; ignore it either way, so that a reply to a reader that has
+  // gone away fails as a write error, which ends the loop and the program
+  // with status 0.
   std::signal(SIGPIPE, SIG_IGN);
 
   // Replies go only to a private copy of the pipe we were given; anything
