@@ -1,0 +1,68 @@
+#include "state/app_state.h"
+
+#include <errno.h>
+#include <string.h>
+#include <sys/stat.h>
+
+#include <fmt/format.h>
+
+#include "activity/schema.h"
+#include "settings/paths.h"
+#include "util/try.h"
+
+namespace {
+
+std::string os_error(int err) {
+  char buf[256];
+  const char* text = strerror_r(err, buf, sizeof buf);
+  return fmt::format("{} (os error {})", text, err);
+}
+
+// The data directory itself is private to the user; missing parents are
+// created with the usual permissions.
+std::expected<void, std::string> create_data_dir(const std::filesystem::path& data_dir) {
+  std::error_code ec;
+  if (data_dir.has_parent_path() && !std::filesystem::create_directories(data_dir.parent_path(), ec) && ec) {
+    return std::unexpected(fmt::format("could not create data dir: {}", os_error(ec.value())));
+  }
+  if (::mkdir(data_dir.c_str(), 0700) != 0) {
+    const int err = errno;
+    struct stat st {};
+    if (err != EEXIST || ::stat(data_dir.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) {
+      return std::unexpected(fmt::format("could not create data dir: {}", os_error(err)));
+    }
+  }
+  return {};
+}
+
+std::string database_path(const std::filesystem::path& data_dir) { return (data_dir / "activity.db").string(); }
+
+}  // namespace
+
+AppState::Result AppState::open(const std::filesystem::path& data_dir) {
+  TRY(create_data_dir(data_dir));
+  auto connection = TRY(db::Connection::open(database_path(data_dir)));
+  auto store = TRY(activity::ActivityStore::from_connection(std::move(connection)));
+  return with_store(data_dir, std::move(store));
+}
+
+AppState::Result AppState::with_store(const std::filesystem::path& data_dir, activity::ActivityStore store) {
+  TRY(create_data_dir(data_dir));
+  auto timer_connection = TRY(db::Connection::open(database_path(data_dir)));
+  TRY(timer_connection.exec("PRAGMA journal_mode=WAL; PRAGMA synchronous=NORMAL;"));
+  TRY(activity::create_stopwatch_tables(timer_connection));
+  auto timers = activity::TimerStore::with_connection(std::move(timer_connection));
+
+  // The reading connection runs no pragmas: WAL is a property of the file.
+  auto reader = TRY(db::Connection::open(database_path(data_dir)));
+
+  auto file = TRY(settings::SettingsFile::load(settings::config_dir()));
+  store.tracking_hours = file.current().trackingHours;
+  return std::make_unique<AppState>(std::move(reader), std::move(store), std::move(timers), std::move(file));
+}
+
+settings::Settings AppState::settings() {
+  auto file = settings_file.lock(kLockPoisoned);
+  if (!file) return settings::Settings{};
+  return (*file)->current();
+}
