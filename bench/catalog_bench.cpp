@@ -33,15 +33,21 @@ void BM_CatastrophicTitleRegex(benchmark::State& state) {
 BENCHMARK(BM_CatastrophicTitleRegex)->RangeMultiplier(10)->Range(100, 100'000)->Complexity();
 
 void BM_MatchEveryKind(benchmark::State& state) {
-  const char* kinds[][2] = {{"app", "com.acme.Editor"}, {"domain", "acme.io"},        {"url_prefix", "acme.io/x"},
-                            {"path_prefix", "~/Code/acme"}, {"title_contains", "Acme"}, {"title_regex", "ac+me"}};
+  const char* kinds[][2] = {{"app", "com.acme.Editor"},  {"domain", "acme.io"},
+                            {"url_prefix", "acme.io/x"}, {"path_prefix", "~/Code/acme"},
+                            {"title_contains", "Acme"},  {"title_regex", "ac+me"}};
   auto segment = title_segment("main.rs - acme - Visual Studio Code ~/Code/other");
   segment.domain = "docs.acme.io";
   segment.url = "https://docs.acme.io/x/y";
   std::vector<projects::Rule> rules;
-  for (const auto& k : kinds) rules.push_back(projects::Rule{.id = {}, .match_kind = k[0], .pattern = k[1],
-                                                             .category_id = {}, .project_id = {}, .priority = 0,
-                                                             .origin = "hint"});
+  for (const auto& k : kinds)
+    rules.push_back(projects::Rule{.id = {},
+                                   .match_kind = k[0],
+                                   .pattern = k[1],
+                                   .category_id = {},
+                                   .project_id = {},
+                                   .priority = 0,
+                                   .origin = "hint"});
   for (auto _ : state) {
     for (const auto& r : rules) benchmark::DoNotOptimize(projects::match_rule(r, segment));
   }
@@ -59,10 +65,13 @@ void BM_DiscoverCandidates(benchmark::State& state) {
     const std::string project = "proj" + std::to_string(i % 9);
     const bool browser = i % 3 == 0;
     (void)conn.execute(
-        "INSERT INTO segments (app, title, kind, started_at, ended_at, url) VALUES (?1, ?2, 'activity', ?3, ?4, ?5)",
-        browser ? "Firefox" : "Code", browser ? "Pull request" : "main.rs - " + project + " - Visual Studio Code",
-        i * 60'000, (i + 1) * 60'000,
-        browser ? std::optional<std::string>("https://github.com/acme/" + project + "/pull/1") : std::nullopt);
+        "INSERT INTO segments (app, title, kind, started_at, ended_at, url) VALUES (?1, ?2, 'activity', ?3, "
+        "?4, ?5)",
+        browser ? "Firefox" : "Code",
+        browser ? "Pull request" : "main.rs - " + project + " - Visual Studio Code", i * 60'000,
+        (i + 1) * 60'000,
+        browser ? std::optional<std::string>("https://github.com/acme/" + project + "/pull/1")
+                : std::nullopt);
   }
   (void)conn.exec("COMMIT");
   for (auto _ : state) {

@@ -117,15 +117,17 @@ json::Result<RuleSuggestion> RuleSuggestion::from_value(const json::Value& v) {
   return s;
 }
 
-db::Result<std::optional<RuleSuggestion>> suggest_rule_for_entry(db::Connection& conn, std::string_view entry_id,
-                                                                 const std::optional<std::string>& category_id,
-                                                                 const std::optional<std::string>& project_id,
-                                                                 const std::vector<Suggestion>& suggestions) {
+db::Result<std::optional<RuleSuggestion>> suggest_rule_for_entry(
+    db::Connection& conn, std::string_view entry_id, const std::optional<std::string>& category_id,
+    const std::optional<std::string>& project_id, const std::vector<Suggestion>& suggestions) {
   for (const Suggestion& s : suggestions) {
     const std::optional<std::string>* current = nullptr;
-    if (s.field == "project") current = &project_id;
-    else if (s.field == "category") current = &category_id;
-    else continue;
+    if (s.field == "project")
+      current = &project_id;
+    else if (s.field == "category")
+      current = &category_id;
+    else
+      continue;
     if (!*current || !s.signals.dominant) continue;
     if (!corrected(s, **current)) continue;
     const Dominant& d = *s.signals.dominant;
@@ -151,11 +153,12 @@ db::Result<void> apply_rule_suggestion(db::Connection& conn, const RuleSuggestio
   if (suggestion.match_kind != "domain" && suggestion.match_kind != "app") {
     return std::unexpected(fmt::format("unsupported rule kind {}", suggestion.match_kind));
   }
-  if (accept && !TRY(offer_stands(conn, suggestion))) return std::unexpected(std::string(kRuleSuggestionGone));
+  if (accept && !TRY(offer_stands(conn, suggestion)))
+    return std::unexpected(std::string(kRuleSuggestionGone));
   const bool project = suggestion.field == "project";
-  TRY(projects::insert_rule(conn, suggestion.match_kind, suggestion.pattern,
-                            project ? std::nullopt : suggestion.value_id, project ? suggestion.value_id : std::nullopt,
-                            accept, accept ? "suggested" : "dismissed", now));
+  TRY(projects::insert_rule(
+      conn, suggestion.match_kind, suggestion.pattern, project ? std::nullopt : suggestion.value_id,
+      project ? suggestion.value_id : std::nullopt, accept, accept ? "suggested" : "dismissed", now));
   return {};
 }
 

@@ -43,10 +43,9 @@ struct RuleSuggestion {
 // site, no rule for that app or site and field exists (enabled or not), and
 // at least two other approved entries with the same final value show the same
 // correction for the same dominant.
-db::Result<std::optional<RuleSuggestion>> suggest_rule_for_entry(db::Connection& conn, std::string_view entry_id,
-                                                                 const std::optional<std::string>& category_id,
-                                                                 const std::optional<std::string>& project_id,
-                                                                 const std::vector<Suggestion>& suggestions);
+db::Result<std::optional<RuleSuggestion>> suggest_rule_for_entry(
+    db::Connection& conn, std::string_view entry_id, const std::optional<std::string>& category_id,
+    const std::optional<std::string>& project_id, const std::vector<Suggestion>& suggestions);
 
 // Writes the rule for the user's answer: enabled with origin "suggested", or
 // disabled with origin "dismissed". An accepted offer is first checked

@@ -35,12 +35,15 @@ class RuleSuggestionTest : public ::testing::Test {
   std::optional<RuleSuggestion> offer_for(const std::string& id, const std::string& category) {
     auto latest = latest_suggestions(conn(), id);
     EXPECT_TRUE(latest.has_value());
-    auto r = suggest_rule_for_entry(conn(), id, category, std::nullopt, latest.value_or(std::vector<Suggestion>{}));
+    auto r = suggest_rule_for_entry(conn(), id, category, std::nullopt,
+                                    latest.value_or(std::vector<Suggestion>{}));
     EXPECT_TRUE(r.has_value()) << r.error();
     return r.value_or(std::nullopt);
   }
 
-  std::int64_t count_rules() { return conn().query_value<std::int64_t>("SELECT COUNT(*) FROM rules").value_or(-1); }
+  std::int64_t count_rules() {
+    return conn().query_value<std::int64_t>("SELECT COUNT(*) FROM rules").value_or(-1);
+  }
 
   std::int64_t clock_ = 1000;
   testing_support::TestDb db_;
@@ -61,8 +64,12 @@ TEST_F(RuleSuggestionTest, OfferNeedsTwoOtherApprovedCorrections) {
 
   const auto offer = offer_for("this", "design");
   ASSERT_TRUE(offer.has_value());
-  EXPECT_EQ(*offer, (RuleSuggestion{.field = "category", .match_kind = "app", .pattern = "com.figma.Desktop",
-                                    .label = "Figma", .value_id = "design", .corrections = 3}));
+  EXPECT_EQ(*offer, (RuleSuggestion{.field = "category",
+                                    .match_kind = "app",
+                                    .pattern = "com.figma.Desktop",
+                                    .label = "Figma",
+                                    .value_id = "design",
+                                    .corrections = 3}));
   EXPECT_EQ(offer->to_json().dump(),
             R"({"field":"category","matchKind":"app","pattern":"com.figma.Desktop","label":"Figma",)"
             R"("valueId":"design","corrections":3})");
@@ -79,7 +86,8 @@ TEST_F(RuleSuggestionTest, NoOfferWithoutACorrection) {
   corrected_entry("back", "approved", "design", "design", "changed");
   EXPECT_TRUE(offer_for("back", "design").has_value());
   // No current value for the field: nothing to make a rule of.
-  EXPECT_EQ(suggest_rule_for_entry(conn(), "back", std::nullopt, std::nullopt, latest_suggestions(conn(), "back").value())
+  EXPECT_EQ(suggest_rule_for_entry(conn(), "back", std::nullopt, std::nullopt,
+                                   latest_suggestions(conn(), "back").value())
                 .value(),
             std::nullopt);
 }
@@ -109,7 +117,8 @@ TEST_F(RuleSuggestionTest, DeclinedOfferNeverComesBack) {
   ASSERT_TRUE(apply_rule_suggestion(conn(), *offer, false, 50).has_value());
   EXPECT_EQ(offer_for("this", "design"), std::nullopt);
 
-  auto st = conn().query("SELECT match_kind, pattern, category_id, project_id, enabled, origin, created_at FROM rules");
+  auto st = conn().query(
+      "SELECT match_kind, pattern, category_id, project_id, enabled, origin, created_at FROM rules");
   ASSERT_TRUE(st.has_value());
   ASSERT_TRUE(st->step().value());
   EXPECT_EQ(st->get<std::string>(0), "app");
@@ -135,7 +144,8 @@ TEST_F(RuleSuggestionTest, AcceptedOfferIsCheckedAgainstTheStoredCorrections) {
   RuleSuggestion other_field = offer;
   other_field.field = "project";
   for (const auto& forged : {other_value, other_app, no_value, other_field}) {
-    EXPECT_EQ(apply_rule_suggestion(conn(), forged, true, 60).error(), kRuleSuggestionGone) << forged.to_json().dump();
+    EXPECT_EQ(apply_rule_suggestion(conn(), forged, true, 60).error(), kRuleSuggestionGone)
+        << forged.to_json().dump();
   }
   EXPECT_EQ(count_rules(), 0);
 
@@ -163,8 +173,12 @@ TEST_F(RuleSuggestionTest, AcceptStandsWhenTheOfferingEntryIsApprovedToo) {
 }
 
 TEST_F(RuleSuggestionTest, RefusesOtherFieldsAndKindsBeforeWriting) {
-  RuleSuggestion s{.field = "category", .match_kind = "title_regex", .pattern = ".*", .label = "x",
-                   .value_id = "design", .corrections = 3};
+  RuleSuggestion s{.field = "category",
+                   .match_kind = "title_regex",
+                   .pattern = ".*",
+                   .label = "x",
+                   .value_id = "design",
+                   .corrections = 3};
   EXPECT_EQ(apply_rule_suggestion(conn(), s, false, 1).error(), "unsupported rule kind title_regex");
   s.match_kind = "app";
   s.field = "client";
@@ -185,11 +199,13 @@ TEST(RuleSuggestionJson, ReadsKeysInAnyOrder) {
   ASSERT_TRUE(s.has_value()) << s.error();
   EXPECT_EQ(s->value_id, std::nullopt);
   EXPECT_EQ(s->corrections, 4u);
-  EXPECT_EQ(s->to_json().dump(),
-            R"({"field":"project","matchKind":"app","pattern":"com.figma.Desktop","label":"Figma","corrections":4})");
-  EXPECT_EQ(json::from_text<RuleSuggestion>(R"({"field":"project","matchKind":"app","pattern":"p","label":"l"})")
-                .error(),
-            "missing field `corrections`");
+  EXPECT_EQ(
+      s->to_json().dump(),
+      R"({"field":"project","matchKind":"app","pattern":"com.figma.Desktop","label":"Figma","corrections":4})");
+  EXPECT_EQ(
+      json::from_text<RuleSuggestion>(R"({"field":"project","matchKind":"app","pattern":"p","label":"l"})")
+          .error(),
+      "missing field `corrections`");
   EXPECT_FALSE(json::from_text<RuleSuggestion>(
                    R"({"field":"project","matchKind":"app","pattern":"p","label":"l","corrections":-1})")
                    .has_value());

@@ -32,7 +32,9 @@ Reply null_reply(const db::Result<void>& r) {
 
 }  // namespace
 
-Reply list_categories(db::Connection& conn) { return list_reply(projects::list_categories(conn), serialize_category); }
+Reply list_categories(db::Connection& conn) {
+  return list_reply(projects::list_categories(conn), serialize_category);
+}
 
 Reply create_category(db::Connection& conn, const projects::NewCategory& category, std::int64_t now) {
   return respond_category(projects::create_category(conn, category, now));
@@ -43,7 +45,9 @@ Reply update_category(db::Connection& conn, std::string_view id, const projects:
   return respond_category(projects::update_category(conn, id, patch, now));
 }
 
-Reply list_projects(db::Connection& conn) { return list_reply(projects::list_projects(conn), serialize_project); }
+Reply list_projects(db::Connection& conn) {
+  return list_reply(projects::list_projects(conn), serialize_project);
+}
 
 Reply create_project(db::Connection& conn, const projects::NewProject& project, std::int64_t now) {
   return respond_project(projects::create_project(conn, project, now));
@@ -54,7 +58,9 @@ Reply update_project(db::Connection& conn, std::string_view id, const projects::
   return respond_project(projects::update_project(conn, id, patch, now));
 }
 
-Reply list_clients(db::Connection& conn) { return list_reply(projects::list_clients(conn), serialize_client); }
+Reply list_clients(db::Connection& conn) {
+  return list_reply(projects::list_clients(conn), serialize_client);
+}
 
 Reply create_client(db::Connection& conn, const projects::NewClient& client, std::int64_t now) {
   return respond_client(projects::create_client(conn, client, now));

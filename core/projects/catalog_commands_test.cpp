@@ -52,10 +52,13 @@ TEST_F(CatalogCommandsTest, CreateRepliesWithTheStoredRecord) {
 TEST_F(CatalogCommandsTest, DiscoverDismissAndDiscoverAgain) {
   for (int i = 0; i < 3; ++i) {
     catalog_testing::insert_segment(
-        conn(), catalog_testing::SegmentRow{.app = "Code", .title = "notes.txt - acme - Visual Studio Code",
-                                            .started_at = i * 600'000, .ended_at = (i + 1) * 600'000});
+        conn(), catalog_testing::SegmentRow{.app = "Code",
+                                            .title = "notes.txt - acme - Visual Studio Code",
+                                            .started_at = i * 600'000,
+                                            .ended_at = (i + 1) * 600'000});
   }
-  EXPECT_EQ(text(discover_projects(conn(), 0)), R"([{"key":"acme","name":"acme","ms":1800000,"evidence":["acme"]}])");
+  EXPECT_EQ(text(discover_projects(conn(), 0)),
+            R"([{"key":"acme","name":"acme","ms":1800000,"evidence":["acme"]}])");
   EXPECT_EQ(text(discover_projects(conn(), UINT64_MAX)), "[]");
 
   EXPECT_EQ(text(dismiss_project_suggestion(conn(), "b")), "null");
@@ -69,7 +72,8 @@ TEST_F(CatalogCommandsTest, ToolReadersReplyInTheirShapes) {
   EXPECT_EQ(text(project_stats(conn(), 0, UINT64_MAX, 0)), "[]");
   EXPECT_EQ(text(project_rules(conn(), "unknown")), "[]");
   EXPECT_EQ(text(preview_project_hints(conn(), "  ", 0)), R"({"hints":[],"totalMs":0})");
-  EXPECT_EQ(text(import_projects_csv(conn(), "name\nA\n", 1)), R"({"created":1,"clientsCreated":0,"skipped":[]})");
+  EXPECT_EQ(text(import_projects_csv(conn(), "name\nA\n", 1)),
+            R"({"created":1,"clientsCreated":0,"skipped":[]})");
   EXPECT_EQ(text(import_projects_csv(conn(), "", 1)), "error: The file is empty.");
 }
 

@@ -2,8 +2,8 @@
 
 #include <gtest/gtest.h>
 
-#include "projects/categories.h"
 #include "projects/catalog_test_support.h"
+#include "projects/categories.h"
 #include "projects/project_store.h"
 #include "testing/test_db.h"
 
@@ -36,10 +36,11 @@ TEST(CatalogJson, ProjectAndClientKeyOrder) {
   p.color = "#56c2b1";
   p.hourly_rate = 85;
   p.budget_value = 12.5;
-  EXPECT_EQ(commands::serialize_project(p).dump(),
-            R"({"id":"p1","clientId":null,"name":"Site","color":"#56c2b1","description":null,"aiHints":null,)"
-            R"("status":"active","dueDate":null,"budgetKind":"none","budgetValue":12.5,"budgetPeriod":"total",)"
-            R"("billableDefault":false,"hourlyRate":85.0,"createdAt":0,"updatedAt":0,"deletedAt":null})");
+  EXPECT_EQ(
+      commands::serialize_project(p).dump(),
+      R"({"id":"p1","clientId":null,"name":"Site","color":"#56c2b1","description":null,"aiHints":null,)"
+      R"("status":"active","dueDate":null,"budgetKind":"none","budgetValue":12.5,"budgetPeriod":"total",)"
+      R"("billableDefault":false,"hourlyRate":85.0,"createdAt":0,"updatedAt":0,"deletedAt":null})");
   Client c;
   c.id = "k1";
   c.name = "Acme";
@@ -74,7 +75,8 @@ TEST(CatalogPayloads, NewProjectDefaultsAndRequiredKeys) {
   EXPECT_EQ(minimal->client_id, std::nullopt);
 
   EXPECT_EQ(read<NewProject>(R"({"name":"Site"})").error(), "missing field `color`");
-  EXPECT_EQ(read<NewProject>(R"({"name":"Site","color":"#fff","name":"x"})").error(), "duplicate field `name`");
+  EXPECT_EQ(read<NewProject>(R"({"name":"Site","color":"#fff","name":"x"})").error(),
+            "duplicate field `name`");
   EXPECT_FALSE(read<NewProject>(R"({"name":"Site","color":5})").has_value());
   EXPECT_FALSE(read<NewProject>(R"({"name":"Site","color":"#fff","dueDate":1.5})").has_value());
 
@@ -90,11 +92,12 @@ TEST(CatalogPayloads, NewProjectDefaultsAndRequiredKeys) {
 }
 
 TEST(CatalogPayloads, PatchNullClearsOnlyWhereItMayClear) {
-  const auto project = read<UpdateProject>(R"({"clientId":null,"description":null,"name":null,"status":"paused"})");
+  const auto project =
+      read<UpdateProject>(R"({"clientId":null,"description":null,"name":null,"status":"paused"})");
   ASSERT_TRUE(project.has_value()) << project.error();
   EXPECT_EQ(project->client_id, Clearable<std::string>(std::in_place, std::nullopt));
   EXPECT_EQ(project->description, Clearable<std::string>(std::in_place, std::nullopt));
-  EXPECT_EQ(project->name, std::nullopt);  // null keeps a name
+  EXPECT_EQ(project->name, std::nullopt);      // null keeps a name
   EXPECT_EQ(project->ai_hints, std::nullopt);  // absent keeps
   EXPECT_EQ(project->status, "paused");
 

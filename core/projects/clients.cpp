@@ -87,8 +87,10 @@ db::Result<Client> update_client(db::Connection& conn, std::string_view id, cons
   apply_patch(c.currency, patch.currency);
   apply_patch(c.notes, patch.notes);
   if (patch.archived) {
-    if (!*patch.archived) c.archived_at.reset();
-    else if (!c.archived_at) c.archived_at = now;
+    if (!*patch.archived)
+      c.archived_at.reset();
+    else if (!c.archived_at)
+      c.archived_at = now;
   }
   c.updated_at = now;
   TRY(conn.execute(R"sql(
@@ -107,7 +109,8 @@ db::Result<void> delete_client(db::Connection& conn, std::string_view id, std::i
   const auto invoiced =
       TRY(conn.query_optional<std::int64_t>("SELECT 1 FROM invoices WHERE client_id = ?1 LIMIT 1", id));
   if (invoiced) {
-    return std::unexpected(fmt::format("{}: has invoices, so it can't be deleted. Archive it instead.", client.name));
+    return std::unexpected(
+        fmt::format("{}: has invoices, so it can't be deleted. Archive it instead.", client.name));
   }
   TRY(conn.execute("UPDATE projects SET client_id = NULL, updated_at = ?2 WHERE client_id = ?1", id, now));
   TRY(conn.execute("UPDATE clients SET deleted_at = ?2, updated_at = ?2 WHERE id = ?1", id, now));

@@ -105,7 +105,8 @@ TEST_F(ClientsTest, DeleteRefusedWhileAnyInvoiceNamesTheClient) {
   const Project project = create_project(conn(), p, 1).value();
   insert_invoice(conn(), "inv-1", c.id, "void");
 
-  EXPECT_EQ(delete_client(conn(), c.id, 50).error(), "Acme: has invoices, so it can't be deleted. Archive it instead.");
+  EXPECT_EQ(delete_client(conn(), c.id, 50).error(),
+            "Acme: has invoices, so it can't be deleted. Archive it instead.");
   EXPECT_EQ(get_project(conn(), project.id)->client_id, c.id);
   EXPECT_EQ(get_client(conn(), c.id)->deleted_at, std::nullopt);
   EXPECT_TRUE(conn().autocommit());

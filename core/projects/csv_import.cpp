@@ -134,8 +134,9 @@ void drop_blank_rows(std::vector<CsvRow>& rows) {
 
 std::optional<CsvBudget> parse_csv_budget(std::string_view cell) {
   const std::string lower = util::to_lower(cell);
-  const bool amount = starts_or_ends_with_currency_sign(cell) ||
-                      (lower.size() >= 3 && (lower.ends_with("usd") || lower.ends_with("eur") || lower.ends_with("gbp")));
+  const bool amount =
+      starts_or_ends_with_currency_sign(cell) ||
+      (lower.size() >= 3 && (lower.ends_with("usd") || lower.ends_with("eur") || lower.ends_with("gbp")));
   const auto value = parse_decimal(cell);
   if (!value || !(*value > 0)) return std::nullopt;
   return CsvBudget{amount ? "amount" : "hours", *value};
@@ -150,7 +151,8 @@ std::optional<std::int64_t> parse_csv_due_date(std::string_view cell) {
   return midnight->earlier_ms;
 }
 
-db::Result<CsvImportReport> import_projects_csv(db::Connection& conn, std::string_view text, std::int64_t now) {
+db::Result<CsvImportReport> import_projects_csv(db::Connection& conn, std::string_view text,
+                                                std::int64_t now) {
   std::vector<CsvRow> rows = parse_csv(text);
   drop_blank_rows(rows);
   if (rows.empty()) return std::unexpected(std::string(kCsvEmpty));
@@ -203,7 +205,8 @@ db::Result<CsvImportReport> import_projects_csv(db::Connection& conn, std::strin
         project.budget_value = parsed->value;
       } else {
         project.budget_kind = "none";
-        report.skipped.push_back(fmt::format("Row {}: imported {} without its budget \"{}\"", n, name, budget));
+        report.skipped.push_back(
+            fmt::format("Row {}: imported {} without its budget \"{}\"", n, name, budget));
       }
     }
 

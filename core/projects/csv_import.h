@@ -57,6 +57,7 @@ struct CsvImportReport {
 // Creates a project per usable row (and the clients they name that do not
 // exist yet). Not one transaction: a failing write stops the import there,
 // and what was created before stays.
-db::Result<CsvImportReport> import_projects_csv(db::Connection& conn, std::string_view text, std::int64_t now);
+db::Result<CsvImportReport> import_projects_csv(db::Connection& conn, std::string_view text,
+                                                std::int64_t now);
 
 }  // namespace projects

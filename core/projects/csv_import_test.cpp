@@ -20,8 +20,10 @@ class TimeZone {
     tzset();
   }
   ~TimeZone() {
-    if (old_) setenv("TZ", old_->c_str(), 1);
-    else unsetenv("TZ");
+    if (old_)
+      setenv("TZ", old_->c_str(), 1);
+    else
+      unsetenv("TZ");
     tzset();
   }
 
@@ -161,8 +163,10 @@ TEST_F(CsvImportTest, RefusesFilesWithoutRowsOrNameColumn) {
   for (const char* empty : {"", "\n\n", " , \n\t\n", "\xEF\xBB\xBF"}) {
     EXPECT_EQ(import_projects_csv(conn(), empty, 1).error(), "The file is empty.");
   }
-  EXPECT_EQ(import_projects_csv(conn(), "Name;Client\nA;B\n", 1).error(), "The first row needs a \"name\" column.");
-  EXPECT_EQ(import_projects_csv(conn(), "Project  Name\nA\n", 1).error(), "The first row needs a \"name\" column.");
+  EXPECT_EQ(import_projects_csv(conn(), "Name;Client\nA;B\n", 1).error(),
+            "The first row needs a \"name\" column.");
+  EXPECT_EQ(import_projects_csv(conn(), "Project  Name\nA\n", 1).error(),
+            "The first row needs a \"name\" column.");
   EXPECT_TRUE(list_projects(conn())->empty());
 
   const auto header_only = import("Project_Name,Due-Date\n");
@@ -193,13 +197,14 @@ TEST_F(CsvImportTest, ImportsRowsWithNotesInRowOrder) {
       "Delta\n");
   EXPECT_EQ(report.created, 4u);
   EXPECT_EQ(report.clients_created, 1u);
-  EXPECT_EQ(report.skipped, (std::vector<std::string>{
-                                "Row 3: alpha already exists",
-                                "Row 4: old site already exists",
-                                "Row 5: no project name",
-                                "Row 6: imported Beta\nline without its budget \"lots\"",
-                                "Row 6: imported Beta\nline without its due date \"31/03/2026\" (use YYYY-MM-DD)",
-                            }));
+  EXPECT_EQ(report.skipped,
+            (std::vector<std::string>{
+                "Row 3: alpha already exists",
+                "Row 4: old site already exists",
+                "Row 5: no project name",
+                "Row 6: imported Beta\nline without its budget \"lots\"",
+                "Row 6: imported Beta\nline without its due date \"31/03/2026\" (use YYYY-MM-DD)",
+            }));
 
   const auto projects = projects_by_name();
   const Project& alpha = projects.at("Alpha");
@@ -240,9 +245,9 @@ TEST_F(CsvImportTest, PaletteWrapsAfterTenProjects) {
 }
 
 TEST_F(CsvImportTest, StopsAtTheFirstFailingWrite) {
-  catalog_testing::must(conn().exec(
-      "CREATE TEMP TRIGGER stop_c BEFORE INSERT ON projects WHEN new.name = 'C' "
-      "BEGIN SELECT RAISE(ABORT, 'disk says no'); END"));
+  catalog_testing::must(
+      conn().exec("CREATE TEMP TRIGGER stop_c BEFORE INSERT ON projects WHEN new.name = 'C' "
+                  "BEGIN SELECT RAISE(ABORT, 'disk says no'); END"));
   EXPECT_EQ(import_projects_csv(conn(), "name,client\nA,\nB,\nC,Fresh\nD,\n", 1).error(), "disk says no");
   const auto projects = projects_by_name();
   EXPECT_EQ(projects.size(), 2u);

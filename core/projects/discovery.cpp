@@ -40,8 +40,8 @@ constexpr std::array<std::string_view, 4> kCodeHosts = {"github.com", "gitlab.co
                                                         "bitbucket.org"};
 
 constexpr std::array<std::string_view, 18> kReservedOwners = {
-    "new",      "orgs",      "pulls",     "login",      "about",       "issues",
-    "topics",   "search",    "explore",   "settings",   "sponsors",    "features",
+    "new",      "orgs",      "pulls",      "login",       "about",       "issues",
+    "topics",   "search",    "explore",    "settings",    "sponsors",    "features",
     "trending", "dashboard", "codespaces", "marketplace", "collections", "notifications"};
 
 template <std::size_t N>
@@ -79,8 +79,10 @@ void replace_all(std::string& s, std::string_view from, std::string_view to) {
 
 void address_mention(const std::string& url, std::vector<Mention>& out) {
   std::string_view rest = url;
-  if (rest.starts_with("https://")) rest.remove_prefix(8);
-  else if (rest.starts_with("http://")) rest.remove_prefix(7);
+  if (rest.starts_with("https://"))
+    rest.remove_prefix(8);
+  else if (rest.starts_with("http://"))
+    rest.remove_prefix(7);
   if (rest.starts_with("www.")) rest.remove_prefix(4);
   constexpr std::string_view kDelimiters = "/?#";
   const std::size_t host_end = rest.find_first_of(kDelimiters);
@@ -126,7 +128,8 @@ void editor_mentions(const activity::Segment& s, std::vector<Mention>& out) {
     const std::string_view part = util::trim(std::string_view(title).substr(start, end - start));
     if (RE2::FullMatch(part, folder_re())) {
       const std::string lower = ascii_lower(part);
-      if (lower != app && !contains(kEditorTitleWords, lower)) out.push_back(Mention{std::string(part), std::string(part)});
+      if (lower != app && !contains(kEditorTitleWords, lower))
+        out.push_back(Mention{std::string(part), std::string(part)});
     }
     start = end + 3;
   }
@@ -138,7 +141,8 @@ db::Result<std::unordered_set<std::string>> known_name_keys(db::Connection& conn
   std::unordered_set<std::string> known;
   auto projects = TRY(conn.query("SELECT name FROM projects WHERE deleted_at IS NULL"));
   while (TRY(projects.step())) known.insert(normalize_name_key(projects.get<std::string>(0)));
-  auto rules = TRY(conn.query("SELECT pattern FROM rules WHERE deleted_at IS NULL AND project_id IS NOT NULL"));
+  auto rules =
+      TRY(conn.query("SELECT pattern FROM rules WHERE deleted_at IS NULL AND project_id IS NOT NULL"));
   while (TRY(rules.step())) {
     const std::string pattern = rules.get<std::string>(0);
     std::string_view trimmed = pattern;
@@ -167,7 +171,8 @@ ProjectCandidate finish(const std::string& key, const Tally& t) {
     }
   }
   std::vector<std::pair<std::string, std::uint64_t>> labels(t.labels.begin(), t.labels.end());
-  std::stable_sort(labels.begin(), labels.end(), [](const auto& a, const auto& b) { return a.second > b.second; });
+  std::stable_sort(labels.begin(), labels.end(),
+                   [](const auto& a, const auto& b) { return a.second > b.second; });
   for (std::size_t i = 0; i < labels.size() && i < kMaxEvidence; ++i) c.evidence.push_back(labels[i].first);
   return c;
 }

@@ -33,18 +33,22 @@ struct MentionCase {
 
 TEST(FindMentions, ReadsAddressesTitlePathsAndEditorTitles) {
   const MentionCase cases[] = {
-      {"repository address, .git dropped", seg("Firefox", "", "https://www.github.com/Acme/Web.git.git/pulls"),
+      {"repository address, .git dropped",
+       seg("Firefox", "", "https://www.github.com/Acme/Web.git.git/pulls"),
        {{"Web", "github.com/Acme/Web"}}},
-      {"query after the repository", seg("Firefox", "", "http://gitlab.com/acme/api?tab=1"),
+      {"query after the repository",
+       seg("Firefox", "", "http://gitlab.com/acme/api?tab=1"),
        {{"api", "gitlab.com/acme/api"}}},
       {"reserved first segment", seg("Firefox", "", "https://github.com/settings/profile"), {}},
       {"reserved first segment in capitals", seg("Firefox", "", "https://github.com/Settings/profile"), {}},
       {"no delimiter after the owner", seg("Firefox", "", "https://github.com/acme"), {}},
       {"empty repository", seg("Firefox", "", "https://github.com/acme/"), {}},
       {"host must be exact", seg("Firefox", "", "https://gist.github.com/acme/x"), {}},
-      {"other code hosts", seg("Firefox", "", "https://codeberg.org/ann/tool/src"),
+      {"other code hosts",
+       seg("Firefox", "", "https://codeberg.org/ann/tool/src"),
        {{"tool", "codeberg.org/ann/tool"}}},
-      {"title path, trailing punctuation dropped", seg("Terminal", "vim ~/Code/acme-._ (main)"),
+      {"title path, trailing punctuation dropped",
+       seg("Terminal", "vim ~/Code/acme-._ (main)"),
        {{"acme", "~/Code/acme"}}},
       {"every title path, left to right",
        seg("Terminal", "diff /home/ann/src/alpha /Users/bob/projects/beta.rs ~/Notes/x"),
@@ -53,7 +57,8 @@ TEST(FindMentions, ReadsAddressesTitlePathsAndEditorTitles) {
       {"code folder names are case-sensitive", seg("Terminal", "~/CODE/alpha"), {}},
       {"editor title parts", seg("Code", "notes.txt - acme - Visual Studio Code"), {{"acme", "acme"}}},
       {"dashes in editor titles", seg("Zed", "acme — main.rs – beta"), {{"acme", "acme"}, {"beta", "beta"}}},
-      {"editor words and the app's own name skipped", seg("Cursor", "Welcome - cursor - Untitled - x1"),
+      {"editor words and the app's own name skipped",
+       seg("Cursor", "Welcome - cursor - Untitled - x1"),
        {{"x1", "x1"}}},
       {"linux editor class names", seg("jetbrains-idea", "acme – Main.java"), {{"acme", "acme"}}},
       {"linux code", seg("code", "main.rs - acme - Visual Studio Code"), {{"acme", "acme"}}},
@@ -84,8 +89,11 @@ class DiscoveryTest : public ::testing::Test {
   void work(const std::string& app, const std::string& title, int count, std::int64_t minutes,
             std::optional<std::string> url = std::nullopt) {
     for (int i = 0; i < count; ++i) {
-      insert_segment(conn(), SegmentRow{.app = app, .title = title, .started_at = clock_,
-                                        .ended_at = clock_ + minutes * kMinute, .url = url});
+      insert_segment(conn(), SegmentRow{.app = app,
+                                        .title = title,
+                                        .started_at = clock_,
+                                        .ended_at = clock_ + minutes * kMinute,
+                                        .url = url});
       clock_ += minutes * kMinute;
     }
   }
@@ -116,9 +124,14 @@ TEST_F(DiscoveryTest, ThirtyMinutesInAnEditorMakeACandidate) {
 TEST_F(DiscoveryTest, BelowThirtyMinutesOpenAndBreakSegmentsGiveNothing) {
   work("Code", "acme - x", 1, 29);
   insert_segment(conn(), SegmentRow{.app = "Code", .title = "acme - x", .started_at = clock_});  // open
-  insert_segment(conn(), SegmentRow{.app = "Code", .title = "acme - x", .started_at = clock_,
-                                    .ended_at = clock_ + 60 * kMinute, .kind = "break"});
-  insert_segment(conn(), SegmentRow{.app = "Code", .title = "acme - x", .started_at = clock_,
+  insert_segment(conn(), SegmentRow{.app = "Code",
+                                    .title = "acme - x",
+                                    .started_at = clock_,
+                                    .ended_at = clock_ + 60 * kMinute,
+                                    .kind = "break"});
+  insert_segment(conn(), SegmentRow{.app = "Code",
+                                    .title = "acme - x",
+                                    .started_at = clock_,
                                     .ended_at = clock_ - kMinute});  // reversed
   EXPECT_TRUE(discover().empty());
   work("Code", "acme - x", 1, 1);
@@ -140,8 +153,9 @@ TEST_F(DiscoveryTest, KnownProjectsRulesAndDismissedFormsAreLeftOut) {
   p.ai_hints = "~/Code/My_Tool/";  // a hint rule's last path piece
   const Project other = create_project(conn(), p, 1).value();
   // A disabled rule with a project still names a known project.
-  ASSERT_TRUE(insert_rule(conn(), "url_prefix", "github.com/ann/gamma", std::nullopt, other.id, false, "dismissed", 1)
-                  .has_value());
+  ASSERT_TRUE(
+      insert_rule(conn(), "url_prefix", "github.com/ann/gamma", std::nullopt, other.id, false, "dismissed", 1)
+          .has_value());
   ASSERT_TRUE(activity::dismiss_suggestion_key(conn(), "beta").has_value());
   EXPECT_TRUE(discover().empty());
 }
@@ -149,13 +163,16 @@ TEST_F(DiscoveryTest, KnownProjectsRulesAndDismissedFormsAreLeftOut) {
 TEST_F(DiscoveryTest, TalliesOncePerSegmentAndRanksByTimeThenKey) {
   // The same name twice in one title counts once towards the total.
   work("Code", "~/Code/alpha - alpha", 3, 10);
-  for (const char* name : {"g7", "f6", "e5", "d4", "c3", "b2"}) work("Code", std::string(name) + " - x", 4, 10);
+  for (const char* name : {"g7", "f6", "e5", "d4", "c3", "b2"})
+    work("Code", std::string(name) + " - x", 4, 10);
   work("Code", "a1 - x", 5, 10);
   const auto found = discover();
   std::vector<std::pair<std::string, std::uint64_t>> got;
   for (const auto& c : found) got.emplace_back(c.key, c.ms);
-  EXPECT_EQ(got, (std::vector<std::pair<std::string, std::uint64_t>>{
-                     {"a1", 3'000'000}, {"b2", 2'400'000}, {"c3", 2'400'000}, {"d4", 2'400'000}, {"e5", 2'400'000}}));
+  EXPECT_EQ(
+      got,
+      (std::vector<std::pair<std::string, std::uint64_t>>{
+          {"a1", 3'000'000}, {"b2", 2'400'000}, {"c3", 2'400'000}, {"d4", 2'400'000}, {"e5", 2'400'000}}));
 }
 
 TEST_F(DiscoveryTest, NameIsTheMostUsedFormAndEvidenceIsRanked) {

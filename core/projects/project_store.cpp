@@ -46,7 +46,7 @@ db::Result<bool> has_invoiced_entries(db::Connection& conn, std::string_view pro
     SELECT 1 FROM time_entries
     WHERE project_id = ?1 AND deleted_at IS NULL AND invoice_id IS NOT NULL LIMIT 1
   )sql",
-                                                      project_id));
+                                                     project_id));
   return found.has_value();
 }
 
@@ -147,7 +147,8 @@ db::Result<Project> update_project(db::Connection& conn, std::string_view id, co
 }
 
 db::Result<std::vector<ProjectStats>> collect_project_stats(db::Connection& conn, std::int64_t range_start,
-                                                            std::int64_t range_end, std::int64_t month_start) {
+                                                            std::int64_t range_end,
+                                                            std::int64_t month_start) {
   auto st = TRY(conn.query(R"sql(
     SELECT project_id,
            COUNT(*),

@@ -50,7 +50,8 @@ class ProjectsTest : public ::testing::Test {
     std::vector<StoredRule> out;
     while (st->step().value_or(false)) {
       out.push_back(StoredRule{st->get<std::string>(0), st->get<std::string>(1), st->get<std::string>(2),
-                               st->get<std::string>(3), st->get<bool>(4), st->get<std::optional<std::int64_t>>(5)});
+                               st->get<std::string>(3), st->get<bool>(4),
+                               st->get<std::optional<std::int64_t>>(5)});
     }
     return out;
   }
@@ -151,8 +152,9 @@ TEST_F(ProjectsTest, ReplacingHintsLeavesOtherOriginsAlone) {
 
 TEST_F(ProjectsTest, FailedHintRulesLeaveNoHalfWrittenProject) {
   const Project before = create("Before", "old hint");
-  must(conn().exec(
-      "CREATE TEMP TRIGGER no_new_rules BEFORE INSERT ON rules BEGIN SELECT RAISE(ABORT, 'rules are frozen'); END"));
+  must(
+      conn().exec("CREATE TEMP TRIGGER no_new_rules BEFORE INSERT ON rules BEGIN SELECT RAISE(ABORT, 'rules "
+                  "are frozen'); END"));
 
   NewProject n;
   n.name = "Acme";
@@ -177,16 +179,19 @@ TEST_F(ProjectsTest, FailedHintRulesLeaveNoHalfWrittenProject) {
 }
 
 TEST_F(ProjectsTest, ClientCannotChangeUnderInvoicedTime) {
-  const Client a = create_client(conn(), NewClient{.name = "A", .email = {}, .address = {}, .default_rate = {},
-                                                   .currency = {}, .notes = {}},
-                                 1)
-                       .value();
+  const Client a =
+      create_client(
+          conn(),
+          NewClient{.name = "A", .email = {}, .address = {}, .default_rate = {}, .currency = {}, .notes = {}},
+          1)
+          .value();
   const Project p = create("Site", std::nullopt, a.id);
-  insert_entry(conn(), EntryRow{.id = "e1", .project_id = p.id, .started_at = 0, .ended_at = 10,
-                                .invoice_id = "inv-draft"});
+  insert_entry(
+      conn(),
+      EntryRow{.id = "e1", .project_id = p.id, .started_at = 0, .ended_at = 10, .invoice_id = "inv-draft"});
 
-  for (std::optional<std::string> target : {std::optional<std::string>("other"), std::optional<std::string>(),
-                                            std::optional<std::string>("")}) {
+  for (std::optional<std::string> target :
+       {std::optional<std::string>("other"), std::optional<std::string>(), std::optional<std::string>("")}) {
     UpdateProject move;
     move.client_id.emplace(target);
     EXPECT_EQ(update_project(conn(), p.id, move, 2).error(),
@@ -258,7 +263,8 @@ TEST_F(ProjectsTest, ListsEveryStatusByByteWiseName) {
 TEST_F(ProjectsTest, ProjectRulesViewListsEnabledRulesThenAppDefaults) {
   const Project p = create("Acme", "acme.io");
   const std::optional<std::string> project(p.id);
-  ASSERT_TRUE(insert_rule(conn(), "app", "Figma", std::nullopt, project, false, "dismissed", 150).has_value());
+  ASSERT_TRUE(
+      insert_rule(conn(), "app", "Figma", std::nullopt, project, false, "dismissed", 150).has_value());
   catalog_testing::insert_app(conn(), "app-2", "site", "acme.test", p.id);
   catalog_testing::insert_app(conn(), "app-1", "app", "com.acme.Tool", p.id);
   catalog_testing::insert_app(conn(), "app-3", "app", "Other", std::nullopt);
@@ -283,15 +289,31 @@ TEST_F(ProjectsTest, ProjectRulesViewListsEnabledRulesThenAppDefaults) {
 TEST_F(ProjectsTest, StatisticsCountTheirOwnWindows) {
   constexpr std::int64_t h = 3'600'000;
   const std::int64_t range_start = 10 * h, range_end = 11 * h, month_start = 5 * h;
-  insert_entry(conn(), EntryRow{.id = "a", .project_id = "p1", .started_at = 10 * h, .ended_at = 10 * h + 60'000,
-                                .status = "approved", .billable = true});
-  insert_entry(conn(), EntryRow{.id = "b", .project_id = "p1", .started_at = 11 * h, .ended_at = 11 * h + 120'000,
-                                .status = "pending", .billable = true});
-  insert_entry(conn(), EntryRow{.id = "c", .project_id = "p1", .started_at = 1 * h, .ended_at = 1 * h + 1'000,
-                                .status = "approved", .billable = true, .invoice_id = "inv"});
-  insert_entry(conn(), EntryRow{.id = "d", .project_id = "p2", .started_at = 2 * h, .ended_at = 2 * h + 5'000,
-                                .deleted_at = 1});
-  insert_entry(conn(), EntryRow{.id = "e", .project_id = "p0", .started_at = 20 * h, .ended_at = 20 * h - 5'000});
+  insert_entry(conn(), EntryRow{.id = "a",
+                                .project_id = "p1",
+                                .started_at = 10 * h,
+                                .ended_at = 10 * h + 60'000,
+                                .status = "approved",
+                                .billable = true});
+  insert_entry(conn(), EntryRow{.id = "b",
+                                .project_id = "p1",
+                                .started_at = 11 * h,
+                                .ended_at = 11 * h + 120'000,
+                                .status = "pending",
+                                .billable = true});
+  insert_entry(conn(), EntryRow{.id = "c",
+                                .project_id = "p1",
+                                .started_at = 1 * h,
+                                .ended_at = 1 * h + 1'000,
+                                .status = "approved",
+                                .billable = true,
+                                .invoice_id = "inv"});
+  insert_entry(
+      conn(),
+      EntryRow{
+          .id = "d", .project_id = "p2", .started_at = 2 * h, .ended_at = 2 * h + 5'000, .deleted_at = 1});
+  insert_entry(conn(),
+               EntryRow{.id = "e", .project_id = "p0", .started_at = 20 * h, .ended_at = 20 * h - 5'000});
   insert_entry(conn(), EntryRow{.id = "f", .started_at = 0, .ended_at = 9});
 
   const auto stats = collect_project_stats(conn(), range_start, range_end, month_start);

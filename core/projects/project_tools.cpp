@@ -12,21 +12,30 @@ std::int64_t instant_from_unsigned(std::uint64_t ms) {
   return static_cast<std::int64_t>(ms > kMax ? kMax : ms);
 }
 
-db::Result<HintPreview> preview_project_hints(db::Connection& conn, std::string_view hints, std::int64_t since) {
+db::Result<HintPreview> preview_project_hints(db::Connection& conn, std::string_view hints,
+                                              std::int64_t since) {
   HintPreview preview;
   std::vector<std::optional<Rule>> rules;
   for (HintRule& h : derive_hint_rules(hints)) {
-    if (h.match_kind) rules.push_back(Rule{.id = {}, .match_kind = *h.match_kind, .pattern = *h.pattern,
-                                           .category_id = {}, .project_id = {}, .priority = 0, .origin = "hint"});
-    else rules.push_back(std::nullopt);
+    if (h.match_kind)
+      rules.push_back(Rule{.id = {},
+                           .match_kind = *h.match_kind,
+                           .pattern = *h.pattern,
+                           .category_id = {},
+                           .project_id = {},
+                           .priority = 0,
+                           .origin = "hint"});
+    else
+      rules.push_back(std::nullopt);
     preview.hints.push_back(HintMatch{std::move(h.hint), std::move(h.match_kind), std::move(h.pattern), 0});
   }
   const bool any_rule = std::any_of(rules.begin(), rules.end(), [](const auto& r) { return r.has_value(); });
   if (!any_rule) return preview;
 
   for (const activity::Segment& s : TRY(segments_since(conn, since))) {
-    const std::uint64_t ms =
-        s.ended_at && *s.ended_at >= s.started_at ? static_cast<std::uint64_t>(*s.ended_at - s.started_at) : 0;
+    const std::uint64_t ms = s.ended_at && *s.ended_at >= s.started_at
+                                 ? static_cast<std::uint64_t>(*s.ended_at - s.started_at)
+                                 : 0;
     bool matched = false;
     for (std::size_t i = 0; i < rules.size(); ++i) {
       if (rules[i] && match_rule(*rules[i], s)) {

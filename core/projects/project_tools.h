@@ -34,7 +34,8 @@ struct HintPreview {
 
 // How much closed, non-break activity since `since` each hint line's rule
 // would match. Reads nothing when no line makes a rule; stores nothing.
-db::Result<HintPreview> preview_project_hints(db::Connection& conn, std::string_view hints, std::int64_t since);
+db::Result<HintPreview> preview_project_hints(db::Connection& conn, std::string_view hints,
+                                              std::int64_t since);
 
 // The commands take instants as unsigned 64-bit numbers; the database holds
 // signed ones, so anything beyond the signed range means "the far future".

@@ -41,22 +41,32 @@ TEST_F(PreviewTest, LinesWithoutRulesReadNothing) {
 }
 
 TEST_F(PreviewTest, CountsEachLineAndEachSegmentOnce) {
-  insert_segment(conn(), SegmentRow{.app = "Firefox", .title = "Acme board", .started_at = 1000,
-                                    .ended_at = 1000 + kTen, .domain = "acme.io"});
+  insert_segment(conn(), SegmentRow{.app = "Firefox",
+                                    .title = "Acme board",
+                                    .started_at = 1000,
+                                    .ended_at = 1000 + kTen,
+                                    .domain = "acme.io"});
   insert_segment(conn(), SegmentRow{.app = "Firefox", .title = "Acme open", .started_at = 2'000'000});
-  insert_segment(conn(), SegmentRow{.app = "Break", .title = "Acme", .started_at = 3'000'000,
-                                    .ended_at = 3'000'000 + kTen, .kind = "break"});
-  insert_segment(conn(), SegmentRow{.app = "Mail", .title = "acme invoice", .started_at = 4'000'000,
-                                    .ended_at = 4'000'000 + 2 * kTen});
-  insert_segment(conn(), SegmentRow{.app = "Mail", .title = "other", .started_at = 5'000'000,
-                                    .ended_at = 5'000'000 + kTen});
+  insert_segment(conn(), SegmentRow{.app = "Break",
+                                    .title = "Acme",
+                                    .started_at = 3'000'000,
+                                    .ended_at = 3'000'000 + kTen,
+                                    .kind = "break"});
+  insert_segment(
+      conn(),
+      SegmentRow{
+          .app = "Mail", .title = "acme invoice", .started_at = 4'000'000, .ended_at = 4'000'000 + 2 * kTen});
+  insert_segment(
+      conn(),
+      SegmentRow{.app = "Mail", .title = "other", .started_at = 5'000'000, .ended_at = 5'000'000 + kTen});
 
   const HintPreview p = preview("acme.io\nAcme, ACME, zz");
   ASSERT_EQ(p.hints.size(), 3u);
   EXPECT_EQ(p.hints[0].match_kind, "domain");
   EXPECT_EQ(p.hints[0].matched_ms, static_cast<std::uint64_t>(kTen));
   EXPECT_EQ(p.hints[1].match_kind, "title_contains");
-  EXPECT_EQ(p.hints[1].matched_ms, static_cast<std::uint64_t>(3 * kTen));  // the open and break segments add nothing
+  EXPECT_EQ(p.hints[1].matched_ms,
+            static_cast<std::uint64_t>(3 * kTen));  // the open and break segments add nothing
   EXPECT_EQ(p.hints[2].hint, "zz");
   EXPECT_EQ(p.hints[2].matched_ms, 0u);
   // The first segment matched both lines but counts once.
@@ -75,8 +85,10 @@ TEST(ToolReplies, KeysInTheirOrder) {
   EXPECT_EQ(commands::serialize_project_stats({}).dump(), "[]");
   EXPECT_EQ(commands::serialize_project_rules({ProjectRule{"app:1", "domain", "acme.io", "app"}}).dump(),
             R"([{"id":"app:1","matchKind":"domain","pattern":"acme.io","origin":"app"}])");
-  EXPECT_EQ(commands::serialize_candidates({ProjectCandidate{"acme", "Acme", {"acme", "~/Code/acme"}, 1800000}}).dump(),
-            R"([{"key":"acme","name":"Acme","ms":1800000,"evidence":["acme","~/Code/acme"]}])");
+  EXPECT_EQ(
+      commands::serialize_candidates({ProjectCandidate{"acme", "Acme", {"acme", "~/Code/acme"}, 1800000}})
+          .dump(),
+      R"([{"key":"acme","name":"Acme","ms":1800000,"evidence":["acme","~/Code/acme"]}])");
   EXPECT_EQ(commands::serialize_csv_import(CsvImportReport{1, 0, {"Row 3: no project name"}}).dump(),
             R"({"created":1,"clientsCreated":0,"skipped":["Row 3: no project name"]})");
 }

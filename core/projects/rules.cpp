@@ -123,8 +123,10 @@ HintRule classify_hint(std::string_view piece) {
     return make("path_prefix", std::string(drop_trailing_slashes(piece)));
   }
   std::string_view rest = piece;
-  if (rest.starts_with("https://")) rest.remove_prefix(8);
-  else if (rest.starts_with("http://")) rest.remove_prefix(7);
+  if (rest.starts_with("https://"))
+    rest.remove_prefix(8);
+  else if (rest.starts_with("http://"))
+    rest.remove_prefix(7);
   if (auto slash = rest.find('/'); slash != std::string_view::npos) {
     if (RE2::FullMatch(rest.substr(0, slash), domain_re())) {
       return make("url_prefix", std::string(drop_trailing_slashes(rest)));
@@ -154,8 +156,7 @@ std::expected<std::string, std::string> insert_rule(db::Connection& conn, std::s
                                                     std::string_view pattern,
                                                     const std::optional<std::string>& category_id,
                                                     const std::optional<std::string>& project_id,
-                                                    bool enabled, std::string_view origin,
-                                                    std::int64_t now) {
+                                                    bool enabled, std::string_view origin, std::int64_t now) {
   std::string id = util::uuid_v7();
   TRY(conn.execute(R"sql(
     INSERT INTO rules (id, match_kind, pattern, category_id, project_id, priority, enabled, origin,

@@ -44,8 +44,7 @@ std::expected<std::string, std::string> insert_rule(db::Connection& conn, std::s
                                                     std::string_view pattern,
                                                     const std::optional<std::string>& category_id,
                                                     const std::optional<std::string>& project_id,
-                                                    bool enabled, std::string_view origin,
-                                                    std::int64_t now);
+                                                    bool enabled, std::string_view origin, std::int64_t now);
 
 // The hint text's lines in text order, split at ",", ";" and line feeds,
 // trimmed, without empty lines and without later repeats that differ only in

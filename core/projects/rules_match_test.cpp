@@ -27,12 +27,16 @@ class HomeGuard {
  public:
   explicit HomeGuard(const char* home) {
     if (const char* old = std::getenv("HOME")) old_ = old;
-    if (home) setenv("HOME", home, 1);
-    else unsetenv("HOME");
+    if (home)
+      setenv("HOME", home, 1);
+    else
+      unsetenv("HOME");
   }
   ~HomeGuard() {
-    if (old_) setenv("HOME", old_->c_str(), 1);
-    else unsetenv("HOME");
+    if (old_)
+      setenv("HOME", old_->c_str(), 1);
+    else
+      unsetenv("HOME");
   }
 
  private:
@@ -68,7 +72,8 @@ TEST(MatchRule, EachKindAgainstItsField) {
       {"app: only ASCII letters fold", rule("app", "ÉDITOR"), seg("éditor", ""), false},
       {"app: neither bundle nor name", rule("app", "Mail"), with_bundle(seg("Editor", ""), "Mail2"), false},
       {"domain: exact", rule("domain", "Example.com"), with_domain(seg("B", ""), "example.COM"), true},
-      {"domain: subdomain", rule("domain", "example.com"), with_domain(seg("B", ""), "docs.example.com"), true},
+      {"domain: subdomain", rule("domain", "example.com"), with_domain(seg("B", ""), "docs.example.com"),
+       true},
       {"domain: longer name without a dot", rule("domain", "example.com"),
        with_domain(seg("B", ""), "myexample.com"), false},
       {"domain: segment without a domain", rule("domain", "example.com"), seg("example.com", ""), false},
@@ -131,20 +136,27 @@ struct HintCase {
 };
 
 TEST(DeriveHintRules, ClassifiesEachLine) {
-  auto h = [](const char* hint, std::optional<std::string> kind = {}, std::optional<std::string> pattern = {}) {
+  auto h = [](const char* hint, std::optional<std::string> kind = {},
+              std::optional<std::string> pattern = {}) {
     return HintRule{hint, std::move(kind), std::move(pattern)};
   };
   const HintCase cases[] = {
       {"~/Code/acme/, github.com/acme/web/, Example.COM, Acme redesign, ab",
-       {h("~/Code/acme/", "path_prefix", "~/Code/acme"), h("github.com/acme/web/", "url_prefix", "github.com/acme/web"),
-        h("Example.COM", "domain", "example.com"), h("Acme redesign", "title_contains", "Acme redesign"), h("ab")}},
-      {"ab,~/Code/x/,Foo\nfoo", {h("ab"), h("~/Code/x/", "path_prefix", "~/Code/x"), h("Foo", "title_contains", "Foo")}},
+       {h("~/Code/acme/", "path_prefix", "~/Code/acme"),
+        h("github.com/acme/web/", "url_prefix", "github.com/acme/web"),
+        h("Example.COM", "domain", "example.com"), h("Acme redesign", "title_contains", "Acme redesign"),
+        h("ab")}},
+      {"ab,~/Code/x/,Foo\nfoo",
+       {h("ab"), h("~/Code/x/", "path_prefix", "~/Code/x"), h("Foo", "title_contains", "Foo")}},
       {"https://docs.acme.io/guide/;http://acme.io",
-       {h("https://docs.acme.io/guide/", "url_prefix", "docs.acme.io/guide"), h("http://acme.io", "domain", "acme.io")}},
+       {h("https://docs.acme.io/guide/", "url_prefix", "docs.acme.io/guide"),
+        h("http://acme.io", "domain", "acme.io")}},
       // An upper-case scheme is not a scheme; the line falls through to a title.
       {"HTTPS://acme.io", {h("HTTPS://acme.io", "title_contains", "HTTPS://acme.io")}},
       {" \r\n;,\t", {}},
-      {"/srv/app//\r\nlocalhost/x\nñá", {h("/srv/app//", "path_prefix", "/srv/app"), h("localhost/x", "title_contains", "localhost/x"), h("ñá")}},
+      {"/srv/app//\r\nlocalhost/x\nñá",
+       {h("/srv/app//", "path_prefix", "/srv/app"), h("localhost/x", "title_contains", "localhost/x"),
+        h("ñá")}},
       {"ÄBC;äbc", {h("ÄBC", "title_contains", "ÄBC")}},
   };
   for (const auto& c : cases) {
