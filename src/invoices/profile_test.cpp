@@ -1,0 +1,256 @@
+#include "invoices/profile.h"
+
+#include <gtest/gtest.h>
+#include <stb/stb_image.h>
+#include <stb/stb_image_write.h>
+
+#include <functional>
+
+#include "invoices/calendar_date.h"
+#include "invoices/commands.h"
+#include "invoices/logo.h"
+#include "invoices/test_support/fixture.h"
+
+namespace invoices {
+namespace {
+
+std::vector<std::uint8_t> encode(int w, int h, int channels, bool jpeg) {
+  std::vector<std::uint8_t> pixels(static_cast<std::size_t>(w) * h * channels);
+  for (std::size_t i = 0; i < pixels.size(); ++i) pixels[i] = static_cast<std::uint8_t>((i * 7) % 251);
+  std::vector<std::uint8_t> out;
+  auto sink = [](void* ctx, void* data, int size) {
+    auto* o = static_cast<std::vector<std::uint8_t>*>(ctx);
+    o->insert(o->end(), static_cast<std::uint8_t*>(data), static_cast<std::uint8_t*>(data) + size);
+  };
+  if (jpeg) stbi_write_jpg_to_func(sink, &out, w, h, channels, pixels.data(), 90);
+  else stbi_write_png_to_func(sink, &out, w, h, channels, pixels.data(), w * channels);
+  return out;
+}
+
+// A small JPEG whose frame header claims another size: the limits are
+// checked from the header before any pixel is decoded.
+std::vector<std::uint8_t> jpeg_claiming(int w, int h) {
+  auto bytes = encode(16, 16, 3, true);
+  for (std::size_t i = 0; i + 8 < bytes.size(); ++i) {
+    if (bytes[i] == 0xFF && bytes[i + 1] == 0xC0) {
+      bytes[i + 5] = static_cast<std::uint8_t>(h >> 8);
+      bytes[i + 6] = static_cast<std::uint8_t>(h);
+      bytes[i + 7] = static_cast<std::uint8_t>(w >> 8);
+      bytes[i + 8] = static_cast<std::uint8_t>(w);
+      return bytes;
+    }
+  }
+  ADD_FAILURE() << "no frame header";
+  return bytes;
+}
+
+struct Decoded {
+  int width = 0, height = 0, channels = 0;
+};
+
+Decoded png_info(const std::vector<std::uint8_t>& png) {
+  Decoded d;
+  EXPECT_TRUE(stbi_info_from_memory(png.data(), static_cast<int>(png.size()), &d.width, &d.height, &d.channels));
+  return d;
+}
+
+class ProfileTest : public testing::InvoiceFixture {
+ protected:
+  static ProfileInput input() {
+    ProfileInput p;
+    p.name = "Kestrel Design Studio";
+    p.address = "221 Larkspur Lane\nPortland, OR 97205";
+    p.default_terms_days = 15;
+    return p;
+  }
+
+  std::string update_error(const ProfileInput& p) {
+    auto r = commands::update_invoice_profile(access_, p);
+    EXPECT_FALSE(r);
+    return r ? std::string() : r.error();
+  }
+};
+
+TEST_F(ProfileTest, StoresTrimmedFieldsAndAnswersTheStoredProfile) {
+  ProfileInput p = input();
+  p.name = "  Kestrel Design Studio  ";
+  p.email = "   ";
+  p.phone = " +1 503 555 0199 ";
+  p.next_number = 12;
+  auto r = commands::update_invoice_profile(access_, p);
+  ASSERT_TRUE(r) << r.error();
+  const int year = local_year();
+  EXPECT_EQ(r->dump(), "{\"name\":\"Kestrel Design Studio\",\"address\":\"221 Larkspur Lane\\nPortland, OR 97205\","
+                       "\"email\":null,\"phone\":\"+1 503 555 0199\",\"paymentInstructions\":null,"
+                       "\"defaultNotes\":null,\"defaultTermsDays\":15,\"hasLogo\":false,\"numberYear\":" +
+                           std::to_string(year) + ",\"nextNumber\":12}");
+  auto read = commands::get_invoice_profile(access_);
+  ASSERT_TRUE(read) << read.error();
+  EXPECT_EQ(read->dump(), r->dump());
+  EXPECT_EQ(count("SELECT updated_at FROM invoice_profile"), now_);
+}
+
+TEST_F(ProfileTest, RefusesTheFirstBadFieldAndChangesNothing) {
+  std::string e120;
+  for (int i = 0; i < 120; ++i) e120 += "\xC3\xA9";
+  struct Case {
+    const char* name;
+    std::function<void(ProfileInput&)> change;
+    const char* message;
+  };
+  const Case cases[] = {
+      {"121-character name", [](ProfileInput& p) { p.name = std::string(121, 'n'); p.default_terms_days = -1; },
+       "Business name is too long"},
+      {"9-line address", [](ProfileInput& p) { p.address = "1\n2\n3\n4\n\n6\n7\n8\n9"; },
+       "Address is too long (500 characters, 8 lines)"},
+      {"501-character address", [](ProfileInput& p) { p.address = std::string(501, 'a'); },
+       "Address is too long (500 characters, 8 lines)"},
+      {"terms -1", [](ProfileInput& p) { p.default_terms_days = -1; }, "Payment terms must be between 0 and 365 days"},
+      {"long email", [](ProfileInput& p) { p.email = std::string(121, 'e'); }, "Email is too long"},
+      {"long phone", [](ProfileInput& p) { p.phone = std::string(121, '1'); }, "Phone is too long"},
+      {"long instructions", [](ProfileInput& p) { p.payment_instructions = std::string(2001, 'p'); },
+       "Payment instructions is too long"},
+      {"long notes", [](ProfileInput& p) { p.default_notes = std::string(2001, 'n'); }, "Notes is too long"},
+      {"next number 0", [](ProfileInput& p) { p.next_number = 0; },
+       "The next invoice number must be between 1 and 99999"},
+  };
+  for (const auto& c : cases) {
+    ProfileInput p = input();
+    p.name = "Changed";
+    c.change(p);
+    EXPECT_EQ(update_error(p), c.message) << c.name;
+    EXPECT_EQ(conn().query_value<std::string>("SELECT name FROM invoice_profile").value(), "") << c.name;
+  }
+
+  const std::function<void(ProfileInput&)> accepted[] = {
+      [&](ProfileInput& p) { p.name = e120; },
+      [](ProfileInput& p) { p.address = "1\n2\n3\n4\n5\n6\n7\n8\n\n  \n"; },
+      [](ProfileInput& p) { p.default_terms_days = 365; },
+      [](ProfileInput& p) { p.name = ""; p.address = ""; },
+  };
+  for (const auto& change : accepted) {
+    ProfileInput p = input();
+    change(p);
+    auto r = commands::update_invoice_profile(access_, p);
+    EXPECT_TRUE(r) << r.error();
+  }
+}
+
+TEST_F(ProfileTest, DecodesTheProfileArgumentStrictly) {
+  auto decode = [](const char* text) { return ProfileInput::from_value(json::parse_text(text).value()); };
+  EXPECT_EQ(decode(R"({"address":"","defaultTermsDays":1})").error(), "missing field `name`");
+  EXPECT_EQ(decode(R"({"name":"a","name":"b","address":"","defaultTermsDays":1})").error(), "duplicate field `name`");
+  auto ok = decode(R"({"name":"a","address":"","defaultTermsDays":-1,"nextNumber":null,"other":1})");
+  ASSERT_TRUE(ok) << ok.error();
+  EXPECT_EQ(ok->default_terms_days, -1);
+  EXPECT_FALSE(ok->next_number);
+}
+
+TEST_F(ProfileTest, StoresLogosAsPngsThatFitTheBox) {
+  struct Case {
+    int w, h, channels;
+    bool jpeg;
+    int stored_w, stored_h, stored_channels;
+  } cases[] = {
+      {3000, 1000, 3, false, 672, 224, 3},
+      {720, 224, 4, false, 720, 224, 4},
+      {100, 2000, 3, true, 11, 224, 3},
+      {40, 20, 1, false, 40, 20, 3},   // grey becomes RGB
+      {40, 20, 2, false, 40, 20, 4},   // grey with alpha becomes RGBA
+  };
+  for (const auto& c : cases) {
+    auto file = encode(c.w, c.h, c.channels, c.jpeg);
+    ASSERT_TRUE(commands::set_invoice_logo(access_, &file));
+    auto stored = commands::get_invoice_logo(access_);
+    ASSERT_TRUE(stored) << stored.error();
+    Decoded d = png_info(*stored);
+    EXPECT_EQ(d.width, c.stored_w) << c.w << "x" << c.h;
+    EXPECT_EQ(d.height, c.stored_h) << c.w << "x" << c.h;
+    EXPECT_EQ(d.channels, c.stored_channels) << c.w << "x" << c.h;
+    EXPECT_EQ(stored->at(0), 0x89);
+  }
+  EXPECT_EQ(conn().query_value<std::string>("SELECT logo_mime FROM invoice_profile").value(), "image/png");
+  EXPECT_EQ(commands::get_invoice_profile(access_).value()["hasLogo"], true);
+
+  ASSERT_TRUE(commands::clear_invoice_logo(access_));
+  EXPECT_TRUE(commands::get_invoice_logo(access_).value().empty());
+  EXPECT_EQ(commands::get_invoice_profile(access_).value()["hasLogo"], false);
+  ASSERT_TRUE(commands::clear_invoice_logo(access_)) << "clearing twice is fine";
+}
+
+TEST_F(ProfileTest, RefusesLogosByTheirBytesAndKeepsTheStoredOne) {
+  auto good = encode(30, 10, 3, false);
+  ASSERT_TRUE(commands::set_invoice_logo(access_, &good));
+  const auto before = commands::get_invoice_logo(access_).value();
+
+  std::vector<std::uint8_t> gif = {'G', 'I', 'F', '8', '9', 'a', 1, 0, 1, 0, 0, 0, 0};
+  std::vector<std::uint8_t> webp = {'R', 'I', 'F', 'F', 0, 0, 0, 0, 'W', 'E', 'B', 'P'};
+  std::vector<std::uint8_t> pdf = {'%', 'P', 'D', 'F', '-', '1', '.', '7'};
+  std::vector<std::uint8_t> oversized(kMaxLogoBytes + 1, 0);
+  std::copy(good.begin(), good.begin() + 8, oversized.begin());
+  std::vector<std::uint8_t> at_limit(kMaxLogoBytes, 0);
+  std::copy(good.begin(), good.begin() + 8, at_limit.begin());
+  std::vector<std::uint8_t> truncated(good.begin(), good.begin() + static_cast<std::ptrdiff_t>(good.size() / 2));
+  std::vector<std::uint8_t> corrupt = good;
+  for (std::size_t i = 40; i < corrupt.size(); ++i) corrupt[i] ^= 0x5A;
+
+  struct Case {
+    const char* name;
+    std::vector<std::uint8_t> bytes;
+    const char* message;
+  } cases[] = {
+      {"empty", {}, "The logo file is empty"},
+      {"over 5 MB", oversized, "Logos can be at most 5 MB"},
+      {"exactly 5 MB is considered", at_limit, "That image could not be read"},
+      {"GIF", gif, "Choose a PNG or JPEG logo"},
+      {"WebP", webp, "Choose a PNG or JPEG logo"},
+      {"PDF", pdf, "Choose a PNG or JPEG logo"},
+      {"JPEG of 8000 x 5001", jpeg_claiming(8000, 5001), "That image is too large; use one under 40 megapixels"},
+      {"truncated PNG", truncated, "That image could not be read"},
+      {"corrupt PNG", corrupt, "That image could not be read"},
+  };
+  for (const auto& c : cases) {
+    auto r = commands::set_invoice_logo(access_, &c.bytes);
+    ASSERT_FALSE(r) << c.name;
+    EXPECT_EQ(r.error(), c.message) << c.name;
+  }
+  EXPECT_EQ(commands::set_invoice_logo(access_, nullptr).error(), "Expected the logo image bytes");
+  EXPECT_EQ(commands::get_invoice_logo(access_).value(), before);
+}
+
+TEST(LogoSize, FitsWithinTheBoxRoundingEachSide) {
+  struct Case {
+    int w, h;
+    Size fitted;
+  } cases[] = {{3000, 1000, {672, 224}}, {720, 224, {720, 224}}, {100, 2000, {11, 224}},
+               {10, 10, {10, 10}},      {5000, 1, {720, 1}},     {1, 5000, {1, 224}}};
+  for (const auto& c : cases) EXPECT_EQ(fitted_logo_size(c.w, c.h), c.fitted) << c.w << "x" << c.h;
+}
+
+TEST(LogoResize, KeepsFlatColoursAndTransparentEdgesClean) {
+  // A flat colour stays flat; transparent pixels do not darken their
+  // opaque neighbours (colours are filtered premultiplied).
+  std::vector<std::uint8_t> rgba;
+  for (int y = 0; y < 40; ++y) {
+    for (int x = 0; x < 80; ++x) {
+      bool opaque = x < 40;
+      if (opaque) rgba.insert(rgba.end(), {200, 100, 50, 255});
+      else rgba.insert(rgba.end(), {0, 0, 0, 0});
+    }
+  }
+  auto out = resize_lanczos3(rgba, 80, 40, 4, 20, 10);
+  ASSERT_EQ(out.size(), 20u * 10u * 4u);
+  for (int x = 0; x < 20; ++x) {
+    const std::uint8_t* p = &out[static_cast<std::size_t>(5 * 20 + x) * 4];
+    if (p[3] > 32) {
+      EXPECT_NEAR(p[0], 200, 8) << x;
+      EXPECT_NEAR(p[1], 100, 8) << x;
+      EXPECT_NEAR(p[2], 50, 8) << x;
+    }
+  }
+  EXPECT_EQ(out[(5 * 20 + 2) * 4 + 3], 255);
+  EXPECT_EQ(out[(5 * 20 + 17) * 4 + 3], 0);
+}
+
+}  // namespace
+}  // namespace invoices
