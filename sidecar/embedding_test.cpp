@@ -45,7 +45,8 @@ TEST(Embedding, RelatedTitlesScoreHigherThanUnrelatedOnes) {
     const char* related;
     const char* unrelated;
   } cases[] = {
-      {"Re: invoice for March - Inbox - Mail", "Fwd: March invoice - Mail", "parser.cpp - compiler - Code Editor"},
+      {"Re: invoice for March - Inbox - Mail", "Fwd: March invoice - Mail",
+       "parser.cpp - compiler - Code Editor"},
       {"scheduler.cpp - hourlark - Code Editor", "scheduler_test.cpp failing - Code Editor",
        "Quarterly tax return 2024 - Spreadsheet"},
       {"Quarterly report draft", "quarterly REPORT (draft 2)", "Video call with the design team"},

@@ -64,7 +64,8 @@ std::string Engine::handle(std::string_view line) {
   const std::int64_t id = envelope->id;
   const std::string& m = envelope->m;
 
-  if (m == "capabilities") return encode_reply(id, std::expected<CapabilitiesResult, std::string>(capabilities()));
+  if (m == "capabilities")
+    return encode_reply(id, std::expected<CapabilitiesResult, std::string>(capabilities()));
   if (m == "embed") {
     return with_params<EmbedParams>(id, *request, [&](const EmbedParams& p) {
       return std::expected<EmbedResult, std::string>(embedding.embed(p.texts));
@@ -75,7 +76,8 @@ std::string Engine::handle(std::string_view line) {
         id, *request, [&](const ClassifyParams& p) { return Language::classify(p, *languageModel); });
   }
   if (m == "train") {
-    return with_params<TrainParams>(id, *request, [&](const TrainParams& p) { return personalModels.train(p); });
+    return with_params<TrainParams>(id, *request,
+                                    [&](const TrainParams& p) { return personalModels.train(p); });
   }
   if (m == "personal_predict") {
     return with_params<PredictParams>(id, *request,

@@ -99,14 +99,20 @@ TEST(Engine, MajorMinorOfReleaseTexts) {
   const struct {
     const char* release;
     const char* os;
-  } cases[] = {{"6.1.0-18-amd64", "6.1"}, {"15.7.3", "15.7"}, {"26.0.0", "26.0"}, {"05.010", "5.10"},
-               {"6", "6"},              {"6.x", "6"},       {"", ""}};
+  } cases[] = {{"6.1.0-18-amd64", "6.1"},
+               {"15.7.3", "15.7"},
+               {"26.0.0", "26.0"},
+               {"05.010", "5.10"},
+               {"6", "6"},
+               {"6.x", "6"},
+               {"", ""}};
   for (const auto& c : cases) EXPECT_EQ(major_minor(c.release), c.os) << c.release;
 }
 
 TEST(Engine, EmbedAnswersOneEntryPerTextWithNullsInPlace) {
   Engine engine;
-  const auto reply = parsed(engine.handle(R"({"id":2,"m":"embed","p":{"texts":["Inbox - Mail","","Docs"]}})"));
+  const auto reply =
+      parsed(engine.handle(R"({"id":2,"m":"embed","p":{"texts":["Inbox - Mail","","Docs"]}})"));
   const auto& r = reply.at("r");
   EXPECT_EQ(r.at("dimension"), Embedding::kDimension);
   const auto& vectors = r.at("vectors");
@@ -123,7 +129,8 @@ TEST(Engine, EmbedAnswersOneEntryPerTextWithNullsInPlace) {
 }
 
 TEST(Engine, ClassifyTreatsNullOptionalMembersAsAbsent) {
-  const std::string absent = R"({"id":5,"m":"classify","p":{"features":"F","categories":[{"id":"c","name":"Email"}]}})";
+  const std::string absent =
+      R"({"id":5,"m":"classify","p":{"features":"F","categories":[{"id":"c","name":"Email"}]}})";
   const std::string nulls =
       R"({"id":5,"m":"classify","p":{"features":"F","categories":[{"id":"c","name":"Email","description":null,"hint":null}],)"
       R"("projects":null,"examples":null,"customInstructions":null,"samples":null,"temperature":null,"extra":1}})";
@@ -152,11 +159,15 @@ TEST(Engine, ClassifyTreatsNullOptionalMembersAsAbsent) {
 
 TEST(Engine, TrainAndPredictRepliesLeaveOutAbsentMembers) {
   testing_support::TempDir dir;
-  std::ofstream(dir.file("rows.jsonl")) << R"({"text":"reply mail","label":"mail","holdout":false})" "\n"
-                                        << R"({"text":"parser code","label":"code","holdout":false})" "\n";
+  std::ofstream(dir.file("rows.jsonl")) << R"({"text":"reply mail","label":"mail","holdout":false})"
+                                           "\n"
+                                        << R"({"text":"parser code","label":"code","holdout":false})"
+                                           "\n";
   Engine engine;
-  const auto trained = parsed(engine.handle(json::dump(json::Value{
-      {"id", 11}, {"m", "train"}, {"p", {{"dataset", dir.file("rows.jsonl")}, {"out", dir.file("ml/model")}}}})));
+  const auto trained = parsed(engine.handle(
+      json::dump(json::Value{{"id", 11},
+                             {"m", "train"},
+                             {"p", {{"dataset", dir.file("rows.jsonl")}, {"out", dir.file("ml/model")}}}})));
   const auto& r = trained.at("r");
   EXPECT_EQ(r.at("path"), dir.file("ml/model"));
   EXPECT_EQ(r.at("labels"), (json::Value{"code", "mail"}));
@@ -164,15 +175,19 @@ TEST(Engine, TrainAndPredictRepliesLeaveOutAbsentMembers) {
   EXPECT_EQ(r.at("holdoutExamples"), 0);
   EXPECT_FALSE(r.contains("holdoutAccuracy"));
 
-  const auto predicted = parsed(engine.handle(json::dump(json::Value{
-      {"id", 12}, {"m", "personal_predict"}, {"p", {{"model", dir.file("ml/model")}, {"texts", {"mail"}}}}})));
+  const auto predicted = parsed(
+      engine.handle(json::dump(json::Value{{"id", 12},
+                                           {"m", "personal_predict"},
+                                           {"p", {{"model", dir.file("ml/model")}, {"texts", {"mail"}}}}})));
   const auto& h = predicted.at("r").at("hypotheses");
   ASSERT_EQ(h.size(), 1u);
   EXPECT_TRUE(h[0].at("mail").is_number_float());
   EXPECT_NEAR(h[0].at("mail").get<double>() + h[0].at("code").get<double>(), 1.0, 1e-9);
 
-  const auto one_label = parsed(engine.handle(json::dump(json::Value{
-      {"id", 13}, {"m", "train"}, {"p", {{"dataset", dir.file("missing.jsonl")}, {"out", dir.file("ml/model")}}}})));
+  const auto one_label = parsed(engine.handle(json::dump(
+      json::Value{{"id", 13},
+                  {"m", "train"},
+                  {"p", {{"dataset", dir.file("missing.jsonl")}, {"out", dir.file("ml/model")}}}})));
   EXPECT_EQ(one_label.at("id"), 13);
   EXPECT_TRUE(one_label.at("e").is_string());
 }

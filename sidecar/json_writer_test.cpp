@@ -26,10 +26,9 @@ TEST(JsonWriter, WritesCompactObjectsWithProtocolEscapes) {
   w.string("x\xFFy");
   w.end_object();
   ASSERT_TRUE(w.ok());
-  EXPECT_EQ(w.text(),
-            R"({"path":"\/tmp\/a \"b\"\\c\n\t\u0001","list":[-3,null,true,{}],"bad":"x)"
-            "\xEF\xBF\xBD"
-            R"(y"})");
+  EXPECT_EQ(w.text(), R"({"path":"\/tmp\/a \"b\"\\c\n\t\u0001","list":[-3,null,true,{}],"bad":"x)"
+                      "\xEF\xBF\xBD"
+                      R"(y"})");
 }
 
 TEST(JsonWriter, NumbersReadBackExactlyAndKeepTheirFloatingKind) {

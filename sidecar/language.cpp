@@ -39,8 +39,8 @@ constexpr std::int64_t kMinSamples = 1;
 constexpr std::int64_t kMaxSamples = 5;
 
 const NamedChoice* find_by_name(const std::vector<NamedChoice>& choices, const std::string& name) {
-  const auto it = std::find_if(choices.begin(), choices.end(),
-                               [&](const NamedChoice& c) { return c.name == name; });
+  const auto it =
+      std::find_if(choices.begin(), choices.end(), [&](const NamedChoice& c) { return c.name == name; });
   return it == choices.end() ? nullptr : &*it;
 }
 
@@ -51,7 +51,8 @@ std::vector<std::string> names_of(const std::vector<NamedChoice>& choices) {
   return names;
 }
 
-void append_list(std::string& out, const std::vector<NamedChoice>& named, const std::vector<Choice>& choices) {
+void append_list(std::string& out, const std::vector<NamedChoice>& named,
+                 const std::vector<Choice>& choices) {
   for (std::size_t i = 0; i < named.size(); ++i) {
     out += kListLine;
     out += named[i].name;
@@ -153,8 +154,7 @@ GenerationSchema FoundationClassifier::makeSchema() const {
   GenerationSchema schema{kSchemaName, {}};
   schema.properties.push_back(
       {kDescriptionProperty,
-       "One short past-tense sentence, at most 12 words, saying what the person worked on.",
-       std::nullopt});
+       "One short past-tense sentence, at most 12 words, saying what the person worked on.", std::nullopt});
   schema.properties.push_back({kCategoryProperty, "The category that best describes the work.",
                                ChoiceSchema{"Category", names_of(categories_)}});
   if (projects_) {
@@ -202,9 +202,8 @@ std::expected<ClassifyResult, std::string> FoundationClassifier::run() {
     }
   }
   result.samples = samples;
-  result.latencyMs = std::chrono::duration_cast<std::chrono::milliseconds>(
-                         std::chrono::steady_clock::now() - start)
-                         .count();
+  result.latencyMs =
+      std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start).count();
   return result;
 }
 

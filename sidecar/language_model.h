@@ -62,9 +62,11 @@ class LanguageModel {
   // One answer from a new session that starts without history and with
   // `instructions`; the answer follows `schema`, which is also shown in the
   // prompt when `includeSchemaInPrompt` is set.
-  virtual std::expected<GeneratedContent, std::string> respond(
-      const std::string& instructions, const std::string& prompt, const GenerationSchema& schema,
-      bool includeSchemaInPrompt, const GenerationOptions& options) = 0;
+  virtual std::expected<GeneratedContent, std::string> respond(const std::string& instructions,
+                                                               const std::string& prompt,
+                                                               const GenerationSchema& schema,
+                                                               bool includeSchemaInPrompt,
+                                                               const GenerationOptions& options) = 0;
 };
 
 // The production model on this platform: there is none.

@@ -16,7 +16,8 @@ const std::string kBase =
 const std::string kProjectSentence =
     "\nChoose the project the work belongs to. Answer \"No project\" unless the activity clearly matches "
     "one of the listed projects.";
-const std::string kDescriptionSentence = "\nWrite a description that only uses details present in the activity.";
+const std::string kDescriptionSentence =
+    "\nWrite a description that only uses details present in the activity.";
 
 Choice choice(std::string id, std::string name, std::optional<std::string> description = std::nullopt,
               std::optional<std::string> hint = std::nullopt) {
@@ -67,7 +68,8 @@ TEST(FoundationClassifier, WorkedExampleInstructionsAndPrompt) {
                                            "\n\nCategories:\n- Writing: Docs and articles\n- Email"
                                            "\n\nProjects:\n- Website: site redesign");
   EXPECT_EQ(classifier.prompt(),
-            "Blocks the user already labeled:\n\nF1\n=> Category: Writing, Project: Website\n\nBlock to label:\nF2");
+            "Blocks the user already labeled:\n\nF1\n=> Category: Writing, Project: Website\n\nBlock to "
+            "label:\nF2");
 }
 
 TEST(FoundationClassifier, ProjectsAbsentEmptyAndExampleWithoutProject) {
@@ -87,8 +89,9 @@ TEST(FoundationClassifier, ProjectsAbsentEmptyAndExampleWithoutProject) {
   p.examples = std::vector<Example>{{"F1", "Email", std::nullopt}, {"F3", "Writing", "Site"}};
   {
     FoundationClassifier classifier(p, model);
-    EXPECT_EQ(classifier.instructions(), kBase + kProjectSentence + kDescriptionSentence +
-                                             "\n\nCategories:\n- Writing: Docs and articles\n- Email\n\nProjects:");
+    EXPECT_EQ(classifier.instructions(),
+              kBase + kProjectSentence + kDescriptionSentence +
+                  "\n\nCategories:\n- Writing: Docs and articles\n- Email\n\nProjects:");
     EXPECT_EQ(classifier.prompt(),
               "Blocks the user already labeled:\n\nF1\n=> Category: Email, Project: No project\n\n"
               "F3\n=> Category: Writing, Project: Site\n\nBlock to label:\nF2");
@@ -265,13 +268,20 @@ TEST(LanguageClassify, FailuresInTheirOrderAndWithoutPartialVotes) {
        "no categories to choose from"},
       {"unready model", "modelNotReady", &with_projects, [](auto&) {}, "model unavailable: modelNotReady"},
       {"answer fails", "available", &with_projects,
-       [](auto& m) { m.answer({{"category", "Email"}, {"project", "Website"}}).fail("context window exceeded"); },
+       [](auto& m) {
+         m.answer({{"category", "Email"}, {"project", "Website"}}).fail("context window exceeded");
+       },
        "context window exceeded"},
       {"category missing", "available", &with_projects,
-       [](auto& m) { m.answer({{"project", "Website"}, {"description", "D"}}); },
+       [](auto& m) {
+         m.answer({{"project", "Website"}, {"description", "D"}});
+       },
        "the answer has no text property \"category\""},
       {"project missing", "available", &with_projects,
-       [](auto& m) { m.answer({{"category", "Email"}}); }, "the answer has no text property \"project\""},
+       [](auto& m) {
+         m.answer({{"category", "Email"}});
+       },
+       "the answer has no text property \"project\""},
   };
   for (const auto& c : cases) {
     ScriptedLanguageModel model(c.availability);

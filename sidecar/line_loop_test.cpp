@@ -47,13 +47,17 @@ Served serve(const std::string& input, std::size_t max_line = kMaxRequestLine) {
   EXPECT_EQ(::write(in.write, input.data(), input.size()), static_cast<ssize_t>(input.size()));
   in.close_write();
   Served s;
-  serve_lines(in.read, out.write, [&s](std::string_view line) {
-    s.seen.emplace_back(line);
-    return "<" + std::string(line) + ">";
-  }, max_line);
+  serve_lines(
+      in.read, out.write,
+      [&s](std::string_view line) {
+        s.seen.emplace_back(line);
+        return "<" + std::string(line) + ">";
+      },
+      max_line);
   out.close_write();
   char buffer[4096];
-  for (ssize_t n; (n = ::read(out.read, buffer, sizeof buffer)) > 0;) s.output.append(buffer, static_cast<std::size_t>(n));
+  for (ssize_t n; (n = ::read(out.read, buffer, sizeof buffer)) > 0;)
+    s.output.append(buffer, static_cast<std::size_t>(n));
   return s;
 }
 

@@ -78,7 +78,8 @@ class RemoveOnExit {
 };
 
 fs::path sibling(const fs::path& out, std::string_view role) {
-  return out.parent_path() / fmt::format(".{}.hourlark-ml-{}-{}", out.filename().string(), role, random_uuid_text());
+  return out.parent_path() /
+         fmt::format(".{}.hourlark-ml-{}-{}", out.filename().string(), role, random_uuid_text());
 }
 
 // Swaps `staged` and `out` without a moment in which `out` is missing where
@@ -190,8 +191,8 @@ std::expected<void, std::string> place_model_folder(const fs::path& built, const
   struct stat st {};
   if (::lstat(out.c_str(), &st) == 0) {
     if (!is_model_folder(out)) {
-      return std::unexpected(
-          fmt::format("{}: not a personal model written by hourlark-ml, so it is not replaced", out.string()));
+      return std::unexpected(fmt::format(
+          "{}: not a personal model written by hourlark-ml, so it is not replaced", out.string()));
     }
     // On success `staged` holds the old model, which `cleanup` removes.
     return swap_into_place(staged, out);

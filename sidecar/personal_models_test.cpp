@@ -1,7 +1,7 @@
 #include "personal_models.h"
 
-#include <gtest/gtest.h>
 #include <fmt/format.h>
+#include <gtest/gtest.h>
 #include <sys/stat.h>
 
 #include <cstdlib>
@@ -94,8 +94,8 @@ TEST_F(PersonalModelsTest, TrainsPlacesAndPredictsFromTheModelFolder) {
   EXPECT_TRUE(entries(tmp_.path()).empty()) << "the working folder was left behind";
   EXPECT_EQ(entries(out.parent_path()), std::vector<std::string>{"personal-category"});
 
-  const auto predicted =
-      models_.predict({out.string(), {"Re: contract for Grace - Inbox - Mail", "lexer.cpp - cache - Code Editor"}});
+  const auto predicted = models_.predict(
+      {out.string(), {"Re: contract for Grace - Inbox - Mail", "lexer.cpp - cache - Code Editor"}});
   ASSERT_TRUE(predicted) << predicted.error();
   ASSERT_EQ(predicted->hypotheses.size(), 2u);
   const char* expected_top[] = {"Correspondence", "Development"};
@@ -114,7 +114,8 @@ TEST_F(PersonalModelsTest, TrainsPlacesAndPredictsFromTheModelFolder) {
 TEST_F(PersonalModelsTest, AtMostTenLabelsPerText) {
   std::string text;
   for (int label = 0; label < 12; ++label) {
-    for (int i = 0; i < 3; ++i) text += row(fmt::format("topic{} note {}", label, i), fmt::format("L{:02}", label), false) + "\n";
+    for (int i = 0; i < 3; ++i)
+      text += row(fmt::format("topic{} note {}", label, i), fmt::format("L{:02}", label), false) + "\n";
   }
   const fs::path out = dir_.path() / "twelve";
   const auto trained = models_.train({dataset("twelve.jsonl", text).string(), out.string()});
@@ -125,7 +126,8 @@ TEST_F(PersonalModelsTest, AtMostTenLabelsPerText) {
   const auto& h = predicted->hypotheses.at(0);
   ASSERT_EQ(h.size(), PersonalModels::kMaxHypotheses);
   EXPECT_EQ(h[0].first, "L03");
-  const double sum = std::accumulate(h.begin(), h.end(), 0.0, [](double s, const auto& p) { return s + p.second; });
+  const double sum =
+      std::accumulate(h.begin(), h.end(), 0.0, [](double s, const auto& p) { return s + p.second; });
   EXPECT_LE(sum, 1.0 + 1e-9);
   EXPECT_GT(sum, 0.8);
 }
@@ -159,10 +161,17 @@ TEST_F(PersonalModelsTest, BadDatasetsFailWholeAndLeaveTheOldModel) {
     std::string text;
     std::string error_part;
   } cases[] = {
-      {"holdout missing", first_line + R"({"text":"b","label":"y"})" "\n", "missing field `holdout`"},
-      {"holdout as a number", first_line + R"({"text":"b","label":"y","holdout":0})" "\n",
+      {"holdout missing",
+       first_line + R"({"text":"b","label":"y"})"
+                    "\n",
+       "missing field `holdout`"},
+      {"holdout as a number",
+       first_line + R"({"text":"b","label":"y","holdout":0})"
+                    "\n",
        "invalid type: integer `0`, expected a boolean"},
-      {"repeated member", first_line + R"({"text":"b","text":"c","label":"y","holdout":false})" "\n",
+      {"repeated member",
+       first_line + R"({"text":"b","text":"c","label":"y","holdout":false})"
+                    "\n",
        "duplicate field `text`"},
       {"not JSON", first_line + "text,label\n", "line 2"},
       {"blank line of spaces", first_line + "   \n" + row("b", "y", false), "line 2"},
@@ -207,8 +216,10 @@ TEST_F(PersonalModelsTest, BlankLinesAreSkippedAndHoldoutAccuracyIsAShare) {
 
 TEST_F(PersonalModelsTest, RetrainingReplacesTheModelAndDropsItFromTheCache) {
   const fs::path out = dir_.path() / "model";
-  const auto first = dataset("first.jsonl", row("alpha one", "a", false) + "\n" + row("beta two", "b", false));
-  const auto second = dataset("second.jsonl", row("gamma three", "c", false) + "\n" + row("delta four", "d", false));
+  const auto first =
+      dataset("first.jsonl", row("alpha one", "a", false) + "\n" + row("beta two", "b", false));
+  const auto second =
+      dataset("second.jsonl", row("gamma three", "c", false) + "\n" + row("delta four", "d", false));
   ASSERT_TRUE(models_.train({first.string(), out.string()}));
   const auto before = models_.predict({out.string(), {"alpha"}});
   ASSERT_TRUE(before);
@@ -262,8 +273,8 @@ TEST_F(PersonalModelsTest, NeverReplacesWhatIsNotOneOfItsModels) {
   EXPECT_EQ(entries(folder), std::vector<std::string>{"thesis.tex"});
   EXPECT_TRUE(fs::is_symlink(link));
   EXPECT_TRUE(is_model_folder(model));
-  EXPECT_EQ(entries(dir_.path()),
-            (std::vector<std::string>{"Documents", "link-to-model", "notes.txt", "real-model", "rows.jsonl"}));
+  EXPECT_EQ(entries(dir_.path()), (std::vector<std::string>{"Documents", "link-to-model", "notes.txt",
+                                                            "real-model", "rows.jsonl"}));
   for (const char* bad : {"", "/", "..", "."}) {
     EXPECT_FALSE(models_.train({rows.string(), bad})) << bad;
   }
@@ -273,7 +284,8 @@ TEST_F(PersonalModelsTest, NeverReplacesWhatIsNotOneOfItsModels) {
 TEST_F(PersonalModelsTest, MovesTheModelAcrossFileSystems) {
   // The working folder lies in the temporary directory; when that is on
   // another file system than the model, the model is copied over.
-  struct stat shm {}, here {};
+  struct stat shm {
+  }, here{};
   if (::stat("/dev/shm", &shm) != 0 || ::stat(dir_.path().c_str(), &here) != 0 || shm.st_dev == here.st_dev) {
     GTEST_SKIP() << "no second file system to train across";
   }

@@ -68,7 +68,11 @@ json::Result<ClassifyParams> ClassifyParams::from_value(const json::Value& v) {
 
 json::Result<TrainParams> TrainParams::from_value(const json::Value& v) {
   TrainParams p;
-  TRY(json::Record("struct TrainParams").objects_only().required("dataset", p.dataset).required("out", p.out).read(v));
+  TRY(json::Record("struct TrainParams")
+          .objects_only()
+          .required("dataset", p.dataset)
+          .required("out", p.out)
+          .read(v));
   return p;
 }
 
@@ -85,7 +89,11 @@ json::Result<TrainRow> TrainRow::from_value(const json::Value& v) {
 
 json::Result<PredictParams> PredictParams::from_value(const json::Value& v) {
   PredictParams p;
-  TRY(json::Record("struct PredictParams").objects_only().required("model", p.model).required("texts", p.texts).read(v));
+  TRY(json::Record("struct PredictParams")
+          .objects_only()
+          .required("model", p.model)
+          .required("texts", p.texts)
+          .read(v));
   return p;
 }
 

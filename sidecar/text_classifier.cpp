@@ -44,8 +44,7 @@ void shuffle(std::vector<std::size_t>& order, SplitMix64& rng) {
 // Sums repeated features and scales the row to unit length.
 template <typename Key>
 std::vector<std::pair<Key, float>> normalise(std::vector<std::pair<Key, float>> row) {
-  std::sort(row.begin(), row.end(),
-            [](const auto& a, const auto& b) { return a.first < b.first; });
+  std::sort(row.begin(), row.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
   std::vector<std::pair<Key, float>> merged;
   for (const auto& [key, value] : row) {
     if (!merged.empty() && merged.back().first == key) {
@@ -106,14 +105,16 @@ class ByteReader {
   bool u32(std::uint32_t& v) {
     if (in_.size() < 4) return false;
     v = 0;
-    for (int i = 0; i < 4; ++i) v |= static_cast<std::uint32_t>(static_cast<unsigned char>(in_[i])) << (8 * i);
+    for (int i = 0; i < 4; ++i)
+      v |= static_cast<std::uint32_t>(static_cast<unsigned char>(in_[i])) << (8 * i);
     in_.remove_prefix(4);
     return true;
   }
   bool u64(std::uint64_t& v) {
     if (in_.size() < 8) return false;
     v = 0;
-    for (int i = 0; i < 8; ++i) v |= static_cast<std::uint64_t>(static_cast<unsigned char>(in_[i])) << (8 * i);
+    for (int i = 0; i < 8; ++i)
+      v |= static_cast<std::uint64_t>(static_cast<unsigned char>(in_[i])) << (8 * i);
     in_.remove_prefix(8);
     return true;
   }
@@ -137,8 +138,7 @@ class ByteReader {
 
 }  // namespace
 
-TextClassifier TextClassifier::train(
-    const std::map<std::string, std::vector<std::string>>& texts_by_label) {
+TextClassifier TextClassifier::train(const std::map<std::string, std::vector<std::string>>& texts_by_label) {
   TextClassifier model;
   std::vector<std::vector<std::pair<std::uint64_t, float>>> hashed;
   std::vector<std::uint32_t> targets;
@@ -201,7 +201,8 @@ TextClassifier TextClassifier::train(
         for (std::size_t c = 0; c < k; ++c) {
           const double g = p[c] * value + kL2 * w[c];
           g2[c] += static_cast<float>(g * g);
-          w[c] -= static_cast<float>(kLearningRate * g / (std::sqrt(static_cast<double>(g2[c])) + kAdaGradEpsilon));
+          w[c] -= static_cast<float>(kLearningRate * g /
+                                     (std::sqrt(static_cast<double>(g2[c])) + kAdaGradEpsilon));
         }
       }
     }
@@ -271,8 +272,11 @@ std::string TextClassifier::serialize() const {
 }
 
 std::expected<TextClassifier, std::string> TextClassifier::deserialize(std::string_view bytes) {
-  const auto bad = [] { return std::unexpected(std::string("the model file is damaged or of an unknown kind")); };
-  if (bytes.size() < sizeof kMagic || bytes.substr(0, sizeof kMagic) != std::string_view(kMagic, sizeof kMagic)) {
+  const auto bad = [] {
+    return std::unexpected(std::string("the model file is damaged or of an unknown kind"));
+  };
+  if (bytes.size() < sizeof kMagic ||
+      bytes.substr(0, sizeof kMagic) != std::string_view(kMagic, sizeof kMagic)) {
     return bad();
   }
   ByteReader r(bytes.substr(sizeof kMagic));
@@ -291,13 +295,15 @@ std::expected<TextClassifier, std::string> TextClassifier::deserialize(std::stri
   }
   if (!r.u32(feature_count) || feature_count > r.remaining() / 8) return bad();
   // The rest must hold exactly the hashes, the weights and the biases.
-  const std::uint64_t expected_rest =
-      std::uint64_t{feature_count} * 8 + std::uint64_t{feature_count} * label_count * 4 + std::uint64_t{label_count} * 4;
+  const std::uint64_t expected_rest = std::uint64_t{feature_count} * 8 +
+                                      std::uint64_t{feature_count} * label_count * 4 +
+                                      std::uint64_t{label_count} * 4;
   if (r.remaining() != expected_rest) return bad();
   model.feature_hashes_.resize(feature_count);
   for (auto& hash : model.feature_hashes_) r.u64(hash);
   if (std::adjacent_find(model.feature_hashes_.begin(), model.feature_hashes_.end(),
-                         [](std::uint64_t a, std::uint64_t b) { return a >= b; }) != model.feature_hashes_.end()) {
+                         [](std::uint64_t a, std::uint64_t b) { return a >= b; }) !=
+      model.feature_hashes_.end()) {
     return bad();
   }
   model.weights_.resize(std::size_t{feature_count} * label_count);

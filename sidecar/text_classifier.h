@@ -33,8 +33,7 @@ class TextClassifier {
   // The most probable label (the first in label order on a tie).
   const std::string& predict(std::string_view text) const;
   // Up to `limit` labels with their probabilities, most probable first.
-  std::vector<std::pair<std::string, double>> hypotheses(std::string_view text,
-                                                         std::size_t limit) const;
+  std::vector<std::pair<std::string, double>> hypotheses(std::string_view text, std::size_t limit) const;
 
  private:
   using SparseRow = std::vector<std::pair<std::uint32_t, float>>;

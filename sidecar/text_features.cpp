@@ -38,15 +38,14 @@ std::uint64_t hash_units(std::uint64_t seed, const char32_t* begin, const char32
 bool is_word_char(UChar32 c) {
   if (u_isalnum(c)) return true;
   const auto type = u_charType(c);
-  return type == U_NON_SPACING_MARK || type == U_COMBINING_SPACING_MARK ||
-         type == U_ENCLOSING_MARK;
+  return type == U_NON_SPACING_MARK || type == U_COMBINING_SPACING_MARK || type == U_ENCLOSING_MARK;
 }
 
 }  // namespace
 
 std::vector<std::u32string> text_words(std::string_view text) {
-  icu::UnicodeString folded = icu::UnicodeString::fromUTF8(
-      icu::StringPiece(text.data(), static_cast<int32_t>(text.size())));
+  icu::UnicodeString folded =
+      icu::UnicodeString::fromUTF8(icu::StringPiece(text.data(), static_cast<int32_t>(text.size())));
   folded.foldCase();
   std::vector<std::u32string> words;
   std::u32string current;

@@ -33,7 +33,7 @@ TEST(TextWords, SplitsOnAnythingButLettersDigitsAndMarksAndFoldsCase) {
   } cases[] = {
       {"main.cpp - Hourlark - Code Editor", {"main", "cpp", "hourlark", "code", "editor"}},
       {"Re: Invoice #42 (March)", {"re", "invoice", "42", "march"}},
-      {"STRASSE Straße", {"strasse", "strasse"}},  // full case folding
+      {"STRASSE Straße", {"strasse", "strasse"}},     // full case folding
       {"Cafe\xCC\x81 ÉTÉ", {"cafe\xCC\x81", "été"}},  // combining accent stays in its word
       {"  \t--//  ", {}},
       {"", {}},

@@ -13,12 +13,12 @@ TEST(Utf8, RepairReplacesEachMaximalBadSubpartOnce) {
   } cases[] = {
       {"plain ascii", "plain ascii"},
       {"caf\xC3\xA9 \xE2\x82\xAC \xF0\x9F\x98\x80", "caf\xC3\xA9 \xE2\x82\xAC \xF0\x9F\x98\x80"},
-      {"a\x80z", "a" + fffd + "z"},                    // stray continuation byte
-      {"a\xC3", "a" + fffd},                           // truncated at the end
-      {"a\xE2\x82z", "a" + fffd + "z"},                // truncated three-byte form: one mark
-      {"\xC0\xAF", fffd + fffd},                       // overlong solidus
-      {"\xED\xA0\x80", fffd + fffd + fffd},            // surrogate half
-      {"\xF4\x90\x80\x80", fffd + fffd + fffd + fffd}, // beyond U+10FFFF
+      {"a\x80z", "a" + fffd + "z"},                     // stray continuation byte
+      {"a\xC3", "a" + fffd},                            // truncated at the end
+      {"a\xE2\x82z", "a" + fffd + "z"},                 // truncated three-byte form: one mark
+      {"\xC0\xAF", fffd + fffd},                        // overlong solidus
+      {"\xED\xA0\x80", fffd + fffd + fffd},             // surrogate half
+      {"\xF4\x90\x80\x80", fffd + fffd + fffd + fffd},  // beyond U+10FFFF
       {"\xFF\xFE", fffd + fffd},
   };
   for (const auto& c : cases) {

@@ -84,7 +84,8 @@ Finished run(const std::string& input, const std::vector<std::string>& args = {}
   });
   Finished r;
   char buffer[65536];
-  for (ssize_t n; (n = ::read(child.out, buffer, sizeof buffer)) > 0;) r.out.append(buffer, static_cast<std::size_t>(n));
+  for (ssize_t n; (n = ::read(child.out, buffer, sizeof buffer)) > 0;)
+    r.out.append(buffer, static_cast<std::size_t>(n));
   writer.join();
   ::close(child.out);
   ::waitpid(child.pid, &r.status, 0);
@@ -114,12 +115,14 @@ class SidecarProgram : public ::testing::Test {
 };
 
 TEST_F(SidecarProgram, VersionWhereverTheArgumentStands) {
-  for (const auto& args : {std::vector<std::string>{"--version"}, std::vector<std::string>{"extra", "--version"}}) {
+  for (const auto& args :
+       {std::vector<std::string>{"--version"}, std::vector<std::string>{"extra", "--version"}}) {
     // The input is never closed: the program must not wait for it.
     Child child = start(args);
     std::string out;
     char buffer[256];
-    for (ssize_t n; (n = ::read(child.out, buffer, sizeof buffer)) > 0;) out.append(buffer, static_cast<std::size_t>(n));
+    for (ssize_t n; (n = ::read(child.out, buffer, sizeof buffer)) > 0;)
+      out.append(buffer, static_cast<std::size_t>(n));
     int status = -1;
     ::waitpid(child.pid, &status, 0);
     ::close(child.in);
@@ -161,8 +164,10 @@ TEST_F(SidecarProgram, EndsWithStatusZeroWhenItsReaderIsGone) {
 
 TEST_F(SidecarProgram, CapabilitiesAndEmbeddings) {
   const Finished r = run(request(1, "capabilities", nullptr) +
-                    request(2, "embed", {{"texts", {"Re: invoice for March - Inbox - Mail", "", "Fwd: March invoice - Mail",
-                                                    "parser.cpp - compiler - Code Editor"}}}));
+                         request(2, "embed",
+                                 {{"texts",
+                                   {"Re: invoice for March - Inbox - Mail", "", "Fwd: March invoice - Mail",
+                                    "parser.cpp - compiler - Code Editor"}}}));
   ASSERT_TRUE(r.exited_zero());
   const auto replies = reply_lines(r.out);
   ASSERT_EQ(replies.size(), 2u);
@@ -202,10 +207,14 @@ TEST_F(SidecarProgram, TrainsOnADatasetAndPredictsHeldOutTitles) {
     std::ofstream rows(dir.file("rows.jsonl"));
     std::size_t i = 0;
     for (const auto& t : hourlark_ml::sample::titles(120, 11)) {
-      rows << json::dump(json::Value{{"text", t.text}, {"label", t.label}, {"holdout", ++i % 4 == 0}}) << "\n";
+      rows << json::dump(json::Value{{"text", t.text}, {"label", t.label}, {"holdout", ++i % 4 == 0}})
+           << "\n";
     }
     std::ofstream one(dir.file("one.jsonl"));
-    one << R"({"text":"a","label":"x","holdout":false})" "\n" << R"({"text":"b","label":"x","holdout":false})" "\n";
+    one << R"({"text":"a","label":"x","holdout":false})"
+           "\n"
+        << R"({"text":"b","label":"x","holdout":false})"
+           "\n";
   }
   const std::string model = dir.file("ml/personal-category");
   const auto unseen = hourlark_ml::sample::titles(100, 12345);
@@ -213,8 +222,8 @@ TEST_F(SidecarProgram, TrainsOnADatasetAndPredictsHeldOutTitles) {
   for (const auto& t : unseen) texts.push_back(t.text);
 
   const Finished r = run(request(1, "train", {{"dataset", dir.file("rows.jsonl")}, {"out", model}}) +
-                    request(2, "personal_predict", {{"model", model}, {"texts", texts}}) +
-                    request(3, "train", {{"dataset", dir.file("one.jsonl")}, {"out", model}}));
+                         request(2, "personal_predict", {{"model", model}, {"texts", texts}}) +
+                         request(3, "train", {{"dataset", dir.file("one.jsonl")}, {"out", model}}));
   ASSERT_TRUE(r.exited_zero());
   const auto replies = reply_lines(r.out);
   ASSERT_EQ(replies.size(), 3u);
