@@ -1,6 +1,7 @@
 #include "invoices/pdf/render.h"
 
 #include <gtest/gtest.h>
+#include <stb/stb_image.h>
 #include <stb/stb_image_write.h>
 
 #include <thread>
@@ -51,6 +52,23 @@ class RenderTest : public ::testing::Test {
     testing::write_file(path, pdf);
     return testing::inspect_pdf(path);
   }
+  // Pixels of the watermark's colour on the first page drawn at 72 dpi.
+  int watermark_pixels(const std::vector<std::uint8_t>& pdf) {
+    const std::string path = dir_.file("page.pdf");
+    testing::write_file(path, pdf);
+    testing::run_tool("pdftoppm", {"-r", "72", "-png", "-singlefile", path, dir_.file("page")});
+    int w = 0, h = 0, n = 0;
+    stbi_uc* px = stbi_load(dir_.file("page.png").c_str(), &w, &h, &n, 3);
+    if (!px) return -1;
+    int count = 0;
+    for (int i = 0; i < w * h; ++i) {
+      const stbi_uc* p = px + i * 3;
+      if (std::abs(p[0] - 237) <= 2 && std::abs(p[1] - 237) <= 2 && std::abs(p[2] - 235) <= 2) ++count;
+    }
+    stbi_image_free(px);
+    return count;
+  }
+
   testing_support::TempDir dir_;
 };
 
@@ -96,9 +114,11 @@ TEST_F(RenderTest, ADraftIsTitledAndWatermarked) {
   auto f = inspect(*pdf);
   EXPECT_TRUE(contains(f.info, "Title:           Draft invoice")) << f.info;
   EXPECT_TRUE(contains(f.text, "Invoice: DRAFT")) << f.text;
-  std::size_t drafts = 0;
-  for (auto at = f.text.find("DRAFT"); at != std::string::npos; at = f.text.find("DRAFT", at + 1)) ++drafts;
-  EXPECT_GE(drafts, 2u) << "the fact and the watermark\n" << f.text;
+  // The diagonal word is not extracted as text; count its colour instead.
+  const int draft = watermark_pixels(*pdf);
+  const int final = watermark_pixels(render_invoice_pdf(model()).value());
+  EXPECT_GT(draft, 2000);
+  EXPECT_GT(draft, 10 * final) << "antialiased edges give a few such pixels anyway";
 }
 
 TEST_F(RenderTest, DrawsTheLogoAndRefusesOneThatDoesNotDecode) {
