@@ -7,6 +7,7 @@
 
 #include "activity/summaries.h"
 #include "one_year_db.h"
+#include "testing/temp_dir.h"
 #include "util/sqlite.h"
 
 namespace {
@@ -14,20 +15,46 @@ namespace {
 constexpr std::int64_t kDayMs = 86'400'000;
 
 struct Fixture {
+  testing_support::TempDir dir;
   db::Connection conn;
   std::int64_t since = 0;
   std::int64_t now = 0;
   activity::CaptureStatus status;
 };
 
-Fixture& fixture() {
-  static Fixture f = [] {
+enum class Day { Typical, Busy };
+
+// "Today", measured whole at its end: among the last week of data, the day
+// whose number of segments is closest to the year's median (about 1,500), or
+// the busiest one. The copy loses every later segment, since nothing is ever
+// recorded after now.
+Fixture& fixture(Day which) {
+  static auto make = [](Day d, Fixture& f) {
     const auto& year = bench::one_year_db();
-    Fixture f;
-    f.conn = db::Connection::open(year.path, db::Connection::Mode::ReadOnly).value();
-    f.now = year.now_ms;
-    f.since = year.now_ms - year.now_ms % kDayMs;
-    // An activity segment open since an hour ago, as on a working afternoon.
+    f.conn = db::Connection::open(bench::copy_one_year_db(f.dir.path().string())).value();
+    constexpr auto median = R"sql(
+      SELECT n FROM (SELECT started_at / ?1 AS day, COUNT(*) AS n FROM segments GROUP BY day)
+      ORDER BY n LIMIT 1 OFFSET (SELECT COUNT(DISTINCT started_at / ?1) FROM segments) / 2
+    )sql";
+    constexpr auto closest = R"sql(
+      SELECT started_at / ?1 AS day FROM segments WHERE started_at >= ?2
+      GROUP BY day ORDER BY ABS(COUNT(*) - ?3) LIMIT 1
+    )sql";
+    constexpr auto busiest = R"sql(
+      SELECT started_at / ?1 AS day FROM segments WHERE started_at >= ?2
+      GROUP BY day ORDER BY COUNT(*) DESC LIMIT 1
+    )sql";
+    const std::int64_t week_start = year.now_ms - 7 * kDayMs;
+    const std::int64_t day =
+        d == Day::Typical
+            ? f.conn.query_value<std::int64_t>(closest, kDayMs, week_start,
+                                               f.conn.query_value<std::int64_t>(median, kDayMs).value())
+                  .value()
+            : f.conn.query_value<std::int64_t>(busiest, kDayMs, week_start).value();
+    f.since = day * kDayMs;
+    f.now = f.since + kDayMs;
+    (void)f.conn.execute("DELETE FROM segments WHERE started_at >= ?1", f.now);
+    // An activity segment open for the last hour, as on a working afternoon.
     activity::OpenSegment open;
     open.id = 1'000'000'000;
     open.app = "Editor";
@@ -36,9 +63,11 @@ Fixture& fixture() {
     f.status.current = open;
     f.status.capture_enabled = true;
     f.status.idle_threshold_ms = 300'000;
-    return f;
-  }();
-  return f;
+  };
+  static Fixture typical, busy;
+  static bool made = (make(Day::Typical, typical), make(Day::Busy, busy), true);
+  (void)made;
+  return which == Day::Typical ? typical : busy;
 }
 
 // Prints how SQLite runs a summary query, so a lost index shows up in the
@@ -51,17 +80,17 @@ void print_plan(db::Connection& conn, const char* name, const char* sql, std::in
 }
 
 void BM_ActivityTickToday(benchmark::State& state) {
-  Fixture& f = fixture();
+  Fixture& f = fixture(static_cast<Day>(state.range(0)));
   for (auto _ : state) {
     auto tick = activity::load_activity_tick(f.conn, f.status, f.since, f.now);
     if (!tick) return state.SkipWithError(tick.error().c_str());
     benchmark::DoNotOptimize(tick);
   }
 }
-BENCHMARK(BM_ActivityTickToday)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_ActivityTickToday)->Arg(0)->Arg(1)->ArgName("busy")->Unit(benchmark::kMicrosecond);
 
 void BM_ActivitySnapshotOneDay(benchmark::State& state) {
-  Fixture& f = fixture();
+  Fixture& f = fixture(static_cast<Day>(state.range(0)));
   std::size_t segments = 0;
   for (auto _ : state) {
     auto snapshot = activity::load_activity_snapshot(f.conn, f.status, f.since, f.now);
@@ -71,21 +100,10 @@ void BM_ActivitySnapshotOneDay(benchmark::State& state) {
   }
   state.counters["segments"] = static_cast<double>(segments);
 }
-BENCHMARK(BM_ActivitySnapshotOneDay)->Unit(benchmark::kMicrosecond);
-
-// A whole week, for scale.
-void BM_ActivitySnapshotOneWeek(benchmark::State& state) {
-  Fixture& f = fixture();
-  for (auto _ : state) {
-    auto snapshot = activity::load_activity_snapshot(f.conn, f.status, f.since - 6 * kDayMs, f.now);
-    if (!snapshot) return state.SkipWithError(snapshot.error().c_str());
-    benchmark::DoNotOptimize(snapshot);
-  }
-}
-BENCHMARK(BM_ActivitySnapshotOneWeek)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_ActivitySnapshotOneDay)->Arg(0)->Arg(1)->ArgName("busy")->Unit(benchmark::kMicrosecond);
 
 void BM_PrintPlans(benchmark::State& state) {
-  Fixture& f = fixture();
+  Fixture& f = fixture(Day::Busy);
   for (auto _ : state) {
   }
   print_plan(f.conn, "the tick's totals", activity::kSumClosedSegmentsSql, f.since, f.now);

@@ -12,6 +12,8 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 #include "activity/capture.h"
 #include "activity/entry_history.h"
@@ -82,6 +84,19 @@ struct ActivityStore {
   bool has_activity_segment() const { return current && current->is_activity(); }
 
  private:
+  // The excluded apps and sites, read again only when the database changed:
+  // by this connection (its change counter) or by another one (the file's
+  // data version). Keeps the once-a-second tick from scanning `apps`.
+  struct ExcludedApps {
+    bool loaded = false;
+    std::int64_t own_changes = 0;
+    std::int64_t data_version = 0;
+    std::vector<std::pair<std::string, std::string>> identifier_and_name;
+  };
+  bool refresh_excluded_apps();
+
+  ExcludedApps excluded_apps_;
+
   db::Result<bool> open_from_sample(const CaptureSample& sample, std::int64_t at);
   db::Result<bool> open_idle_break(std::int64_t at);
   db::Result<bool> settle_switch(CaptureSample sample, std::int64_t now);

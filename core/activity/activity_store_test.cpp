@@ -146,6 +146,37 @@ TEST(Segments, BrokenAppListNeverStopsTracking) {
   EXPECT_EQ(store.current->app, "Editor");
 }
 
+TEST(Segments, ExclusionTakesEffectAtTheNextTickFromAnyConnection) {
+  testing_support::TestDb db;
+  ActivityStore store = open_store(db);
+  CaptureSample editor;
+  editor.app = "Editor";
+  editor.bundle_id = "com.example.editor";
+  CaptureSample site;
+  site.app = "Browser";
+  site.domain = "news.example";
+  ASSERT_TRUE(*store.record_sample(editor, 0, 1000));
+  EXPECT_FALSE(store.is_excluded(editor));
+  EXPECT_FALSE(store.is_excluded(site));
+
+  // Excluded through the store's own connection (the app list's command).
+  ASSERT_TRUE(store.connection.exec("UPDATE apps SET excluded = 1 WHERE identifier = 'com.example.editor'"));
+  EXPECT_TRUE(store.is_excluded(editor));
+  EXPECT_TRUE(*store.record_sample(editor, 0, 2000)) << "the open segment ends";
+  EXPECT_FALSE(store.current);
+
+  // Through another connection, by display name; then soft-deleted again.
+  ASSERT_TRUE(db.conn().exec(R"sql(
+    INSERT INTO apps (id, kind, identifier, display_name, excluded, first_seen, last_seen, created_at, updated_at)
+    VALUES ('s', 'site', 'other.example', 'Browser', 1, 0, 0, 0, 0)
+  )sql"));
+  EXPECT_TRUE(store.is_excluded(site)) << "matched by display name";
+  ASSERT_TRUE(db.conn().exec("UPDATE apps SET deleted_at = 5 WHERE id = 's'"));
+  EXPECT_FALSE(store.is_excluded(site));
+  ASSERT_TRUE(db.conn().exec("UPDATE apps SET excluded = 0"));
+  EXPECT_FALSE(store.is_excluded(editor));
+}
+
 TEST(Segments, FailedInsertLeavesTheOpenSegmentAlone) {
   testing_support::TestDb db;
   ActivityStore store = open_store(db);

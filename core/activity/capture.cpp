@@ -193,18 +193,51 @@ db::Result<bool> ActivityStore::close_open_segment(std::int64_t at) {
   return true;
 }
 
+// A site is excluded by its domain; an application by its bundle identifier,
+// its name as identifier, or its display name. Only live rows count.
 bool ActivityStore::is_excluded(const CaptureSample& sample) {
-  constexpr auto sql = R"sql(
-    SELECT excluded FROM apps
-    WHERE deleted_at IS NULL
-      AND (identifier = ?1 OR identifier = ?2 OR identifier = ?3 OR display_name = ?3)
-      AND excluded != 0
-    LIMIT 1
-  )sql";
+  // Errors read as "not excluded", so a broken `apps` table never stops tracking.
+  if (!refresh_excluded_apps()) return false;
   const std::string& first = sample.domain ? *sample.domain : sample.bundle_id ? *sample.bundle_id : sample.app;
   const std::string& second = sample.bundle_id ? *sample.bundle_id : first;
-  auto found = connection.query_optional<std::int64_t>(sql, first, second, sample.app);
-  return found && found->has_value();
+  const std::string& third = sample.app;
+  for (const auto& [identifier, name] : excluded_apps_.identifier_and_name) {
+    if (identifier == first || identifier == second || identifier == third || name == third) return true;
+  }
+  return false;
+}
+
+bool ActivityStore::refresh_excluded_apps() {
+  auto version = connection.query_value<std::int64_t>("PRAGMA data_version");
+  if (!version) {
+    excluded_apps_.loaded = false;
+    return false;
+  }
+  const std::int64_t own_changes = connection.total_changes();
+  if (excluded_apps_.loaded && excluded_apps_.own_changes == own_changes &&
+      excluded_apps_.data_version == *version) {
+    return true;
+  }
+  excluded_apps_.loaded = false;
+  excluded_apps_.identifier_and_name.clear();
+  constexpr auto sql = R"sql(
+    SELECT identifier, display_name FROM apps WHERE deleted_at IS NULL AND excluded != 0
+  )sql";
+  auto st = connection.query(sql);
+  if (!st) return false;
+  for (;;) {
+    auto row = st->step();
+    if (!row) {
+      excluded_apps_.identifier_and_name.clear();
+      return false;
+    }
+    if (!*row) break;
+    excluded_apps_.identifier_and_name.emplace_back(st->get<std::string>(0), st->get<std::string>(1));
+  }
+  excluded_apps_.loaded = true;
+  excluded_apps_.own_changes = own_changes;
+  excluded_apps_.data_version = *version;
+  return true;
 }
 
 }  // namespace activity

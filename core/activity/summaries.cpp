@@ -20,6 +20,20 @@ std::uint64_t add(std::uint64_t a, std::uint64_t b) {
 
 std::uint64_t non_negative(std::int64_t v) { return v > 0 ? static_cast<std::uint64_t>(v) : 0; }
 
+// Closed time of one kind: `ms` of it, `unreviewed` of its segments not yet
+// reviewed (counted for activity only).
+void add_closed(SegmentTotals& totals, const std::string& kind, std::uint64_t ms, std::uint64_t unreviewed) {
+  if (kind == kKindActivity) {
+    totals.tracked_ms = add(totals.tracked_ms, ms);
+    totals.unreviewed = add(totals.unreviewed, unreviewed);
+  } else if (kind == kKindFocus) {
+    totals.tracked_ms = add(totals.tracked_ms, ms);
+    totals.focus_ms = add(totals.focus_ms, ms);
+  } else if (kind == kKindBreak) {
+    totals.break_ms = add(totals.break_ms, ms);
+  }
+}
+
 void add_open_segment(SegmentTotals& totals, const OpenSegment& open, std::int64_t since, std::int64_t now) {
   std::uint64_t share = non_negative(now - std::max(open.started_at, since));
   if (open.kind == kKindFocus) {
@@ -93,15 +107,7 @@ db::Result<SegmentTotals> sum_closed_segments(db::Connection& conn, std::int64_t
     std::string kind = TRY(column::text(st, 0));
     std::uint64_t sum = non_negative(TRY(column::integer(st, 1)));
     std::uint64_t unreviewed = non_negative(TRY(column::integer(st, 2)));
-    if (kind == kKindActivity) {
-      totals.tracked_ms = add(totals.tracked_ms, sum);
-      totals.unreviewed = add(totals.unreviewed, unreviewed);
-    } else if (kind == kKindFocus) {
-      totals.tracked_ms = add(totals.tracked_ms, sum);
-      totals.focus_ms = add(totals.focus_ms, sum);
-    } else if (kind == kKindBreak) {
-      totals.break_ms = add(totals.break_ms, sum);
-    }
+    add_closed(totals, kind, sum, unreviewed);
   }
   return totals;
 }
@@ -127,10 +133,20 @@ const char* const kRangeSegmentsSql = R"sql(
 
 db::Result<ActivitySnapshot> load_activity_snapshot(db::Connection& conn, const CaptureStatus& status,
                                                     std::int64_t since, std::int64_t now) {
-  SegmentTotals totals = TRY(range_totals(conn, status, since, now));
   auto st = TRY(conn.query(kRangeSegmentsSql, since, now));
   ActivitySnapshot snapshot;
-  while (TRY(st.step())) snapshot.segments.push_back(TRY(read_segment_row(st)));
+  // The listed rows include every closed row that the tick's grouped query
+  // would sum, so the totals come from them instead of a second query.
+  SegmentTotals totals;
+  while (TRY(st.step())) {
+    Segment segment = TRY(read_segment_row(st));
+    if (segment.ended_at && *segment.ended_at >= since && segment.started_at < now) {
+      const std::int64_t counted = *segment.ended_at - std::max(segment.started_at, since);
+      add_closed(totals, segment.kind, non_negative(counted), segment.reviewed ? 0 : 1);
+    }
+    snapshot.segments.push_back(std::move(segment));
+  }
+  if (status.current) add_open_segment(totals, *status.current, since, now);
   if (status.current) {
     std::int64_t open_id = status.current->id;
     bool listed = std::ranges::any_of(snapshot.segments, [&](const Segment& s) { return s.id == open_id; });

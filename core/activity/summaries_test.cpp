@@ -106,6 +106,10 @@ TEST(ActivityTick, TotalsOverTheRange) {
     auto tick = load_activity_tick(db.conn(), status, c.since, c.now);
     ASSERT_TRUE(tick) << tick.error();
     EXPECT_EQ((SegmentTotals{tick->tracked_ms, tick->focus_ms, tick->break_ms, tick->unreviewed}), c.expected);
+    // The snapshot sums the rows it lists; it must agree with the tick.
+    auto snap = load_activity_snapshot(db.conn(), status, c.since, c.now);
+    ASSERT_TRUE(snap) << snap.error();
+    EXPECT_EQ((SegmentTotals{snap->tracked_ms, snap->focus_ms, snap->break_ms, snap->unreviewed}), c.expected);
   }
 }
 
