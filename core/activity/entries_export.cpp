@@ -82,12 +82,25 @@ db::Result<ExportRow> read_export_row(const db::Statement& st) {
   return r;
 }
 
+namespace {
+
+// Whether the text begins or ends with Unicode white space. Most cells begin
+// and end with a plain ASCII character, which is decided without ICU.
+bool has_outer_space(std::string_view text) {
+  if (text.empty()) return false;
+  auto plain = [](unsigned char c) { return c < 0x80 && c != ' ' && (c < 0x09 || c > 0x0D); };
+  if (plain(static_cast<unsigned char>(text.front())) && plain(static_cast<unsigned char>(text.back())))
+    return false;
+  return util::trim(text).size() != text.size();
+}
+
+}  // namespace
+
 std::string csv_cell(std::string_view cell) {
   std::string guarded;
   if (!cell.empty() && std::strchr("=+-@\t\r", cell.front()) != nullptr) guarded = "'";
   guarded += cell;
-  const bool quote = guarded.find_first_of(",\"\n\r") != std::string::npos ||
-                     util::trim(guarded).size() != guarded.size();
+  const bool quote = guarded.find_first_of(",\"\n\r") != std::string::npos || has_outer_space(guarded);
   if (!quote) return guarded;
   std::string out = "\"";
   for (char c : guarded) {

@@ -31,7 +31,9 @@ constexpr std::string_view kBuckets = R"sql(
   )
 )sql";
 
-// Whole entries, each in the bucket it starts in.
+// Whole entries, each in the bucket it starts in. The buckets drive the loop
+// and their bounds come first, so that each bucket is one range of the
+// started_at index rather than a pass over the whole filtered range.
 constexpr std::string_view kByEntry = R"sql(
   SELECT {key} AS k, b.i,
          SUM(te.ended_at - te.started_at),
@@ -39,10 +41,10 @@ constexpr std::string_view kByEntry = R"sql(
          SUM(CASE WHEN te.status = 'approved' THEN te.ended_at - te.started_at ELSE 0 END),
          SUM(CASE WHEN te.status = 'pending' THEN 1 ELSE 0 END),
          SUM(CASE WHEN te.billable = 1 THEN te.ended_at - te.started_at ELSE 0 END)
-  FROM time_entries te
+  FROM b
+  CROSS JOIN time_entries te
   LEFT JOIN projects p ON p.id = te.project_id
-  JOIN b ON te.started_at >= b.lo AND te.started_at < b.hi
-  WHERE {filter}
+  WHERE te.started_at >= b.lo AND te.started_at < b.hi AND {filter}
   GROUP BY k, b.i
   ORDER BY b.i;
 )sql";
@@ -55,11 +57,11 @@ constexpr std::string_view kBySegment = R"sql(
          SUM(CASE WHEN te.status = 'approved' THEN {d} ELSE 0 END),
          COUNT(DISTINCT CASE WHEN te.status = 'pending' THEN te.id END),
          SUM(CASE WHEN te.billable = 1 THEN {d} ELSE 0 END)
-  FROM segments s
-  JOIN time_entries te ON te.id = s.entry_id
+  FROM b
+  CROSS JOIN time_entries te
+  JOIN segments s ON s.entry_id = te.id
   LEFT JOIN projects p ON p.id = te.project_id
-  JOIN b ON te.started_at >= b.lo AND te.started_at < b.hi
-  WHERE s.kind != 'break' AND {filter}
+  WHERE te.started_at >= b.lo AND te.started_at < b.hi AND s.kind != 'break' AND {filter}
   GROUP BY k, b.i
   ORDER BY b.i;
 )sql";

@@ -2,6 +2,9 @@
 
 #include <algorithm>
 
+#include <fmt/format.h>
+#include <nlohmann/json.hpp>
+
 #include "activity/column_read.h"
 #include "util/try.h"
 
@@ -27,28 +30,60 @@ void attach(std::vector<EntryWithAi>& entries, AiStates& states, DominantApps& a
   }
 }
 
-std::int64_t clamp_to_signed(std::uint64_t v) {
-  return static_cast<std::int64_t>(std::min<std::uint64_t>(v, INT64_MAX));
-}
-
 }  // namespace
 
-db::Result<AiStates> load_entry_ai_states(db::Connection& conn, std::int64_t start_ms, std::int64_t end_ms) {
-  static constexpr std::string_view kSql = R"sql(
-    SELECT e.id, j.state,
-      (SELECT CASE WHEN s.outcome = 'rejected' THEN NULL ELSE s.confidence END
-         FROM suggestions s
-        WHERE s.entry_id = e.id AND s.field = 'category' AND s.deleted_at IS NULL
-        ORDER BY s.created_at DESC LIMIT 1),
-      (SELECT CASE WHEN s.outcome = 'rejected' THEN NULL ELSE s.confidence END
-         FROM suggestions s
-        WHERE s.entry_id = e.id AND s.field = 'project' AND s.deleted_at IS NULL
-        ORDER BY s.created_at DESC LIMIT 1)
-    FROM time_entries e
-    LEFT JOIN classify_jobs j ON j.entry_id = e.id AND j.kind = 'classify'
-    WHERE e.deleted_at IS NULL AND e.ended_at >= ?1 AND e.started_at <= ?2;
-  )sql";
-  auto st = TRY(conn.query(kSql, start_ms, end_ms));
+namespace {
+
+// The entries to annotate, as the CTE `e` (id, started_at, ended_at): either
+// those overlapping a range (?1, ?2) or exactly the listed ids (?1, a JSON
+// array). The annotation of an entry does not depend on which set it came
+// from, so a list annotates just the entries it answers.
+constexpr std::string_view kEntriesInRange = R"sql(
+  e AS MATERIALIZED (
+    SELECT id, started_at, ended_at FROM time_entries
+    WHERE deleted_at IS NULL AND ended_at >= ?1 AND started_at <= ?2
+  )
+)sql";
+constexpr std::string_view kEntriesById = R"sql(
+  e AS MATERIALIZED (
+    SELECT te.id, te.started_at, te.ended_at FROM json_each(?1) ids
+    JOIN time_entries te ON te.id = ids.value
+    WHERE te.deleted_at IS NULL
+  )
+)sql";
+
+// The classify job's state and the newest category and project confidence,
+// each NULL when rejected or missing.
+constexpr std::string_view kAiStates = R"sql(
+  WITH {entries}
+  SELECT e.id, j.state,
+    (SELECT CASE WHEN s.outcome = 'rejected' THEN NULL ELSE s.confidence END
+       FROM suggestions s
+      WHERE s.entry_id = e.id AND s.field = 'category' AND s.deleted_at IS NULL
+      ORDER BY s.created_at DESC LIMIT 1),
+    (SELECT CASE WHEN s.outcome = 'rejected' THEN NULL ELSE s.confidence END
+       FROM suggestions s
+      WHERE s.entry_id = e.id AND s.field = 'project' AND s.deleted_at IS NULL
+      ORDER BY s.created_at DESC LIMIT 1)
+  FROM e
+  LEFT JOIN classify_jobs j ON j.entry_id = e.id AND j.kind = 'classify';
+)sql";
+
+// Time per entry and app (the domain, else the app name), each non-break
+// segment counted by its overlap with the entry.
+constexpr std::string_view kAppTimes = R"sql(
+  WITH {entries}
+  SELECT e.id, COALESCE(NULLIF(s.domain, ''), s.app) AS app,
+         SUM(MAX(0, MIN(COALESCE(s.ended_at, e.ended_at), e.ended_at) - MAX(s.started_at, e.started_at)))
+  FROM e
+  JOIN segments s ON s.entry_id = e.id
+  WHERE s.kind != 'break'
+  GROUP BY e.id, app;
+)sql";
+
+template <class... A>
+db::Result<AiStates> read_ai_states(db::Connection& conn, std::string_view entries, const A&... args) {
+  auto st = TRY(conn.query(fmt::format(fmt::runtime(kAiStates), fmt::arg("entries", entries)), args...));
   AiStates out;
   while (TRY(st.step())) {
     EntryAiState state;
@@ -61,16 +96,9 @@ db::Result<AiStates> load_entry_ai_states(db::Connection& conn, std::int64_t sta
   return out;
 }
 
-db::Result<DominantApps> load_dominant_apps(db::Connection& conn, std::int64_t start_ms, std::int64_t end_ms) {
-  static constexpr std::string_view kSql = R"sql(
-    SELECT te.id, COALESCE(NULLIF(s.domain, ''), s.app) AS app,
-           SUM(MAX(0, MIN(COALESCE(s.ended_at, te.ended_at), te.ended_at) - MAX(s.started_at, te.started_at)))
-    FROM time_entries te
-    JOIN segments s ON s.entry_id = te.id
-    WHERE te.deleted_at IS NULL AND te.ended_at >= ?1 AND te.started_at <= ?2 AND s.kind != 'break'
-    GROUP BY te.id, app;
-  )sql";
-  auto st = TRY(conn.query(kSql, start_ms, end_ms));
+template <class... A>
+db::Result<DominantApps> read_dominant_apps(db::Connection& conn, std::string_view entries, const A&... args) {
+  auto st = TRY(conn.query(fmt::format(fmt::runtime(kAppTimes), fmt::arg("entries", entries)), args...));
   DominantApps out;
   std::unordered_map<std::string, std::int64_t> best;
   while (TRY(st.step())) {
@@ -87,6 +115,31 @@ db::Result<DominantApps> load_dominant_apps(db::Connection& conn, std::int64_t s
   return out;
 }
 
+std::string ids_json(const std::vector<EntryWithAi>& entries) {
+  nlohmann::json ids = nlohmann::json::array();
+  for (const auto& e : entries) ids.push_back(e.id);
+  return ids.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+}
+
+db::Result<void> annotate(db::Connection& conn, std::vector<EntryWithAi>& entries) {
+  if (entries.empty()) return {};
+  const std::string ids = ids_json(entries);
+  auto states = TRY(read_ai_states(conn, kEntriesById, ids));
+  auto apps = TRY(read_dominant_apps(conn, kEntriesById, ids));
+  attach(entries, states, apps);
+  return {};
+}
+
+}  // namespace
+
+db::Result<AiStates> load_entry_ai_states(db::Connection& conn, std::int64_t start_ms, std::int64_t end_ms) {
+  return read_ai_states(conn, kEntriesInRange, start_ms, end_ms);
+}
+
+db::Result<DominantApps> load_dominant_apps(db::Connection& conn, std::int64_t start_ms, std::int64_t end_ms) {
+  return read_dominant_apps(conn, kEntriesInRange, start_ms, end_ms);
+}
+
 db::Result<std::vector<EntryWithAi>> list_entries_with_ai(db::Connection& conn, std::int64_t start_ms,
                                                           std::int64_t end_ms) {
   static constexpr std::string_view kSql = R"sql(
@@ -97,33 +150,29 @@ db::Result<std::vector<EntryWithAi>> list_entries_with_ai(db::Connection& conn, 
     ORDER BY started_at ASC;
   )sql";
   auto st = TRY(conn.query(kSql, start_ms, end_ms));
-  auto states = TRY(load_entry_ai_states(conn, start_ms, end_ms));
-  auto apps = TRY(load_dominant_apps(conn, start_ms, end_ms));
   auto entries = TRY(activity::collect_time_entries(st));
-  attach(entries, states, apps);
+  TRY(annotate(conn, entries));
   return entries;
 }
 
 db::Result<std::vector<EntryWithAi>> query_entries_with_ai(db::Connection& conn,
                                                            const activity::EntryFilter& filter,
                                                            std::uint32_t limit) {
+  static constexpr std::string_view kSql = R"sql(
+    SELECT te.id, te.started_at, te.ended_at, te.description, te.category_id, te.project_id, te.status,
+           te.approved_by, te.source, te.billable, te.invoice_id, te.created_at, te.updated_at,
+           te.deleted_at, te.description_origin
+    FROM time_entries te LEFT JOIN projects p ON p.id = te.project_id
+    WHERE {}
+    ORDER BY te.started_at DESC, te.id ASC LIMIT ?;
+  )sql";
   auto where = TRY(rpc::time_entry_filter_clauses(filter));
   const std::int64_t clamped = std::clamp<std::uint32_t>(limit, 1, kMaxEntryListLimit);
-  const std::string sql =
-      "SELECT te.id, te.started_at, te.ended_at, te.description, te.category_id, te.project_id, te.status, "
-      "te.approved_by, te.source, te.billable, te.invoice_id, te.created_at, te.updated_at, te.deleted_at, "
-      "te.description_origin "
-      "FROM time_entries te LEFT JOIN projects p ON p.id = te.project_id "
-      "WHERE " + where.where_clause + " ORDER BY te.started_at DESC, te.id ASC LIMIT ?;";
-  auto st = TRY(conn.prepare(sql));
+  auto st = TRY(conn.prepare(fmt::format(fmt::runtime(kSql), where.where_clause)));
   TRY(activity::bind_params(st, where.params));
   TRY(st.bind(static_cast<int>(where.params.size()) + 1, clamped));
   auto entries = TRY(activity::collect_time_entries(st));
-  const std::int64_t start = clamp_to_signed(filter.start_ms);
-  const std::int64_t end = clamp_to_signed(filter.end_ms);
-  auto states = TRY(load_entry_ai_states(conn, start, end));
-  auto apps = TRY(load_dominant_apps(conn, start, end));
-  attach(entries, states, apps);
+  TRY(annotate(conn, entries));
   return entries;
 }
 

@@ -68,6 +68,14 @@ TEST_F(EntriesWithAi, AnnotationsOfARange) {
   EXPECT_FALSE((*list)[3].dominant_app);
   EXPECT_EQ((*list)[4].dominant_app, "Terminal");  // 5 minutes inside against 4
 
+  // The range maps hold the same annotations, and only where something is known.
+  auto states = store::load_entry_ai_states(db_.conn(), kT0, kT0 + 200 * kMin).value();
+  EXPECT_EQ(states.size(), 1u);
+  EXPECT_EQ(states.at("failed"), *failed.ai);
+  auto apps = store::load_dominant_apps(db_.conn(), kT0, kT0 + 200 * kMin).value();
+  EXPECT_EQ(apps.size(), 2u);
+  EXPECT_EQ(apps.at("open"), "Terminal");
+
   // Overlap reaches both ends: an entry ending exactly at the start counts.
   auto edge = store::list_entries_with_ai(db_.conn(), kT0 + 20 * kMin, kT0 + 20 * kMin).value();
   ASSERT_EQ(edge.size(), 1u);
