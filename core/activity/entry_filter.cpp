@@ -9,6 +9,38 @@
 
 namespace activity {
 
+json::Result<EntryFilter> EntryFilter::from_value(const json::Value& v) {
+  EntryFilter f;
+  auto r = json::Record("struct EntryFilter")
+               .defaulted("startMs", f.start_ms)
+               .defaulted("endMs", f.end_ms)
+               .defaulted("categoryId", f.category_id)
+               .defaulted("projectId", f.project_id)
+               .defaulted("clientId", f.client_id)
+               .defaulted("app", f.app)
+               .defaulted("status", f.status)
+               .defaulted("billable", f.billable)
+               .defaulted("search", f.search)
+               .read(v);
+  if (!r) return std::unexpected(std::move(r).error());
+  return f;
+}
+
+json::Value EntryFilter::to_json() const {
+  auto opt = [](const auto& o) { return o ? json::Value(*o) : json::Value(nullptr); };
+  json::Value j = json::Value::object();
+  j["startMs"] = start_ms;
+  j["endMs"] = end_ms;
+  j["categoryId"] = opt(category_id);
+  j["projectId"] = opt(project_id);
+  j["clientId"] = opt(client_id);
+  j["app"] = opt(app);
+  j["status"] = opt(status);
+  j["billable"] = opt(billable);
+  j["search"] = opt(search);
+  return j;
+}
+
 std::vector<std::string> search_words(const std::string& search) {
   std::vector<std::string> words;
   std::string word;

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "activity/sql_value.h"
+#include "util/json_decode.h"
 
 namespace activity {
 
@@ -25,6 +26,12 @@ struct EntryFilter {
   std::optional<std::string> search;  // words looked for in descriptions and window titles
 
   bool operator==(const EntryFilter&) const = default;
+
+  // camelCase keys (startMs, endMs, categoryId, ...); a missing key or null
+  // keeps the default, other keys are ignored.
+  static json::Result<EntryFilter> from_value(const json::Value& v);
+  // Every key in field order, null where absent.
+  json::Value to_json() const;
 };
 
 // Conditions joined by " AND " (no WHERE), over `time_entries te` left-joined

@@ -77,6 +77,24 @@ TEST(EntryFilterClauses, SearchWords) {
   }
 }
 
+TEST(EntryFilterJson, ReadAndWrite) {
+  auto parse = [](std::string_view text) {
+    auto v = json::parse_text(text);
+    EXPECT_TRUE(v) << v.error();
+    return EntryFilter::from_value(*v);
+  };
+  auto f = parse(R"({"startMs":5,"endMs":10,"projectId":"p1","billable":true,"status":null,"extra":[1]})");
+  ASSERT_TRUE(f) << f.error();
+  EXPECT_EQ(*f, (EntryFilter{.start_ms = 5, .end_ms = 10, .project_id = "p1", .billable = true}));
+  EXPECT_EQ(parse("{}").value(), EntryFilter{});
+  EXPECT_FALSE(parse(R"({"startMs":-1})"));
+  EXPECT_FALSE(parse(R"({"status":5})"));
+  EXPECT_EQ(EntryFilter::from_value(f->to_json()).value(), *f);
+  EXPECT_EQ(json::dump(f->to_json()),
+            R"({"startMs":5,"endMs":10,"categoryId":null,"projectId":"p1","clientId":null,"app":null,)"
+            R"("status":null,"billable":true,"search":null})");
+}
+
 // Lists entries through the filter exactly as the readers run it.
 class EntryFilterQuery : public ::testing::Test {
  protected:
