@@ -24,6 +24,14 @@ cairo_status_t append_bytes(void* closure, const unsigned char* data, unsigned i
   return CAIRO_STATUS_SUCCESS;
 }
 
+// Bytes of one character in UTF-8, as text::to_utf8 writes it.
+int utf8_length(char32_t c) {
+  if (c < 0x80) return 1;
+  if (c < 0x800) return 2;
+  if (c < 0x10000 || c > 0x10FFFF) return 3;  // replaced characters are U+FFFD
+  return 4;
+}
+
 void set_colour(cairo_t* cr, Rgb c) { cairo_set_source_rgb(cr, c.r, c.g, c.b); }
 
 // One run of glyphs placed by the same advances layout measured with, with
@@ -40,7 +48,7 @@ void show_run(cairo_t* cr, const InvoiceFonts& fonts, bool bold, const std::u32s
     glyphs[i].x = x + advance;
     glyphs[i].y = y;
     advance += size * static_cast<float>(m.advance_of(run[i])) / static_cast<float>(m.units_per_em);
-    clusters[i].num_bytes = static_cast<int>(text::to_utf8(std::u32string_view(&run[i], 1)).size());
+    clusters[i].num_bytes = utf8_length(run[i]);
     clusters[i].num_glyphs = 1;
   }
   cairo_set_font_face(cr, fonts.face(bold));
