@@ -23,12 +23,12 @@ int main(int argc, char** argv) {
     return 1;
   }
   const double s = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
-  std::printf("%s in %.1f s: %lld working days, %lld segments, %lld entries, %lld apps and sites, "
-              "%lld projects, %lld suggestions, %lld invoice lines\n",
-              argv[1], s, static_cast<long long>(counts->working_days),
-              static_cast<long long>(counts->segments), static_cast<long long>(counts->entries),
-              static_cast<long long>(counts->apps), static_cast<long long>(counts->projects),
-              static_cast<long long>(counts->suggestions),
-              static_cast<long long>(counts->invoice_lines));
+  std::printf(
+      "%s in %.1f s: %lld working days, %lld segments, %lld entries, %lld apps and sites, "
+      "%lld projects, %lld suggestions, %lld invoice lines\n",
+      argv[1], s, static_cast<long long>(counts->working_days), static_cast<long long>(counts->segments),
+      static_cast<long long>(counts->entries), static_cast<long long>(counts->apps),
+      static_cast<long long>(counts->projects), static_cast<long long>(counts->suggestions),
+      static_cast<long long>(counts->invoice_lines));
   return 0;
 }

@@ -69,18 +69,18 @@ std::string uuid_at(std::int64_t ms, Rng& rng) {
 }
 
 const std::vector<std::string> kWords = {
-    "cache",   "parser",  "invoice", "sync",    "layout",  "router",  "session", "token",
-    "upload",  "export",  "search",  "filter",  "report",  "billing", "profile", "schema",
-    "queue",   "worker",  "timeline", "sidebar", "chart",   "import",  "account", "webhook",
-    "config",  "logger",  "metrics", "budget",  "calendar", "review", "payment", "client",
-    "storage", "render",  "theme",   "locale",  "backup",  "index",   "migration", "socket",
+    "cache",   "parser", "invoice",  "sync",    "layout",   "router",  "session",   "token",
+    "upload",  "export", "search",   "filter",  "report",   "billing", "profile",   "schema",
+    "queue",   "worker", "timeline", "sidebar", "chart",    "import",  "account",   "webhook",
+    "config",  "logger", "metrics",  "budget",  "calendar", "review",  "payment",   "client",
+    "storage", "render", "theme",    "locale",  "backup",   "index",   "migration", "socket",
 };
 const std::vector<std::string> kVerbs = {
     "Fix", "Add", "Refactor", "Speed up", "Remove", "Document", "Test", "Rename", "Split", "Cache",
 };
 const std::vector<std::string> kExts = {"ts", "tsx", "rs", "cpp", "h", "py", "go", "md", "sql", "css"};
-const std::vector<std::string> kPeople = {"Ana", "Ben", "Chloé", "Dmitri", "Eva", "Farid",
-                                          "Greta", "Hiro", "Ines", "Jonas"};
+const std::vector<std::string> kPeople = {"Ana",   "Ben",   "Chloé", "Dmitri", "Eva",
+                                          "Farid", "Greta", "Hiro",  "Ines",   "Jonas"};
 
 enum class AppKind { Editor, Terminal, Browser, Mail, Chat, Video, Design, Docs, Files, Sheet };
 
@@ -130,17 +130,17 @@ struct Site {
 std::vector<Site> make_sites() {
   std::vector<Site> sites = {
       {"github.com", SiteKind::CodeHost},        {"gitlab.com", SiteKind::CodeHost},
-      {"linear.app", SiteKind::Tracker},          {"app.asana.com", SiteKind::Tracker},
-      {"developer.mozilla.org", SiteKind::Docs},  {"docs.python.org", SiteKind::Docs},
-      {"en.cppreference.com", SiteKind::Docs},    {"sqlite.org", SiteKind::Docs},
-      {"duckduckgo.com", SiteKind::Search},       {"www.google.com", SiteKind::Search},
-      {"stackoverflow.com", SiteKind::Forum},     {"news.ycombinator.com", SiteKind::News},
-      {"calendar.google.com", SiteKind::Tool},    {"mail.google.com", SiteKind::Tool},
+      {"linear.app", SiteKind::Tracker},         {"app.asana.com", SiteKind::Tracker},
+      {"developer.mozilla.org", SiteKind::Docs}, {"docs.python.org", SiteKind::Docs},
+      {"en.cppreference.com", SiteKind::Docs},   {"sqlite.org", SiteKind::Docs},
+      {"duckduckgo.com", SiteKind::Search},      {"www.google.com", SiteKind::Search},
+      {"stackoverflow.com", SiteKind::Forum},    {"news.ycombinator.com", SiteKind::News},
+      {"calendar.google.com", SiteKind::Tool},   {"mail.google.com", SiteKind::Tool},
   };
   // The long tail: documentation of libraries, blogs, forums and tools.
   const std::vector<std::string> tlds = {"dev", "io", "org", "com", "net", "rs"};
-  const std::vector<SiteKind> kinds = {SiteKind::Docs, SiteKind::Forum, SiteKind::News,
-                                       SiteKind::Tool, SiteKind::Docs};
+  const std::vector<SiteKind> kinds = {SiteKind::Docs, SiteKind::Forum, SiteKind::News, SiteKind::Tool,
+                                       SiteKind::Docs};
   for (size_t i = 0; sites.size() < 280; ++i) {
     const std::string& w = kWords[i % kWords.size()];
     const std::string& tld = tlds[(i / kWords.size()) % tlds.size()];
@@ -151,8 +151,20 @@ std::vector<Site> make_sites() {
 }
 
 // Task kinds: the eleven default categories in sort order.
-enum Cat { Coding, Research, Communication, Design, Writing, Planning, Admin, Meetings, Learning,
-           Review, Debugging, kCatCount };
+enum Cat {
+  Coding,
+  Research,
+  Communication,
+  Design,
+  Writing,
+  Planning,
+  Admin,
+  Meetings,
+  Learning,
+  Review,
+  Debugging,
+  kCatCount
+};
 
 struct Project {
   std::string id, name, repo, prefix;
@@ -232,9 +244,8 @@ struct Generator {
   }
 
   db::Result<void> add_catalog() {
-    const std::vector<std::string> clients = {"Northwind Traders", "Bluebird Health",
-                                              "Kestrel Logistics", "Orchard & Vine",
-                                              "Lumen Analytics"};
+    const std::vector<std::string> clients = {"Northwind Traders", "Bluebird Health", "Kestrel Logistics",
+                                              "Orchard & Vine", "Lumen Analytics"};
     for (size_t i = 0; i < clients.size(); ++i) {
       const std::int64_t t = kFirstDayMs - 30 * kDayMs + static_cast<std::int64_t>(i) * 1000;
       client_ids.push_back(uuid_at(t, rng));
@@ -247,10 +258,10 @@ struct Generator {
                        90.0 + 10.0 * static_cast<double>(i), t));
     }
     const std::vector<std::string> names = {
-        "Atlas API",      "Beacon Mobile",  "Cobalt Billing", "Delta Dashboard", "Ember Site",
-        "Fjord Sync",     "Garnet Search",  "Harbor Portal",  "Iris Reports",    "Juniper CLI",
-        "Kite Onboarding", "Lark Internal", "Maple Migration", "Nova Analytics", "Onyx Design System",
-        "Pine Docs",      "Quartz Payments", "Raven Infra",   "Sable Admin",     "Open source"};
+        "Atlas API",       "Beacon Mobile",   "Cobalt Billing",  "Delta Dashboard", "Ember Site",
+        "Fjord Sync",      "Garnet Search",   "Harbor Portal",   "Iris Reports",    "Juniper CLI",
+        "Kite Onboarding", "Lark Internal",   "Maple Migration", "Nova Analytics",  "Onyx Design System",
+        "Pine Docs",       "Quartz Payments", "Raven Infra",     "Sable Admin",     "Open source"};
     const std::vector<std::string> colors = {"#75a4e5", "#56c2b1", "#52b788", "#df84b5", "#e4817d",
                                              "#9aa6b4", "#bfa181", "#707bf0", "#66b1df", "#9b87df"};
     for (size_t i = 0; i < names.size(); ++i) {
@@ -268,15 +279,14 @@ struct Generator {
       p.rate = p.client ? 80.0 + 5.0 * static_cast<double>(i) : 0.0;
       const std::vector<std::string> dirs = {"src", "src/api", "src/ui", "tests", "docs", "lib"};
       for (int f = 0; f < 40; ++f)
-        p.files.push_back(fmt::format("{}/{}_{}.{}", rng.pick(dirs), rng.pick(kWords),
-                                      rng.pick(kWords), rng.pick(kExts)));
+        p.files.push_back(
+            fmt::format("{}/{}_{}.{}", rng.pick(dirs), rng.pick(kWords), rng.pick(kWords), rng.pick(kExts)));
       TRY(conn.execute(R"sql(
         INSERT INTO projects (id, client_id, name, color, description, ai_hints, status,
                               billable_default, hourly_rate, created_at, updated_at)
         VALUES (?1, ?2, ?3, ?4, ?5, ?6, 'active', ?7, ?8, ?9, ?9))sql",
-                       p.id, p.client ? std::optional(client_ids[*p.client]) : std::nullopt,
-                       p.name, colors[i % colors.size()],
-                       fmt::format("Work on {}", p.name),
+                       p.id, p.client ? std::optional(client_ids[*p.client]) : std::nullopt, p.name,
+                       colors[i % colors.size()], fmt::format("Work on {}", p.name),
                        fmt::format("repository {}, tickets {}-", p.repo, p.prefix), p.billable,
                        p.client ? std::optional(p.rate) : std::nullopt, t));
       // Rules as a user builds them: the repository in window titles, the tracker prefix.
@@ -293,7 +303,9 @@ struct Generator {
     return {};
   }
 
-  std::string phrase() { return fmt::format("{} {} {}", rng.pick(kVerbs), rng.pick(kWords), rng.pick(kWords)); }
+  std::string phrase() {
+    return fmt::format("{} {} {}", rng.pick(kVerbs), rng.pick(kWords), rng.pick(kWords));
+  }
 
   struct Window {
     const DesktopApp* app;
@@ -327,19 +339,28 @@ struct Generator {
     const int n = static_cast<int>(rng.range(1, 4000));
     switch (kind) {
       case SiteKind::CodeHost:
-        w.title = rng.chance(0.6)
-                      ? fmt::format("{} by {} · Pull Request #{} · acme/{}", phrase(),
-                                    rng.pick(kPeople), n, p.repo)
-                      : fmt::format("acme/{}: {}", p.repo, phrase());
+        w.title = rng.chance(0.6) ? fmt::format("{} by {} · Pull Request #{} · acme/{}", phrase(),
+                                                rng.pick(kPeople), n, p.repo)
+                                  : fmt::format("acme/{}: {}", p.repo, phrase());
         break;
-      case SiteKind::Tracker: w.title = fmt::format("{}-{} {}", p.prefix, n % 900, phrase()); break;
+      case SiteKind::Tracker:
+        w.title = fmt::format("{}-{} {}", p.prefix, n % 900, phrase());
+        break;
       case SiteKind::Docs:
         w.title = fmt::format("{} — {} documentation", rng.pick(kWords), s.domain);
         break;
-      case SiteKind::Search: w.title = fmt::format("{} {} error - Search", p.repo, rng.pick(kWords)); break;
-      case SiteKind::Forum: w.title = fmt::format("How to {}? - {}", phrase(), s.domain); break;
-      case SiteKind::News: w.title = fmt::format("{} ({} comments)", phrase(), n % 300); break;
-      case SiteKind::Tool: w.title = fmt::format("{} | {}", rng.pick(kWords), s.domain); break;
+      case SiteKind::Search:
+        w.title = fmt::format("{} {} error - Search", p.repo, rng.pick(kWords));
+        break;
+      case SiteKind::Forum:
+        w.title = fmt::format("How to {}? - {}", phrase(), s.domain);
+        break;
+      case SiteKind::News:
+        w.title = fmt::format("{} ({} comments)", phrase(), n % 300);
+        break;
+      case SiteKind::Tool:
+        w.title = fmt::format("{} | {}", rng.pick(kWords), s.domain);
+        break;
     }
     return w;
   }
@@ -351,30 +372,40 @@ struct Generator {
     switch (cat) {
       case Coding:
       case Debugging:
-        if (r < 0.55) return {app(AppKind::Editor), fmt::format("{}{} — {}", rng.chance(0.3) ? "● " : "", file(), p.repo)};
+        if (r < 0.55)
+          return {app(AppKind::Editor),
+                  fmt::format("{}{} — {}", rng.chance(0.3) ? "● " : "", file(), p.repo)};
         if (r < 0.75) {
-          const std::vector<std::string> cmds = {"make -j8", "cargo test", "npm run dev", "git rebase -i", "pytest -x", "lldb", "htop"};
+          const std::vector<std::string> cmds = {"make -j8",  "cargo test", "npm run dev", "git rebase -i",
+                                                 "pytest -x", "lldb",       "htop"};
           return {app(AppKind::Terminal), rng.chance(0.5) ? fmt::format("me@work: ~/src/{}", p.repo)
                                                           : fmt::format("{} — {}", rng.pick(cmds), p.repo)};
         }
-        if (r < 0.9) return browser(rng.chance(0.5) ? SiteKind::Docs : (rng.chance(0.5) ? SiteKind::Forum : SiteKind::Search), p);
+        if (r < 0.9)
+          return browser(
+              rng.chance(0.5) ? SiteKind::Docs : (rng.chance(0.5) ? SiteKind::Forum : SiteKind::Search), p);
         return {app(AppKind::Chat), fmt::format("#{} - Acme", p.repo)};
       case Review:
         if (r < 0.7) return browser(SiteKind::CodeHost, p);
         return {app(AppKind::Editor), fmt::format("{} — {}", file(), p.repo)};
       case Research:
       case Learning:
-        if (r < 0.85) return browser(rng.chance(0.5) ? SiteKind::Docs : (rng.chance(0.6) ? SiteKind::Forum : SiteKind::News), p);
+        if (r < 0.85)
+          return browser(
+              rng.chance(0.5) ? SiteKind::Docs : (rng.chance(0.6) ? SiteKind::Forum : SiteKind::News), p);
         return {app(AppKind::Docs), fmt::format("Notes on {}", rng.pick(kWords))};
       case Communication:
-        if (r < 0.5) return {app(AppKind::Chat), rng.chance(0.5) ? fmt::format("#{} - Acme", rng.pick(kWords))
-                                                                 : fmt::format("{} (DM) - Acme", rng.pick(kPeople))};
-        return {app(AppKind::Mail), rng.chance(0.4) ? fmt::format("Inbox ({}) — me@example.com", rng.range(0, 60))
-                                                    : fmt::format("Re: {} — {}", phrase(), p.name)};
+        if (r < 0.5)
+          return {app(AppKind::Chat), rng.chance(0.5) ? fmt::format("#{} - Acme", rng.pick(kWords))
+                                                      : fmt::format("{} (DM) - Acme", rng.pick(kPeople))};
+        return {app(AppKind::Mail), rng.chance(0.4)
+                                        ? fmt::format("Inbox ({}) — me@example.com", rng.range(0, 60))
+                                        : fmt::format("Re: {} — {}", phrase(), p.name)};
       case Meetings:
         return {app(AppKind::Video), fmt::format("{} sync with {}", p.name, rng.pick(kPeople))};
       case Design:
-        if (r < 0.75) return {app(AppKind::Design), fmt::format("{} screen – {} – Design", rng.pick(kWords), p.name)};
+        if (r < 0.75)
+          return {app(AppKind::Design), fmt::format("{} screen – {} – Design", rng.pick(kWords), p.name)};
         return browser(SiteKind::Tool, p);
       case Writing:
         if (r < 0.7) return {app(AppKind::Docs), fmt::format("{} {}.md", p.repo, rng.pick(kWords))};
@@ -384,7 +415,9 @@ struct Generator {
         return {app(AppKind::Sheet), fmt::format("{} roadmap.numbers", p.name)};
       case Admin:
       default:
-        if (r < 0.4) return {app(AppKind::Files), rng.chance(0.5) ? "Downloads" : fmt::format("Invoice-{}.pdf", rng.range(1, 400))};
+        if (r < 0.4)
+          return {app(AppKind::Files),
+                  rng.chance(0.5) ? "Downloads" : fmt::format("Invoice-{}.pdf", rng.range(1, 400))};
         if (r < 0.7) return {app(AppKind::Sheet), fmt::format("Expenses {}.numbers", rng.range(2024, 2025))};
         return browser(SiteKind::Tool, p);
     }
@@ -415,16 +448,16 @@ struct Generator {
   };
 
   // One entry over consecutive segments, as the builder and later edits left it.
-  db::Result<void> write_entry(const std::vector<Seg>& segs, Cat cat, const Project& p,
-                               int day_index, int working_days, bool building) {
+  db::Result<void> write_entry(const std::vector<Seg>& segs, Cat cat, const Project& p, int day_index,
+                               int working_days, bool building) {
     const std::int64_t start = segs.front().start, end = segs.back().end;
     const std::string id = uuid_at(start, rng);
     // The generated description: the application with the most time and its first titles.
     std::map<std::string, std::int64_t> totals;
     for (const auto& s : segs) totals[s.w.app->name] += s.end - s.start;
-    const std::string top =
-        std::max_element(totals.begin(), totals.end(),
-                         [](auto& a, auto& b) { return a.second < b.second; })->first;
+    const std::string top = std::max_element(totals.begin(), totals.end(), [](auto& a, auto& b) {
+                              return a.second < b.second;
+                            })->first;
     std::vector<std::string> titles;
     for (const auto& s : segs)
       if (s.w.app->name == top && titles.size() < 3 &&
@@ -475,10 +508,10 @@ struct Generator {
 
     const std::int64_t updated = approved ? end + rng.range(3'600'000, 3 * kDayMs) : end;
     TRY(insert_entry.reset());
-    TRY(insert_entry.bind_all(id, start, end, description, origin, category, project, status,
-                              approved ? std::optional<std::string>(rng.chance(0.8) ? "user" : "ai")
-                                       : std::nullopt,
-                              source, billable, std::optional<std::string>{}, end, updated, deleted));
+    TRY(insert_entry.bind_all(
+        id, start, end, description, origin, category, project, status,
+        approved ? std::optional<std::string>(rng.chance(0.8) ? "user" : "ai") : std::nullopt, source,
+        billable, std::optional<std::string>{}, end, updated, deleted));
     TRY(insert_entry.run());
     ++counts.entries;
 
@@ -489,8 +522,8 @@ struct Generator {
         domain = s.w.site->domain;
         url = fmt::format("https://{}/{}/{}", s.w.site->domain, rng.pick(kWords), rng.range(1, 9999));
       }
-      TRY(insert_segment.bind_all(s.w.app->name, s.w.title, "activity", std::optional<std::string>{},
-                                  s.start, s.end, approved, s.w.app->bundle, url, domain, id));
+      TRY(insert_segment.bind_all(s.w.app->name, s.w.title, "activity", std::optional<std::string>{}, s.start,
+                                  s.end, approved, s.w.app->bundle, url, domain, id));
       TRY(insert_segment.run());
       ++counts.segments;
       note_seen(seen_apps[s.w.app->name], s.start);
@@ -507,8 +540,8 @@ struct Generator {
     }
     if (approved) {
       TRY(insert_event.reset());
-      TRY(insert_event.bind_all(uuid_at(updated, rng), id, "approved", "user",
-                                std::optional<std::string>{}, updated));
+      TRY(insert_event.bind_all(uuid_at(updated, rng), id, "approved", "user", std::optional<std::string>{},
+                                updated));
       TRY(insert_event.run());
     }
     return {};
@@ -529,9 +562,9 @@ struct Generator {
       const std::string tier = confidence > 0.85 ? "high" : (confidence > 0.6 ? "medium" : "low");
       TRY(insert_suggestion.reset());
       TRY(insert_suggestion.bind_all(
-          uuid_at(at, rng), entry, field, value, confidence, std::min(1.0, confidence + 0.05),
-          tier, fmt::format("Window titles mention {}", rng.pick(kWords)), rng.pick(engines),
-          "2025.1", rng.chance(0.85) ? "accepted" : "changed", at + 60'000));
+          uuid_at(at, rng), entry, field, value, confidence, std::min(1.0, confidence + 0.05), tier,
+          fmt::format("Window titles mention {}", rng.pick(kWords)), rng.pick(engines), "2025.1",
+          rng.chance(0.85) ? "accepted" : "changed", at + 60'000));
       TRY(insert_suggestion.run());
       ++counts.suggestions;
     }
@@ -542,9 +575,9 @@ struct Generator {
 
   db::Result<void> write_idle(std::int64_t start, std::int64_t end) {
     TRY(insert_segment.reset());
-    TRY(insert_segment.bind_all("Idle", "", "break", "Idle", start, end, false,
+    TRY(insert_segment.bind_all("Idle", "", "break", "Idle", start, end, false, std::optional<std::string>{},
                                 std::optional<std::string>{}, std::optional<std::string>{},
-                                std::optional<std::string>{}, std::optional<std::string>{}));
+                                std::optional<std::string>{}));
     TRY(insert_segment.run());
     ++counts.segments;
     return {};
@@ -553,8 +586,7 @@ struct Generator {
   // A working day: about 2,200 segments from the morning on, a lunch break,
   // tasks of a project and category that last a while, entries cut every
   // handful of segments.
-  db::Result<std::int64_t> write_day(std::int64_t day_start, int day_index, int working_days,
-                                     bool last_day) {
+  db::Result<std::int64_t> write_day(std::int64_t day_start, int day_index, int working_days, bool last_day) {
     std::int64_t t = day_start + 8 * 3'600'000 + rng.range(0, 90) * 60'000;
     const int total = static_cast<int>(rng.range(1'900, 2'500));
     const int lunch_at = total * 45 / 100;
@@ -572,8 +604,10 @@ struct Generator {
         std::vector<Seg> segs;
         for (int i = 0; i < chunk; ++i) {
           Seg s{window_for(cat, p), t, 0};
-          if (cat == Meetings) s.end = t + rng.range(600'000, 2'400'000);
-          else s.end = t + segment_length_ms();
+          if (cat == Meetings)
+            s.end = t + rng.range(600'000, 2'400'000);
+          else
+            s.end = t + segment_length_ms();
           t = s.end + (rng.chance(0.003) ? rng.range(60'000, 240'000) : 0);
           segs.push_back(std::move(s));
         }
@@ -603,15 +637,15 @@ struct Generator {
       if (a.kind == AppKind::Editor) category = category_ids[Coding];
       if (a.kind == AppKind::Video) category = category_ids[Meetings];
       TRY(st.reset());
-      TRY(st.bind_all(uuid_at(it->second.first, rng), "app", a.bundle, a.name, category,
-                      it->second.first, it->second.last));
+      TRY(st.bind_all(uuid_at(it->second.first, rng), "app", a.bundle, a.name, category, it->second.first,
+                      it->second.last));
       TRY(st.run());
       ++counts.apps;
     }
     for (const auto& [domain, s] : seen_sites) {
       TRY(st.reset());
-      TRY(st.bind_all(uuid_at(s.first, rng), "site", domain, domain, std::optional<std::string>{},
-                      s.first, s.last));
+      TRY(st.bind_all(uuid_at(s.first, rng), "site", domain, domain, std::optional<std::string>{}, s.first,
+                      s.last));
       TRY(st.run());
       ++counts.apps;
     }
@@ -648,26 +682,29 @@ struct Generator {
       const int number = ++numbers[year];
       const std::string id = uuid_at(issued, rng);
       std::int64_t total = 0;
-      struct Priced { std::int64_t q, rate, amount; };
+      struct Priced {
+        std::int64_t q, rate, amount;
+      };
       std::vector<Priced> priced;
       for (const auto& b : lines) {
-        const std::int64_t q = std::max<std::int64_t>(1, ((b.ended_at - b.started_at) * 100 + 1'800'000) / 3'600'000);
+        const std::int64_t q =
+            std::max<std::int64_t>(1, ((b.ended_at - b.started_at) * 100 + 1'800'000) / 3'600'000);
         const auto rate = static_cast<std::int64_t>(b.rate * 100 + 0.5);
         priced.push_back({q, rate, (q * rate + 50) / 100});
         total += priced.back().amount;
       }
       const bool paid = month < last_month - 2;
       TRY(inv.reset());
-      TRY(inv.bind_all(id, paid ? "paid" : "open", fmt::format("{}-{:04}", year, number), issued,
-                       total, paid ? std::optional(issued + 20 * kDayMs) : std::nullopt,
+      TRY(inv.bind_all(id, paid ? "paid" : "open", fmt::format("{}-{:04}", year, number), issued, total,
+                       paid ? std::optional(issued + 20 * kDayMs) : std::nullopt,
                        client_ids[static_cast<size_t>(client)]));
       TRY(inv.run());
       for (size_t i = 0; i < lines.size(); ++i) {
         const auto& b = lines[i];
         TRY(line.reset());
-        TRY(line.bind_all(uuid_at(issued, rng), id, static_cast<std::int64_t>(i), b.entry_id,
-                          b.project_name, b.description, b.started_at, b.ended_at, priced[i].q,
-                          priced[i].rate, priced[i].amount));
+        TRY(line.bind_all(uuid_at(issued, rng), id, static_cast<std::int64_t>(i), b.entry_id, b.project_name,
+                          b.description, b.started_at, b.ended_at, priced[i].q, priced[i].rate,
+                          priced[i].amount));
         TRY(line.run());
         ++counts.invoice_lines;
         TRY(link.reset());
@@ -676,8 +713,8 @@ struct Generator {
       }
     }
     for (const auto& [year, next] : numbers)
-      TRY(conn.execute(R"sql(INSERT INTO invoice_sequences (year, next_number) VALUES (?1, ?2))sql",
-                       year, next + 1));
+      TRY(conn.execute(R"sql(INSERT INTO invoice_sequences (year, next_number) VALUES (?1, ?2))sql", year,
+                       next + 1));
     return conn.execute(R"sql(
       UPDATE invoice_profile SET name = 'Sam Example', address = '1 Example Road',
              email = 'sam@example.com', default_terms_days = 30 WHERE id = 1)sql");

@@ -14,7 +14,7 @@
 namespace bench {
 
 struct OneYearDb {
-  std::string path;  // the cached file: treat it as read-only, copy it to write
+  std::string path;           // the cached file: treat it as read-only, copy it to write
   std::int64_t start_ms = 0;  // 00:00 UTC of the first recorded day (a Monday)
   std::int64_t now_ms = 0;    // the end of the recorded data: use it as "now"
 };
@@ -31,8 +31,8 @@ std::string copy_one_year_db(const std::string& dir);
 
 // What one generation wrote.
 struct OneYearCounts {
-  std::int64_t segments = 0, entries = 0, apps = 0, projects = 0, suggestions = 0,
-               invoice_lines = 0, working_days = 0;
+  std::int64_t segments = 0, entries = 0, apps = 0, projects = 0, suggestions = 0, invoice_lines = 0,
+               working_days = 0;
 };
 
 // Writes the year into a new file at `path` (which must not exist).

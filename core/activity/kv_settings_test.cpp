@@ -65,13 +65,12 @@ TEST(KvSettings, DismissedKeysAreStoredSortedAndCompact) {
   EXPECT_EQ(stored_dismissed(c),
             "[\" b\",\"Z\",\"a\",\"b\",\"say \\\"hi\\\"\",\"tab\\there\",\"\xc3\xa9t\xc3\xa9\"]");
   EXPECT_EQ(load_dismissed_suggestions(c),
-            (std::set<std::string>{" b", "Z", "a", "b", "say \"hi\"", "tab\there",
-                                   "\xc3\xa9t\xc3\xa9"}));
+            (std::set<std::string>{" b", "Z", "a", "b", "say \"hi\"", "tab\there", "\xc3\xa9t\xc3\xa9"}));
 }
 
 TEST(KvSettings, UnreadableDismissedValueCountsAsEmpty) {
   const std::vector<std::string> stored = {
-      "[1,2]", "plain text", R"(["a"] x)", R"(["a",["b"]])", R"({"a":1})", "",
+      "[1,2]",      "plain text", R"(["a"] x)", R"(["a",["b"]])", R"({"a":1})", "",
       "[\"\xff\"]",  // invalid UTF-8
   };
   for (const auto& value : stored) {

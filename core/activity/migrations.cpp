@@ -566,9 +566,9 @@ using Step = db::Result<void> (*)(db::Connection&);
 
 // steps[n - 1] takes a file from version n - 1 to n.
 constexpr std::array<Step, kSchemaVersion> kSteps = {
-    step1_first_schema,         step2_first_invoices,     step3_guard_allows_deleted_project,
-    step4_replace_colours,      step5_second_invoices,    step6_drop_legacy_invoices,
-    step7_client_archive,       step8_breaks,             step9_agent_tables,
+    step1_first_schema,     step2_first_invoices,  step3_guard_allows_deleted_project,
+    step4_replace_colours,  step5_second_invoices, step6_drop_legacy_invoices,
+    step7_client_archive,   step8_breaks,          step9_agent_tables,
     step10_drop_agent_data,
 };
 
@@ -600,8 +600,7 @@ db::Result<void> migrate(db::Connection& conn, const MigrationOptions& options) 
 const std::vector<DefaultCategory>& default_categories() {
   static const std::vector<DefaultCategory> categories = {
       {"Coding", "#75a4e5", "Writing, reviewing, debugging code",
-       "Apply when writing, reviewing, or debugging code, using an IDE, terminal, or code editor.",
-       true},
+       "Apply when writing, reviewing, or debugging code, using an IDE, terminal, or code editor.", true},
       {"Research", "#56c2b1", "Documentation and technical research",
        "Reading documentation, investigating solutions, exploring tools and libraries.", true},
       {"Communication", "#52b788", "Email, chat, and messaging",
@@ -637,8 +636,7 @@ db::Result<void> seed_default_categories(db::Connection& conn) {
   for (const DefaultCategory& c : default_categories()) {
     ++sort;
     TRY(st.reset());
-    TRY(st.bind_all(util::uuid_v7(), c.name, c.color, c.description, c.ai_prompt, c.billable, 1,
-                    sort, now));
+    TRY(st.bind_all(util::uuid_v7(), c.name, c.color, c.description, c.ai_prompt, c.billable, 1, sort, now));
     TRY(st.run());
   }
   return {};

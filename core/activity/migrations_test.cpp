@@ -49,28 +49,66 @@ TEST(Migrations, NewFileGetsWholeSchemaAndDefaultCategories) {
   db::Connection c = at_version(dir, activity::kSchemaVersion);
   EXPECT_EQ(activity::schema_version(c).value(), 10);
 
-  const std::vector<std::string> tables = {
-      "apps", "breaks", "categories", "classify_jobs", "clients", "daily_rollups",
-      "energy_samples", "entry_embeddings", "entry_events", "invoice_lines", "invoice_profile",
-      "invoice_sequences", "invoices", "model_artifacts", "projects", "rules", "segments",
-      "segments_fts", "segments_fts_config", "segments_fts_data", "segments_fts_docsize",
-      "segments_fts_idx", "settings", "sqlite_sequence", "suggestions", "time_entries", "timers"};
+  const std::vector<std::string> tables = {"apps",
+                                           "breaks",
+                                           "categories",
+                                           "classify_jobs",
+                                           "clients",
+                                           "daily_rollups",
+                                           "energy_samples",
+                                           "entry_embeddings",
+                                           "entry_events",
+                                           "invoice_lines",
+                                           "invoice_profile",
+                                           "invoice_sequences",
+                                           "invoices",
+                                           "model_artifacts",
+                                           "projects",
+                                           "rules",
+                                           "segments",
+                                           "segments_fts",
+                                           "segments_fts_config",
+                                           "segments_fts_data",
+                                           "segments_fts_docsize",
+                                           "segments_fts_idx",
+                                           "settings",
+                                           "sqlite_sequence",
+                                           "suggestions",
+                                           "time_entries",
+                                           "timers"};
   EXPECT_EQ(strings(c, "SELECT name FROM sqlite_master WHERE type = 'table' ORDER BY name"), tables);
   EXPECT_EQ(strings(c, "SELECT name FROM sqlite_master WHERE type = 'trigger' ORDER BY name"),
-            (std::vector<std::string>{"protect_invoiced_time", "segments_fts_delete",
-                                      "segments_fts_insert", "segments_fts_update"}));
+            (std::vector<std::string>{"protect_invoiced_time", "segments_fts_delete", "segments_fts_insert",
+                                      "segments_fts_update"}));
   // Columns in the order that whole-row copies rely on.
   EXPECT_EQ(strings(c, "SELECT name FROM pragma_table_info('invoices') ORDER BY cid"),
-            (std::vector<std::string>{
-                "id", "client_id", "client_name", "client_email", "client_address", "currency",
-                "status", "number", "issue_date", "due_date", "terms_days", "subject", "notes",
-                "payment_instructions", "issuer_json", "total_cents", "pdf", "issued_at",
-                "paid_at", "created_at", "updated_at", "from_name", "from_address", "from_email",
-                "from_phone"}));
-  EXPECT_EQ(strings(c, "SELECT name FROM pragma_table_info('time_entries') ORDER BY cid").size(),
-            15u);
-  EXPECT_EQ(strings(c, "SELECT name FROM pragma_table_info('clients') ORDER BY cid").back(),
-            "notes");
+            (std::vector<std::string>{"id",
+                                      "client_id",
+                                      "client_name",
+                                      "client_email",
+                                      "client_address",
+                                      "currency",
+                                      "status",
+                                      "number",
+                                      "issue_date",
+                                      "due_date",
+                                      "terms_days",
+                                      "subject",
+                                      "notes",
+                                      "payment_instructions",
+                                      "issuer_json",
+                                      "total_cents",
+                                      "pdf",
+                                      "issued_at",
+                                      "paid_at",
+                                      "created_at",
+                                      "updated_at",
+                                      "from_name",
+                                      "from_address",
+                                      "from_email",
+                                      "from_phone"}));
+  EXPECT_EQ(strings(c, "SELECT name FROM pragma_table_info('time_entries') ORDER BY cid").size(), 15u);
+  EXPECT_EQ(strings(c, "SELECT name FROM pragma_table_info('clients') ORDER BY cid").back(), "notes");
   EXPECT_EQ(number(c, "SELECT count(*) FROM invoice_profile WHERE id = 1"), 1);
 
   auto st = c.query(R"sql(
@@ -231,12 +269,14 @@ TEST(Migrations, Step5CarriesInvoicesIntoSecondForm) {
   };
   for (const auto& inv : invoices) {
     SCOPED_TRACE(inv.id);
-    auto row = strings(c, "SELECT status || '|' || legacy || '|' || ifnull(issue_date, 'NULL') ||"
-                          " '|' || ifnull(due_date, 'NULL') || '|' || ifnull(terms_days, 'NULL')"
-                          " || '|' || total_cents FROM invoices WHERE id = '" + inv.id + "'");
+    auto row = strings(c,
+                       "SELECT status || '|' || legacy || '|' || ifnull(issue_date, 'NULL') ||"
+                       " '|' || ifnull(due_date, 'NULL') || '|' || ifnull(terms_days, 'NULL')"
+                       " || '|' || total_cents FROM invoices WHERE id = '" +
+                           inv.id + "'");
     ASSERT_EQ(row.size(), 1u);
-    EXPECT_EQ(row[0], inv.status + "|" + inv.legacy + "|" + inv.issue + "|" + inv.due + "|" +
-                          inv.terms + "|" + inv.total);
+    EXPECT_EQ(row[0], inv.status + "|" + inv.legacy + "|" + inv.issue + "|" + inv.due + "|" + inv.terms +
+                          "|" + inv.total);
   }
 
   struct Line {
@@ -289,13 +329,12 @@ TEST(Migrations, Step5CarriesInvoicesIntoSecondForm) {
             (std::vector<std::string>{"e1", "e2", "e3"}));
   EXPECT_EQ(strings(c, "SELECT id || ':' || ifnull(invoice_id, 'NULL') FROM time_entries ORDER BY id"),
             (std::vector<std::string>{"e1:draft-usd", "s1:NULL"}));
-  EXPECT_EQ(strings(c, "SELECT id || '|' || from_name || '|' || from_address || '|' ||"
-                       " ifnull(from_email, 'NULL') || '|' || ifnull(from_phone, 'NULL')"
-                       " FROM invoices ORDER BY id"),
-            (std::vector<std::string>{"draft-usd|Me|Street 1|me@x|NULL",
-                                      "frozen|Old name||old@x|555"}));
-  EXPECT_EQ(number(c, "SELECT count(*) FROM pragma_table_info('invoices') WHERE name = 'legacy'"),
-            0);
+  EXPECT_EQ(strings(c,
+                    "SELECT id || '|' || from_name || '|' || from_address || '|' ||"
+                    " ifnull(from_email, 'NULL') || '|' || ifnull(from_phone, 'NULL')"
+                    " FROM invoices ORDER BY id"),
+            (std::vector<std::string>{"draft-usd|Me|Street 1|me@x|NULL", "frozen|Old name||old@x|555"}));
+  EXPECT_EQ(number(c, "SELECT count(*) FROM pragma_table_info('invoices') WHERE name = 'legacy'"), 0);
 }
 
 TEST(Migrations, Step10RemovesAgentEntriesAndTables) {
@@ -332,18 +371,18 @@ TEST(Migrations, Step10RemovesAgentEntriesAndTables) {
   ASSERT_TRUE(activity::migrate(c));
 
   EXPECT_EQ(strings(c, "SELECT id FROM time_entries"), std::vector<std::string>{"mine"});
-  EXPECT_EQ(strings(c, "SELECT id || '|' || kind || '|' || ifnull(entry_id, 'NULL') || '|' ||"
-                       " ifnull(started_at, 'NULL') || '|' || amount_cents || '|' || description"
-                       " FROM invoice_lines ORDER BY id"),
-            (std::vector<std::string>{"l1|manual|NULL|NULL|5000|agent work",
-                                      "l2|time|agent-open|0|5000|agent work",
-                                      "l3|time|mine|0|5000|my work"}));
+  EXPECT_EQ(
+      strings(c,
+              "SELECT id || '|' || kind || '|' || ifnull(entry_id, 'NULL') || '|' ||"
+              " ifnull(started_at, 'NULL') || '|' || amount_cents || '|' || description"
+              " FROM invoice_lines ORDER BY id"),
+      (std::vector<std::string>{"l1|manual|NULL|NULL|5000|agent work", "l2|time|agent-open|0|5000|agent work",
+                                "l3|time|mine|0|5000|my work"}));
   EXPECT_EQ(strings(c, "SELECT title || ':' || ifnull(entry_id, 'NULL') FROM segments ORDER BY id"),
             (std::vector<std::string>{"agent:NULL", "me:mine"}));
   for (const char* table : {"suggestions", "entry_events", "entry_embeddings", "classify_jobs"}) {
     SCOPED_TRACE(table);
-    EXPECT_EQ(strings(c, std::string("SELECT entry_id FROM ") + table),
-              std::vector<std::string>{"mine"});
+    EXPECT_EQ(strings(c, std::string("SELECT entry_id FROM ") + table), std::vector<std::string>{"mine"});
   }
   EXPECT_EQ(number(c, "SELECT count(*) FROM sqlite_master WHERE name LIKE '%agent%'"), 0);
   EXPECT_EQ(number(c, "SELECT count(*) FROM pragma_table_info('time_entries')"), 15);

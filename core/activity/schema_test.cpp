@@ -105,8 +105,7 @@ TEST(Schema, TitleIndexFollowsSegments) {
   EXPECT_EQ(title_matches(c, "request #4"), (std::vector<std::int64_t>{2}));
   EXPECT_EQ(title_matches(c, "ROLLUP"), (std::vector<std::int64_t>{2}));  // case-insensitive
   // Substring LIKE is answered from the same index.
-  auto like = c.query_value<std::int64_t>(
-      "SELECT count(*) FROM segments_fts WHERE title LIKE '%hourl%'");
+  auto like = c.query_value<std::int64_t>("SELECT count(*) FROM segments_fts WHERE title LIKE '%hourl%'");
   EXPECT_EQ(like.value(), 1);
 
   run(c, "UPDATE segments SET title = 'Inbox (3)' WHERE id = 2");
@@ -188,8 +187,9 @@ TEST(Schema, DeletingABreakSegmentClearsTheBreakLink) {
 TEST(Schema, StopwatchTablesAreCreatedOnceAndKept) {
   testing_support::TestDb db;
   auto& c = db.conn();
-  run(c, "INSERT INTO timers (id, label, accumulated_ms, created_at) VALUES ('t1', 'x', 5, 0);"
-         "INSERT INTO settings (key, value) VALUES ('timer_next_id', '2')");
+  run(c,
+      "INSERT INTO timers (id, label, accumulated_ms, created_at) VALUES ('t1', 'x', 5, 0);"
+      "INSERT INTO settings (key, value) VALUES ('timer_next_id', '2')");
   ASSERT_TRUE(activity::create_stopwatch_tables(c));
   EXPECT_EQ(c.query_value<std::int64_t>("SELECT count(*) FROM timers").value(), 1);
   EXPECT_EQ(c.query_value<std::string>("SELECT value FROM settings").value(), "2");

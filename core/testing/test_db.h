@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <string>
+#include <type_traits>
 
 #include "activity/migrations.h"
 #include "activity/schema.h"
@@ -60,15 +61,13 @@ inline db::Connection migrated_test_db(const std::string& path, int version) {
   activity::MigrationOptions options;
   options.target_version = version;
   must(activity::migrate(conn, options), "migrate");
-  if (version >= activity::kSchemaVersion)
-    must(activity::create_stopwatch_tables(conn), "stopwatch tables");
+  if (version >= activity::kSchemaVersion) must(activity::create_stopwatch_tables(conn), "stopwatch tables");
   return conn;
 }
 
 // A new database at `path` at `version` (default: current, with the stopwatch
 // tables and the default categories).
-inline db::Connection open_test_db(const std::string& path,
-                                   int version = activity::kSchemaVersion) {
+inline db::Connection open_test_db(const std::string& path, int version = activity::kSchemaVersion) {
   using namespace test_db_detail;
   if (version != activity::kSchemaVersion) return migrated_test_db(path, version);
   std::filesystem::copy_file(template_path(), path);
