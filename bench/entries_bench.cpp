@@ -109,7 +109,8 @@ BuildFixture& builder() {
 void BM_BuildLast24Hours(benchmark::State& state) {
   BuildFixture& f = builder();
   for (auto _ : state) {
-    auto changed = activity::build_entries(f.conn, f.current, activity::recent_build_since(f.now), f.now, f.now);
+    auto changed =
+        activity::build_entries(f.conn, f.current, activity::recent_build_since(f.now), f.now, f.now);
     if (!changed) return state.SkipWithError(changed.error().c_str());
     benchmark::DoNotOptimize(changed);
   }
@@ -122,7 +123,8 @@ void BM_MonthEntryListWithAi(benchmark::State& state) {
   static bool planned = false;
   if (!planned) {
     planned = true;
-    print_plans(f.conn, "a month's entry list", [&] { (void)ai::store::list_entries_with_ai(f.conn, from, f.now); });
+    print_plans(f.conn, "a month's entry list",
+                [&] { (void)ai::store::list_entries_with_ai(f.conn, from, f.now); });
   }
   std::size_t n = 0;
   for (auto _ : state) {
@@ -142,7 +144,8 @@ void BM_WordSearchOverAllTitles(benchmark::State& state) {
   static bool planned = false;
   if (!planned) {
     planned = true;
-    print_plans(f.conn, "a word search", [&] { (void)ai::store::query_entries_with_ai(f.conn, filter, 500); });
+    print_plans(f.conn, "a word search",
+                [&] { (void)ai::store::query_entries_with_ai(f.conn, filter, 500); });
   }
   std::size_t n = 0;
   for (auto _ : state) {
@@ -158,14 +161,15 @@ BENCHMARK(BM_WordSearchOverAllTitles)->Unit(benchmark::kMillisecond);
 void BM_YearReportPerDayByProject(benchmark::State& state) {
   ReadFixture& f = reader();
   std::vector<std::uint64_t> bounds;
-  for (std::int64_t t = f.start; bounds.size() < 367; t += kDayMs) bounds.push_back(static_cast<std::uint64_t>(t));
-  const auto filter = range(static_cast<std::int64_t>(bounds.front()), static_cast<std::int64_t>(bounds.back()));
+  for (std::int64_t t = f.start; bounds.size() < 367; t += kDayMs)
+    bounds.push_back(static_cast<std::uint64_t>(t));
+  const auto filter =
+      range(static_cast<std::int64_t>(bounds.front()), static_cast<std::int64_t>(bounds.back()));
   static bool planned = false;
   if (!planned) {
     planned = true;
-    print_plans(f.conn, "a year's report", [&] {
-      (void)activity::run_report(f.conn, filter, bounds, activity::ReportGroup::Project);
-    });
+    print_plans(f.conn, "a year's report",
+                [&] { (void)activity::run_report(f.conn, filter, bounds, activity::ReportGroup::Project); });
   }
   std::size_t n = 0;
   for (auto _ : state) {
@@ -184,9 +188,8 @@ void BM_YearCsvExport(benchmark::State& state) {
   static bool planned = false;
   if (!planned) {
     planned = true;
-    print_plans(f.conn, "a year's export", [&] {
-      (void)activity::export_entries(f.conn, filter, activity::ExportFormat::Csv);
-    });
+    print_plans(f.conn, "a year's export",
+                [&] { (void)activity::export_entries(f.conn, filter, activity::ExportFormat::Csv); });
   }
   std::uint32_t n = 0;
   for (auto _ : state) {

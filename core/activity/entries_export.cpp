@@ -116,8 +116,9 @@ std::string export_csv(const std::vector<ExportRow>& rows) {
   out += '\n';
   for (const auto& r : rows) {
     const std::string hours = fmt::format("{:.2f}", r.hours);
-    const std::string_view cells[] = {r.date,    r.start,   r.end,    hours,    r.description,
-                                      r.category, r.project, r.client, r.status, r.billable ? "true" : "false"};
+    const std::string_view cells[] = {
+        r.date,     r.start,   r.end,    hours,    r.description,
+        r.category, r.project, r.client, r.status, r.billable ? "true" : "false"};
     for (size_t i = 0; i < std::size(cells); ++i) {
       if (i > 0) out += ',';
       out += csv_cell(cells[i]);
@@ -167,8 +168,8 @@ db::Result<ExportText> export_entries(db::Connection& conn, const EntryFilter& f
   return out;
 }
 
-db::Result<ExportFile> export_entries_to_file(db::Connection& conn, const EntryFilter& filter, ExportFormat format,
-                                              const std::filesystem::path& directory) {
+db::Result<ExportFile> export_entries_to_file(db::Connection& conn, const EntryFilter& filter,
+                                              ExportFormat format, const std::filesystem::path& directory) {
   auto text = TRY(export_entries(conn, filter, format));
 
   std::error_code ec;
@@ -178,8 +179,8 @@ db::Result<ExportFile> export_entries_to_file(db::Connection& conn, const EntryF
   // A range ending at a midnight names the day before it.
   const auto from = TRY(local_date_text(static_cast<std::int64_t>(filter.start_ms)));
   const auto to = TRY(local_date_text(filter.end_ms == 0 ? 0 : static_cast<std::int64_t>(filter.end_ms - 1)));
-  const std::string stem =
-      from == to ? fmt::format("hourlark-entries-{}", from) : fmt::format("hourlark-entries-{}-to-{}", from, to);
+  const std::string stem = from == to ? fmt::format("hourlark-entries-{}", from)
+                                      : fmt::format("hourlark-entries-{}-to-{}", from, to);
 
   for (unsigned n = 1;; ++n) {
     const std::string name = n == 1 ? fmt::format("{}.{}", stem, extension(format))

@@ -57,7 +57,7 @@ db::Result<ExportText> export_entries(db::Connection& conn, const EntryFilter& f
 // Writes the export into `directory` (created when missing) under the first
 // free name "hourlark-entries-FROM[-to-TO][ (n)].ext". The file is created new
 // with mode 0600; an existing file or link is never written through.
-db::Result<ExportFile> export_entries_to_file(db::Connection& conn, const EntryFilter& filter, ExportFormat format,
-                                              const std::filesystem::path& directory);
+db::Result<ExportFile> export_entries_to_file(db::Connection& conn, const EntryFilter& filter,
+                                              ExportFormat format, const std::filesystem::path& directory);
 
 }  // namespace activity

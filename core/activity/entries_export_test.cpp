@@ -30,15 +30,18 @@ class EntriesExport : public ::testing::Test {
     setenv("TZ", "Europe/Berlin", 1);
     tzset();
     auto& c = db_.conn();
-    ASSERT_TRUE(c.exec(
-        "INSERT INTO clients (id, name, created_at, updated_at) VALUES ('c1', 'Acme, Inc.', 1, 1);"
-        "INSERT INTO projects (id, client_id, name, color, created_at, updated_at) VALUES "
-        "('p1', 'c1', 'Site', '#000000', 1, 1);"
-        "INSERT INTO categories (id, name, color, created_at, updated_at) VALUES ('k1', 'Dev', '#000000', 1, 1);"));
+    ASSERT_TRUE(
+        c.exec("INSERT INTO clients (id, name, created_at, updated_at) VALUES ('c1', 'Acme, Inc.', 1, 1);"
+               "INSERT INTO projects (id, client_id, name, color, created_at, updated_at) VALUES "
+               "('p1', 'c1', 'Site', '#000000', 1, 1);"
+               "INSERT INTO categories (id, name, color, created_at, updated_at) VALUES ('k1', 'Dev', "
+               "'#000000', 1, 1);"));
   }
   void TearDown() override {
-    if (saved_tz_) setenv("TZ", saved_tz_->c_str(), 1);
-    else unsetenv("TZ");
+    if (saved_tz_)
+      setenv("TZ", saved_tz_->c_str(), 1);
+    else
+      unsetenv("TZ");
     tzset();
   }
 
@@ -63,12 +66,22 @@ class EntriesExport : public ::testing::Test {
 
 TEST_F(EntriesExport, CsvRowsAcrossMidnightAndRounding) {
   auto& c = db_.conn();
-  add_entry(c, {.id = "night", .started_at = at(2024, 3, 5, 23, 30), .ended_at = at(2024, 3, 6, 0, 45),
-                .description = "=SUM(A1)", .status = "approved", .category_id = "k1", .project_id = "p1",
+  add_entry(c, {.id = "night",
+                .started_at = at(2024, 3, 5, 23, 30),
+                .ended_at = at(2024, 3, 6, 0, 45),
+                .description = "=SUM(A1)",
+                .status = "approved",
+                .category_id = "k1",
+                .project_id = "p1",
                 .billable = true});
-  add_entry(c, {.id = "a", .started_at = at(2024, 3, 5, 9, 0), .ended_at = at(2024, 3, 5, 9, 20),
-                .description = "-1, really", .status = "processing"});
-  add_entry(c, {.id = "b", .started_at = at(2024, 3, 5, 10, 0), .ended_at = at(2024, 3, 5, 11, 30),
+  add_entry(c, {.id = "a",
+                .started_at = at(2024, 3, 5, 9, 0),
+                .ended_at = at(2024, 3, 5, 9, 20),
+                .description = "-1, really",
+                .status = "processing"});
+  add_entry(c, {.id = "b",
+                .started_at = at(2024, 3, 5, 10, 0),
+                .ended_at = at(2024, 3, 5, 11, 30),
                 .description = "say \"hi\" "});
   add_entry(c, {.id = "c", .started_at = at(2024, 3, 5, 12, 0), .ended_at = at(2024, 3, 5, 13, 0)});
   activity::EntryFilter f{.start_ms = static_cast<std::uint64_t>(at(2024, 3, 5, 0, 0)),
@@ -87,10 +100,18 @@ TEST_F(EntriesExport, CsvCells) {
     const char* out;
   };
   const Case cases[] = {
-      {"plain", "plain"},       {"=1+2", "'=1+2"},         {"+1", "'+1"},
-      {"@cmd", "'@cmd"},        {"\tx", "'\tx"},           {"a,b", "\"a,b\""},
-      {"a\"b", "\"a\"\"b\""},   {"-2,3", "\"'-2,3\""},     {"line\nbreak", "\"line\nbreak\""},
-      {"trailing ", "\"trailing \""}, {" lead", "\" lead\""}, {"", ""},
+      {"plain", "plain"},
+      {"=1+2", "'=1+2"},
+      {"+1", "'+1"},
+      {"@cmd", "'@cmd"},
+      {"\tx", "'\tx"},
+      {"a,b", "\"a,b\""},
+      {"a\"b", "\"a\"\"b\""},
+      {"-2,3", "\"'-2,3\""},
+      {"line\nbreak", "\"line\nbreak\""},
+      {"trailing ", "\"trailing \""},
+      {" lead", "\" lead\""},
+      {"", ""},
       {"x\u00a0", "\"x\u00a0\""},  // Unicode white space counts too
   };
   for (const auto& c : cases) EXPECT_EQ(activity::csv_cell(c.in), c.out) << c.in;
@@ -101,17 +122,22 @@ TEST_F(EntriesExport, JsonForm) {
   EXPECT_EQ(text(day(2024, 3, 5), ExportFormat::Json), "[]");
   EXPECT_EQ(text(day(2024, 3, 5), ExportFormat::Csv),
             "date,start,end,hours,description,category,project,client,status,billable\n");
-  add_entry(c, {.id = "a", .started_at = at(2024, 3, 5, 9, 0), .ended_at = at(2024, 3, 5, 10, 30),
-                .description = "tab\there", .category_id = "k1"});
-  add_entry(c, {.id = "b", .started_at = at(2024, 3, 5, 11, 0), .ended_at = at(2024, 3, 5, 12, 0),
+  add_entry(c, {.id = "a",
+                .started_at = at(2024, 3, 5, 9, 0),
+                .ended_at = at(2024, 3, 5, 10, 30),
+                .description = "tab\there",
+                .category_id = "k1"});
+  add_entry(c, {.id = "b",
+                .started_at = at(2024, 3, 5, 11, 0),
+                .ended_at = at(2024, 3, 5, 12, 0),
                 .status = "approved"});
   add_entry(c, {.id = "c", .started_at = at(2024, 3, 5, 13, 0), .ended_at = at(2024, 3, 5, 13, 20)});
   const std::string json = text(day(2024, 3, 5), ExportFormat::Json);
   const std::string first_object =
-            "[\n  {\n    \"date\": \"2024-03-05\",\n    \"start\": \"09:00\",\n    \"end\": \"10:30\",\n"
-            "    \"hours\": 1.5,\n    \"description\": \"tab\\there\",\n    \"category\": \"Dev\",\n"
-            "    \"project\": \"\",\n    \"client\": \"\",\n    \"status\": \"pending\",\n    \"billable\": false\n"
-            "  },\n  {\n";
+      "[\n  {\n    \"date\": \"2024-03-05\",\n    \"start\": \"09:00\",\n    \"end\": \"10:30\",\n"
+      "    \"hours\": 1.5,\n    \"description\": \"tab\\there\",\n    \"category\": \"Dev\",\n"
+      "    \"project\": \"\",\n    \"client\": \"\",\n    \"status\": \"pending\",\n    \"billable\": false\n"
+      "  },\n  {\n";
   EXPECT_EQ(json.substr(0, first_object.size()), first_object);
   EXPECT_NE(json.find("\"hours\": 1.0,"), std::string::npos);
   EXPECT_NE(json.find("\"hours\": 0.33,"), std::string::npos);
@@ -180,7 +206,8 @@ TEST_F(EntriesExport, FileErrors) {
   if (geteuid() != 0) {
     const auto locked = tmp.path() / "locked";
     std::filesystem::create_directory(locked);
-    std::filesystem::permissions(locked, std::filesystem::perms::owner_read | std::filesystem::perms::owner_exec);
+    std::filesystem::permissions(locked,
+                                 std::filesystem::perms::owner_read | std::filesystem::perms::owner_exec);
     auto denied = activity::export_entries_to_file(db_.conn(), day(2024, 3, 5), ExportFormat::Csv, locked);
     ASSERT_FALSE(denied);
     EXPECT_EQ(denied.error(), "could not write the export: Permission denied");

@@ -16,7 +16,9 @@ namespace activity {
 namespace {
 
 // Later minus earlier, never below zero.
-std::int64_t since_ms(std::int64_t later, std::int64_t earlier) { return later > earlier ? later - earlier : 0; }
+std::int64_t since_ms(std::int64_t later, std::int64_t earlier) {
+  return later > earlier ? later - earlier : 0;
+}
 
 constexpr std::int64_t kOpenSegmentWeightMs = 1'000;
 constexpr std::size_t kMaxDescribedTitles = 3;
@@ -166,7 +168,8 @@ std::vector<EntryCandidate> group_segments(std::span<const SegmentBrief> segment
     group.push_back(std::move(s));
   }
   if (!group.empty()) {
-    const bool has_open = std::any_of(group.begin(), group.end(), [](const SegmentBrief& s) { return !s.ended_at; });
+    const bool has_open =
+        std::any_of(group.begin(), group.end(), [](const SegmentBrief& s) { return !s.ended_at; });
     if (has_open || since_ms(now, running_end) <= kEntryThresholdMs) {
       auto live = make_entry_candidate(group, running_end, now, used);
       live.status = "building";
@@ -176,8 +179,9 @@ std::vector<EntryCandidate> group_segments(std::span<const SegmentBrief> segment
       out.push_back(make_entry_candidate(group, running_end, now, used));
     }
   }
-  std::stable_sort(out.begin(), out.end(),
-                   [](const EntryCandidate& a, const EntryCandidate& b) { return a.started_at < b.started_at; });
+  std::stable_sort(out.begin(), out.end(), [](const EntryCandidate& a, const EntryCandidate& b) {
+    return a.started_at < b.started_at;
+  });
   return out;
 }
 
@@ -248,7 +252,8 @@ namespace {
 
 // Step 1: the open segment must not stay inside an entry that the user closed
 // (approved, or otherwise no longer building) while the segment ran on.
-db::Result<void> free_open_segment(db::Connection& conn, std::optional<OpenSegment>& current, std::int64_t now) {
+db::Result<void> free_open_segment(db::Connection& conn, std::optional<OpenSegment>& current,
+                                   std::int64_t now) {
   if (!current) return {};
   static constexpr std::string_view kClosedEntry = R"sql(
     SELECT e.id, e.ended_at FROM segments s JOIN time_entries e ON e.id = s.entry_id
@@ -296,7 +301,8 @@ db::Result<std::vector<TimeEntry>> load_window_entries(db::Connection& conn, std
 }
 
 // Steps 3 to 10, inside the build's transaction.
-db::Result<bool> write_entries(db::Connection& conn, std::int64_t since, std::int64_t until, std::int64_t now) {
+db::Result<bool> write_entries(db::Connection& conn, std::int64_t since, std::int64_t until,
+                               std::int64_t now) {
   static constexpr std::string_view kUpsert = R"sql(
     INSERT INTO time_entries (id, started_at, ended_at, description, category_id, project_id, status, source,
                               billable, created_at, updated_at)

@@ -82,8 +82,8 @@ TEST_F(EntryBuilderTest, MinimumLengthOfAFinishedGroup) {
     ASSERT_TRUE(changed) << changed.error();
     EXPECT_EQ(*changed, c.makes_entry);
     EXPECT_EQ(count_rows(db.conn(), "SELECT COUNT(*) FROM time_entries"), c.makes_entry ? 1 : 0);
-    auto entry_id = db.conn().query_value<std::optional<std::string>>(
-        "SELECT entry_id FROM segments WHERE id = ?1", seg);
+    auto entry_id =
+        db.conn().query_value<std::optional<std::string>>("SELECT entry_id FROM segments WHERE id = ?1", seg);
     EXPECT_EQ(entry_id->has_value(), c.makes_entry);
     if (!c.makes_entry) continue;
     // A finished entry is queued for classification at once.
@@ -111,15 +111,16 @@ TEST_F(EntryBuilderTest, GapBetweenSegments) {
     add_segment(db.conn(), {.started_at = second, .ended_at = second + 5 * kMin});
     const std::int64_t now = second + 60 * kMin;
     ASSERT_TRUE(activity::build_entries(db.conn(), none, 0, now, now));
-    EXPECT_EQ(count_rows(db.conn(), "SELECT COUNT(*) FROM time_entries"), static_cast<std::int64_t>(c.entries));
+    EXPECT_EQ(count_rows(db.conn(), "SELECT COUNT(*) FROM time_entries"),
+              static_cast<std::int64_t>(c.entries));
     EXPECT_EQ(count_rows(db.conn(), "SELECT COUNT(*) FROM segments WHERE entry_id IS NULL"), 0);
   }
 }
 
 TEST_F(EntryBuilderTest, BreakSeparatesAndStaysUnassigned) {
   add_segment(conn(), {.started_at = kT0, .ended_at = kT0 + 10 * kMin});
-  auto brk = add_segment(conn(), {.app = "Idle", .kind = "break", .started_at = kT0 + 10 * kMin,
-                                  .ended_at = kT0 + 20 * kMin});
+  auto brk = add_segment(
+      conn(), {.app = "Idle", .kind = "break", .started_at = kT0 + 10 * kMin, .ended_at = kT0 + 20 * kMin});
   add_segment(conn(), {.started_at = kT0 + 20 * kMin, .ended_at = kT0 + 30 * kMin});
   ASSERT_TRUE(build(kT0 + 60 * kMin));
   auto list = entries();
@@ -196,8 +197,8 @@ TEST_F(EntryBuilderTest, FixedEntriesKeepTheirSegments) {
   auto held = add_segment(conn(), {.started_at = kT0, .ended_at = kT0 + 20 * kMin, .entry_id = "approved"});
   auto loose = add_segment(conn(), {.started_at = kT0 + 5 * kMin, .ended_at = kT0 + 15 * kMin});
   // A deleted entry's span keeps a loose segment out too.
-  add_entry(conn(), {.id = "deleted", .started_at = kT0 + 60 * kMin, .ended_at = kT0 + 80 * kMin,
-                     .deleted_at = 5});
+  add_entry(conn(),
+            {.id = "deleted", .started_at = kT0 + 60 * kMin, .ended_at = kT0 + 80 * kMin, .deleted_at = 5});
   auto under_deleted = add_segment(conn(), {.started_at = kT0 + 61 * kMin, .ended_at = kT0 + 79 * kMin});
   ASSERT_TRUE(build(kT0 + 200 * kMin));
   EXPECT_EQ(entry_of(held), "approved");
@@ -216,8 +217,8 @@ TEST_F(EntryBuilderTest, OpenSegmentIgnoresApprovedOverlapButNotDeleted) {
   testing_support::TestDb db;
   add_entry(db.conn(), {.id = "gone", .started_at = kT0, .ended_at = kT0 + 20 * kMin, .deleted_at = 5});
   auto seg = add_segment(db.conn(), {.started_at = kT0 + 10 * kMin});
-  std::optional<OpenSegment> current = OpenSegment{.id = seg, .app = "Editor", .kind = "activity",
-                                                   .started_at = kT0 + 10 * kMin};
+  std::optional<OpenSegment> current =
+      OpenSegment{.id = seg, .app = "Editor", .kind = "activity", .started_at = kT0 + 10 * kMin};
   ASSERT_TRUE(activity::build_entries(db.conn(), current, 0, kT0 + 30 * kMin, kT0 + 30 * kMin));
   EXPECT_EQ(count_rows(db.conn(), "SELECT COUNT(*) FROM time_entries WHERE status = 'building'"), 0);
 }
@@ -247,8 +248,7 @@ TEST_F(EntryBuilderTest, ApprovingTheLiveEntrySplitsTheOpenSegment) {
 TEST_F(EntryBuilderTest, TypedDescriptionSurvivesRewrites) {
   open_segment("Editor", kT0);
   ASSERT_TRUE(build(kT0 + kMin));
-  ASSERT_TRUE(conn().execute(
-      "UPDATE time_entries SET description = 'Writing', description_origin = 'user'"));
+  ASSERT_TRUE(conn().execute("UPDATE time_entries SET description = 'Writing', description_origin = 'user'"));
   ASSERT_TRUE(build(kT0 + 2 * kMin));
   auto list = entries();
   ASSERT_EQ(list.size(), 1u);
@@ -257,8 +257,9 @@ TEST_F(EntryBuilderTest, TypedDescriptionSurvivesRewrites) {
 }
 
 TEST_F(EntryBuilderTest, QueuesManualEntriesWithoutDescriptionOnceEnded) {
-  add_entry(conn(), {.id = "typed", .started_at = kT0, .ended_at = kT0 + kMin, .description = "x",
-                     .source = "manual"});
+  add_entry(
+      conn(),
+      {.id = "typed", .started_at = kT0, .ended_at = kT0 + kMin, .description = "x", .source = "manual"});
   add_entry(conn(), {.id = "blank", .started_at = kT0, .ended_at = kT0 + kMin, .source = "manual"});
   add_entry(conn(), {.id = "future", .started_at = kT0, .ended_at = kT0 + 90 * kMin, .source = "manual"});
   auto changed = build(kT0 + 60 * kMin);
@@ -300,15 +301,18 @@ TEST_F(EntryBuilderTest, SplitSegmentRefusesAForeignSegment) {
 }
 
 SegmentBrief brief(std::string app, std::string title, std::int64_t start, std::optional<std::int64_t> end) {
-  return SegmentBrief{.app = std::move(app), .title = std::move(title), .kind = "activity",
-                      .started_at = start, .ended_at = end};
+  return SegmentBrief{.app = std::move(app),
+                      .title = std::move(title),
+                      .kind = "activity",
+                      .started_at = start,
+                      .ended_at = end};
 }
 
 TEST(DescribeSegments, Cases) {
   std::vector<SegmentBrief> mixed = {
-      brief("A", "t1", 0, 50'000),          brief("A", "  t1 ", 50'000, 100'000),
-      brief("A", "A", 100'000, 150'000),    brief("B", "other", 150'000, 390'000),
-      brief("A", "t2", 390'000, 440'000),   brief("A", "t3", 440'000, 490'000),
+      brief("A", "t1", 0, 50'000),        brief("A", "  t1 ", 50'000, 100'000),
+      brief("A", "A", 100'000, 150'000),  brief("B", "other", 150'000, 390'000),
+      brief("A", "t2", 390'000, 440'000), brief("A", "t3", 440'000, 490'000),
       brief("A", "t4", 490'000, 540'000),
   };
   EXPECT_EQ(activity::describe_segments(mixed), "A: t1, t2, t3");

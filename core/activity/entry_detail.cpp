@@ -70,8 +70,8 @@ db::Result<EntryDetail> load_entry_detail(db::Connection& conn, std::string_view
 
   d.events = TRY(load_events(conn, id));
   d.suggestions = TRY(ai::store::latest_suggestions(conn, id));
-  d.rule_suggestion =
-      TRY(ai::store::suggest_rule_for_entry(conn, id, d.entry.category_id, d.entry.project_id, d.suggestions));
+  d.rule_suggestion = TRY(
+      ai::store::suggest_rule_for_entry(conn, id, d.entry.category_id, d.entry.project_id, d.suggestions));
   d.job = TRY(ai::store::get_classify_job(conn, id));
   return d;
 }

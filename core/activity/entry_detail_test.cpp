@@ -42,17 +42,25 @@ TEST_F(EntryDetailTest, EmptyEntryAndMissingOne) {
 
 TEST_F(EntryDetailTest, WhichSegmentsAreListedAndCounted) {
   auto& c = conn();
-  auto own = add_segment(c, {.app = "Editor", .title = "a.cpp", .started_at = k10, .ended_at = k10 + 10 * kMin,
-                             .entry_id = "e"});
-  auto loose = add_segment(c, {.app = "Browser", .title = "docs", .started_at = k10 + 10 * kMin,
-                               .ended_at = k10 + 20 * kMin});
-  add_segment(c, {.app = "Browser", .title = "late", .started_at = k10 + 50 * kMin, .ended_at = k10 + 65 * kMin});
-  add_segment(c, {.app = "Idle", .kind = "break", .started_at = k10 + 20 * kMin, .ended_at = k10 + 25 * kMin});
-  auto own_break = add_segment(c, {.app = "Idle", .kind = "break", .started_at = k10 + 25 * kMin,
-                                   .ended_at = k10 + 30 * kMin, .entry_id = "e"});
-  auto open = add_segment(c, {.app = "Editor", .title = "a.cpp", .started_at = k10 + 40 * kMin, .entry_id = "e"});
+  auto own = add_segment(
+      c,
+      {.app = "Editor", .title = "a.cpp", .started_at = k10, .ended_at = k10 + 10 * kMin, .entry_id = "e"});
+  auto loose = add_segment(
+      c, {.app = "Browser", .title = "docs", .started_at = k10 + 10 * kMin, .ended_at = k10 + 20 * kMin});
+  add_segment(
+      c, {.app = "Browser", .title = "late", .started_at = k10 + 50 * kMin, .ended_at = k10 + 65 * kMin});
+  add_segment(c,
+              {.app = "Idle", .kind = "break", .started_at = k10 + 20 * kMin, .ended_at = k10 + 25 * kMin});
+  auto own_break = add_segment(c, {.app = "Idle",
+                                   .kind = "break",
+                                   .started_at = k10 + 25 * kMin,
+                                   .ended_at = k10 + 30 * kMin,
+                                   .entry_id = "e"});
+  auto open =
+      add_segment(c, {.app = "Editor", .title = "a.cpp", .started_at = k10 + 40 * kMin, .entry_id = "e"});
   // Another entry's segment inside the span stays out.
-  add_segment(c, {.app = "Mail", .started_at = k10 + 30 * kMin, .ended_at = k10 + 35 * kMin, .entry_id = "x"});
+  add_segment(c,
+              {.app = "Mail", .started_at = k10 + 30 * kMin, .ended_at = k10 + 35 * kMin, .entry_id = "x"});
 
   auto d = load();
   std::vector<std::int64_t> ids;
@@ -69,22 +77,34 @@ TEST_F(EntryDetailTest, WhichSegmentsAreListedAndCounted) {
   EXPECT_DOUBLE_EQ(d.apps[0].percentage, 75.0);
 
   ASSERT_EQ(d.titles.size(), 2u);
-  EXPECT_EQ(d.titles[0], (activity::TitleShare{"a.cpp", "Editor", k10, static_cast<std::uint64_t>(30 * kMin)}));
+  EXPECT_EQ(d.titles[0],
+            (activity::TitleShare{"a.cpp", "Editor", k10, static_cast<std::uint64_t>(30 * kMin)}));
 }
 
 TEST_F(EntryDetailTest, TitlesPerAppAndOpenSegmentAfterTheEnd) {
   auto& c = conn();
-  add_segment(c, {.app = "A", .title = "same", .started_at = k10 + 5 * kMin, .ended_at = k10 + 6 * kMin,
+  add_segment(c, {.app = "A",
+                  .title = "same",
+                  .started_at = k10 + 5 * kMin,
+                  .ended_at = k10 + 6 * kMin,
                   .entry_id = "e"});
-  add_segment(c, {.app = "B", .title = "same", .started_at = k10 + 6 * kMin, .ended_at = k10 + 9 * kMin,
+  add_segment(c, {.app = "B",
+                  .title = "same",
+                  .started_at = k10 + 6 * kMin,
+                  .ended_at = k10 + 9 * kMin,
                   .entry_id = "e"});
-  add_segment(c, {.app = "A", .title = "same", .started_at = k10 + 10 * kMin, .ended_at = k10 + 12 * kMin,
+  add_segment(c, {.app = "A",
+                  .title = "same",
+                  .started_at = k10 + 10 * kMin,
+                  .ended_at = k10 + 12 * kMin,
                   .entry_id = "e"});
   add_segment(c, {.app = "C", .title = "", .started_at = k10 + 70 * kMin, .entry_id = "e"});
   auto d = load();
   ASSERT_EQ(d.titles.size(), 3u);
-  EXPECT_EQ(d.titles[0], (activity::TitleShare{"same", "A", k10 + 5 * kMin, static_cast<std::uint64_t>(3 * kMin)}));
-  EXPECT_EQ(d.titles[1], (activity::TitleShare{"same", "B", k10 + 6 * kMin, static_cast<std::uint64_t>(3 * kMin)}));
+  EXPECT_EQ(d.titles[0],
+            (activity::TitleShare{"same", "A", k10 + 5 * kMin, static_cast<std::uint64_t>(3 * kMin)}));
+  EXPECT_EQ(d.titles[1],
+            (activity::TitleShare{"same", "B", k10 + 6 * kMin, static_cast<std::uint64_t>(3 * kMin)}));
   EXPECT_EQ(d.titles[2], (activity::TitleShare{"", "C", k10 + 70 * kMin, 0}));
   double sum = 0;
   for (const auto& a : d.apps) sum += a.percentage;

@@ -29,7 +29,8 @@ TEST(EntryFilterClauses, RangeAndStatusErrors) {
   const Case cases[] = {
       {{.start_ms = 5}, "the range must end after it starts"},
       {{.start_ms = 5, .end_ms = 5}, "the range must end after it starts"},
-      {{.start_ms = UINT64_MAX, .end_ms = 9'223'372'036'854'775'808ull}, "range exceeds the supported timestamp"},
+      {{.start_ms = UINT64_MAX, .end_ms = 9'223'372'036'854'775'808ull},
+       "range exceeds the supported timestamp"},
       {{.end_ms = 10, .status = "Pending"}, "unknown status filter Pending"},
       {{.end_ms = 10, .status = "done"}, "unknown status filter done"},
   };
@@ -43,13 +44,18 @@ TEST(EntryFilterClauses, RangeAndStatusErrors) {
 }
 
 TEST(EntryFilterClauses, ClausesAndParametersLineUp) {
-  auto r = rpc::time_entry_filter_clauses({.start_ms = 1, .end_ms = 2, .category_id = "none",
-                                           .project_id = "p1", .client_id = "", .billable = false,
+  auto r = rpc::time_entry_filter_clauses({.start_ms = 1,
+                                           .end_ms = 2,
+                                           .category_id = "none",
+                                           .project_id = "p1",
+                                           .client_id = "",
+                                           .billable = false,
                                            .search = "  "});
   ASSERT_TRUE(r);
-  EXPECT_EQ(r->where_clause,
-            "te.deleted_at IS NULL AND te.started_at >= ? AND te.started_at < ? AND te.category_id IS NULL AND "
-            "te.project_id = ? AND te.billable = ?");
+  EXPECT_EQ(
+      r->where_clause,
+      "te.deleted_at IS NULL AND te.started_at >= ? AND te.started_at < ? AND te.category_id IS NULL AND "
+      "te.project_id = ? AND te.billable = ?");
   ASSERT_EQ(r->params.size(), 4u);
   EXPECT_EQ(r->params[2], activity::SqlValue(std::string("p1")));
   EXPECT_EQ(r->params[3], activity::SqlValue(std::int64_t{0}));
@@ -100,24 +106,45 @@ class EntryFilterQuery : public ::testing::Test {
  protected:
   void SetUp() override {
     auto& c = db_.conn();
-    ASSERT_TRUE(c.exec(
-        "INSERT INTO clients (id, name, created_at, updated_at) VALUES ('c1', 'Acme', 1, 1);"
-        "INSERT INTO projects (id, client_id, name, color, created_at, updated_at) VALUES "
-        "('p1', 'c1', 'Site', '#000000', 1, 1), ('p2', NULL, 'Internal', '#000000', 1, 1);"));
-    add_entry(c, {.id = "a", .started_at = kT0, .ended_at = kT0 + kHour, .description = "Quarterly report",
-                  .status = "approved", .project_id = "p1", .billable = true});
-    add_entry(c, {.id = "b", .started_at = kT0 + kHour, .ended_at = kT0 + 2 * kHour, .status = "building",
-                  .category_id = "cat", .project_id = "p2"});
-    add_entry(c, {.id = "c", .started_at = kT0 + 2 * kHour, .ended_at = kT0 + 3 * kHour,
-                  .status = "processing"});
+    ASSERT_TRUE(
+        c.exec("INSERT INTO clients (id, name, created_at, updated_at) VALUES ('c1', 'Acme', 1, 1);"
+               "INSERT INTO projects (id, client_id, name, color, created_at, updated_at) VALUES "
+               "('p1', 'c1', 'Site', '#000000', 1, 1), ('p2', NULL, 'Internal', '#000000', 1, 1);"));
+    add_entry(c, {.id = "a",
+                  .started_at = kT0,
+                  .ended_at = kT0 + kHour,
+                  .description = "Quarterly report",
+                  .status = "approved",
+                  .project_id = "p1",
+                  .billable = true});
+    add_entry(c, {.id = "b",
+                  .started_at = kT0 + kHour,
+                  .ended_at = kT0 + 2 * kHour,
+                  .status = "building",
+                  .category_id = "cat",
+                  .project_id = "p2"});
+    add_entry(
+        c, {.id = "c", .started_at = kT0 + 2 * kHour, .ended_at = kT0 + 3 * kHour, .status = "processing"});
     add_entry(c, {.id = "gone", .started_at = kT0, .ended_at = kT0 + kHour, .deleted_at = 9});
     add_entry(c, {.id = "later", .started_at = kT0 + 10 * kHour, .ended_at = kT0 + 11 * kHour});
-    add_segment(c, {.app = "Browser", .title = "Invoice 2024 draft", .started_at = kT0 + kHour,
-                    .ended_at = kT0 + 2 * kHour, .entry_id = "b", .domain = "mail.example.com"});
-    add_segment(c, {.app = "Editor", .title = "main.cpp", .started_at = kT0 + 2 * kHour,
-                    .ended_at = kT0 + 3 * kHour, .entry_id = "c", .domain = ""});
-    add_segment(c, {.app = "Idle", .title = "No activity", .kind = "break", .started_at = kT0,
-                    .ended_at = kT0 + kHour, .entry_id = "a"});
+    add_segment(c, {.app = "Browser",
+                    .title = "Invoice 2024 draft",
+                    .started_at = kT0 + kHour,
+                    .ended_at = kT0 + 2 * kHour,
+                    .entry_id = "b",
+                    .domain = "mail.example.com"});
+    add_segment(c, {.app = "Editor",
+                    .title = "main.cpp",
+                    .started_at = kT0 + 2 * kHour,
+                    .ended_at = kT0 + 3 * kHour,
+                    .entry_id = "c",
+                    .domain = ""});
+    add_segment(c, {.app = "Idle",
+                    .title = "No activity",
+                    .kind = "break",
+                    .started_at = kT0,
+                    .ended_at = kT0 + kHour,
+                    .entry_id = "a"});
   }
 
   std::vector<std::string> ids(EntryFilter f) {
@@ -125,8 +152,10 @@ class EntryFilterQuery : public ::testing::Test {
     if (f.start_ms == 0) f.start_ms = kT0;
     auto where = rpc::time_entry_filter_clauses(f);
     EXPECT_TRUE(where) << where.error();
-    auto st = db_.conn().prepare("SELECT te.id FROM time_entries te LEFT JOIN projects p ON p.id = te.project_id "
-                                 "WHERE " + where->where_clause + " ORDER BY te.id");
+    auto st = db_.conn().prepare(
+        "SELECT te.id FROM time_entries te LEFT JOIN projects p ON p.id = te.project_id "
+        "WHERE " +
+        where->where_clause + " ORDER BY te.id");
     EXPECT_TRUE(st) << st.error();
     EXPECT_TRUE(activity::bind_params(*st, where->params));
     std::vector<std::string> out;
@@ -146,7 +175,7 @@ TEST_F(EntryFilterQuery, Criteria) {
   EXPECT_EQ(ids({.client_id = "none"}), (V{"b", "c"}));  // no project counts as no client
   EXPECT_EQ(ids({.client_id = "c1"}), V{"a"});
   EXPECT_EQ(ids({.app = "mail.example.com"}), V{"b"});
-  EXPECT_EQ(ids({.app = "Browser"}), V{});  // the domain stands for the app
+  EXPECT_EQ(ids({.app = "Browser"}), V{});    // the domain stands for the app
   EXPECT_EQ(ids({.app = "Editor"}), V{"c"});  // an empty domain falls back to the app
   EXPECT_EQ(ids({.app = "Idle"}), V{});       // break segments never match
   EXPECT_EQ(ids({.status = "pending"}), (V{"b", "c"}));
@@ -157,11 +186,11 @@ TEST_F(EntryFilterQuery, Criteria) {
 
 TEST_F(EntryFilterQuery, WordSearch) {
   using V = std::vector<std::string>;
-  EXPECT_EQ(ids({.search = "invoice"}), V{"b"});       // through a window title, any case
-  EXPECT_EQ(ids({.search = "REPORT"}), V{"a"});        // through the description
-  EXPECT_EQ(ids({.search = "invoice draft"}), V{"b"}); // every word must match
+  EXPECT_EQ(ids({.search = "invoice"}), V{"b"});        // through a window title, any case
+  EXPECT_EQ(ids({.search = "REPORT"}), V{"a"});         // through the description
+  EXPECT_EQ(ids({.search = "invoice draft"}), V{"b"});  // every word must match
   EXPECT_EQ(ids({.search = "invoice report"}), V{});
-  EXPECT_EQ(ids({.search = "ma_n"}), V{"c"});           // "_" keeps its LIKE meaning
+  EXPECT_EQ(ids({.search = "ma_n"}), V{"c"});  // "_" keeps its LIKE meaning
   // Only the first eight words count: a ninth that matches nothing is ignored.
   EXPECT_EQ(ids({.search = "in vo ic e 20 24 dr aft nowhere"}), V{"b"});
 }

@@ -11,12 +11,18 @@ namespace {
 
 const char* group_key(ReportGroup group) {
   switch (group) {
-    case ReportGroup::Project: return "te.project_id";
-    case ReportGroup::Client: return "p.client_id";
-    case ReportGroup::Category: return "te.category_id";
-    case ReportGroup::App: return "COALESCE(NULLIF(s.domain, ''), s.app)";
-    case ReportGroup::Status: return "CASE WHEN te.status = 'approved' THEN 'approved' ELSE 'pending' END";
-    case ReportGroup::None: return "NULL";
+    case ReportGroup::Project:
+      return "te.project_id";
+    case ReportGroup::Client:
+      return "p.client_id";
+    case ReportGroup::Category:
+      return "te.category_id";
+    case ReportGroup::App:
+      return "COALESCE(NULLIF(s.domain, ''), s.app)";
+    case ReportGroup::Status:
+      return "CASE WHEN te.status = 'approved' THEN 'approved' ELSE 'pending' END";
+    case ReportGroup::None:
+      return "NULL";
   }
   return "NULL";
 }
@@ -95,8 +101,8 @@ db::Result<std::vector<ReportRow>> run_report(db::Connection& conn, const EntryF
   const std::string bounds = fmt::format("[{}]", fmt::join(boundaries, ","));
   const std::string body =
       group == ReportGroup::App
-          ? fmt::format(fmt::runtime(kBySegment), fmt::arg("key", group_key(group)), fmt::arg("d", kSegmentOverlap),
-                        fmt::arg("filter", where.where_clause))
+          ? fmt::format(fmt::runtime(kBySegment), fmt::arg("key", group_key(group)),
+                        fmt::arg("d", kSegmentOverlap), fmt::arg("filter", where.where_clause))
           : fmt::format(fmt::runtime(kByEntry), fmt::arg("key", group_key(group)),
                         fmt::arg("filter", where.where_clause));
 

@@ -50,7 +50,8 @@ TEST(Reports, Validation) {
   EXPECT_EQ(activity::parse_report_group("Project").error(), "unknown grouping Project");
   EXPECT_EQ(activity::parse_report_group("app").value(), ReportGroup::App);
   // Filter errors pass through.
-  auto bad = activity::run_report(db.conn(), {.start_ms = 5}, std::vector<std::uint64_t>{1, 2}, ReportGroup::None);
+  auto bad =
+      activity::run_report(db.conn(), {.start_ms = 5}, std::vector<std::uint64_t>{1, 2}, ReportGroup::None);
   EXPECT_EQ(bad.error(), "the range must end after it starts");
 }
 
@@ -58,23 +59,36 @@ class ReportCells : public ::testing::Test {
  protected:
   void SetUp() override {
     auto& c = db_.conn();
-    ASSERT_TRUE(c.exec(
-        "INSERT INTO clients (id, name, created_at, updated_at) VALUES ('c1', 'Acme', 1, 1);"
-        "INSERT INTO projects (id, client_id, name, color, created_at, updated_at) VALUES "
-        "('p1', 'c1', 'Site', '#000000', 1, 1);"));
+    ASSERT_TRUE(
+        c.exec("INSERT INTO clients (id, name, created_at, updated_at) VALUES ('c1', 'Acme', 1, 1);"
+               "INSERT INTO projects (id, client_id, name, color, created_at, updated_at) VALUES "
+               "('p1', 'c1', 'Site', '#000000', 1, 1);"));
     // Bucket 0 is [T, T+60m), bucket 1 [T+60m, T+120m).
     // a: starts in bucket 0 and runs into bucket 1; two apps and a break.
-    add_entry(c, {.id = "a", .started_at = T + 30 * kMin, .ended_at = T + 90 * kMin, .status = "approved",
-                  .project_id = "p1", .billable = true});
-    add_segment(c, {.app = "Editor", .started_at = T + 30 * kMin, .ended_at = T + 50 * kMin, .entry_id = "a"});
-    add_segment(c, {.app = "Browser", .started_at = T + 50 * kMin, .ended_at = T + 80 * kMin, .entry_id = "a",
+    add_entry(c, {.id = "a",
+                  .started_at = T + 30 * kMin,
+                  .ended_at = T + 90 * kMin,
+                  .status = "approved",
+                  .project_id = "p1",
+                  .billable = true});
+    add_segment(c,
+                {.app = "Editor", .started_at = T + 30 * kMin, .ended_at = T + 50 * kMin, .entry_id = "a"});
+    add_segment(c, {.app = "Browser",
+                    .started_at = T + 50 * kMin,
+                    .ended_at = T + 80 * kMin,
+                    .entry_id = "a",
                     .domain = "example.com"});
-    add_segment(c, {.app = "Idle", .kind = "break", .started_at = T + 80 * kMin, .ended_at = T + 90 * kMin,
+    add_segment(c, {.app = "Idle",
+                    .kind = "break",
+                    .started_at = T + 80 * kMin,
+                    .ended_at = T + 90 * kMin,
                     .entry_id = "a"});
     add_entry(c, {.id = "b", .started_at = T + 70 * kMin, .ended_at = T + 80 * kMin, .status = "pending"});
-    add_segment(c, {.app = "Editor", .started_at = T + 65 * kMin, .ended_at = T + 85 * kMin, .entry_id = "b"});
+    add_segment(c,
+                {.app = "Editor", .started_at = T + 65 * kMin, .ended_at = T + 85 * kMin, .entry_id = "b"});
     add_entry(c, {.id = "c", .started_at = T + 100 * kMin, .ended_at = T + 110 * kMin, .status = "building"});
-    add_entry(c, {.id = "d", .started_at = T + 105 * kMin, .ended_at = T + 110 * kMin, .status = "processing"});
+    add_entry(c,
+              {.id = "d", .started_at = T + 105 * kMin, .ended_at = T + 110 * kMin, .status = "processing"});
   }
 
   std::vector<ReportRow> run(ReportGroup g) {

@@ -64,11 +64,13 @@ db::Result<RowSnapshot> snapshot_rows(db::Connection& conn, std::string_view tab
   return snap;
 }
 
-db::Result<std::int64_t> execute_text_param(db::Connection& conn, std::string_view sql, std::string_view value) {
+db::Result<std::int64_t> execute_text_param(db::Connection& conn, std::string_view sql,
+                                            std::string_view value) {
   auto st = TRY(conn.prepare(sql));
   int needed = sqlite3_bind_parameter_count(st.handle());
   if (needed != 1)
-    return std::unexpected(fmt::format("Wrong number of parameters passed to query. Got 1, needed {}", needed));
+    return std::unexpected(
+        fmt::format("Wrong number of parameters passed to query. Got 1, needed {}", needed));
   TRY(st.bind(1, value));
   TRY(st.run());
   return conn.changes();

@@ -16,8 +16,8 @@ namespace activity {
 
 struct RowSnapshot {
   std::string table;
-  std::vector<std::string> columns;          // in the table's own order
-  std::vector<std::vector<SqlValue>> rows;   // one value per column
+  std::vector<std::string> columns;         // in the table's own order
+  std::vector<std::vector<SqlValue>> rows;  // one value per column
 
   bool operator==(const RowSnapshot&) const = default;
 };
@@ -29,7 +29,8 @@ db::Result<RowSnapshot> snapshot_rows(db::Connection& conn, std::string_view tab
 
 // Runs a statement that has exactly one parameter with `value` bound as text;
 // answers the number of changed rows.
-db::Result<std::int64_t> execute_text_param(db::Connection& conn, std::string_view sql, std::string_view value);
+db::Result<std::int64_t> execute_text_param(db::Connection& conn, std::string_view sql,
+                                            std::string_view value);
 
 // Hard-deletes the entry and its suggestions, classification jobs, embedding
 // and events, and detaches its segments. Every row is copied before anything

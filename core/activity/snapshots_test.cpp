@@ -18,7 +18,8 @@ using testing_support::count_rows;
 // comparison before and after.
 std::vector<RowSnapshot> dump(db::Connection& c) {
   std::vector<RowSnapshot> out;
-  for (const char* table : {"time_entries", "suggestions", "classify_jobs", "entry_embeddings", "entry_events"}) {
+  for (const char* table :
+       {"time_entries", "suggestions", "classify_jobs", "entry_embeddings", "entry_events"}) {
     auto st = c.prepare(fmt::format("SELECT * FROM {} ORDER BY rowid", table));
     RowSnapshot s{table, {}, {}};
     while (st->step().value()) {
@@ -76,8 +77,11 @@ TEST_F(CascadeTest, SnapshotsEveryRowThenRestoresExactly) {
   ASSERT_TRUE(snaps) << snaps.error();
 
   ASSERT_EQ(snaps->size(), 5u);
-  const std::pair<const char*, size_t> expected[] = {
-      {"time_entries", 1}, {"suggestions", 2}, {"classify_jobs", 1}, {"entry_embeddings", 1}, {"entry_events", 3}};
+  const std::pair<const char*, size_t> expected[] = {{"time_entries", 1},
+                                                     {"suggestions", 2},
+                                                     {"classify_jobs", 1},
+                                                     {"entry_embeddings", 1},
+                                                     {"entry_events", 3}};
   for (size_t i = 0; i < 5; ++i) {
     EXPECT_EQ((*snaps)[i].table, expected[i].first);
     EXPECT_EQ((*snaps)[i].rows.size(), expected[i].second) << expected[i].first;
@@ -104,7 +108,8 @@ TEST_F(CascadeTest, SnapshotsEveryRowThenRestoresExactly) {
 
 TEST_F(CascadeTest, FailingDeleteKeepsEveryRowInsideTheCallersTransaction) {
   auto& c = db_.conn();
-  ASSERT_TRUE(c.exec("CREATE TRIGGER refuse BEFORE DELETE ON time_entries BEGIN SELECT RAISE(ABORT, 'no'); END"));
+  ASSERT_TRUE(
+      c.exec("CREATE TRIGGER refuse BEFORE DELETE ON time_entries BEGIN SELECT RAISE(ABORT, 'no'); END"));
   auto before = dump(c);
   {
     auto tx = db::Transaction::begin(c);
@@ -142,9 +147,10 @@ TEST_F(CascadeTest, UnknownIdChangesNothing) {
 TEST(Snapshots, StorageClassesAndGuards) {
   testing_support::TestDb db;
   auto& c = db.conn();
-  ASSERT_TRUE(c.exec("CREATE TABLE cells (k TEXT, a, b, d, e);"
-                     "INSERT INTO cells VALUES ('x', NULL, 42, 2.5, x'00ff00');"
-                     "INSERT INTO cells VALUES ('bad', CAST(x'ff' AS TEXT), 0, 0, 0);"));
+  ASSERT_TRUE(
+      c.exec("CREATE TABLE cells (k TEXT, a, b, d, e);"
+             "INSERT INTO cells VALUES ('x', NULL, 42, 2.5, x'00ff00');"
+             "INSERT INTO cells VALUES ('bad', CAST(x'ff' AS TEXT), 0, 0, 0);"));
   auto snap = activity::snapshot_rows(c, "cells", "k", "x");
   ASSERT_TRUE(snap);
   EXPECT_EQ(snap->columns, (std::vector<std::string>{"k", "a", "b", "d", "e"}));

@@ -4,12 +4,13 @@
 
 namespace activity {
 
-db::Result<bool> build_entries(ActivityStore& store, std::int64_t since, std::int64_t until, std::int64_t now) {
+db::Result<bool> build_entries(ActivityStore& store, std::int64_t since, std::int64_t until,
+                               std::int64_t now) {
   return build_entries(store.connection, store.current, since, until, now);
 }
 
-db::Result<std::vector<TimeEntry>> rebuild_entries(ActivityStore& store, std::int64_t since, std::int64_t until,
-                                                   std::int64_t now) {
+db::Result<std::vector<TimeEntry>> rebuild_entries(ActivityStore& store, std::int64_t since,
+                                                   std::int64_t until, std::int64_t now) {
   return rebuild_entries(store.connection, store.current, since, until, now);
 }
 

@@ -18,10 +18,11 @@
 namespace activity {
 
 // Builds the entries of [since, until]; true when entries changed.
-db::Result<bool> build_entries(ActivityStore& store, std::int64_t since, std::int64_t until, std::int64_t now);
+db::Result<bool> build_entries(ActivityStore& store, std::int64_t since, std::int64_t until,
+                               std::int64_t now);
 // Builds, then answers the entries overlapping [since, until] with their AI state.
-db::Result<std::vector<TimeEntry>> rebuild_entries(ActivityStore& store, std::int64_t since, std::int64_t until,
-                                                   std::int64_t now);
+db::Result<std::vector<TimeEntry>> rebuild_entries(ActivityStore& store, std::int64_t since,
+                                                   std::int64_t until, std::int64_t now);
 // Cuts a segment of an entry at `at`; the open segment follows its remainder.
 db::Result<void> split_segment(ActivityStore& store, std::int64_t segment_id, std::string_view entry_id,
                                std::int64_t at, const std::optional<std::string>& remainder_entry_id);

@@ -14,8 +14,8 @@ TEST(StoreEntries, BuildsFromTheStoresOpenSegment) {
   testing_support::TestDb db;
   auto store = activity::ActivityStore::from_connection(*db::Connection::open(db.path()));
   ASSERT_TRUE(store) << store.error();
-  ASSERT_TRUE(store->open_segment("Editor", "notes.md", "activity", std::nullopt, kT0, std::nullopt, std::nullopt,
-                                  std::nullopt));
+  ASSERT_TRUE(store->open_segment("Editor", "notes.md", "activity", std::nullopt, kT0, std::nullopt,
+                                  std::nullopt, std::nullopt));
   const std::int64_t first = store->current->id;
 
   auto list = activity::rebuild_entries(*store, 0, kT0 + 20 * kMin, kT0 + 20 * kMin);

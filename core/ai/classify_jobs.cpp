@@ -63,7 +63,8 @@ db::Result<void> set_job_state(db::Connection& conn, std::string_view job_id, st
   return conn.execute(kSql, job_id, state, now_ms);
 }
 
-db::Result<std::optional<ClassifyJobState>> get_classify_job(db::Connection& conn, std::string_view entry_id) {
+db::Result<std::optional<ClassifyJobState>> get_classify_job(db::Connection& conn,
+                                                             std::string_view entry_id) {
   static constexpr std::string_view kSql = R"sql(
     SELECT state, attempts, last_error FROM classify_jobs WHERE entry_id = ?1 AND kind = 'classify';
   )sql";

@@ -46,10 +46,12 @@ TEST(ClassifyJobs, RequeueResetsAFailedJobAndPutsItFirst) {
   auto& c = db.conn();
   ASSERT_TRUE(store::enqueue_job(c, "old", "classify", 100));
   ASSERT_TRUE(store::enqueue_job(c, "e1", "classify", 200));
-  ASSERT_TRUE(c.exec("UPDATE classify_jobs SET state = 'failed', attempts = 3, last_error = 'boom' "
-                     "WHERE entry_id = 'e1'"));
+  ASSERT_TRUE(
+      c.exec("UPDATE classify_jobs SET state = 'failed', attempts = 3, last_error = 'boom' "
+             "WHERE entry_id = 'e1'"));
   ASSERT_TRUE(store::enqueue_job(c, "other", "classify", 300));
-  const std::string id = c.query_value<std::string>("SELECT id FROM classify_jobs WHERE entry_id = 'e1'").value();
+  const std::string id =
+      c.query_value<std::string>("SELECT id FROM classify_jobs WHERE entry_id = 'e1'").value();
 
   ASSERT_TRUE(store::enqueue_job(c, "e1", "classify", 400));
   EXPECT_EQ(testing_support::count_rows(c, "SELECT COUNT(*) FROM classify_jobs WHERE entry_id = 'e1'"), 1);
@@ -87,8 +89,8 @@ TEST(ClassifyJobs, LiveEntriesAtTheirCheckpoints) {
   const std::int64_t start = 1'700'000'000'000;
   struct Case {
     const char* name;
-    std::int64_t age;                        // now minus the entry's start
-    std::optional<const char*> job_state;    // the existing classify job
+    std::int64_t age;                      // now minus the entry's start
+    std::optional<const char*> job_state;  // the existing classify job
     std::int64_t job_created_after_start = 0;
     std::uint32_t queued;
   };
@@ -108,7 +110,8 @@ TEST(ClassifyJobs, LiveEntriesAtTheirCheckpoints) {
     const std::int64_t now = start + k.age;
     add_entry(c, {.id = "live", .started_at = start, .ended_at = now - kMin, .status = "building"});
     // Entries that never qualify: manual, not building, idle for over two minutes.
-    add_entry(c, {.id = "manual", .started_at = start, .ended_at = now, .status = "building", .source = "manual"});
+    add_entry(
+        c, {.id = "manual", .started_at = start, .ended_at = now, .status = "building", .source = "manual"});
     add_entry(c, {.id = "pending", .started_at = start, .ended_at = now});
     add_entry(c, {.id = "quiet", .started_at = start, .ended_at = now - 3 * kMin, .status = "building"});
     if (k.job_state)

@@ -97,7 +97,8 @@ db::Result<AiStates> read_ai_states(db::Connection& conn, std::string_view entri
 }
 
 template <class... A>
-db::Result<DominantApps> read_dominant_apps(db::Connection& conn, std::string_view entries, const A&... args) {
+db::Result<DominantApps> read_dominant_apps(db::Connection& conn, std::string_view entries,
+                                            const A&... args) {
   auto st = TRY(conn.query(fmt::format(fmt::runtime(kAppTimes), fmt::arg("entries", entries)), args...));
   DominantApps out;
   std::unordered_map<std::string, std::int64_t> best;
@@ -136,7 +137,8 @@ db::Result<AiStates> load_entry_ai_states(db::Connection& conn, std::int64_t sta
   return read_ai_states(conn, kEntriesInRange, start_ms, end_ms);
 }
 
-db::Result<DominantApps> load_dominant_apps(db::Connection& conn, std::int64_t start_ms, std::int64_t end_ms) {
+db::Result<DominantApps> load_dominant_apps(db::Connection& conn, std::int64_t start_ms,
+                                            std::int64_t end_ms) {
   return read_dominant_apps(conn, kEntriesInRange, start_ms, end_ms);
 }
 

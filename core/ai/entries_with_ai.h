@@ -34,12 +34,12 @@ db::Result<std::vector<EntryWithAi>> query_entries_with_ai(db::Connection& conn,
 // Entry id to annotation, for the entries overlapping [start, end] that have
 // a job or a confidence.
 db::Result<std::unordered_map<std::string, EntryAiState>> load_entry_ai_states(db::Connection& conn,
-                                                                                 std::int64_t start_ms,
-                                                                                 std::int64_t end_ms);
+                                                                               std::int64_t start_ms,
+                                                                               std::int64_t end_ms);
 
 // Entry id to the app (the domain, else the app name) with the most time inside it.
 db::Result<std::unordered_map<std::string, std::string>> load_dominant_apps(db::Connection& conn,
-                                                                             std::int64_t start_ms,
-                                                                             std::int64_t end_ms);
+                                                                            std::int64_t start_ms,
+                                                                            std::int64_t end_ms);
 
 }  // namespace ai::store

@@ -29,21 +29,31 @@ class EntriesWithAi : public ::testing::Test {
     testing_support::add_suggestion(c, "s3", "failed", "project", 0.6, 6);
     // mixed: ten minutes on a site, ten in an editor, and a break.
     add_entry(c, {.id = "mixed", .started_at = kT0 + 60 * kMin, .ended_at = kT0 + 90 * kMin});
-    add_segment(c, {.app = "Browser", .started_at = kT0 + 60 * kMin, .ended_at = kT0 + 70 * kMin,
-                    .entry_id = "mixed", .domain = "example.com"});
-    add_segment(c, {.app = "Editor", .started_at = kT0 + 70 * kMin, .ended_at = kT0 + 80 * kMin,
-                    .entry_id = "mixed"});
-    add_segment(c, {.app = "Idle", .kind = "break", .started_at = kT0 + 80 * kMin, .ended_at = kT0 + 90 * kMin,
+    add_segment(c, {.app = "Browser",
+                    .started_at = kT0 + 60 * kMin,
+                    .ended_at = kT0 + 70 * kMin,
+                    .entry_id = "mixed",
+                    .domain = "example.com"});
+    add_segment(
+        c,
+        {.app = "Editor", .started_at = kT0 + 70 * kMin, .ended_at = kT0 + 80 * kMin, .entry_id = "mixed"});
+    add_segment(c, {.app = "Idle",
+                    .kind = "break",
+                    .started_at = kT0 + 80 * kMin,
+                    .ended_at = kT0 + 90 * kMin,
                     .entry_id = "mixed"});
     // breaks: made only of a break segment.
     add_entry(c, {.id = "breaks", .started_at = kT0 + 100 * kMin, .ended_at = kT0 + 110 * kMin});
-    add_segment(c, {.app = "Idle", .kind = "break", .started_at = kT0 + 100 * kMin,
-                    .ended_at = kT0 + 110 * kMin, .entry_id = "breaks"});
+    add_segment(c, {.app = "Idle",
+                    .kind = "break",
+                    .started_at = kT0 + 100 * kMin,
+                    .ended_at = kT0 + 110 * kMin,
+                    .entry_id = "breaks"});
     // open: an open segment counts up to the entry's end, not past it; a
     // segment reaching before the entry counts only inside it.
     add_entry(c, {.id = "open", .started_at = kT0 + 120 * kMin, .ended_at = kT0 + 130 * kMin});
-    add_segment(c, {.app = "Mail", .started_at = kT0 + 110 * kMin, .ended_at = kT0 + 124 * kMin,
-                    .entry_id = "open"});
+    add_segment(
+        c, {.app = "Mail", .started_at = kT0 + 110 * kMin, .ended_at = kT0 + 124 * kMin, .entry_id = "open"});
     add_segment(c, {.app = "Terminal", .started_at = kT0 + 125 * kMin, .entry_id = "open"});
     add_entry(c, {.id = "deleted", .started_at = kT0, .ended_at = kT0 + kMin, .deleted_at = 1});
   }
@@ -101,7 +111,9 @@ TEST_F(EntriesWithAi, FilteredListOrderAndLimit) {
 
   ASSERT_TRUE(c.exec("BEGIN"));
   for (int i = 0; i < 5100; ++i)
-    add_entry(c, {.id = "bulk" + std::to_string(i), .started_at = kT0 + 300 * kMin + i, .ended_at = kT0 + 301 * kMin + i});
+    add_entry(c, {.id = "bulk" + std::to_string(i),
+                  .started_at = kT0 + 300 * kMin + i,
+                  .ended_at = kT0 + 301 * kMin + i});
   ASSERT_TRUE(c.exec("COMMIT"));
   f = {.start_ms = kT0, .end_ms = kT0 + 1000 * kMin};
   EXPECT_EQ(store::query_entries_with_ai(c, f, 100'000)->size(), 5000u);

@@ -26,14 +26,17 @@ std::optional<json> parse_without_duplicates(std::string_view text) {
   std::vector<std::set<std::string>> keys;
   json::parser_callback_t cb = [&](int, json::parse_event_t event, json& parsed) {
     switch (event) {
-      case json::parse_event_t::object_start: keys.emplace_back(); break;
+      case json::parse_event_t::object_start:
+        keys.emplace_back();
+        break;
       case json::parse_event_t::object_end:
         if (!keys.empty()) keys.pop_back();
         break;
       case json::parse_event_t::key:
         if (!keys.empty() && !keys.back().insert(parsed.get<std::string>()).second) duplicate = true;
         break;
-      default: break;
+      default:
+        break;
     }
     return true;
   };
@@ -161,8 +164,9 @@ std::string build_rationale(const std::vector<Signal>& signals) {
   return util::to_upper(std::string_view(joined).substr(0, first_len)) + joined.substr(first_len);
 }
 
-db::Result<std::string> insert_suggestion(db::Connection& conn, std::string_view entry_id, SuggestionField field,
-                                          const ScoredSuggestion& s, const std::optional<Dominant>& dominant,
+db::Result<std::string> insert_suggestion(db::Connection& conn, std::string_view entry_id,
+                                          SuggestionField field, const ScoredSuggestion& s,
+                                          const std::optional<Dominant>& dominant,
                                           std::string_view model_version,
                                           const std::optional<std::string>& outcome, std::int64_t now_ms) {
   static constexpr std::string_view kSql = R"sql(

@@ -92,9 +92,10 @@ std::vector<Alternative> parse_alternatives(std::string_view text);
 std::string build_rationale(const std::vector<Signal>& signals);
 
 // Stores one suggestion row and answers its new id.
-db::Result<std::string> insert_suggestion(db::Connection& conn, std::string_view entry_id, SuggestionField field,
-                                          const ScoredSuggestion& suggestion,
-                                          const std::optional<Dominant>& dominant, std::string_view model_version,
+db::Result<std::string> insert_suggestion(db::Connection& conn, std::string_view entry_id,
+                                          SuggestionField field, const ScoredSuggestion& suggestion,
+                                          const std::optional<Dominant>& dominant,
+                                          std::string_view model_version,
                                           const std::optional<std::string>& outcome, std::int64_t now_ms);
 
 // The newest row per field that is not deleted, the category first.

@@ -23,7 +23,8 @@ TEST(SuggestionJson, StoredForms) {
             R"({"dominant":{"key":"com.example.editor","kind":"app","label":"Editor","share":0.75},)"
             R"("items":[{"kind":"rule","text":"matched \"x\""}]})");
   d.share = std::numeric_limits<double>::quiet_NaN();
-  EXPECT_EQ(store::dominant_to_json(d).dump(), R"({"key":"com.example.editor","kind":"app","label":"Editor","share":null})");
+  EXPECT_EQ(store::dominant_to_json(d).dump(),
+            R"({"key":"com.example.editor","kind":"app","label":"Editor","share":null})");
   EXPECT_EQ(store::alternatives_text({{std::nullopt, 0.25}, {"p1", 2.0}, {"p2", INFINITY}}),
             R"([{"confidence":0.25},{"valueId":"p1","confidence":2.0},{"valueId":"p2","confidence":null}])");
 }
@@ -40,16 +41,17 @@ TEST(SuggestionJson, TolerantReading) {
       {R"({"extra":5})", {}},
       {R"({"dominant":null,"items":[]})", {}},
       {"not json", {}},
-      {R"({"items":[{"kind":"a"}]})", {}},                          // a signal without text
-      {R"({"items":[],"items":[]})", {}},                            // duplicate key
-      {R"({"items":[{"kind":"a","text":"b","kind":"c"}]})", {}},    // duplicate inside a signal
+      {R"({"items":[{"kind":"a"}]})", {}},                        // a signal without text
+      {R"({"items":[],"items":[]})", {}},                         // duplicate key
+      {R"({"items":[{"kind":"a","text":"b","kind":"c"}]})", {}},  // duplicate inside a signal
       {R"({"dominant":{"kind":"app","key":"k","label":"l","share":"1"}})", {}},
       {R"({"items":[{"kind":"a","text":"b"}]} x)", {}},
   };
   for (const auto& c : cases) EXPECT_EQ(store::parse_stored_signals(c.text), c.expected) << c.text;
 
-  EXPECT_EQ(store::parse_alternatives(R"([{"valueId":null,"confidence":1},{"confidence":0.5,"valueId":"p"}])"),
-            (std::vector<Alternative>{{std::nullopt, 1}, {"p", 0.5}}));
+  EXPECT_EQ(
+      store::parse_alternatives(R"([{"valueId":null,"confidence":1},{"confidence":0.5,"valueId":"p"}])"),
+      (std::vector<Alternative>{{std::nullopt, 1}, {"p", 0.5}}));
   EXPECT_TRUE(store::parse_alternatives(R"([{"valueId":"p"}])").empty());
   EXPECT_TRUE(store::parse_alternatives("{}").empty());
 }
@@ -76,7 +78,8 @@ TEST(Suggestions, WriteAndReadTheLatestPerField) {
   auto& c = db.conn();
   store::ScoredSuggestion cat{"c1", 0.8, 0.7, "model", "full", {{"rule", "matched"}}, {{"c2", 0.1}}};
   Dominant d{"app", "Editor", "Editor", 0.5};
-  auto first = store::insert_suggestion(c, "e1", store::SuggestionField::Category, cat, d, "v1", std::nullopt, 100);
+  auto first =
+      store::insert_suggestion(c, "e1", store::SuggestionField::Category, cat, d, "v1", std::nullopt, 100);
   ASSERT_TRUE(first) << first.error();
   EXPECT_EQ(first->size(), 36u);
   cat.value_id = "c3";
@@ -108,8 +111,9 @@ TEST(Suggestions, WriteAndReadTheLatestPerField) {
   testing_support::add_suggestion(c, "p-a", "e2", "project", 0.1, 50);
   testing_support::add_suggestion(c, "p-b", "e2", "project", 0.2, 50);
   testing_support::add_suggestion(c, "p-new", "e2", "project", 0.3, 60);
-  ASSERT_TRUE(c.exec("UPDATE suggestions SET deleted_at = 1 WHERE id = 'p-new';"
-                     "UPDATE suggestions SET signals = 'garbage', alternatives = '[' WHERE entry_id = 'e2'"));
+  ASSERT_TRUE(
+      c.exec("UPDATE suggestions SET deleted_at = 1 WHERE id = 'p-new';"
+             "UPDATE suggestions SET signals = 'garbage', alternatives = '[' WHERE entry_id = 'e2'"));
   auto e2 = store::latest_suggestions(c, "e2").value();
   ASSERT_EQ(e2.size(), 1u);
   EXPECT_EQ(e2[0].created_at, 50);
