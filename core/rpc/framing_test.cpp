@@ -1,0 +1,84 @@
+#include "rpc/framing.h"
+
+#include <gtest/gtest.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <string>
+
+namespace {
+
+struct Pair {
+  int a = -1, b = -1;
+  Pair() {
+    int fds[2];
+    if (socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, fds) != 0) std::abort();
+    a = fds[0];
+    b = fds[1];
+  }
+  ~Pair() {
+    if (a >= 0) close(a);
+    if (b >= 0) close(b);
+  }
+  void close_b() {
+    close(b);
+    b = -1;
+  }
+};
+
+void send_raw(int fd, const std::string& bytes) { ASSERT_TRUE(rpc::write_all(fd, bytes.data(), bytes.size())); }
+
+TEST(Framing, RoundTripsABody) {
+  Pair p;
+  ASSERT_TRUE(rpc::write_frame(p.a, R"({"kind":"hello"})"));
+  auto body = rpc::read_frame(p.b, rpc::kMaxRequestBytes);
+  ASSERT_TRUE(body);
+  EXPECT_EQ(*body, R"({"kind":"hello"})");
+}
+
+TEST(Framing, LengthLimitsAreChecked) {
+  struct Case {
+    std::string prefix;
+    bool ok;
+  };
+  // 0, the largest request, one byte more.
+  const Case cases[] = {{std::string("\0\0\0\0", 4), false},
+                        {std::string("\x00\x10\x00\x00", 4), true},
+                        {std::string("\x00\x10\x00\x01", 4), false}};
+  for (const auto& c : cases) {
+    Pair p;
+    send_raw(p.a, c.prefix);
+    if (c.ok) send_raw(p.a, std::string(rpc::kMaxRequestBytes, ' '));
+    auto r = rpc::read_frame(p.b, rpc::kMaxRequestBytes);
+    EXPECT_EQ(r.has_value(), c.ok);
+    if (!c.ok) {
+      EXPECT_EQ(r.error().kind, rpc::FrameError::Kind::BadLength);
+    }
+  }
+}
+
+TEST(Framing, EarlyCloseIsAnIoFailure) {
+  Pair p;
+  send_raw(p.a, std::string("\0\0\0\x05" "ab", 6));
+  close(p.a);
+  p.a = -1;
+  auto r = rpc::read_frame(p.b, rpc::kMaxRequestBytes);
+  ASSERT_FALSE(r);
+  EXPECT_EQ(r.error().kind, rpc::FrameError::Kind::Io);
+  EXPECT_EQ(r.error().text, "failed to fill whole buffer");
+}
+
+TEST(Framing, WritingToAClosedPeerFailsWithoutSignal) {
+  Pair p;
+  p.close_b();
+  auto r = rpc::write_frame(p.a, "x");
+  ASSERT_FALSE(r);
+  EXPECT_EQ(r.error(), "Broken pipe (os error 32)");
+}
+
+TEST(Framing, PeerUidIsOurs) {
+  Pair p;
+  EXPECT_EQ(rpc::peer_uid(p.a).value(), geteuid());
+}
+
+}  // namespace

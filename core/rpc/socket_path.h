@@ -1,0 +1,35 @@
+// Where the local command socket lives. hourlark and kelo both derive the
+// path from the data directory with this rule, so it must never change
+// without a new socket name prefix. Pure functions; any thread.
+#pragma once
+
+#include <expected>
+#include <optional>
+#include <string>
+
+namespace rpc {
+
+inline constexpr std::size_t kMaxSocketPathBytes = 103;
+
+// The data directory made absolute ("." components and repeated slashes
+// dropped, ".." kept, a leading "//" and a trailing slash kept), then
+// resolved with realpath when that succeeds.
+std::string socket_hash_path(const std::string& data_dir);
+
+// HOME when set and not empty, else the user database's home of the real
+// user; none when neither gives one.
+std::optional<std::string> home_dir();
+
+// "v2-" + 16 lower-case hex digits of FNV-1a 64 of the hashed path + ".sock".
+std::string socket_name(const std::string& data_dir);
+
+struct SocketPaths {
+  std::string dir;   // {home}/Library/Caches/com.tamblewick.hourlark/cli
+  std::string path;  // dir + "/" + socket_name
+};
+
+// The socket directory and path for a data directory; fails with
+// "no home directory for the app's socket" when there is no home.
+std::expected<SocketPaths, std::string> socket_paths(const std::string& data_dir);
+
+}  // namespace rpc
