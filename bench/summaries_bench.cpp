@@ -47,8 +47,9 @@ Fixture& fixture(Day which) {
     const std::int64_t week_start = year.now_ms - 7 * kDayMs;
     const std::int64_t day =
         d == Day::Typical
-            ? f.conn.query_value<std::int64_t>(closest, kDayMs, week_start,
-                                               f.conn.query_value<std::int64_t>(median, kDayMs).value())
+            ? f.conn
+                  .query_value<std::int64_t>(closest, kDayMs, week_start,
+                                             f.conn.query_value<std::int64_t>(median, kDayMs).value())
                   .value()
             : f.conn.query_value<std::int64_t>(busiest, kDayMs, week_start).value();
     f.since = day * kDayMs;
@@ -72,7 +73,8 @@ Fixture& fixture(Day which) {
 
 // Prints how SQLite runs a summary query, so a lost index shows up in the
 // benchmark output as a SCAN of segments.
-void print_plan(db::Connection& conn, const char* name, const char* sql, std::int64_t since, std::int64_t now) {
+void print_plan(db::Connection& conn, const char* name, const char* sql, std::int64_t since,
+                std::int64_t now) {
   auto st = conn.query(std::string("EXPLAIN QUERY PLAN ") + sql, since, now);
   if (!st) return;
   std::fprintf(stderr, "plan of %s:\n", name);

@@ -29,8 +29,8 @@ db::Result<ActivityStore> ActivityStore::from_connection(db::Connection connecti
   // No lower bound here: the setter applies one, and a stored value is
   // taken as it was written.
   auto threshold = store.read_setting(kIdleThresholdKey);
-  store.idle_threshold_ms =
-      threshold ? parse_stored_unsigned(*threshold).value_or(kDefaultIdleThresholdMs) : kDefaultIdleThresholdMs;
+  store.idle_threshold_ms = threshold ? parse_stored_unsigned(*threshold).value_or(kDefaultIdleThresholdMs)
+                                      : kDefaultIdleThresholdMs;
 
   // A crash left these open; their true end is unknown, so they end where
   // they began rather than stretching over the time the program was down.

@@ -61,13 +61,15 @@ struct ActivityStore {
 
   // One capture tick: decides whether the open segment goes on, is closed or
   // is replaced. True when a segment was opened or closed.
-  db::Result<bool> record_sample(std::optional<CaptureSample> sample, std::uint64_t idle_ms, std::int64_t now);
+  db::Result<bool> record_sample(std::optional<CaptureSample> sample, std::uint64_t idle_ms,
+                                 std::int64_t now);
 
   // Inserts an open row and makes it the current segment (the caller closes
   // any previous one first). An activity segment also records its app or site.
   db::Result<bool> open_segment(std::string_view app, std::string_view title, std::string_view kind,
                                 const std::optional<std::string>& label, std::int64_t started_at,
-                                const std::optional<std::string>& bundle_id, const std::optional<std::string>& url,
+                                const std::optional<std::string>& bundle_id,
+                                const std::optional<std::string>& url,
                                 const std::optional<std::string>& domain);
   // Ends the open segment at `at`, or at its start when `at` lies before it.
   // False when none was open. The segment leaves memory even if the update fails.

@@ -41,9 +41,17 @@ TEST(StoreOpening, IdleThresholdIsAPlainUnsignedNumberOrTheDefault) {
     std::uint64_t threshold;
   };
   const Case cases[] = {
-      {std::nullopt, 300000}, {"+120000", 120000}, {"120000", 120000}, {"120000 ", 300000},
-      {" 120000", 300000},    {"-5", 300000},      {"", 300000},       {"500", 500},
-      {"++5", 300000},        {"12e3", 300000},    {"99999999999999999999", 300000},
+      {std::nullopt, 300000},
+      {"+120000", 120000},
+      {"120000", 120000},
+      {"120000 ", 300000},
+      {" 120000", 300000},
+      {"-5", 300000},
+      {"", 300000},
+      {"500", 500},
+      {"++5", 300000},
+      {"12e3", 300000},
+      {"99999999999999999999", 300000},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.stored.value_or("(missing)"));
@@ -102,9 +110,10 @@ TEST(Segments, OpenRecordsTheAppOrSite) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.identifier);
     ASSERT_TRUE(store.close_open_segment(at));
-    ASSERT_TRUE(store.open_segment("Notes", "t", "activity", std::nullopt, ++at, c.bundle, std::nullopt, c.domain));
-    auto st = db.conn().query("SELECT kind, display_name, first_seen, last_seen FROM apps WHERE identifier = ?1",
-                              c.identifier);
+    ASSERT_TRUE(
+        store.open_segment("Notes", "t", "activity", std::nullopt, ++at, c.bundle, std::nullopt, c.domain));
+    auto st = db.conn().query(
+        "SELECT kind, display_name, first_seen, last_seen FROM apps WHERE identifier = ?1", c.identifier);
     ASSERT_TRUE(*st->step()) << "no apps row";
     EXPECT_EQ(st->get<std::string>(0), c.kind);
     EXPECT_EQ(st->get<std::string>(1), "Notes");
@@ -117,7 +126,8 @@ TEST(Segments, OpenRecordsTheAppOrSite) {
   ASSERT_TRUE(store.close_open_segment(at));
   ASSERT_TRUE(store.open_segment("Notes", "t", "activity", std::nullopt, 9000, std::nullopt, std::nullopt,
                                  std::nullopt));
-  auto st = db.conn().query("SELECT id, excluded, first_seen, last_seen, updated_at FROM apps WHERE identifier = 'Notes'");
+  auto st = db.conn().query(
+      "SELECT id, excluded, first_seen, last_seen, updated_at FROM apps WHERE identifier = 'Notes'");
   ASSERT_TRUE(*st->step());
   EXPECT_EQ(st->get<std::string>(0), id_before);
   EXPECT_EQ(st->get<std::int64_t>(1), 1);
@@ -129,7 +139,8 @@ TEST(Segments, OpenRecordsTheAppOrSite) {
   ASSERT_TRUE(store.close_open_segment(9000));
   ASSERT_TRUE(store.open_segment("Focus", "Deep work", "focus", std::string("Deep work"), 9500, std::nullopt,
                                  std::nullopt, std::nullopt));
-  EXPECT_EQ(*db.conn().query_value<std::int64_t>("SELECT COUNT(*) FROM apps WHERE display_name = 'Focus'"), 0);
+  EXPECT_EQ(*db.conn().query_value<std::int64_t>("SELECT COUNT(*) FROM apps WHERE display_name = 'Focus'"),
+            0);
 }
 
 TEST(Segments, BrokenAppListNeverStopsTracking) {
@@ -180,10 +191,12 @@ TEST(Segments, ExclusionTakesEffectAtTheNextTickFromAnyConnection) {
 TEST(Segments, FailedInsertLeavesTheOpenSegmentAlone) {
   testing_support::TestDb db;
   ActivityStore store = open_store(db);
-  ASSERT_TRUE(store.open_segment("A", "", "activity", std::nullopt, 1000, std::nullopt, std::nullopt, std::nullopt));
+  ASSERT_TRUE(
+      store.open_segment("A", "", "activity", std::nullopt, 1000, std::nullopt, std::nullopt, std::nullopt));
   ASSERT_TRUE(db.conn().exec(
       "CREATE TRIGGER no_inserts BEFORE INSERT ON segments BEGIN SELECT RAISE(ABORT, 'disk says no'); END"));
-  auto opened = store.open_segment("B", "", "activity", std::nullopt, 2000, std::nullopt, std::nullopt, std::nullopt);
+  auto opened =
+      store.open_segment("B", "", "activity", std::nullopt, 2000, std::nullopt, std::nullopt, std::nullopt);
   ASSERT_FALSE(opened);
   EXPECT_EQ(opened.error(), "disk says no");
   ASSERT_TRUE(store.current);
@@ -207,11 +220,13 @@ TEST(Segments, CloseForgetsTheSegmentEvenWhenTheUpdateFailsAndNeverEndsBeforeIts
   ActivityStore store = open_store(db);
   EXPECT_FALSE(*store.close_open_segment(5000)) << "nothing open";
 
-  ASSERT_TRUE(store.open_segment("A", "", "activity", std::nullopt, 5000, std::nullopt, std::nullopt, std::nullopt));
+  ASSERT_TRUE(
+      store.open_segment("A", "", "activity", std::nullopt, 5000, std::nullopt, std::nullopt, std::nullopt));
   EXPECT_TRUE(*store.close_open_segment(4000)) << "wall clock went back";
   EXPECT_EQ(*db.conn().query_value<std::int64_t>("SELECT ended_at FROM segments"), 5000);
 
-  ASSERT_TRUE(store.open_segment("B", "", "activity", std::nullopt, 6000, std::nullopt, std::nullopt, std::nullopt));
+  ASSERT_TRUE(
+      store.open_segment("B", "", "activity", std::nullopt, 6000, std::nullopt, std::nullopt, std::nullopt));
   ASSERT_TRUE(db.conn().exec(
       "CREATE TRIGGER no_updates BEFORE UPDATE ON segments BEGIN SELECT RAISE(ABORT, 'read-only'); END"));
   auto closed = store.close_open_segment(7000);
@@ -223,7 +238,8 @@ TEST(Segments, CloseForgetsTheSegmentEvenWhenTheUpdateFailsAndNeverEndsBeforeIts
 TEST(Segments, MarkReviewedUpdatesTheOpenCopyToo) {
   testing_support::TestDb db;
   ActivityStore store = open_store(db);
-  ASSERT_TRUE(store.open_segment("A", "", "activity", std::nullopt, 1000, std::nullopt, std::nullopt, std::nullopt));
+  ASSERT_TRUE(
+      store.open_segment("A", "", "activity", std::nullopt, 1000, std::nullopt, std::nullopt, std::nullopt));
   const std::int64_t id = store.current->id;
   ASSERT_TRUE(store.mark_segment_reviewed(id + 100)) << "an unknown id is not an error";
   EXPECT_FALSE(store.current->reviewed);
@@ -252,9 +268,9 @@ TEST(CaptureStatus, TrackingActiveFollowsCaptureHoursForcingAndTheOpenSegment) {
     bool active;
   };
   const Case cases[] = {
-      {true, false, "", noon, true, true},          {true, false, "", night, false, false},
-      {true, true, "", night, false, true},         {true, false, "activity", night, false, true},
-      {true, false, "focus", night, false, false},  {false, true, "activity", noon, true, false},
+      {true, false, "", noon, true, true},         {true, false, "", night, false, false},
+      {true, true, "", night, false, true},        {true, false, "activity", night, false, true},
+      {true, false, "focus", night, false, false}, {false, true, "activity", noon, true, false},
   };
   for (const auto& c : cases) {
     store.current.reset();
@@ -278,7 +294,8 @@ TEST(CaptureStatus, TrackingActiveFollowsCaptureHoursForcingAndTheOpenSegment) {
 TEST(CaptureSettings, IdleThresholdHasAOneSecondFloor) {
   testing_support::TestDb db;
   ActivityStore store = open_store(db);
-  const std::pair<std::uint64_t, const char*> cases[] = {{0, "1000"}, {999, "1000"}, {1000, "1000"}, {90000, "90000"}};
+  const std::pair<std::uint64_t, const char*> cases[] = {
+      {0, "1000"}, {999, "1000"}, {1000, "1000"}, {90000, "90000"}};
   for (const auto& [given, stored] : cases) {
     ASSERT_TRUE(store.set_idle_threshold(given));
     EXPECT_EQ(store.idle_threshold_ms, std::stoull(stored));
@@ -291,8 +308,9 @@ TEST(CaptureSettings, IdleThresholdHasAOneSecondFloor) {
 TEST(CaptureSettings, FailedWritesKeepTheChangeInMemory) {
   testing_support::TestDb db;
   ActivityStore store = open_store(db);
-  ASSERT_TRUE(db.conn().exec(
-      "CREATE TRIGGER no_settings BEFORE INSERT ON settings BEGIN SELECT RAISE(ABORT, 'settings locked'); END"));
+  ASSERT_TRUE(
+      db.conn().exec("CREATE TRIGGER no_settings BEFORE INSERT ON settings BEGIN SELECT RAISE(ABORT, "
+                     "'settings locked'); END"));
   auto r = store.set_idle_threshold(60000);
   ASSERT_FALSE(r);
   EXPECT_EQ(r.error(), "settings locked");

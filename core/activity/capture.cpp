@@ -22,7 +22,8 @@ std::int64_t minus_duration(std::int64_t now, std::uint64_t duration) {
 
 }  // namespace
 
-bool same_app(const std::string& app, const std::optional<std::string>& bundle_id, const CaptureSample& sample) {
+bool same_app(const std::string& app, const std::optional<std::string>& bundle_id,
+              const CaptureSample& sample) {
   if (app != sample.app) return false;
   if (bundle_id && sample.bundle_id) return *bundle_id == *sample.bundle_id;
   return true;
@@ -98,7 +99,8 @@ db::Result<bool> ActivityStore::record_sample(std::optional<CaptureSample> sampl
   if (!sample) return false;
   if (same_app(current->app, current->bundle_id, *sample)) {
     pending_sample.reset();
-    if (sample->title == current->title && sample->url == current->url && sample->bundle_id == current->bundle_id) {
+    if (sample->title == current->title && sample->url == current->url &&
+        sample->bundle_id == current->bundle_id) {
       return false;
     }
     TRY(close_open_segment(now));
@@ -120,7 +122,8 @@ db::Result<bool> ActivityStore::settle_switch(CaptureSample sample, std::int64_t
     return false;
   }
   // The larger of both clocks, so a wall clock set back cannot delay the switch.
-  const auto mono_age = std::chrono::duration_cast<std::chrono::milliseconds>(mono_now - pending_since).count();
+  const auto mono_age =
+      std::chrono::duration_cast<std::chrono::milliseconds>(mono_now - pending_since).count();
   const std::int64_t age = std::max(non_negative(now - pending_since_ms), non_negative(mono_age));
   if (age < static_cast<std::int64_t>(kSwitchSettleMs)) {
     pending_sample = std::move(sample);
@@ -141,12 +144,13 @@ db::Result<bool> ActivityStore::open_from_sample(const CaptureSample& sample, st
 }
 
 db::Result<bool> ActivityStore::open_idle_break(std::int64_t at) {
-  return open_segment(kIdleApp, kIdleTitle, kKindBreak, std::string(kIdleLabel), at, std::nullopt, std::nullopt,
-                      std::nullopt);
+  return open_segment(kIdleApp, kIdleTitle, kKindBreak, std::string(kIdleLabel), at, std::nullopt,
+                      std::nullopt, std::nullopt);
 }
 
-db::Result<bool> ActivityStore::open_segment(std::string_view app, std::string_view title, std::string_view kind,
-                                             const std::optional<std::string>& label, std::int64_t started_at,
+db::Result<bool> ActivityStore::open_segment(std::string_view app, std::string_view title,
+                                             std::string_view kind, const std::optional<std::string>& label,
+                                             std::int64_t started_at,
                                              const std::optional<std::string>& bundle_id,
                                              const std::optional<std::string>& url,
                                              const std::optional<std::string>& domain) {
@@ -165,7 +169,8 @@ db::Result<bool> ActivityStore::open_segment(std::string_view app, std::string_v
     )sql";
     const std::string identifier = domain ? *domain : bundle_id ? *bundle_id : std::string(app);
     // The app list is a convenience; a failure here must not stop tracking.
-    (void)connection.execute(upsert_app, util::uuid_v7(), domain ? "site" : "app", identifier, app, started_at);
+    (void)connection.execute(upsert_app, util::uuid_v7(), domain ? "site" : "app", identifier, app,
+                             started_at);
   }
 
   current = OpenSegment{
@@ -198,7 +203,9 @@ db::Result<bool> ActivityStore::close_open_segment(std::int64_t at) {
 bool ActivityStore::is_excluded(const CaptureSample& sample) {
   // Errors read as "not excluded", so a broken `apps` table never stops tracking.
   if (!refresh_excluded_apps()) return false;
-  const std::string& first = sample.domain ? *sample.domain : sample.bundle_id ? *sample.bundle_id : sample.app;
+  const std::string& first = sample.domain      ? *sample.domain
+                             : sample.bundle_id ? *sample.bundle_id
+                                                : sample.app;
   const std::string& second = sample.bundle_id ? *sample.bundle_id : first;
   const std::string& third = sample.app;
   for (const auto& [identifier, name] : excluded_apps_.identifier_and_name) {

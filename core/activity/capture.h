@@ -45,6 +45,7 @@ inline constexpr std::uint64_t kSwitchSettleMs = 20'000;
 
 // Same application when the names match and the bundle identifiers do not
 // contradict each other (both present and different).
-bool same_app(const std::string& app, const std::optional<std::string>& bundle_id, const CaptureSample& sample);
+bool same_app(const std::string& app, const std::optional<std::string>& bundle_id,
+              const CaptureSample& sample);
 
 }  // namespace activity

@@ -20,7 +20,8 @@ constexpr std::int64_t kMonday = 1'709'510'400'000;
 constexpr std::int64_t kHour = 3'600'000;
 constexpr std::int64_t kMinute = 60'000;
 
-CaptureSample app(std::string name, std::string title = "", std::optional<std::string> bundle = std::nullopt) {
+CaptureSample app(std::string name, std::string title = "",
+                  std::optional<std::string> bundle = std::nullopt) {
   CaptureSample s;
   s.app = std::move(name);
   s.title = std::move(title);
@@ -173,7 +174,9 @@ TEST_F(CaptureTest, RecordSampleDecisions) {
        {row("Browser", 0, 2000, "Docs"), row("Browser", 2000, std::nullopt, "Docs")}},
       {"the same name with another bundle id is another app",
        "",
-       {{0, app(A, "", "com.a"), 0, true}, {1000, app(A, "", "com.b")}, {21000, app(A, "", "com.b"), 0, true}},
+       {{0, app(A, "", "com.a"), 0, true},
+        {1000, app(A, "", "com.b")},
+        {21000, app(A, "", "com.b"), 0, true}},
        {row(A, 0, 1000), row(A, 1000, std::nullopt)}},
       {"a sample without a bundle id matches by name and splits on the bundle change",
        "",
@@ -273,8 +276,10 @@ TEST_F(CaptureTest, TrackingHoursGateNewSegmentsAndIdleBreaks) {
   // Going idle after the hours closes it when the idle time began; no idle break.
   EXPECT_TRUE(*tick(app("Editor", "b"), 10 * kMinute, day + 17 * kHour + 20 * kMinute));
   EXPECT_FALSE(store.current);
-  EXPECT_EQ(rows(), (std::vector<RowView>{row("Editor", day + 16 * kHour + 50 * kMinute, day + 17 * kHour + 5 * kMinute, "a"),
-                                          row("Editor", day + 17 * kHour + 5 * kMinute, day + 17 * kHour + 10 * kMinute, "b")}));
+  EXPECT_EQ(rows(),
+            (std::vector<RowView>{
+                row("Editor", day + 16 * kHour + 50 * kMinute, day + 17 * kHour + 5 * kMinute, "a"),
+                row("Editor", day + 17 * kHour + 5 * kMinute, day + 17 * kHour + 10 * kMinute, "b")}));
   // With nothing open and outside the hours, an idle user gets no break either.
   EXPECT_FALSE(*tick(std::nullopt, 10 * kMinute, day + 18 * kHour));
 }
@@ -291,11 +296,11 @@ TEST_F(CaptureTest, IdleBreakOutsideHoursIsClosedAndNotReplaced) {
 
 TEST_F(CaptureTest, OvernightTrackingHoursStartSegmentsOnlyInside) {
   const std::pair<std::int64_t, bool> cases[] = {
-      {23 * kHour + 30 * kMinute, true},    // 23:30
-      {29 * kHour + 59 * kMinute, true},    // 05:59 the next morning
-      {30 * kHour, false},                  // 06:00
-      {21 * kHour + 59 * kMinute, false},   // 21:59
-      {22 * kHour, true},                   // 22:00
+      {23 * kHour + 30 * kMinute, true},   // 23:30
+      {29 * kHour + 59 * kMinute, true},   // 05:59 the next morning
+      {30 * kHour, false},                 // 06:00
+      {21 * kHour + 59 * kMinute, false},  // 21:59
+      {22 * kHour, true},                  // 22:00
   };
   for (const auto& [offset, inside] : cases) {
     SCOPED_TRACE(offset);
@@ -379,8 +384,8 @@ TEST_F(CaptureTest, CaptureOffClosesFocusAndIdleBreakButNotABreakSession) {
 }
 
 TEST_F(CaptureTest, FocusAndBreakSessionsIgnoreActivity) {
-  ASSERT_TRUE(store.open_segment("Focus", "Writing", "focus", std::string("Writing"), 0, std::nullopt, std::nullopt,
-                                 std::nullopt));
+  ASSERT_TRUE(store.open_segment("Focus", "Writing", "focus", std::string("Writing"), 0, std::nullopt,
+                                 std::nullopt, std::nullopt));
   EXPECT_FALSE(*tick(app("Editor"), 0, 1000));
   EXPECT_FALSE(*tick(app("Mail"), 0, 30000));
   EXPECT_FALSE(*tick(app("Mail"), 400000, 500000)) << "idleness does not end a focus session";

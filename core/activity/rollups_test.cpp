@@ -11,8 +11,8 @@ namespace {
 
 void insert(db::Connection& conn, const char* kind, std::int64_t start, std::optional<std::int64_t> end) {
   auto ok = conn.execute(
-      "INSERT INTO segments (app, title, kind, started_at, ended_at) VALUES ('A', 'T', ?1, ?2, ?3)", kind, start,
-      end);
+      "INSERT INTO segments (app, title, kind, started_at, ended_at) VALUES ('A', 'T', ?1, ?2, ?3)", kind,
+      start, end);
   ASSERT_TRUE(ok) << ok.error();
 }
 
@@ -26,9 +26,9 @@ std::map<std::pair<std::int64_t, std::string>, std::int64_t> rollups(db::Connect
 TEST(RollUp, OnlySegmentsEndedMoreThanNinetyDaysAgoCount) {
   testing_support::TestDb db;
   const std::int64_t now = 200 * kDayMs;
-  const std::int64_t limit = now - kRollUpAgeMs;  // day 110
-  insert(db.conn(), "activity", limit - 1000, limit);      // ended exactly at the limit: not yet
-  insert(db.conn(), "activity", limit - 2000, limit - 1);  // a millisecond earlier: rolled up
+  const std::int64_t limit = now - kRollUpAgeMs;            // day 110
+  insert(db.conn(), "activity", limit - 1000, limit);       // ended exactly at the limit: not yet
+  insert(db.conn(), "activity", limit - 2000, limit - 1);   // a millisecond earlier: rolled up
   insert(db.conn(), "activity", 5 * kDayMs, std::nullopt);  // open: never
   ASSERT_TRUE(roll_up_old_days(db.conn(), now));
   auto totals = rollups(db.conn());
@@ -43,7 +43,8 @@ TEST(RollUp, DayOfTheStartHoldsTheWholeSegmentAndTotalsAreReplaced) {
   insert(db.conn(), "activity", day * kDayMs + kDayMs - 1000, day * kDayMs + kDayMs - 1000 + 7'200'000);
   insert(db.conn(), "break", day * kDayMs + 10, day * kDayMs + 110);
   insert(db.conn(), "break", day * kDayMs + 500, day * kDayMs + 400);  // end before start: adds nothing
-  ASSERT_TRUE(db.conn().exec("INSERT INTO daily_rollups (day_epoch, kind, total_ms) VALUES (10, 'break', 99999)"));
+  ASSERT_TRUE(
+      db.conn().exec("INSERT INTO daily_rollups (day_epoch, kind, total_ms) VALUES (10, 'break', 99999)"));
   ASSERT_TRUE(roll_up_old_days(db.conn(), 500 * kDayMs));
   auto totals = rollups(db.conn());
   EXPECT_EQ((totals[{day, "activity"}]), 7'200'000);

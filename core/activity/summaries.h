@@ -22,7 +22,7 @@ struct ActivityTick {
   std::optional<Segment> current;
   std::uint64_t tracked_ms = 0;  // "activity" and "focus"
   std::uint64_t focus_ms = 0;
-  std::uint64_t break_ms = 0;  // break sessions and idle breaks
+  std::uint64_t break_ms = 0;    // break sessions and idle breaks
   std::uint64_t unreviewed = 0;  // "activity" segments not yet reviewed
   std::uint64_t idle_ms = 0;
   std::uint64_t idle_threshold_ms = 0;

@@ -67,7 +67,12 @@ TEST(ActivityTick, TotalsOverTheRange) {
        1000,
        5000,
        {600, 600, 0, 0}},
-      {"breaks count apart and never unreviewed", {{"break", 1000, 1300}}, std::nullopt, 1000, 5000, {0, 0, 300, 0}},
+      {"breaks count apart and never unreviewed",
+       {{"break", 1000, 1300}},
+       std::nullopt,
+       1000,
+       5000,
+       {0, 0, 300, 0}},
       {"unknown kinds count nothing", {{"meeting", 1000, 1300}}, std::nullopt, 1000, 5000, {0, 0, 0, 0}},
       {"row left open in the database counts nothing",
        {{"activity", 1000, std::nullopt}},
@@ -89,7 +94,12 @@ TEST(ActivityTick, TotalsOverTheRange) {
        {3000, 0, 0, 0}},
       {"open focus", {}, open_segment(7, "focus", 2000), 1000, 5000, {3000, 3000, 0, 0}},
       {"open break", {}, open_segment(7, "break", 2000), 1000, 5000, {0, 0, 3000, 0}},
-      {"open segment starting after now adds nothing", {}, open_segment(7, "activity", 6000), 1000, 5000, {0, 0, 0, 1}},
+      {"open segment starting after now adds nothing",
+       {},
+       open_segment(7, "activity", 6000),
+       1000,
+       5000,
+       {0, 0, 0, 1}},
       {"end before start (clock went back) adds nothing instead of wrapping",
        {{"activity", 3000, 2000}, {"activity", 1000, 1500}},
        std::nullopt,
@@ -105,11 +115,13 @@ TEST(ActivityTick, TotalsOverTheRange) {
     status.current = c.open;
     auto tick = load_activity_tick(db.conn(), status, c.since, c.now);
     ASSERT_TRUE(tick) << tick.error();
-    EXPECT_EQ((SegmentTotals{tick->tracked_ms, tick->focus_ms, tick->break_ms, tick->unreviewed}), c.expected);
+    EXPECT_EQ((SegmentTotals{tick->tracked_ms, tick->focus_ms, tick->break_ms, tick->unreviewed}),
+              c.expected);
     // The snapshot sums the rows it lists; it must agree with the tick.
     auto snap = load_activity_snapshot(db.conn(), status, c.since, c.now);
     ASSERT_TRUE(snap) << snap.error();
-    EXPECT_EQ((SegmentTotals{snap->tracked_ms, snap->focus_ms, snap->break_ms, snap->unreviewed}), c.expected);
+    EXPECT_EQ((SegmentTotals{snap->tracked_ms, snap->focus_ms, snap->break_ms, snap->unreviewed}),
+              c.expected);
   }
 }
 
@@ -142,11 +154,11 @@ TEST(ActivityTick, CopiesTheOpenSegmentAndFlags) {
 
 TEST(ActivitySnapshot, ListsTheRangeAndEveryOpenRow) {
   testing_support::TestDb db;
-  insert(db.conn(), {"activity", 100, 900});         // id 1: ended before since
-  insert(db.conn(), {"activity", 500, 1600});        // id 2: begun before since
-  insert(db.conn(), {"break", 2000, 2300});          // id 3
+  insert(db.conn(), {"activity", 100, 900});          // id 1: ended before since
+  insert(db.conn(), {"activity", 500, 1600});         // id 2: begun before since
+  insert(db.conn(), {"break", 2000, 2300});           // id 3
   insert(db.conn(), {"activity", 50, std::nullopt});  // id 4: left open by a failed close
-  insert(db.conn(), {"focus", 6000, 7000});          // id 5: after now
+  insert(db.conn(), {"focus", 6000, 7000});           // id 5: after now
   CaptureStatus status;
   status.current = open_segment(99, "activity", 3000);  // its row is not in the file
 
@@ -183,8 +195,9 @@ TEST(ActivitySnapshot, OpenSegmentWhoseRowIsListedIsNotRepeated) {
 
 TEST(ActivitySnapshot, UnreadableRowFailsTheWholeSnapshot) {
   testing_support::TestDb db;
-  ASSERT_TRUE(db.conn().exec(
-      "INSERT INTO segments (app, title, kind, started_at, ended_at) VALUES ('A', 'T', 'activity', 'soon', NULL)"));
+  ASSERT_TRUE(
+      db.conn().exec("INSERT INTO segments (app, title, kind, started_at, ended_at) VALUES ('A', 'T', "
+                     "'activity', 'soon', NULL)"));
   auto snap = load_activity_snapshot(db.conn(), CaptureStatus{}, 0, 5000);
   ASSERT_FALSE(snap);
   EXPECT_NE(snap.error().find("Invalid column type"), std::string::npos) << snap.error();
@@ -210,7 +223,6 @@ TEST(ListApps, LiveAppsMostRecentFirst) {
   EXPECT_FALSE((*apps)[1].excluded);
   EXPECT_FALSE((*apps)[1].deleted_at);
 }
-
 
 // The tick runs every second against years of segments: both range queries
 // must reach their rows through an index instead of reading every segment,

@@ -18,7 +18,7 @@ namespace activity {
 struct Timer {
   std::string id;  // "t" followed by a decimal number
   std::string label;
-  std::int64_t accumulated_ms = 0;        // time of the finished runs
+  std::int64_t accumulated_ms = 0;         // time of the finished runs
   std::optional<std::int64_t> started_at;  // start of the current run; absent when stopped
   std::int64_t created_at = 0;
 

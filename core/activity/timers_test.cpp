@@ -60,9 +60,15 @@ TEST_F(TimersTest, CounterValuesThatAreNotPlainNumbersRestartAtOne) {
     const char* expected_id;
   };
   const Case cases[] = {
-      {"abc", "t1"}, {"-3", "t1"}, {"", "t1"}, {"+", "t1"}, {" 5", "t1"}, {"5 ", "t1"},
+      {"abc", "t1"},
+      {"-3", "t1"},
+      {"", "t1"},
+      {"+", "t1"},
+      {" 5", "t1"},
+      {"5 ", "t1"},
       {"18446744073709551616", "t1"},  // does not fit 64 bits
-      {"+7", "t7"},  {"42", "t42"},
+      {"+7", "t7"},
+      {"42", "t42"},
   };
   for (const auto& c : cases) {
     ASSERT_TRUE(db.conn().execute("DELETE FROM timers"));

@@ -35,7 +35,9 @@ std::expected<void, std::string> create_data_dir(const std::filesystem::path& da
   return {};
 }
 
-std::string database_path(const std::filesystem::path& data_dir) { return (data_dir / "activity.db").string(); }
+std::string database_path(const std::filesystem::path& data_dir) {
+  return (data_dir / "activity.db").string();
+}
 
 }  // namespace
 
