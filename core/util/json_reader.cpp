@@ -351,6 +351,14 @@ std::expected<Value, std::string> parse_text(std::string_view text) {
   return std::move(*v);
 }
 
+const Value* member(const Value& v, std::string_view key) {
+  if (!v.is_object()) return nullptr;
+  const Value* found = nullptr;
+  for (const auto& [k, child] : v.get_ref<const Value::object_t&>())
+    if (k == key) found = &child;
+  return found;
+}
+
 std::string dump(const Value& v) { return dump_with(v, -1); }
 std::string dump_pretty(const Value& v) { return dump_with(v, 2); }
 std::string dump(const SortedValue& v) { return dump_with(v, -1); }

@@ -46,6 +46,11 @@ std::expected<Value, ParseError> parse(std::string_view text);
 // Same, with the error already formatted by ParseError::to_string.
 std::expected<Value, std::string> parse_text(std::string_view text);
 
+// The member `key` of an object, or null when `v` is not an object or has no
+// such member. Of a key given twice, the last one counts (as in a map built
+// from the text).
+const Value* member(const Value& v, std::string_view key);
+
 // Writers. Strings with invalid UTF-8 are written with U+FFFD in place of the
 // bad bytes; writing never throws. Non-ASCII text is written as UTF-8; floats
 // that are not finite are written as null.

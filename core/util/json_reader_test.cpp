@@ -99,6 +99,9 @@ TEST(JsonParse, KeepsRepeatedKeysInDocumentOrder) {
   std::string keys;
   for (const auto& [k, _] : v->items()) keys += k;
   EXPECT_EQ(keys, "bab");
+  EXPECT_EQ(*json::member(*v, "b"), 3);
+  EXPECT_EQ(json::member(*v, "c"), nullptr);
+  EXPECT_EQ(json::member(json::Value::array(), "b"), nullptr);
   // The sorted copy keeps the last value of a repeated key.
   EXPECT_EQ(json::dump(json::sorted(*v)), R"({"a":2,"b":3})");
 }
