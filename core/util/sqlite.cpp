@@ -122,7 +122,9 @@ Value Statement::get_value(int i) const {
 // ---- Connection ----
 
 Result<Connection> Connection::open(const std::string& path, Mode mode) {
-  int flags = SQLITE_OPEN_FULLMUTEX | SQLITE_OPEN_EXRESCODE;
+  // No per-connection mutex: every connection is used by one thread at a time
+  // under the lock of its owner.
+  int flags = SQLITE_OPEN_NOMUTEX | SQLITE_OPEN_EXRESCODE;
   switch (mode) {
     case Mode::ReadWriteCreate: flags |= SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE; break;
     case Mode::ReadWrite: flags |= SQLITE_OPEN_READWRITE; break;

@@ -121,7 +121,7 @@ class Connection {
     ReadOnly,
   };
 
-  // Opens the file (full-mutex, close-on-exec) and applies the pragmas every
+  // Opens the file (no SQLite mutex: the owner locks) and applies the pragmas every
   // connection of the program runs with: foreign keys and recursive triggers
   // on, 5000 ms busy time-out.
   static Result<Connection> open(const std::string& path, Mode mode = Mode::ReadWriteCreate);
