@@ -23,10 +23,14 @@ std::string text_of(const std::filesystem::path& p) { return util::make_valid_ut
 
 std::filesystem::path config_dir() {
   std::filesystem::path base;
-  if (auto xdg = env("XDG_CONFIG_HOME"); xdg && !xdg->empty()) base = *xdg;
-  else if (auto home = env("HOME")) base = std::filesystem::path(*home) / ".config";
-  else if (auto profile = env("USERPROFILE")) base = *profile;
-  else base = ".";
+  if (auto xdg = env("XDG_CONFIG_HOME"); xdg && !xdg->empty())
+    base = *xdg;
+  else if (auto home = env("HOME"))
+    base = std::filesystem::path(*home) / ".config";
+  else if (auto profile = env("USERPROFILE"))
+    base = *profile;
+  else
+    base = ".";
   return base / "hourlark";
 }
 

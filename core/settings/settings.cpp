@@ -245,8 +245,8 @@ Settings Settings::sanitize(Settings s) {
   TrackingHours& t = s.trackingHours;
   t.defaultStart = normalize_hhmm(t.defaultStart, "07:00");
   t.defaultEnd = normalize_hhmm(t.defaultEnd, "19:00");
-  for (DaySchedule* day : {&t.monday, &t.tuesday, &t.wednesday, &t.thursday, &t.friday,
-                           &t.saturday, &t.sunday}) {
+  for (DaySchedule* day :
+       {&t.monday, &t.tuesday, &t.wednesday, &t.thursday, &t.friday, &t.saturday, &t.sunday}) {
     day->start = normalize_hhmm(day->start, "07:00");
     day->end = normalize_hhmm(day->end, "19:00");
     if (!t.perDay) *day = DaySchedule{true, t.defaultStart, t.defaultEnd};

@@ -83,8 +83,7 @@ std::int64_t unix_ms() {
 // Writes `text` to a new file with a unique name beside `path` (created
 // exclusively, mode 0600), flushes it and renames it over `path`. A failure
 // removes the new file and leaves `path` as it was.
-std::expected<void, std::string> replace_file(const std::filesystem::path& path,
-                                              std::string_view text) {
+std::expected<void, std::string> replace_file(const std::filesystem::path& path, std::string_view text) {
   const std::string suffix = ".json.tmp";
   std::string tmp = (path.parent_path() / (path.stem().string() + ".XXXXXX" + suffix)).string();
   std::vector<char> name(tmp.begin(), tmp.end());

@@ -63,12 +63,12 @@ TEST(SettingsFileLoad, ReadsAndSanitizesWithoutRewriting) {
 
 TEST(SettingsFileLoad, UnreadableFileIsMovedAsideAndDefaultsApply) {
   const std::string cases[] = {
-      "{\"theme\":\"light\"",                     // truncated
-      "\xEF\xBB\xBF{\"theme\":\"light\"}",        // byte-order mark
+      "{\"theme\":\"light\"",                      // truncated
+      "\xEF\xBB\xBF{\"theme\":\"light\"}",         // byte-order mark
       "{\"theme\":\"light\",\"theme\":\"dark\"}",  // duplicated member
-      "{\"trackingHours\":{\"enabled\":true}}",   // required keys missing
+      "{\"trackingHours\":{\"enabled\":true}}",    // required keys missing
       "{\"autoAcceptPercent\":300}",
-      "{\"aiCustomPrompt\":\"\xC3\"}",            // invalid UTF-8
+      "{\"aiCustomPrompt\":\"\xC3\"}",  // invalid UTF-8
       "",
   };
   for (const auto& text : cases) {
@@ -165,24 +165,31 @@ struct KeyCase {
 
 TEST(SettingsFileSetKey, RefusedKeysAndValues) {
   const KeyCase cases[] = {
-      {"autoAcceptPercent", "300", "invalid value for autoAcceptPercent: invalid value: integer `300`, expected u8"},
+      {"autoAcceptPercent", "300",
+       "invalid value for autoAcceptPercent: invalid value: integer `300`, expected u8"},
       {"autoAcceptPercent", "95.0",
        "invalid value for autoAcceptPercent: invalid type: floating point `95.0`, expected u8"},
-      {"autoAcceptPercent", "\"95\"", "invalid value for autoAcceptPercent: invalid type: string \"95\", expected u8"},
+      {"autoAcceptPercent", "\"95\"",
+       "invalid value for autoAcceptPercent: invalid type: string \"95\", expected u8"},
       {"theme", "\"blue\"",
        "invalid value for theme: unknown variant `blue`, expected one of `system`, `light`, `dark`"},
       {"theme", "true", "invalid value for theme: invalid type: boolean `true`, expected string or map"},
-      {"breaks.message", "123", "invalid value for breaks.message: invalid type: integer `123`, expected a string"},
-      {"trayEnabled", "\"false\"", "invalid value for trayEnabled: invalid type: string \"false\", expected a boolean"},
+      {"breaks.message", "123",
+       "invalid value for breaks.message: invalid type: integer `123`, expected a string"},
+      {"trayEnabled", "\"false\"",
+       "invalid value for trayEnabled: invalid type: string \"false\", expected a boolean"},
       {"trackingHours", "{\"enabled\":true}", "invalid value for trackingHours: missing field `perDay`"},
-      {"trackingHours.monday", "{\"enabled\":true}", "invalid value for trackingHours.monday: missing field `start`"},
+      {"trackingHours.monday", "{\"enabled\":true}",
+       "invalid value for trackingHours.monday: missing field `start`"},
       {"trackingHours.monday", "[true,\"07:00\"]",
-       "invalid value for trackingHours.monday: invalid length 2, expected struct DaySchedule with 3 elements"},
+       "invalid value for trackingHours.monday: invalid length 2, expected struct DaySchedule with 3 "
+       "elements"},
       {"trackingHours.monday.start", "null",
        "invalid value for trackingHours.monday.start: invalid type: null, expected a string"},
       {"stopwatchReminder.afterMinutes", "-5",
        "invalid value for stopwatchReminder.afterMinutes: invalid value: integer `-5`, expected u32"},
-      {"breaks.schedules", "{}", "invalid value for breaks.schedules: invalid type: map, expected a sequence"},
+      {"breaks.schedules", "{}",
+       "invalid value for breaks.schedules: invalid type: map, expected a sequence"},
       {"", "1", "empty settings key"},
       {"Theme", "\"dark\"", "unknown setting Theme"},
       {"theme.x", "\"dark\"", "unknown setting theme.x"},
@@ -219,7 +226,8 @@ TEST(SettingsFileSetKey, StoresTheSanitizedRecord) {
 
   EXPECT_EQ(set("autoAcceptPercent", "30").autoAcceptPercent, 50);
   EXPECT_EQ(set("weeklyTargetHours", "0").weeklyTargetHours, 1);
-  EXPECT_EQ(set("notificationPlacement", "\"centerMiddle\"").notificationPlacement, NotificationPlacement::TopCenter);
+  EXPECT_EQ(set("notificationPlacement", "\"centerMiddle\"").notificationPlacement,
+            NotificationPlacement::TopCenter);
   EXPECT_EQ(set("theme", "{\"light\":null}").theme, Theme::Light);
   EXPECT_EQ(set("breaks.workMinutes", "20").breaks.workMinutes, 20);
   set("trackingHours.perDay", "true");
@@ -261,8 +269,10 @@ TEST(SettingsPaths, ConfigDirAndStoragePaths) {
   for (const char* name : {"XDG_CONFIG_HOME", "HOME", "USERPROFILE"})
     saved[name] = getenv(name) ? std::optional<std::string>(getenv(name)) : std::nullopt;
   const auto put = [](const char* name, const char* v) {
-    if (v) setenv(name, v, 1);
-    else unsetenv(name);
+    if (v)
+      setenv(name, v, 1);
+    else
+      unsetenv(name);
   };
   for (const auto& c : cases) {
     put("XDG_CONFIG_HOME", c.xdg);
@@ -278,8 +288,9 @@ TEST(SettingsPaths, ConfigDirAndStoragePaths) {
   StoragePaths paths = resolve_paths("/d\xFFir");
   EXPECT_EQ(paths, (StoragePaths{"/x/conf/hourlark/settings.json", "/d\xEF\xBF\xBDir",
                                  "/d\xEF\xBF\xBDir/activity.db"}));
-  EXPECT_EQ(json::dump(paths.to_value()),
-            R"({"configFile":"/x/conf/hourlark/settings.json","dataDir":"/d�ir","databaseFile":"/d�ir/activity.db"})");
+  EXPECT_EQ(
+      json::dump(paths.to_value()),
+      R"({"configFile":"/x/conf/hourlark/settings.json","dataDir":"/d�ir","databaseFile":"/d�ir/activity.db"})");
 
   for (const auto& [name, v] : saved) put(name.c_str(), v ? v->c_str() : nullptr);
 }

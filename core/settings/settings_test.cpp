@@ -26,12 +26,24 @@ Settings changed_settings() {
   s.autoAcceptPercent = 80;
   s.aiCustomPrompt = "Prefer \"client\" names\n\ttab é";
   s.weeklyTargetHours = 32;
-  s.trackingHours = TrackingHours{false, true, "08:00", "17:30",
-                                  {false, "09:00", "12:00"}, {true, "22:00", "06:00"},
-                                  {true, "08:00", "16:00"}, {true, "08:01", "16:01"},
-                                  {true, "08:02", "16:02"}, {true, "10:00", "14:00"},
+  s.trackingHours = TrackingHours{false,
+                                  true,
+                                  "08:00",
+                                  "17:30",
+                                  {false, "09:00", "12:00"},
+                                  {true, "22:00", "06:00"},
+                                  {true, "08:00", "16:00"},
+                                  {true, "08:01", "16:01"},
+                                  {true, "08:02", "16:02"},
+                                  {true, "10:00", "14:00"},
                                   {false, "00:00", "00:01"}};
-  s.breaks = BreakSettings{false, 45, 10, 15, "Stretch", true, true,
+  s.breaks = BreakSettings{false,
+                           45,
+                           10,
+                           15,
+                           "Stretch",
+                           true,
+                           true,
                            {ScheduledBreak{"id-1", "Lunch", "12:00", 45,
                                            Weekdays{false, true, false, true, false, true, true}, false},
                             ScheduledBreak{"id-2", "Tea", "16:00", 10, Weekdays{}, true}}};
@@ -119,9 +131,10 @@ struct Refused {
 };
 
 TEST(SettingsJson, ReadingFailures) {
-  std::string seventeen = "[\"dark\",\"green\",\"rounded\",\"normal\",\"hide\",true,0,\"category\",true,95,"
-                          "\"\",40," + Settings::to_value(Settings{})["trackingHours"].dump() +
-                          ",{},{},\"topLeft\",1]";
+  std::string seventeen =
+      "[\"dark\",\"green\",\"rounded\",\"normal\",\"hide\",true,0,\"category\",true,95,"
+      "\"\",40," +
+      Settings::to_value(Settings{})["trackingHours"].dump() + ",{},{},\"topLeft\",1]";
   const Refused cases[] = {
       {R"({"trackingHours":{}})", "missing field `enabled`"},
       {R"({"trackingHours":{"enabled":true}})", "missing field `perDay`"},
@@ -142,7 +155,8 @@ TEST(SettingsJson, ReadingFailures) {
        "unknown variant `middle`, expected one of `topLeft`, `topRight`, `centerMiddle`, `topCenter`, "
        "`bottomLeft`, `bottomRight`"},
       {R"({"breaks":{"schedules":{}}})", "invalid type: map, expected a sequence"},
-      {R"({"breaks":{"schedules":[{"days":{"sat":"yes"}}]}})", "invalid type: string \"yes\", expected a boolean"},
+      {R"({"breaks":{"schedules":[{"days":{"sat":"yes"}}]}})",
+       "invalid type: string \"yes\", expected a boolean"},
       {R"({"stopwatchReminder":5})", "invalid type: integer `5`, expected struct StopwatchReminder"},
       {R"("dark")", "invalid type: string \"dark\", expected struct Settings"},
       {seventeen, "invalid length 17, expected fewer elements in array"},
@@ -155,7 +169,8 @@ TEST(SettingsJson, ReadingFailures) {
     EXPECT_EQ(r.error(), c.reason) << c.text;
   }
   // Text-only failures.
-  for (const std::string text : {"\xEF\xBB\xBF{}", "{\"theme\":\"dark\"", "{} {}", "{\"aiCustomPrompt\":\"\xFF\"}"})
+  for (const std::string text :
+       {"\xEF\xBB\xBF{}", "{\"theme\":\"dark\"", "{} {}", "{\"aiCustomPrompt\":\"\xFF\"}"})
     EXPECT_FALSE(Settings::from_json(text)) << text;
 }
 
@@ -184,8 +199,11 @@ TEST(SettingsJson, ReadingDefaultsAndAlternativeForms) {
   EXPECT_EQ(json::dump(Settings::to_value(*s)["notificationPlacement"]), "\"topCenter\"");
 
   EXPECT_EQ(Settings::from_json(R"({"stopwatchReminder":[]})")->stopwatchReminder, StopwatchReminder{});
-  EXPECT_EQ(Settings::from_json(R"({"trackingHours":{"enabled":true,"perDay":false,"defaultStart":"","defaultEnd":"",
-      "monday":[true,"a"]}})").error(), "invalid length 2, expected struct DaySchedule with 3 elements");
+  EXPECT_EQ(Settings::from_json(
+                R"({"trackingHours":{"enabled":true,"perDay":false,"defaultStart":"","defaultEnd":"",
+      "monday":[true,"a"]}})")
+                .error(),
+            "invalid length 2, expected struct DaySchedule with 3 elements");
   EXPECT_EQ(Settings::from_json(R"({"trackingHours":[true]})").error(),
             "invalid length 1, expected struct TrackingHours with 11 elements");
 }
@@ -205,7 +223,8 @@ TEST(SettingsSanitize, BringsFieldsIntoRange) {
   s.breaks.message = "  \t" + std::string(130, 'm') + " ";
   s.aiCustomPrompt = std::string(1001, 'p');
   for (int i = 0; i < 13; ++i)
-    s.breaks.schedules.push_back(ScheduledBreak{i == 0 ? "   " : "keep " + std::to_string(i), "   ", "noon", 0, Weekdays{}, true});
+    s.breaks.schedules.push_back(
+        ScheduledBreak{i == 0 ? "   " : "keep " + std::to_string(i), "   ", "noon", 0, Weekdays{}, true});
   s.breaks.schedules[1].label = "  " + std::string(45, 'L');
   s.breaks.schedules[1].at = "9:05";
   s.breaks.schedules[1].minutes = 500;
@@ -275,17 +294,17 @@ TEST(TrackingHours, ContainsTheLocalMinute) {
     std::int64_t at;
     bool inside;
   } probes[] = {
-      {common, at(0, 7, 0), true},     {common, at(0, 6, 59), false},
-      {common, at(0, 18, 59), true},   {common, at(0, 19, 0), false},
-      {off, at(0, 3, 0), true},        {per_day, at(1, 12, 0), false},
-      {per_day, at(2, 23, 0), true},   {per_day, at(2, 5, 59), true},
-      {per_day, at(2, 6, 0), false},   {per_day, at(3, 9, 0), false},
-      {per_day, at(4, 12, 0), false},  {per_day, at(0, 12, 0), true},
+      {common, at(0, 7, 0), true},   {common, at(0, 6, 59), false},  {common, at(0, 18, 59), true},
+      {common, at(0, 19, 0), false}, {off, at(0, 3, 0), true},       {per_day, at(1, 12, 0), false},
+      {per_day, at(2, 23, 0), true}, {per_day, at(2, 5, 59), true},  {per_day, at(2, 6, 0), false},
+      {per_day, at(3, 9, 0), false}, {per_day, at(4, 12, 0), false}, {per_day, at(0, 12, 0), true},
   };
   for (const auto& p : probes) EXPECT_EQ(p.hours.contains(p.at), p.inside) << p.at;
 
-  if (old_tz) setenv("TZ", saved.c_str(), 1);
-  else unsetenv("TZ");
+  if (old_tz)
+    setenv("TZ", saved.c_str(), 1);
+  else
+    unsetenv("TZ");
   tzset();
 }
 

@@ -11,8 +11,7 @@ bool TrackingHours::contains(std::int64_t at_ms) const {
   std::string_view start_text = defaultStart;
   std::string_view end_text = defaultEnd;
   if (perDay) {
-    const DaySchedule* days[] = {&monday, &tuesday, &wednesday, &thursday,
-                                 &friday, &saturday, &sunday};
+    const DaySchedule* days[] = {&monday, &tuesday, &wednesday, &thursday, &friday, &saturday, &sunday};
     const DaySchedule& day = *days[static_cast<int>(local->weekday)];
     if (!day.enabled) return false;
     start_text = day.start;

@@ -14,15 +14,29 @@ std::string quote_text(std::string_view s) {
   std::string out = "\"";
   for (unsigned char c : s) {
     switch (c) {
-      case '"': out += "\\\""; break;
-      case '\\': out += "\\\\"; break;
-      case '\n': out += "\\n"; break;
-      case '\r': out += "\\r"; break;
-      case '\t': out += "\\t"; break;
-      case '\0': out += "\\0"; break;
+      case '"':
+        out += "\\\"";
+        break;
+      case '\\':
+        out += "\\\\";
+        break;
+      case '\n':
+        out += "\\n";
+        break;
+      case '\r':
+        out += "\\r";
+        break;
+      case '\t':
+        out += "\\t";
+        break;
+      case '\0':
+        out += "\\0";
+        break;
       default:
-        if (c < 0x20 || c == 0x7f) out += fmt::format("\\u{{{:x}}}", c);
-        else out += static_cast<char>(c);
+        if (c < 0x20 || c == 0x7f)
+          out += fmt::format("\\u{{{:x}}}", c);
+        else
+          out += static_cast<char>(c);
     }
   }
   out += '"';
@@ -70,17 +84,24 @@ std::string format_float(double d) {
 
 std::string describe(const Value& v) {
   switch (v.type()) {
-    case Value::value_t::null: return "null";
-    case Value::value_t::boolean: return fmt::format("boolean `{}`", v.get<bool>());
-    case Value::value_t::number_integer: return fmt::format("integer `{}`", v.get<std::int64_t>());
+    case Value::value_t::null:
+      return "null";
+    case Value::value_t::boolean:
+      return fmt::format("boolean `{}`", v.get<bool>());
+    case Value::value_t::number_integer:
+      return fmt::format("integer `{}`", v.get<std::int64_t>());
     case Value::value_t::number_unsigned:
       return fmt::format("integer `{}`", v.get<std::uint64_t>());
     case Value::value_t::number_float:
       return fmt::format("floating point `{}`", format_float(v.get<double>()));
-    case Value::value_t::string: return "string " + quote_text(v.get_ref<const std::string&>());
-    case Value::value_t::array: return "sequence";
-    case Value::value_t::object: return "map";
-    default: return "bytes";
+    case Value::value_t::string:
+      return "string " + quote_text(v.get_ref<const std::string&>());
+    case Value::value_t::array:
+      return "sequence";
+    case Value::value_t::object:
+      return "map";
+    default:
+      return "bytes";
   }
 }
 
@@ -107,13 +128,9 @@ std::string invalid_length(std::size_t n, std::string_view expected) {
   return fmt::format("invalid length {}, expected {}", n, expected);
 }
 
-std::string missing_field(std::string_view field) {
-  return fmt::format("missing field `{}`", field);
-}
+std::string missing_field(std::string_view field) { return fmt::format("missing field `{}`", field); }
 
-std::string duplicate_field(std::string_view field) {
-  return fmt::format("duplicate field `{}`", field);
-}
+std::string duplicate_field(std::string_view field) { return fmt::format("duplicate field `{}`", field); }
 
 std::string unknown_field(std::string_view field, std::span<const std::string_view> expected) {
   if (expected.empty()) return fmt::format("unknown field `{}`, there are no fields", field);
@@ -153,8 +170,7 @@ Result<std::uint64_t> read_unsigned(const Value& v, std::uint64_t max, std::stri
   return invalid_int(v, name);
 }
 
-Result<std::int64_t> read_signed(const Value& v, std::int64_t min, std::int64_t max,
-                                 std::string_view name) {
+Result<std::int64_t> read_signed(const Value& v, std::int64_t min, std::int64_t max, std::string_view name) {
   if (v.is_number_unsigned()) {
     std::uint64_t u = v.get<std::uint64_t>();
     if (u <= static_cast<std::uint64_t>(max)) return static_cast<std::int64_t>(u);
@@ -176,7 +192,8 @@ Result<std::size_t> read_variant(const Value& v, std::span<const std::string_vie
   };
   if (v.is_string()) return find(v.get_ref<const std::string&>());
   if (v.is_object()) {
-    if (v.size() != 1) return std::unexpected(std::string("invalid value: map, expected map with a single key"));
+    if (v.size() != 1)
+      return std::unexpected(std::string("invalid value: map, expected map with a single key"));
     const auto& [word, content] = *v.get_ref<const Value::object_t&>().begin();
     auto index = find(word);
     if (!index) return index;
@@ -213,8 +230,7 @@ Result<void> Record::read_object(const Value& v) const {
     if (auto failure = fields_[*index].decode(value)) return std::unexpected(std::move(*failure));
   }
   for (std::size_t i = 0; i < fields_.size(); ++i)
-    if (!seen[i] && fields_[i].mode == Mode::Required)
-      return std::unexpected(missing_field(fields_[i].key));
+    if (!seen[i] && fields_[i].mode == Mode::Required) return std::unexpected(missing_field(fields_[i].key));
   return {};
 }
 
@@ -224,13 +240,12 @@ Result<void> Record::read_array(const Value& v) const {
     if (i >= given) {
       if (fields_[i].mode == Mode::Defaulted) continue;
       const std::size_t n = fields_.size();
-      return std::unexpected(invalid_length(
-          i, fmt::format("{} with {} element{}", expecting_, n, n == 1 ? "" : "s")));
+      return std::unexpected(
+          invalid_length(i, fmt::format("{} with {} element{}", expecting_, n, n == 1 ? "" : "s")));
     }
     if (auto failure = fields_[i].decode(v[i])) return std::unexpected(std::move(*failure));
   }
-  if (given > fields_.size())
-    return std::unexpected(invalid_length(given, "fewer elements in array"));
+  if (given > fields_.size()) return std::unexpected(invalid_length(given, "fewer elements in array"));
   return {};
 }
 

@@ -77,17 +77,20 @@ Result<std::string> read_string(const Value& v);
 Result<double> read_f64(const Value& v);
 // A JSON integer that fits [min, max]; `name` is the width's name ("u8", "i64").
 Result<std::uint64_t> read_unsigned(const Value& v, std::uint64_t max, std::string_view name);
-Result<std::int64_t> read_signed(const Value& v, std::int64_t min, std::int64_t max,
-                                 std::string_view name);
+Result<std::int64_t> read_signed(const Value& v, std::int64_t min, std::int64_t max, std::string_view name);
 
 template <class I>
 constexpr std::string_view int_name() {
   constexpr bool s = std::is_signed_v<I>;
   switch (sizeof(I)) {
-    case 1: return s ? "i8" : "u8";
-    case 2: return s ? "i16" : "u16";
-    case 4: return s ? "i32" : "u32";
-    default: return s ? "i64" : "u64";
+    case 1:
+      return s ? "i8" : "u8";
+    case 2:
+      return s ? "i16" : "u16";
+    case 4:
+      return s ? "i32" : "u32";
+    default:
+      return s ? "i64" : "u64";
   }
 }
 
@@ -126,7 +129,9 @@ constexpr std::string_view enum_word(E e, const std::array<Variant<E>, N>& table
 // An enumeration takes part in `decode` when a function `json_variants(E)`,
 // found by argument-dependent lookup, returns its table.
 template <class E>
-concept HasVariants = std::is_enum_v<E> && requires(E e) { json_variants(e); };
+concept HasVariants = std::is_enum_v<E> && requires(E e) {
+  json_variants(e);
+};
 
 // ---- three-state fields ----------------------------------------------------
 
@@ -144,9 +149,7 @@ struct Patch {
   bool is_null() const { return state == State::Null; }
   bool has_value() const { return state == State::Value; }
   // The value when given, nothing for null or absent.
-  std::optional<T> as_optional() const {
-    return has_value() ? std::optional<T>(value) : std::nullopt;
-  }
+  std::optional<T> as_optional() const { return has_value() ? std::optional<T>(value) : std::nullopt; }
   bool operator==(const Patch&) const = default;
 };
 
@@ -186,12 +189,10 @@ struct Decoder<Value> {
 };
 
 template <class I>
-  requires(std::is_integral_v<I> && !std::is_same_v<I, bool>)
-struct Decoder<I> {
+requires(std::is_integral_v<I> && !std::is_same_v<I, bool>) struct Decoder<I> {
   static Result<I> decode(const Value& v) {
     if constexpr (std::is_signed_v<I>) {
-      auto r = read_signed(v, std::numeric_limits<I>::min(), std::numeric_limits<I>::max(),
-                           int_name<I>());
+      auto r = read_signed(v, std::numeric_limits<I>::min(), std::numeric_limits<I>::max(), int_name<I>());
       if (!r) return std::unexpected(std::move(r).error());
       return static_cast<I>(*r);
     } else {

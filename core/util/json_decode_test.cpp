@@ -22,15 +22,15 @@ std::string failure(std::string_view text) {
 }
 
 enum class Shade { rounded, sharper };
-constexpr std::array<json::Variant<Shade>, 2> kShades{{{"rounded", Shade::rounded},
-                                                        {"sharper", Shade::sharper}}};
+constexpr std::array<json::Variant<Shade>, 2> kShades{
+    {{"rounded", Shade::rounded}, {"sharper", Shade::sharper}}};
 const auto& json_variants(Shade) { return kShades; }
 
 enum class Corner { topLeft, topCenter, bottomRight };
 constexpr std::array<json::Variant<Corner>, 4> kCorners{{{"topLeft", Corner::topLeft},
-                                                          {"centerMiddle", Corner::topCenter, true},
-                                                          {"topCenter", Corner::topCenter},
-                                                          {"bottomRight", Corner::bottomRight}}};
+                                                         {"centerMiddle", Corner::topCenter, true},
+                                                         {"topCenter", Corner::topCenter},
+                                                         {"bottomRight", Corner::bottomRight}}};
 const auto& json_variants(Corner) { return kCorners; }
 
 // A record shaped like the settings: required, optional, defaulted and
@@ -84,7 +84,8 @@ struct Prefs {
     v["shape"] = json::enum_word(shape, kShades);
     v["corner"] = json::enum_word(corner, kCorners);
     v["days"] = json::Value::array();
-    for (const auto& d : days) v["days"].push_back({{"enabled", d.enabled}, {"start", d.start}, {"end", d.end}});
+    for (const auto& d : days)
+      v["days"].push_back({{"enabled", d.enabled}, {"start", d.start}, {"end", d.end}});
     v["sort"] = sort;
     return v;
   }
@@ -189,12 +190,13 @@ TEST(JsonDecode, UnknownFieldsWhenDenied) {
   std::uint64_t day = 0;
   EXPECT_EQ(read(json::Record("struct variant Operation::Ping").deny_unknown_fields(), "{\"x\":1}"),
             "unknown field `x`, there are no fields");
-  EXPECT_EQ(read(json::Record("struct variant Operation::Status").required("dayStart", day).deny_unknown_fields(),
-                 "{\"dayStart\":1,\"day\":2}"),
-            "unknown field `day`, expected `dayStart`");
-  EXPECT_EQ(read(json::Record("s").required("timer", a).required("label", b).deny_unknown_fields(),
-                 "{\"name\":1}"),
-            "unknown field `name`, expected `timer` or `label`");
+  EXPECT_EQ(
+      read(json::Record("struct variant Operation::Status").required("dayStart", day).deny_unknown_fields(),
+           "{\"dayStart\":1,\"day\":2}"),
+      "unknown field `day`, expected `dayStart`");
+  EXPECT_EQ(
+      read(json::Record("s").required("timer", a).required("label", b).deny_unknown_fields(), "{\"name\":1}"),
+      "unknown field `name`, expected `timer` or `label`");
   EXPECT_EQ(read(json::Record("struct X").required("timer", a).objects_only(), "[\"t\"]"),
             "invalid type: sequence, expected struct X");
 }

@@ -38,8 +38,10 @@ std::size_t too_deep_index(std::string_view text) {
   for (std::size_t i = 0; i < text.size(); ++i) {
     char c = text[i];
     if (in_string) {
-      if (c == '\\') ++i;
-      else if (c == '"') in_string = false;
+      if (c == '\\')
+        ++i;
+      else if (c == '"')
+        in_string = false;
     } else if (c == '"') {
       in_string = true;
     } else if (c == '[' || c == '{') {
@@ -177,8 +179,10 @@ class Builder {
       for (; i < n; ++i) {
         char b = text_[i];
         if (in_string) {
-          if (b == '\\') ++i;
-          else if (b == '"') in_string = false;
+          if (b == '\\')
+            ++i;
+          else if (b == '"')
+            in_string = false;
         } else if (b == '"') {
           in_string = true;
         } else if (b == '[' || b == '{') {
@@ -193,8 +197,10 @@ class Builder {
     if (c == 't' || c == 'n') return i + 4;
     if (c == 'f') return i + 5;
     if (c == '-') ++i;
-    if (i < n && text_[i] == '0') ++i;
-    else digits();
+    if (i < n && text_[i] == '0')
+      ++i;
+    else
+      digits();
     if (i < n && text_[i] == '.') {
       ++i;
       digits();
@@ -211,15 +217,13 @@ class Builder {
   ParseError token_failure(std::string_view what, std::size_t position, std::size_t start) const {
     auto has = [&](const char* s) { return what.find(s) != std::string_view::npos; };
     if (has("control character"))
-      return error_at("control character (\\u0000-\\u001F) found while parsing a string", text_,
-                      position);
+      return error_at("control character (\\u0000-\\u001F) found while parsing a string", text_, position);
     if (has("surrogate")) return error_at("lone leading surrogate in hex escape", text_, position);
     if (has("UTF-8")) return error_at("invalid unicode code point", text_, position);
     if (has("invalid string")) return error_at("invalid escape", text_, position);
     if (has("invalid number")) return error_at("invalid number", text_, position);
     const char first = text_[start];
-    if (first == 't' || first == 'f' || first == 'n')
-      return error_at("expected ident", text_, position);
+    if (first == 't' || first == 'f' || first == 'n') return error_at("expected ident", text_, position);
     return error_at("expected value", text_, position);
   }
 
@@ -240,8 +244,7 @@ class Builder {
       std::size_t root_start = 0;
       while (root_start < n && is_ws(text_[root_start])) ++root_start;
       std::size_t i = value_end(root_start);
-      const bool after_zero = i > 0 && text_[i - 1] == '0' && i < n && text_[i] >= '0' &&
-                              text_[i] <= '9';
+      const bool after_zero = i > 0 && text_[i - 1] == '0' && i < n && text_[i] >= '0' && text_[i] <= '9';
       if (after_zero) return error_at("invalid number", text_, i + 1);
       while (i < n && is_ws(text_[i])) ++i;
       return error_at("trailing characters", text_, i + 1);
@@ -262,8 +265,7 @@ class Builder {
     };
 
     // A digit right after a leading zero: "01" is not a number.
-    if (!eof && c >= '0' && c <= '9' && start > 0 && text_[start - 1] == '0')
-      return here("invalid number");
+    if (!eof && c >= '0' && c <= '9' && start > 0 && text_[start - 1] == '0') return here("invalid number");
 
     if (stack_.empty()) return value_failure();
     if (stack_.back()->is_array()) {
@@ -305,12 +307,18 @@ Value ordered_copy(const SortedValue& v) {
   }
   // Scalars convert through their stored kind, so integers stay integers.
   switch (v.type()) {
-    case nlohmann::json::value_t::boolean: return Value(v.get<bool>());
-    case nlohmann::json::value_t::number_integer: return Value(v.get<std::int64_t>());
-    case nlohmann::json::value_t::number_unsigned: return Value(v.get<std::uint64_t>());
-    case nlohmann::json::value_t::number_float: return Value(v.get<double>());
-    case nlohmann::json::value_t::string: return Value(v.get_ref<const std::string&>());
-    default: return Value(nullptr);
+    case nlohmann::json::value_t::boolean:
+      return Value(v.get<bool>());
+    case nlohmann::json::value_t::number_integer:
+      return Value(v.get<std::int64_t>());
+    case nlohmann::json::value_t::number_unsigned:
+      return Value(v.get<std::uint64_t>());
+    case nlohmann::json::value_t::number_float:
+      return Value(v.get<double>());
+    case nlohmann::json::value_t::string:
+      return Value(v.get_ref<const std::string&>());
+    default:
+      return Value(nullptr);
   }
 }
 
@@ -337,8 +345,7 @@ std::expected<Value, ParseError> parse(std::string_view text) {
   Builder builder(text);
   bool ok = false;
   try {
-    ok = Value::sax_parse(text.begin(), text.end(), &builder, Value::input_format_t::json, true,
-                          false);
+    ok = Value::sax_parse(text.begin(), text.end(), &builder, Value::input_format_t::json, true, false);
   } catch (const std::exception&) {
     ok = false;
   }
@@ -377,12 +384,18 @@ SortedValue sorted(const Value& v) {
     return out;
   }
   switch (v.type()) {
-    case Value::value_t::boolean: return SortedValue(v.get<bool>());
-    case Value::value_t::number_integer: return SortedValue(v.get<std::int64_t>());
-    case Value::value_t::number_unsigned: return SortedValue(v.get<std::uint64_t>());
-    case Value::value_t::number_float: return SortedValue(v.get<double>());
-    case Value::value_t::string: return SortedValue(v.get_ref<const std::string&>());
-    default: return SortedValue(nullptr);
+    case Value::value_t::boolean:
+      return SortedValue(v.get<bool>());
+    case Value::value_t::number_integer:
+      return SortedValue(v.get<std::int64_t>());
+    case Value::value_t::number_unsigned:
+      return SortedValue(v.get<std::uint64_t>());
+    case Value::value_t::number_float:
+      return SortedValue(v.get<double>());
+    case Value::value_t::string:
+      return SortedValue(v.get_ref<const std::string&>());
+    default:
+      return SortedValue(nullptr);
   }
 }
 

@@ -35,7 +35,8 @@ TEST(JsonParse, RefusesMalformedTextWithPosition) {
       {"[\"a\\\"", "EOF while parsing a string at line 1 column 5"},
       {"{\"a\":1 x}", "expected `,` or `}` at line 1 column 8"},
       {"[1 -x]", "expected `,` or `]` at line 1 column 4"},
-      {"{\"a\x01\":1}", "control character (\\u0000-\\u001F) found while parsing a string at line 1 column 4"},
+      {"{\"a\x01\":1}",
+       "control character (\\u0000-\\u001F) found while parsing a string at line 1 column 4"},
       {"[01]", "invalid number at line 1 column 3"},
       {"[1 2]", "expected `,` or `]` at line 1 column 4"},
       {"{\"a\":1 \"b\":2}", "expected `,` or `}` at line 1 column 8"},
@@ -124,7 +125,10 @@ TEST(JsonWrite, OrdersPrettyPrintsAndReplacesBadUtf8) {
   EXPECT_EQ(json::dump_pretty(v),
             "{\n  \"zeta\": 1,\n  \"alpha\": [],\n  \"mid\": {\n    \"b\": \"x\\ny\\u0001\",\n"
             "    \"a\": [\n      1,\n      2.0\n    ]\n  }\n}");
-  EXPECT_EQ(json::dump(json::Value("a\xFF" "b")), "\"a\xEF\xBF\xBD" "b\"");
+  EXPECT_EQ(json::dump(json::Value("a\xFF"
+                                   "b")),
+            "\"a\xEF\xBF\xBD"
+            "b\"");
   EXPECT_EQ(json::dump(json::Value(std::nan(""))), "null");
   EXPECT_EQ(json::dump(json::ordered(json::sorted(v))), json::dump_sorted(v));
 }
