@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <string>
+#include <thread>
 
 namespace {
 
@@ -47,9 +48,13 @@ TEST(Framing, LengthLimitsAreChecked) {
                         {std::string("\x00\x10\x00\x01", 4), false}};
   for (const auto& c : cases) {
     Pair p;
-    send_raw(p.a, c.prefix);
-    if (c.ok) send_raw(p.a, std::string(rpc::kMaxRequestBytes, ' '));
+    // The body is larger than the socket buffer: write it from another thread.
+    std::thread writer([&] {
+      send_raw(p.a, c.prefix);
+      if (c.ok) send_raw(p.a, std::string(rpc::kMaxRequestBytes, ' '));
+    });
     auto r = rpc::read_frame(p.b, rpc::kMaxRequestBytes);
+    writer.join();
     EXPECT_EQ(r.has_value(), c.ok);
     if (!c.ok) {
       EXPECT_EQ(r.error().kind, rpc::FrameError::Kind::BadLength);
