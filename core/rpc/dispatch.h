@@ -1,0 +1,27 @@
+// The request handler and the operation dispatcher of the local command
+// protocol: check the protocol version, run one operation against the store,
+// history, catalog, settings and the host hooks, and build the reply. Shared
+// by hourlark (one call per socket request, on the connection's thread) and
+// kelo offline (no host). Takes AppState's locks one at a time and holds none
+// when it returns or calls a host hook.
+#pragma once
+
+#include <expected>
+#include <string_view>
+
+#include "rpc/host.h"
+#include "rpc/operation.h"
+#include "rpc/protocol.h"
+#include "util/json_reader.h"
+
+namespace rpc {
+
+// Never fails: a protocol mismatch, a refused argument or a failed operation
+// is a Response with ok false. On success the host's after_request runs
+// before this returns.
+Response handle_request(AppState& state, RpcHost* host, std::string_view data_dir, Request request);
+
+// One operation; the reply's data or its ApiError.
+std::expected<json::SortedValue, ApiError> dispatch(const RpcContext& context, const Operation& operation);
+
+}  // namespace rpc
