@@ -1,0 +1,235 @@
+#include "activity/history/history_frame.h"
+
+#include <fmt/format.h>
+
+#include <limits>
+#include <utility>
+
+#include "activity/entry_builder.h"
+#include "activity/time_entry.h"
+#include "util/json_reader.h"
+#include "util/try.h"
+#include "util/uuid.h"
+
+namespace activity::history {
+
+namespace {
+
+bool plain_identifier(std::string_view name) {
+  if (name.empty()) return false;
+  for (size_t i = 0; i < name.size(); ++i) {
+    const char c = name[i];
+    const bool ok =
+        c == '_' || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (i > 0 && c >= '0' && c <= '9');
+    if (!ok) return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+// ---- capture state ----
+
+CaptureCopy CaptureCopy::of(const ActivityStore& store) {
+  return CaptureCopy{store.current, store.pending_sample, store.pending_since, store.pending_since_ms};
+}
+
+void CaptureCopy::restore(ActivityStore& store) const {
+  store.current = current;
+  store.pending_sample = pending_sample;
+  store.pending_since = pending_since;
+  store.pending_since_ms = pending_since_ms;
+}
+
+// ---- the frame ----
+
+db::Result<HistoryFrame> HistoryFrame::open(ActivityStore& store) {
+  std::optional<db::Transaction> tx;
+  if (store.connection.autocommit())
+    tx.emplace(TRY(db::Transaction::begin(store.connection, db::Transaction::Kind::Immediate)));
+  auto sp = TRY(db::Savepoint::begin(store.connection, "history"));
+  return HistoryFrame(store, std::move(tx), std::move(sp));
+}
+
+HistoryFrame::HistoryFrame(ActivityStore& store, std::optional<db::Transaction> tx, db::Savepoint sp)
+    : store_(&store), capture_(CaptureCopy::of(store)), tx_(std::move(tx)) {
+  savepoint_.emplace(std::move(sp));
+}
+
+HistoryFrame::HistoryFrame(HistoryFrame&& o) noexcept
+    : store_(std::exchange(o.store_, nullptr)), capture_(std::move(o.capture_)), tx_(std::move(o.tx_)) {
+  if (o.savepoint_) savepoint_.emplace(std::move(*o.savepoint_));
+  o.savepoint_.reset();
+  o.tx_.reset();
+}
+
+HistoryFrame::~HistoryFrame() { roll_back(); }
+
+void HistoryFrame::roll_back() {
+  if (store_ == nullptr) return;
+  if (savepoint_) savepoint_->rollback();
+  savepoint_.reset();
+  if (tx_) tx_->rollback();
+  tx_.reset();
+  capture_.restore(*store_);
+  store_ = nullptr;
+}
+
+db::Result<void> HistoryFrame::release() {
+  if (store_ == nullptr) return {};
+  if (auto r = savepoint_->release(); !r) {
+    roll_back();
+    return r;
+  }
+  savepoint_.reset();
+  if (tx_) {
+    auto r = tx_->commit();
+    tx_.reset();
+    if (!r) {
+      capture_.restore(*store_);
+      store_ = nullptr;
+      return r;
+    }
+  }
+  store_ = nullptr;
+  return {};
+}
+
+// ---- snapshots ----
+
+db::Result<std::optional<EntryRowSnapshot>> snapshot_entry_row(db::Connection& conn, std::string_view id) {
+  static constexpr std::string_view kSql =
+      "SELECT id, started_at, ended_at, description, description_origin, category_id, project_id, status, "
+      "approved_by, source, billable, invoice_id, created_at, deleted_at FROM time_entries WHERE id = ?1;";
+  auto st = TRY(conn.query(kSql, id));
+  if (!TRY(st.step())) return std::optional<EntryRowSnapshot>();
+  EntryRowSnapshot row;
+  row.reserve(kEntryRowColumns.size());
+  for (int i = 0; i < static_cast<int>(kEntryRowColumns.size()); ++i) row.push_back(st.get_value(i));
+  return std::optional<EntryRowSnapshot>(std::move(row));
+}
+
+db::Result<OutcomeMap> snapshot_outcomes(db::Connection& conn, const std::set<std::string>& entry_ids) {
+  static constexpr std::string_view kSql = "SELECT id, outcome FROM suggestions WHERE entry_id = ?1;";
+  OutcomeMap out;
+  auto st = TRY(conn.prepare(kSql));
+  for (const auto& id : entry_ids) {
+    TRY(st.reset());
+    TRY(st.bind(1, id));
+    while (TRY(st.step())) {
+      std::optional<std::string> outcome;
+      if (!st.is_null(1)) outcome = st.get_text(1);
+      out[st.get_text(0)] = std::move(outcome);
+    }
+  }
+  return out;
+}
+
+std::vector<OutcomeChange> changed_outcomes(const OutcomeMap& before, const OutcomeMap& after) {
+  std::vector<OutcomeChange> changes;
+  for (const auto& [id, outcome] : after) {
+    auto it = before.find(id);
+    if (it == before.end() || it->second == outcome) continue;
+    changes.push_back(OutcomeChange{id, it->second, outcome});
+  }
+  return changes;
+}
+
+// ---- shared steps ----
+
+void record_event(db::Connection& conn, std::string_view entry_id, std::string_view kind, std::string_view actor,
+                  const std::optional<std::string>& payload, std::int64_t at) {
+  static constexpr std::string_view kSql =
+      "INSERT INTO entry_events (id, entry_id, kind, actor, payload, at) VALUES (?1, ?2, ?3, ?4, ?5, ?6);";
+  (void)conn.execute(kSql, util::uuid_v7(), entry_id, kind, actor, payload, at);
+}
+
+std::string action_payload(std::string_view label) {
+  json::Value v = json::Value::object();
+  v["action"] = std::string(label);
+  return json::dump(v);
+}
+
+db::Result<void> refresh_template_description(db::Connection& conn, std::string_view entry_id) {
+  const TimeEntry entry = TRY(get_time_entry(conn, entry_id));
+  if (entry.status == "building" || entry.description_origin != "template") return {};
+  static constexpr std::string_view kSegments =
+      "SELECT id, app, title, kind, label, started_at, ended_at, entry_id\n"
+      "                 FROM segments WHERE entry_id = ?1 ORDER BY started_at;";
+  std::vector<SegmentBrief> worked;
+  {
+    auto st = TRY(conn.query(kSegments, entry_id));
+    while (TRY(st.step())) {
+      SegmentBrief s = TRY(read_segment_brief_row(st));
+      if (s.kind != kKindBreak) worked.push_back(std::move(s));
+    }
+  }
+  if (worked.empty()) return {};
+  return conn.execute("UPDATE time_entries SET description = ?1 WHERE id = ?2;", describe_segments(worked),
+                      entry_id);
+}
+
+db::Result<void> insert_row(db::Connection& conn, std::string_view table, std::span<const std::string> columns,
+                            std::span<const SqlValue> values) {
+  // Names are spliced into the statement, so only plain identifiers pass.
+  if (!plain_identifier(table)) return std::unexpected(fmt::format("not a table name: {}", table));
+  for (const auto& c : columns)
+    if (!plain_identifier(c)) return std::unexpected(fmt::format("not a column name: {}", c));
+  if (columns.size() != values.size())
+    return std::unexpected(fmt::format("{} values for {} columns of {}", values.size(), columns.size(), table));
+  std::string marks;
+  for (size_t i = 0; i < columns.size(); ++i) marks += i == 0 ? "?" : ", ?";
+  auto st = TRY(conn.prepare(fmt::format("INSERT INTO {} ({}) VALUES ({});", table, fmt::join(columns, ", "), marks)));
+  TRY(bind_params(st, values));
+  return st.run();
+}
+
+db::Result<void> restore_rows(db::Connection& conn, std::span<const RowSnapshot> groups) {
+  for (const auto& g : groups)
+    for (const auto& row : g.rows) TRY(insert_row(conn, g.table, g.columns, row));
+  return {};
+}
+
+db::Result<std::int64_t> stored_time(std::uint64_t ms) {
+  if (ms > static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max()))
+    return std::unexpected(std::string(kTimeRangeText));
+  return static_cast<std::int64_t>(ms);
+}
+
+// ---- the entries frame ----
+
+namespace {
+
+using RowMap = std::map<std::string, std::optional<EntryRowSnapshot>>;
+
+db::Result<RowMap> snapshot_entries(db::Connection& conn, const std::set<std::string>& ids) {
+  RowMap rows;
+  for (const auto& id : ids) rows[id] = TRY(snapshot_entry_row(conn, id));
+  return rows;
+}
+
+}  // namespace
+
+db::Result<void> run_entries_frame(ActivityStore& store, std::string_view label, const std::set<std::string>& ids,
+                                   const std::function<db::Result<void>()>& op) {
+  auto frame = TRY(HistoryFrame::open(store));
+  auto& conn = store.connection;
+  const RowMap before = TRY(snapshot_entries(conn, ids));
+  const OutcomeMap outcomes_before = TRY(snapshot_outcomes(conn, ids));
+  TRY(op());
+  const RowMap after = TRY(snapshot_entries(conn, ids));
+  const OutcomeMap outcomes_after = TRY(snapshot_outcomes(conn, ids));
+  TRY(frame.release());
+
+  EntriesRecord record{std::string(label), {}, changed_outcomes(outcomes_before, outcomes_after)};
+  for (const auto& [id, row] : after) {
+    if (!row) continue;
+    const auto& was = before.at(id);
+    if (was && *was == *row) continue;
+    record.changes.push_back(EntryChange{id, *row, was, std::nullopt});
+  }
+  if (!record.changes.empty() || !record.outcomes.empty()) store.history.push(HistoryItem{std::move(record)});
+  return {};
+}
+
+}  // namespace activity::history
