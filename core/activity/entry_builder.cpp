@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <unordered_map>
 
+#include <nlohmann/json.hpp>
+
 #include "activity/column_read.h"
 #include "activity/snapshots.h"
 #include "ai/classify_jobs.h"
@@ -300,6 +302,31 @@ db::Result<std::vector<TimeEntry>> load_window_entries(db::Connection& conn, std
   return collect_time_entries(st);
 }
 
+// Entries outside the window that segments of the window still point at (an
+// entry whose span the user shortened keeps its segments). Those that are no
+// longer "building" must stay fixed like the window's own, or a group of
+// their segments would take over their id and rewrite them.
+db::Result<void> add_referenced_fixed_entries(db::Connection& conn, std::span<const SegmentBrief> segments,
+                                              std::vector<TimeEntry>& loaded) {
+  static constexpr std::string_view kSql = R"sql(
+    SELECT id, started_at, ended_at, description, category_id, project_id, status, approved_by,
+           source, billable, invoice_id, created_at, updated_at, deleted_at, description_origin
+    FROM time_entries
+    WHERE id IN (SELECT value FROM json_each(?1))
+      AND (status != 'building' OR deleted_at IS NOT NULL);
+  )sql";
+  IdSet known;
+  for (const auto& e : loaded) known.insert(e.id);
+  nlohmann::json missing = nlohmann::json::array();
+  for (const auto& s : segments)
+    if (s.entry_id && known.insert(*s.entry_id).second) missing.push_back(*s.entry_id);
+  if (missing.empty()) return {};
+  auto st = TRY(conn.query(kSql, missing.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace)));
+  auto extra = TRY(collect_time_entries(st));
+  loaded.insert(loaded.end(), std::make_move_iterator(extra.begin()), std::make_move_iterator(extra.end()));
+  return {};
+}
+
 // Steps 3 to 10, inside the build's transaction.
 db::Result<bool> write_entries(db::Connection& conn, std::int64_t since, std::int64_t until,
                                std::int64_t now) {
@@ -320,7 +347,8 @@ db::Result<bool> write_entries(db::Connection& conn, std::int64_t since, std::in
   )sql";
 
   const auto segments = TRY(load_window_segments(conn, since, until));
-  const auto loaded = TRY(load_window_entries(conn, since, until));
+  auto loaded = TRY(load_window_entries(conn, since, until));
+  TRY(add_referenced_fixed_entries(conn, segments, loaded));
   const auto fixed = fixed_entry_candidates(loaded);
   IdSet fixed_ids;
   for (const auto& f : fixed) fixed_ids.insert(f.id);

@@ -208,6 +208,23 @@ TEST_F(EntryBuilderTest, FixedEntriesKeepTheirSegments) {
   EXPECT_EQ(activity::get_time_entry(conn(), "approved")->updated_at, 1);
 }
 
+TEST_F(EntryBuilderTest, ShortenedApprovedEntryOutsideTheWindowIsNotRewritten) {
+  // The user cut the approved entry back to end before the window; its later
+  // segment still points at it.
+  add_entry(conn(), {.id = "approved", .started_at = kT0, .ended_at = kT0 + 10 * kMin, .status = "approved"});
+  auto late = add_segment(
+      conn(), {.started_at = kT0 + 60 * kMin, .ended_at = kT0 + 80 * kMin, .entry_id = "approved"});
+  const std::int64_t now = kT0 + 200 * kMin;
+  auto changed = activity::build_entries(conn(), current_, kT0 + 30 * kMin, now, now);
+  ASSERT_TRUE(changed) << changed.error();
+  auto e = activity::get_time_entry(conn(), "approved");
+  EXPECT_EQ(e->status, "approved");
+  EXPECT_EQ(e->ended_at, kT0 + 10 * kMin);
+  EXPECT_EQ(entry_of(late), "approved");
+  EXPECT_EQ(count_rows(conn(), "SELECT COUNT(*) FROM time_entries"), 1);
+  EXPECT_EQ(count_rows(conn(), "SELECT COUNT(*) FROM classify_jobs"), 0);
+}
+
 TEST_F(EntryBuilderTest, OpenSegmentIgnoresApprovedOverlapButNotDeleted) {
   add_entry(conn(), {.id = "approved", .started_at = kT0, .ended_at = kT0 + 20 * kMin, .status = "approved"});
   open_segment("Editor", kT0 + 10 * kMin);
