@@ -39,9 +39,10 @@ invoices::pdf::PrintableInvoice sample(int lines) {
   p.bill_to_lines = {"Hauptstraße 5", "10115 Berlin", "Germany"};
   p.subject = "Website redesign, September";
   for (int i = 0; i < lines; ++i) {
-    std::string description = i % 3 == 0 ? "Homepage layout revisions after the stakeholder review, including "
-                                           "responsive breakpoints and the new navigation drawer"
-                                         : "Design review";
+    std::string description = i % 3 == 0
+                                  ? "Homepage layout revisions after the stakeholder review, including "
+                                    "responsive breakpoints and the new navigation drawer"
+                                  : "Design review";
     p.rows.push_back({description, "hrs", "Website \u00b7 September 29, 2026", 150, 12550, 18825});
     p.total += 18825;
   }

@@ -14,7 +14,8 @@ std::expected<std::string, std::string> due_date_text(std::string_view issue_dat
   auto issue = util::parse_date(issue_date);
   if (!issue) return std::unexpected(std::string(kBadDate));
   // Terms are checked to 0..365 before this; the bound keeps the sum exact.
-  if (terms_days < -1'000'000 || terms_days > 1'000'000) return std::unexpected(std::string("Due date is out of range"));
+  if (terms_days < -1'000'000 || terms_days > 1'000'000)
+    return std::unexpected(std::string("Due date is out of range"));
   CalendarDate due = util::add_days(*issue, terms_days);
   if (due.year < 0 || due.year > 9999) return std::unexpected(std::string("Due date is out of range"));
   return util::format_date(due);

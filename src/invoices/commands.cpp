@@ -49,7 +49,8 @@ JsonResult save_invoice_draft(const Access& access, const DraftInput& draft) {
 JsonResult list_billable_entries(const Access& access, const std::string& client_id, std::uint64_t start_ms,
                                  std::uint64_t end_ms, const std::optional<std::string>& invoice_id) {
   auto lease = TRY(access.lock_reader());
-  return billable_entries_to_json(TRY(query_billable_entries(lease.conn(), client_id, start_ms, end_ms, invoice_id)));
+  return billable_entries_to_json(
+      TRY(query_billable_entries(lease.conn(), client_id, start_ms, end_ms, invoice_id)));
 }
 
 JsonResult finalize_invoice(const Access& access, const std::string& id) {

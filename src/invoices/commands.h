@@ -53,8 +53,8 @@ BytesResult get_invoice_pdf(const Access& access, const std::string& id);
 
 // The save dialog: the chosen local path, nothing when cancelled, or the
 // dialog service's own message.
-using ChooseSavePath =
-    std::function<std::expected<std::optional<std::filesystem::path>, std::string>(const std::string& suggested_name)>;
+using ChooseSavePath = std::function<std::expected<std::optional<std::filesystem::path>, std::string>(
+    const std::string& suggested_name)>;
 
 // The written path as a JSON string, or null when the user cancelled. A given
 // `id` wins over a given `draft`; neither gives "Nothing to export".

@@ -73,8 +73,8 @@ std::expected<DraftInput, std::string> decode_draft_arg(const json::Value& args,
   return std::move(*draft);
 }
 
-db::Result<std::optional<std::string>> clean_optional_text(const std::optional<std::string>& text, std::size_t limit,
-                                                           std::string_view label) {
+db::Result<std::optional<std::string>> clean_optional_text(const std::optional<std::string>& text,
+                                                           std::size_t limit, std::string_view label) {
   if (!text) return std::optional<std::string>{};
   std::string t = trimmed(*text);
   if (t.empty()) return std::optional<std::string>{};
@@ -159,7 +159,9 @@ db::Result<InvoiceLine> price_time_line(db::Connection& conn, const DraftInput& 
     rate = *line.rate_cents;
   } else {
     std::optional<std::int64_t> cents = stored_rate ? rate_cents_from_dollars(*stored_rate) : std::nullopt;
-    if (!cents) return std::unexpected(fmt::format("Set an hourly rate for {} or its client before invoicing", project));
+    if (!cents)
+      return std::unexpected(
+          fmt::format("Set an hourly rate for {} or its client before invoicing", project));
     rate = *cents;
   }
   const std::int64_t quantity = quantity_from_duration(ended - started);
@@ -206,12 +208,14 @@ db::Result<Invoice> validate_draft(db::Connection& conn, const DraftInput& draft
   auto from_phone = TRY(clean_optional_text(draft.from_phone, 120, "The From phone"));
 
   TRY(parse_invoice_date(draft.issue_date));
-  if (draft.terms_days < 0 || draft.terms_days > 365) return fail("Payment terms must be between 0 and 365 days");
+  if (draft.terms_days < 0 || draft.terms_days > 365)
+    return fail("Payment terms must be between 0 and 365 days");
   std::string due_date = TRY(due_date_text(draft.issue_date, draft.terms_days));
 
   auto subject = TRY(clean_optional_text(draft.subject, 200, "The subject"));
   auto notes = TRY(clean_optional_text(draft.notes, 2000, "Notes"));
-  auto payment_instructions = TRY(clean_optional_text(draft.payment_instructions, 2000, "Payment instructions"));
+  auto payment_instructions =
+      TRY(clean_optional_text(draft.payment_instructions, 2000, "Payment instructions"));
 
   if (draft.lines.empty()) return fail("Add at least one line item");
   if (draft.lines.size() > kMaxLines) return fail("An invoice can have at most 500 lines");

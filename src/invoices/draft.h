@@ -62,8 +62,8 @@ std::expected<DraftInput, std::string> decode_draft_arg(const json::Value& args,
 db::Result<Invoice> validate_draft(db::Connection& conn, const DraftInput& draft);
 
 // The steps of validation, each giving its result or its message.
-db::Result<std::optional<std::string>> clean_optional_text(const std::optional<std::string>& text, std::size_t limit,
-                                                           std::string_view label);
+db::Result<std::optional<std::string>> clean_optional_text(const std::optional<std::string>& text,
+                                                           std::size_t limit, std::string_view label);
 db::Result<std::string> clean_line_description(std::string_view text);
 db::Result<std::int64_t> line_amount(std::int64_t quantity_hundredths, std::int64_t rate_cents);
 db::Result<InvoiceLine> price_manual_line(const LineInput& line, std::size_t index);

@@ -94,7 +94,12 @@ TEST_F(DraftTest, RefusesTheFirstProblemInTheFixedOrder) {
   std::string e120;
   for (int i = 0; i < 120; ++i) e120 += "\xC3\xA9";  // é
   const Case cases[] = {
-      {"deleted client", [](DraftInput& d) { d.client_id = "nobody"; d.issue_date = "bad"; }, "Select an existing client"},
+      {"deleted client",
+       [](DraftInput& d) {
+         d.client_id = "nobody";
+         d.issue_date = "bad";
+       },
+       "Select an existing client"},
       {"blank bill-to name", [](DraftInput& d) { d.bill_to_name = "   "; }, "Add a name to bill"},
       {"121-character bill-to name", [](DraftInput& d) { d.bill_to_name = std::string(121, 'a'); },
        "The bill-to name is too long"},
@@ -108,14 +113,21 @@ TEST_F(DraftTest, RefusesTheFirstProblemInTheFixedOrder) {
        "The bill-to address is too long"},
       {"long bill-to email", [](DraftInput& d) { d.bill_to_email = std::string(121, 'a'); },
        "The bill-to email is too long"},
-      {"long From name", [](DraftInput& d) { d.from_name = std::string(121, 'a'); }, "The From name is too long"},
+      {"long From name", [](DraftInput& d) { d.from_name = std::string(121, 'a'); },
+       "The From name is too long"},
       {"9-line From address", [](DraftInput& d) { d.from_address = "1\n2\n3\n4\n5\n6\n7\n8\n9"; },
        "The From address can have at most 500 characters and 8 lines"},
-      {"long From phone", [](DraftInput& d) { d.from_phone = std::string(121, '1'); }, "The From phone is too long"},
-      {"February 29 of 2026", [](DraftInput& d) { d.issue_date = "2026-02-29"; d.terms_days = -1; },
+      {"long From phone", [](DraftInput& d) { d.from_phone = std::string(121, '1'); },
+       "The From phone is too long"},
+      {"February 29 of 2026",
+       [](DraftInput& d) {
+         d.issue_date = "2026-02-29";
+         d.terms_days = -1;
+       },
        "Dates must look like 2026-09-29"},
       {"terms -1", [](DraftInput& d) { d.terms_days = -1; }, "Payment terms must be between 0 and 365 days"},
-      {"terms 366", [](DraftInput& d) { d.terms_days = 366; }, "Payment terms must be between 0 and 365 days"},
+      {"terms 366", [](DraftInput& d) { d.terms_days = 366; },
+       "Payment terms must be between 0 and 365 days"},
       {"long subject", [](DraftInput& d) { d.subject = std::string(201, 's'); }, "The subject is too long"},
       {"long notes", [](DraftInput& d) { d.notes = std::string(2001, 'n'); }, "Notes is too long"},
       {"long payment instructions", [](DraftInput& d) { d.payment_instructions = std::string(2001, 'p'); },
@@ -124,15 +136,23 @@ TEST_F(DraftTest, RefusesTheFirstProblemInTheFixedOrder) {
       {"501 lines", [](DraftInput& d) { d.lines.assign(501, manual_line("x", 100, 100)); },
        "An invoice can have at most 500 lines"},
       {"capitalised kind", [](DraftInput& d) { d.lines[0].kind = "Manual"; }, "Unknown line type"},
-      {"same entry twice", [](DraftInput& d) { d.lines = {time_line("e1"), time_line("e1")}; },
+      {"same entry twice",
+       [](DraftInput& d) {
+         d.lines = {time_line("e1"), time_line("e1")};
+       },
        "The same time entry is on this invoice twice"},
-      {"time line without entry", [](DraftInput& d) { d.lines = {time_line("e1")}; d.lines[0].entry_id.reset(); },
+      {"time line without entry",
+       [](DraftInput& d) {
+         d.lines = {time_line("e1")};
+         d.lines[0].entry_id.reset();
+       },
        "A time line needs a tracked entry"},
       {"manual line without description", [](DraftInput& d) { d.lines[0].description = "  "; },
        "Every line needs a description"},
       {"manual line without quantity", [](DraftInput& d) { d.lines[0].quantity_hundredths.reset(); },
        "Every line needs a quantity"},
-      {"manual line without rate", [](DraftInput& d) { d.lines[0].rate_cents.reset(); }, "Every line needs a rate"},
+      {"manual line without rate", [](DraftInput& d) { d.lines[0].rate_cents.reset(); },
+       "Every line needs a rate"},
       {"long unit", [](DraftInput& d) { d.lines[0].unit = std::string(17, 'u'); },
        "A unit can be at most 16 characters"},
       {"long line description", [](DraftInput& d) { d.lines[0].description = std::string(2001, 'd'); },
@@ -152,7 +172,10 @@ TEST_F(DraftTest, AcceptsTheLimitsThemselves) {
       [](DraftInput& d) { d.bill_to_name = std::string(120, 'a'); },
       [&](DraftInput& d) { d.bill_to_name = e120; },
       [](DraftInput& d) { d.bill_to_address = "1\n2\n3\n4\n5\n6\n7\n8\n\n\n"; },
-      [](DraftInput& d) { d.from_name = ""; d.from_address = ""; },
+      [](DraftInput& d) {
+        d.from_name = "";
+        d.from_address = "";
+      },
       [](DraftInput& d) { d.issue_date = "2028-02-29"; },
       [](DraftInput& d) { d.terms_days = 0; },
       [](DraftInput& d) { d.terms_days = 365; },
@@ -228,7 +251,8 @@ TEST_F(DraftTest, OffersOnlyApprovedBillableTimeOfTheClientThatIsOnNoOtherInvoic
   for (const char* entry : {"pending", "unbillable", "deleted", "other-client", "billed", "missing"}) {
     DraftInput d = draft_for("c1");
     d.lines = {time_line(entry)};
-    EXPECT_EQ(message(d), "A time entry is no longer available to invoice (it may be on another invoice or changed)")
+    EXPECT_EQ(message(d),
+              "A time entry is no longer available to invoice (it may be on another invoice or changed)")
         << entry;
   }
   DraftInput own = draft_for("c1");
@@ -279,7 +303,8 @@ TEST(DraftDecoding, AnswersTheDecoderReasonInsideTheShellsMessage) {
       {R"({"draft":null})",
        "invalid args `draft` for command `quote_invoice`: invalid type: null, expected struct DraftInput"},
       {R"({})", "invalid args `draft` for command `quote_invoice`: missing field `draft`"},
-      {R"({"draft":{"clientId":"c1"}})", "invalid args `draft` for command `quote_invoice`: missing field `billToName`"},
+      {R"({"draft":{"clientId":"c1"}})",
+       "invalid args `draft` for command `quote_invoice`: missing field `billToName`"},
       {R"({"draft":{"clientId":"c1","clientId":"c2"}})",
        "invalid args `draft` for command `quote_invoice`: duplicate field `clientId`"},
       {R"({"draft":{"clientId":"c","billToName":"A","fromName":"","fromAddress":"","issueDate":"2026-09-29",

@@ -18,7 +18,8 @@ db::Result<void> check_editable(db::Connection& conn, const std::string& id) {
   return {};
 }
 
-db::Result<void> write_header(db::Connection& conn, const std::string& id, const Invoice& inv, std::int64_t now) {
+db::Result<void> write_header(db::Connection& conn, const std::string& id, const Invoice& inv,
+                              std::int64_t now) {
   return conn.execute(R"sql(
     INSERT INTO invoices (id, client_id, client_name, client_email, client_address, currency, status,
                           issue_date, due_date, terms_days, subject, notes, payment_instructions,
@@ -33,9 +34,10 @@ db::Result<void> write_header(db::Connection& conn, const std::string& id, const
       subject = excluded.subject, notes = excluded.notes,
       payment_instructions = excluded.payment_instructions, total_cents = excluded.total_cents,
       updated_at = excluded.updated_at)sql",
-                      id, inv.client_id, inv.client_name, inv.bill_to_email, inv.bill_to_address, inv.issue_date,
-                      inv.due_date, inv.terms_days, inv.subject, inv.notes, inv.payment_instructions,
-                      inv.total_cents, now, inv.from_name, inv.from_address, inv.from_email, inv.from_phone);
+                      id, inv.client_id, inv.client_name, inv.bill_to_email, inv.bill_to_address,
+                      inv.issue_date, inv.due_date, inv.terms_days, inv.subject, inv.notes,
+                      inv.payment_instructions, inv.total_cents, now, inv.from_name, inv.from_address,
+                      inv.from_email, inv.from_phone);
 }
 
 db::Result<void> write_line(db::Connection& conn, const std::string& invoice_id, const InvoiceLine& line,
@@ -76,7 +78,8 @@ db::Result<Invoice> save_draft(db::Connection& conn, const DraftInput& draft, st
   return load_invoice(conn, id);
 }
 
-db::Result<std::vector<BillableEntry>> query_billable_entries(db::Connection& conn, const std::string& client_id,
+db::Result<std::vector<BillableEntry>> query_billable_entries(db::Connection& conn,
+                                                              const std::string& client_id,
                                                               std::uint64_t start_ms, std::uint64_t end_ms,
                                                               const std::optional<std::string>& invoice_id) {
   constexpr auto kMax = static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max());

@@ -38,7 +38,8 @@ struct BillableEntry {
 // Approved, billable entries of the client's projects that start in
 // [start, end) and are on no invoice, or on `invoice_id`. "Choose a valid
 // date range" unless start < end <= 2^63 - 1.
-db::Result<std::vector<BillableEntry>> query_billable_entries(db::Connection& conn, const std::string& client_id,
+db::Result<std::vector<BillableEntry>> query_billable_entries(db::Connection& conn,
+                                                              const std::string& client_id,
                                                               std::uint64_t start_ms, std::uint64_t end_ms,
                                                               const std::optional<std::string>& invoice_id);
 nlohmann::ordered_json billable_entries_to_json(const std::vector<BillableEntry>& entries);

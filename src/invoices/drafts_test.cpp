@@ -163,7 +163,8 @@ class BillableTest : public testing::InvoiceFixture {
     add_entry("pending", "rated", kSep29, kHour, "pending", true);
   }
 
-  nlohmann::ordered_json list(std::uint64_t start, std::uint64_t end, std::optional<std::string> invoice = {}) {
+  nlohmann::ordered_json list(std::uint64_t start, std::uint64_t end,
+                              std::optional<std::string> invoice = {}) {
     auto r = commands::list_billable_entries(access_, "c1", start, end, invoice);
     EXPECT_TRUE(r) << r.error();
     return r ? *r : nlohmann::ordered_json::array();

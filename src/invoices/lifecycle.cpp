@@ -87,15 +87,17 @@ db::Result<void> set_paid(db::Connection& conn, const std::string& id, bool paid
   const char* status = paid ? kPaid : kOpen;
   const char* required = paid ? kOpen : kPaid;
   std::optional<std::int64_t> paid_at = paid ? std::optional<std::int64_t>(now) : std::nullopt;
-  TRY(conn.execute("UPDATE invoices SET status = ?1, paid_at = ?2, updated_at = ?3 WHERE id = ?4 AND status = ?5",
-                   status, paid_at, now, id, required));
+  TRY(conn.execute(
+      "UPDATE invoices SET status = ?1, paid_at = ?2, updated_at = ?3 WHERE id = ?4 AND status = ?5", status,
+      paid_at, now, id, required));
   if (conn.changes() == 0) return std::unexpected(fmt::format("Invoice is not {}", required));
   return {};
 }
 
 db::Result<void> void_invoice(db::Connection& conn, const std::string& id, std::int64_t now) {
   auto tx = TRY(db::Transaction::begin(conn));
-  TRY(conn.execute("UPDATE invoices SET status = 'void', updated_at = ?1 WHERE id = ?2 AND status = 'open'", now, id));
+  TRY(conn.execute("UPDATE invoices SET status = 'void', updated_at = ?1 WHERE id = ?2 AND status = 'open'",
+                   now, id));
   if (conn.changes() == 0) return fail("Only open invoices can be voided; mark a paid invoice unpaid first");
   TRY(conn.execute("UPDATE time_entries SET invoice_id = NULL WHERE invoice_id = ?1", id));
   TRY(conn.execute("UPDATE invoice_lines SET entry_id = NULL WHERE invoice_id = ?1", id));
@@ -104,8 +106,8 @@ db::Result<void> void_invoice(db::Connection& conn, const std::string& id, std::
 
 db::Result<void> delete_draft(db::Connection& conn, const std::string& id) {
   auto tx = TRY(db::Transaction::begin(conn));
-  bool is_draft =
-      TRY(conn.query_value<bool>("SELECT EXISTS(SELECT 1 FROM invoices WHERE id = ?1 AND status = 'draft')", id));
+  bool is_draft = TRY(
+      conn.query_value<bool>("SELECT EXISTS(SELECT 1 FROM invoices WHERE id = ?1 AND status = 'draft')", id));
   if (!is_draft) return fail("Only draft invoices can be deleted");
   TRY(remove_invoice(conn, id));
   return tx.commit();

@@ -48,7 +48,8 @@ class LifecycleTest : public testing::InvoiceFixture {
 
   std::int64_t counter(int year) { return read_next_number_for(year); }
   std::int64_t read_next_number_for(int year) {
-    auto r = conn().query_optional<std::int64_t>("SELECT next_number FROM invoice_sequences WHERE year = ?1", year);
+    auto r = conn().query_optional<std::int64_t>("SELECT next_number FROM invoice_sequences WHERE year = ?1",
+                                                 year);
     return r && *r ? **r : 1;
   }
 };
@@ -97,8 +98,11 @@ TEST_F(LifecycleTest, RefusesDraftsThatAreNotReadyInTheFixedOrder) {
     const char* message;
   };
   const Case cases[] = {
-      {"no lines", [&](const std::string& id) { exec("DELETE FROM invoice_lines WHERE invoice_id = '" + id + "'");
-                                                exec("UPDATE invoices SET from_address = ''"); },
+      {"no lines",
+       [&](const std::string& id) {
+         exec("DELETE FROM invoice_lines WHERE invoice_id = '" + id + "'");
+         exec("UPDATE invoices SET from_address = ''");
+       },
        "Add at least one line item"},
       {"zero total", [&](const std::string&) { exec("UPDATE invoices SET total_cents = 0, from_name = ''"); },
        "The invoice total must be greater than $0.00"},
@@ -108,7 +112,8 @@ TEST_F(LifecycleTest, RefusesDraftsThatAreNotReadyInTheFixedOrder) {
        "Add your business name and address in the From section before finalizing"},
       {"no issue date", [&](const std::string&) { exec("UPDATE invoices SET issue_date = NULL"); },
        "Set an issue date"},
-      {"unreadable issue date", [&](const std::string&) { exec("UPDATE invoices SET issue_date = '29/09/2026'"); },
+      {"unreadable issue date",
+       [&](const std::string&) { exec("UPDATE invoices SET issue_date = '29/09/2026'"); },
        "Dates must look like 2026-09-29"},
   };
   for (const auto& c : cases) {

@@ -71,7 +71,8 @@ void append_png(void* context, void* data, int size) {
 
 Size fitted_logo_size(int width, int height) {
   if (width <= kMaxLogoWidth && height <= kMaxLogoHeight) return {width, height};
-  const double ratio = std::min(static_cast<double>(kMaxLogoWidth) / width, static_cast<double>(kMaxLogoHeight) / height);
+  const double ratio =
+      std::min(static_cast<double>(kMaxLogoWidth) / width, static_cast<double>(kMaxLogoHeight) / height);
   auto side = [ratio](int s) { return std::max(1, static_cast<int>(std::round(s * ratio))); };
   return {side(width), side(height)};
 }
@@ -138,7 +139,8 @@ std::expected<LogoImage, std::string> prepare_logo(std::span<const std::uint8_t>
   const auto* data = file.data();
   const int size = static_cast<int>(file.size());
   int width = 0, height = 0, components = 0;
-  if (!stbi_info_from_memory(data, size, &width, &height, &components)) return fail("That image could not be read");
+  if (!stbi_info_from_memory(data, size, &width, &height, &components))
+    return fail("That image could not be read");
   if (width <= 0 || height <= 0 ||
       static_cast<std::uint64_t>(width) * static_cast<std::uint64_t>(height) > kMaxLogoPixels) {
     return fail("That image is too large; use one under 40 megapixels");

@@ -7,7 +7,8 @@ namespace invoices::money {
 std::string format_cents(std::int64_t cents) {
   bool negative = cents < 0;
   // Negating in unsigned arithmetic also covers the most negative value.
-  std::uint64_t magnitude = negative ? 0 - static_cast<std::uint64_t>(cents) : static_cast<std::uint64_t>(cents);
+  std::uint64_t magnitude =
+      negative ? 0 - static_cast<std::uint64_t>(cents) : static_cast<std::uint64_t>(cents);
   std::string digits = std::to_string(magnitude / 100);
   std::string grouped;
   grouped.reserve(digits.size() + digits.size() / 3);
@@ -19,8 +20,9 @@ std::string format_cents(std::int64_t cents) {
 }
 
 std::string format_date(const CalendarDate& date) {
-  static constexpr const char* kMonths[] = {"January", "February", "March",     "April",   "May",      "June",
-                                            "July",    "August",   "September", "October", "November", "December"};
+  static constexpr const char* kMonths[] = {"January",   "February", "March",    "April",
+                                            "May",       "June",     "July",     "August",
+                                            "September", "October",  "November", "December"};
   const char* month = date.month >= 1 && date.month <= 12 ? kMonths[date.month - 1] : "";
   return fmt::format("{} {}, {}", month, date.day, date.year);
 }

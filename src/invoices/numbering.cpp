@@ -33,10 +33,12 @@ db::Result<void> ensure_retired_table(db::Connection& conn) {
 }
 
 db::Result<std::optional<std::int64_t>> highest_retired(db::Connection& conn, int year) {
-  auto exists = TRY(conn.query_value<bool>(
-      "SELECT EXISTS(SELECT 1 FROM sqlite_master WHERE type = 'table' AND name = 'invoice_numbers_retired')"));
+  auto exists =
+      TRY(conn.query_value<bool>("SELECT EXISTS(SELECT 1 FROM sqlite_master WHERE type = 'table' AND name = "
+                                 "'invoice_numbers_retired')"));
   if (!exists) return std::optional<std::int64_t>{};
-  return conn.query_optional<std::int64_t>("SELECT highest FROM invoice_numbers_retired WHERE year = ?1", year);
+  return conn.query_optional<std::int64_t>("SELECT highest FROM invoice_numbers_retired WHERE year = ?1",
+                                           year);
 }
 
 // "INV-2026-0042" gives 2026 and 42; other texts give nothing.
@@ -60,7 +62,8 @@ std::optional<std::pair<int, std::int64_t>> split_number(const std::string& numb
 std::string format_invoice_number(int year, std::int64_t n) { return fmt::format("INV-{}-{:04}", year, n); }
 
 db::Result<std::int64_t> read_next_number(db::Connection& conn, int year) {
-  auto next = TRY(conn.query_optional<std::int64_t>("SELECT next_number FROM invoice_sequences WHERE year = ?1", year));
+  auto next = TRY(
+      conn.query_optional<std::int64_t>("SELECT next_number FROM invoice_sequences WHERE year = ?1", year));
   return next.value_or(1);
 }
 
@@ -86,7 +89,8 @@ db::Result<std::string> allocate_invoice_number(db::Connection& conn, int year) 
 }
 
 db::Result<void> set_next_number(db::Connection& conn, int year, std::int64_t n) {
-  if (n < 1 || n > 99999) return std::unexpected(std::string("The next invoice number must be between 1 and 99999"));
+  if (n < 1 || n > 99999)
+    return std::unexpected(std::string("The next invoice number must be between 1 and 99999"));
   const std::string prefix = year_prefix(year);
   auto issued = TRY(conn.query_value<std::optional<std::int64_t>>(
       "SELECT MAX(CAST(SUBSTR(number, ?2) AS INTEGER)) FROM invoices WHERE number LIKE ?1", prefix + "%",
@@ -97,7 +101,8 @@ db::Result<void> set_next_number(db::Connection& conn, int year, std::int64_t n)
   std::optional<std::int64_t> highest = issued;
   if (retired && (!highest || *retired > *highest)) highest = retired;
   if (highest && *highest >= n) {
-    return std::unexpected(fmt::format("{}{:04} is already issued; choose a higher number", prefix, *highest));
+    return std::unexpected(
+        fmt::format("{}{:04} is already issued; choose a higher number", prefix, *highest));
   }
   return store_next_number(conn, year, n);
 }

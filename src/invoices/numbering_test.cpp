@@ -17,7 +17,8 @@ class NumberingTest : public testing::InvoiceFixture {
     ASSERT_TRUE(r) << r.error();
   }
   void set_counter(int year, std::int64_t next) {
-    auto r = conn().execute("INSERT OR REPLACE INTO invoice_sequences (year, next_number) VALUES (?1, ?2)", year, next);
+    auto r = conn().execute("INSERT OR REPLACE INTO invoice_sequences (year, next_number) VALUES (?1, ?2)",
+                            year, next);
     ASSERT_TRUE(r) << r.error();
   }
   std::int64_t counter(int year) { return read_next_number(conn(), year).value(); }

@@ -37,6 +37,7 @@ std::string export_file_name(const std::optional<std::string>& number, std::stri
 // Writes the bytes to the chosen path ("pdf" added when it has no
 // extension) through "{path}.hourlark-tmp"-style temporary file and a
 // rename; answers the path written, or "Could not save the PDF: {}".
-std::expected<std::filesystem::path, std::string> write_export_file(std::filesystem::path target, const PdfBytes& bytes);
+std::expected<std::filesystem::path, std::string> write_export_file(std::filesystem::path target,
+                                                                    const PdfBytes& bytes);
 
 }  // namespace invoices

@@ -109,11 +109,12 @@ class PdfCommandsTest : public testing::InvoiceFixture {
 
   // A dialog that answers the given path and remembers the suggestion.
   commands::ChooseSavePath choose(std::optional<fs::path> answer) {
-    return [this, answer](const std::string& suggested) -> std::expected<std::optional<fs::path>, std::string> {
-      suggested_ = suggested;
-      ++dialogs_;
-      return answer;
-    };
+    return
+        [this, answer](const std::string& suggested) -> std::expected<std::optional<fs::path>, std::string> {
+          suggested_ = suggested;
+          ++dialogs_;
+          return answer;
+        };
   }
 
   std::string suggested_;
@@ -132,7 +133,8 @@ TEST_F(PdfCommandsTest, ThePreviewIsADraftAndStoresNothing) {
 
   auto invalid = draft();
   invalid.terms_days = 400;
-  EXPECT_EQ(commands::render_invoice_preview(access_, invalid).error(), "Payment terms must be between 0 and 365 days");
+  EXPECT_EQ(commands::render_invoice_preview(access_, invalid).error(),
+            "Payment terms must be between 0 and 365 days");
 }
 
 TEST_F(PdfCommandsTest, SixtyLinesOfPaymentInstructionsRunOntoASecondPage) {

@@ -112,12 +112,14 @@ db::Result<std::optional<db::Blob>> read_logo(db::Connection& conn) {
 }
 
 db::Result<void> store_logo(db::Connection& conn, const db::Blob& png, std::int64_t now) {
-  return conn.execute("UPDATE invoice_profile SET logo = ?1, logo_mime = 'image/png', updated_at = ?2 WHERE id = 1",
-                      png, now);
+  return conn.execute(
+      "UPDATE invoice_profile SET logo = ?1, logo_mime = 'image/png', updated_at = ?2 WHERE id = 1", png,
+      now);
 }
 
 db::Result<void> clear_logo(db::Connection& conn, std::int64_t now) {
-  return conn.execute("UPDATE invoice_profile SET logo = NULL, logo_mime = NULL, updated_at = ?1 WHERE id = 1", now);
+  return conn.execute(
+      "UPDATE invoice_profile SET logo = NULL, logo_mime = NULL, updated_at = ?1 WHERE id = 1", now);
 }
 
 }  // namespace invoices

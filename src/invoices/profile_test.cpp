@@ -22,8 +22,10 @@ std::vector<std::uint8_t> encode(int w, int h, int channels, bool jpeg) {
     auto* o = static_cast<std::vector<std::uint8_t>*>(ctx);
     o->insert(o->end(), static_cast<std::uint8_t*>(data), static_cast<std::uint8_t*>(data) + size);
   };
-  if (jpeg) stbi_write_jpg_to_func(sink, &out, w, h, channels, pixels.data(), 90);
-  else stbi_write_png_to_func(sink, &out, w, h, channels, pixels.data(), w * channels);
+  if (jpeg)
+    stbi_write_jpg_to_func(sink, &out, w, h, channels, pixels.data(), 90);
+  else
+    stbi_write_png_to_func(sink, &out, w, h, channels, pixels.data(), w * channels);
   return out;
 }
 
@@ -50,7 +52,8 @@ struct Decoded {
 
 Decoded png_info(const std::vector<std::uint8_t>& png) {
   Decoded d;
-  EXPECT_TRUE(stbi_info_from_memory(png.data(), static_cast<int>(png.size()), &d.width, &d.height, &d.channels));
+  EXPECT_TRUE(
+      stbi_info_from_memory(png.data(), static_cast<int>(png.size()), &d.width, &d.height, &d.channels));
   return d;
 }
 
@@ -80,10 +83,11 @@ TEST_F(ProfileTest, StoresTrimmedFieldsAndAnswersTheStoredProfile) {
   auto r = commands::update_invoice_profile(access_, p);
   ASSERT_TRUE(r) << r.error();
   const int year = local_year();
-  EXPECT_EQ(r->dump(), "{\"name\":\"Kestrel Design Studio\",\"address\":\"221 Larkspur Lane\\nPortland, OR 97205\","
-                       "\"email\":null,\"phone\":\"+1 503 555 0199\",\"paymentInstructions\":null,"
-                       "\"defaultNotes\":null,\"defaultTermsDays\":15,\"hasLogo\":false,\"numberYear\":" +
-                           std::to_string(year) + ",\"nextNumber\":12}");
+  EXPECT_EQ(r->dump(),
+            "{\"name\":\"Kestrel Design Studio\",\"address\":\"221 Larkspur Lane\\nPortland, OR 97205\","
+            "\"email\":null,\"phone\":\"+1 503 555 0199\",\"paymentInstructions\":null,"
+            "\"defaultNotes\":null,\"defaultTermsDays\":15,\"hasLogo\":false,\"numberYear\":" +
+                std::to_string(year) + ",\"nextNumber\":12}");
   auto read = commands::get_invoice_profile(access_);
   ASSERT_TRUE(read) << read.error();
   EXPECT_EQ(read->dump(), r->dump());
@@ -99,13 +103,18 @@ TEST_F(ProfileTest, RefusesTheFirstBadFieldAndChangesNothing) {
     const char* message;
   };
   const Case cases[] = {
-      {"121-character name", [](ProfileInput& p) { p.name = std::string(121, 'n'); p.default_terms_days = -1; },
+      {"121-character name",
+       [](ProfileInput& p) {
+         p.name = std::string(121, 'n');
+         p.default_terms_days = -1;
+       },
        "Business name is too long"},
       {"9-line address", [](ProfileInput& p) { p.address = "1\n2\n3\n4\n\n6\n7\n8\n9"; },
        "Address is too long (500 characters, 8 lines)"},
       {"501-character address", [](ProfileInput& p) { p.address = std::string(501, 'a'); },
        "Address is too long (500 characters, 8 lines)"},
-      {"terms -1", [](ProfileInput& p) { p.default_terms_days = -1; }, "Payment terms must be between 0 and 365 days"},
+      {"terms -1", [](ProfileInput& p) { p.default_terms_days = -1; },
+       "Payment terms must be between 0 and 365 days"},
       {"long email", [](ProfileInput& p) { p.email = std::string(121, 'e'); }, "Email is too long"},
       {"long phone", [](ProfileInput& p) { p.phone = std::string(121, '1'); }, "Phone is too long"},
       {"long instructions", [](ProfileInput& p) { p.payment_instructions = std::string(2001, 'p'); },
@@ -126,7 +135,10 @@ TEST_F(ProfileTest, RefusesTheFirstBadFieldAndChangesNothing) {
       [&](ProfileInput& p) { p.name = e120; },
       [](ProfileInput& p) { p.address = "1\n2\n3\n4\n5\n6\n7\n8\n\n  \n"; },
       [](ProfileInput& p) { p.default_terms_days = 365; },
-      [](ProfileInput& p) { p.name = ""; p.address = ""; },
+      [](ProfileInput& p) {
+        p.name = "";
+        p.address = "";
+      },
   };
   for (const auto& change : accepted) {
     ProfileInput p = input();
@@ -139,7 +151,8 @@ TEST_F(ProfileTest, RefusesTheFirstBadFieldAndChangesNothing) {
 TEST_F(ProfileTest, DecodesTheProfileArgumentStrictly) {
   auto decode = [](const char* text) { return ProfileInput::from_value(json::parse_text(text).value()); };
   EXPECT_EQ(decode(R"({"address":"","defaultTermsDays":1})").error(), "missing field `name`");
-  EXPECT_EQ(decode(R"({"name":"a","name":"b","address":"","defaultTermsDays":1})").error(), "duplicate field `name`");
+  EXPECT_EQ(decode(R"({"name":"a","name":"b","address":"","defaultTermsDays":1})").error(),
+            "duplicate field `name`");
   auto ok = decode(R"({"name":"a","address":"","defaultTermsDays":-1,"nextNumber":null,"other":1})");
   ASSERT_TRUE(ok) << ok.error();
   EXPECT_EQ(ok->default_terms_days, -1);
@@ -152,11 +165,9 @@ TEST_F(ProfileTest, StoresLogosAsPngsThatFitTheBox) {
     bool jpeg;
     int stored_w, stored_h, stored_channels;
   } cases[] = {
-      {3000, 1000, 3, false, 672, 224, 3},
-      {720, 224, 4, false, 720, 224, 4},
-      {100, 2000, 3, true, 11, 224, 3},
-      {40, 20, 1, false, 40, 20, 3},   // grey becomes RGB
-      {40, 20, 2, false, 40, 20, 4},   // grey with alpha becomes RGBA
+      {3000, 1000, 3, false, 672, 224, 3}, {720, 224, 4, false, 720, 224, 4},
+      {100, 2000, 3, true, 11, 224, 3},    {40, 20, 1, false, 40, 20, 3},  // grey becomes RGB
+      {40, 20, 2, false, 40, 20, 4},                                       // grey with alpha becomes RGBA
   };
   for (const auto& c : cases) {
     auto file = encode(c.w, c.h, c.channels, c.jpeg);
@@ -190,7 +201,8 @@ TEST_F(ProfileTest, RefusesLogosByTheirBytesAndKeepsTheStoredOne) {
   std::copy(good.begin(), good.begin() + 8, oversized.begin());
   std::vector<std::uint8_t> at_limit(kMaxLogoBytes, 0);
   std::copy(good.begin(), good.begin() + 8, at_limit.begin());
-  std::vector<std::uint8_t> truncated(good.begin(), good.begin() + static_cast<std::ptrdiff_t>(good.size() / 2));
+  std::vector<std::uint8_t> truncated(good.begin(),
+                                      good.begin() + static_cast<std::ptrdiff_t>(good.size() / 2));
   std::vector<std::uint8_t> corrupt = good;
   for (std::size_t i = 40; i < corrupt.size(); ++i) corrupt[i] ^= 0x5A;
 
@@ -205,7 +217,8 @@ TEST_F(ProfileTest, RefusesLogosByTheirBytesAndKeepsTheStoredOne) {
       {"GIF", gif, "Choose a PNG or JPEG logo"},
       {"WebP", webp, "Choose a PNG or JPEG logo"},
       {"PDF", pdf, "Choose a PNG or JPEG logo"},
-      {"JPEG of 8000 x 5001", jpeg_claiming(8000, 5001), "That image is too large; use one under 40 megapixels"},
+      {"JPEG of 8000 x 5001", jpeg_claiming(8000, 5001),
+       "That image is too large; use one under 40 megapixels"},
       {"truncated PNG", truncated, "That image could not be read"},
       {"corrupt PNG", corrupt, "That image could not be read"},
   };
@@ -223,7 +236,7 @@ TEST(LogoSize, FitsWithinTheBoxRoundingEachSide) {
     int w, h;
     Size fitted;
   } cases[] = {{3000, 1000, {672, 224}}, {720, 224, {720, 224}}, {100, 2000, {11, 224}},
-               {10, 10, {10, 10}},      {5000, 1, {720, 1}},     {1, 5000, {1, 224}}};
+               {10, 10, {10, 10}},       {5000, 1, {720, 1}},    {1, 5000, {1, 224}}};
   for (const auto& c : cases) EXPECT_EQ(fitted_logo_size(c.w, c.h), c.fitted) << c.w << "x" << c.h;
 }
 
@@ -234,8 +247,10 @@ TEST(LogoResize, KeepsFlatColoursAndTransparentEdgesClean) {
   for (int y = 0; y < 40; ++y) {
     for (int x = 0; x < 80; ++x) {
       bool opaque = x < 40;
-      if (opaque) rgba.insert(rgba.end(), {200, 100, 50, 255});
-      else rgba.insert(rgba.end(), {0, 0, 0, 0});
+      if (opaque)
+        rgba.insert(rgba.end(), {200, 100, 50, 255});
+      else
+        rgba.insert(rgba.end(), {0, 0, 0, 0});
     }
   }
   auto out = resize_lanczos3(rgba, 80, 40, 4, 20, 10);

@@ -7,7 +7,7 @@ namespace invoices {
 namespace {
 
 // Both invoice queries select these first, so that one reader serves both.
-#define INVOICE_SUMMARY_COLUMNS                                                                  \
+#define INVOICE_SUMMARY_COLUMNS                                                               \
   "id, number, client_id, client_name, status, currency, issue_date, due_date, total_cents, " \
   "created_at, issued_at, paid_at"
 

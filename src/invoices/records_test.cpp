@@ -15,7 +15,8 @@ class RecordsTest : public testing::InvoiceFixture {
       INSERT INTO invoices (id, client_id, client_name, currency, status, number, issued_at, created_at, updated_at)
       VALUES (?1, 'c1', 'Acme', 'USD', ?2, ?3, ?4, ?5, ?5))sql",
                             id, issued_at ? "open" : "draft",
-                            issued_at ? std::optional<std::string>("INV-" + id) : std::nullopt, issued_at, created_at);
+                            issued_at ? std::optional<std::string>("INV-" + id) : std::nullopt, issued_at,
+                            created_at);
     ASSERT_TRUE(r) << r.error();
   }
 };
@@ -34,10 +35,11 @@ TEST_F(RecordsTest, ListsIssuedInvoicesByIssueTimeAndDraftsByCreationNewestFirst
   std::vector<std::string> ids;
   for (const auto& s : *list) ids.push_back(s["id"]);
   EXPECT_EQ(ids, (std::vector<std::string>{"d-same-time", "b-issued-late", "c-new-draft", "a-old-draft"}));
-  EXPECT_EQ((*list)[3].dump(),
-            R"({"id":"a-old-draft","number":null,"clientId":"c1","clientName":"Acme","status":"draft",)"
-            R"("currency":"USD","issueDate":null,"dueDate":null,"totalCents":0,"createdAt":100,"issuedAt":null,)"
-            R"("paidAt":null})");
+  EXPECT_EQ(
+      (*list)[3].dump(),
+      R"({"id":"a-old-draft","number":null,"clientId":"c1","clientName":"Acme","status":"draft",)"
+      R"("currency":"USD","issueDate":null,"dueDate":null,"totalCents":0,"createdAt":100,"issuedAt":null,)"
+      R"("paidAt":null})");
 }
 
 TEST_F(RecordsTest, ReadsAnInvoiceWithItsLinesInPositionOrderAndEveryMemberWritten) {
@@ -50,17 +52,18 @@ TEST_F(RecordsTest, ReadsAnInvoiceWithItsLinesInPositionOrderAndEveryMemberWritt
            ('l1', 'inv', 0, 'time', 'e1', 'Website', 'Design', 10, 3600010, 100, 'hrs', 9550, 9550);)sql");
   auto inv = commands::get_invoice(access_, "inv");
   ASSERT_TRUE(inv) << inv.error();
-  EXPECT_EQ(inv->dump(),
-            R"({"id":"inv","number":null,"clientId":"c1","clientName":"Acme","status":"draft","currency":"USD",)"
-            R"("issueDate":null,"dueDate":null,"totalCents":0,"createdAt":100,"issuedAt":null,"paidAt":null,)"
-            R"("billToEmail":null,"billToAddress":null,"fromName":"Me","fromAddress":"Here","fromEmail":null,)"
-            R"("fromPhone":null,"termsDays":30,"subject":"S","notes":null,"paymentInstructions":null,"lines":[)"
-            R"({"id":"l1","kind":"time","entryId":"e1","projectName":"Website","description":"Design",)"
-            R"("startedAt":10,"endedAt":3600010,"quantityHundredths":100,"unit":"hrs","rateCents":9550,)"
-            R"("amountCents":9550},)"
-            R"({"id":"l2","kind":"manual","entryId":null,"projectName":"","description":"Hosting",)"
-            R"("startedAt":null,"endedAt":null,"quantityHundredths":150,"unit":"mo","rateCents":12550,)"
-            R"("amountCents":18825}]})");
+  EXPECT_EQ(
+      inv->dump(),
+      R"({"id":"inv","number":null,"clientId":"c1","clientName":"Acme","status":"draft","currency":"USD",)"
+      R"("issueDate":null,"dueDate":null,"totalCents":0,"createdAt":100,"issuedAt":null,"paidAt":null,)"
+      R"("billToEmail":null,"billToAddress":null,"fromName":"Me","fromAddress":"Here","fromEmail":null,)"
+      R"("fromPhone":null,"termsDays":30,"subject":"S","notes":null,"paymentInstructions":null,"lines":[)"
+      R"({"id":"l1","kind":"time","entryId":"e1","projectName":"Website","description":"Design",)"
+      R"("startedAt":10,"endedAt":3600010,"quantityHundredths":100,"unit":"hrs","rateCents":9550,)"
+      R"("amountCents":9550},)"
+      R"({"id":"l2","kind":"manual","entryId":null,"projectName":"","description":"Hosting",)"
+      R"("startedAt":null,"endedAt":null,"quantityHundredths":150,"unit":"mo","rateCents":12550,)"
+      R"("amountCents":18825}]})");
 }
 
 TEST_F(RecordsTest, AnUnreadableHeaderIsNotFoundWhileABadLineIsADatabaseError) {

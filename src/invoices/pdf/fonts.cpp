@@ -46,8 +46,10 @@ bool read_metrics(FT_Face face, FaceMetrics& m) {
   FT_UInt gid = 0;
   FT_ULong c = FT_Get_First_Char(face, &gid);
   while (gid != 0) {
-    if (c < 0x10000) m.bmp_glyphs[c] = static_cast<std::uint16_t>(gid);
-    else m.astral_glyphs.emplace(static_cast<char32_t>(c), gid);
+    if (c < 0x10000)
+      m.bmp_glyphs[c] = static_cast<std::uint16_t>(gid);
+    else
+      m.astral_glyphs.emplace(static_cast<char32_t>(c), gid);
     c = FT_Get_Next_Char(face, c, &gid);
   }
   auto count = static_cast<FT_UInt>(face->num_glyphs);
@@ -64,7 +66,8 @@ bool read_metrics(FT_Face face, FaceMetrics& m) {
 }
 
 // A face for cairo that owns its FreeType face; nullptr on failure.
-cairo_font_face_t* make_face(const std::shared_ptr<Library>& library, std::string_view bytes, FaceMetrics& metrics) {
+cairo_font_face_t* make_face(const std::shared_ptr<Library>& library, std::string_view bytes,
+                             FaceMetrics& metrics) {
   auto holder = std::make_unique<FaceHolder>();
   holder->library = library;
   if (FT_New_Memory_Face(library->lib, reinterpret_cast<const FT_Byte*>(bytes.data()),
@@ -78,7 +81,8 @@ cairo_font_face_t* make_face(const std::shared_ptr<Library>& library, std::strin
     cairo_font_face_destroy(face);
     return nullptr;
   }
-  if (cairo_font_face_set_user_data(face, &kHolderKey, holder.get(), destroy_holder) != CAIRO_STATUS_SUCCESS) {
+  if (cairo_font_face_set_user_data(face, &kHolderKey, holder.get(), destroy_holder) !=
+      CAIRO_STATUS_SUCCESS) {
     cairo_font_face_destroy(face);
     return nullptr;
   }
@@ -90,7 +94,8 @@ cairo_font_face_t* make_face(const std::shared_ptr<Library>& library, std::strin
 
 bool is_layout_space(char32_t c) {
   return (c >= 0x09 && c <= 0x0D) || c == 0x20 || c == 0x85 || c == 0xA0 || c == 0x1680 ||
-         (c >= 0x2000 && c <= 0x200A) || c == 0x2028 || c == 0x2029 || c == 0x202F || c == 0x205F || c == 0x3000;
+         (c >= 0x2000 && c <= 0x200A) || c == 0x2028 || c == 0x2029 || c == 0x202F || c == 0x205F ||
+         c == 0x3000;
 }
 
 std::uint32_t FaceMetrics::glyph_of(char32_t c) const {
@@ -133,10 +138,10 @@ std::shared_ptr<const InvoiceFonts> parse_fonts(std::string_view regular, std::s
 std::shared_ptr<const InvoiceFonts> load_fonts() {
   thread_local std::optional<std::shared_ptr<const InvoiceFonts>> slot;
   if (!slot) {
-    slot = parse_fonts(
-        std::string_view(reinterpret_cast<const char*>(font_data::noto_sans_regular_bytes),
-                         font_data::noto_sans_regular_size),
-        std::string_view(reinterpret_cast<const char*>(font_data::noto_sans_bold_bytes), font_data::noto_sans_bold_size));
+    slot = parse_fonts(std::string_view(reinterpret_cast<const char*>(font_data::noto_sans_regular_bytes),
+                                        font_data::noto_sans_regular_size),
+                       std::string_view(reinterpret_cast<const char*>(font_data::noto_sans_bold_bytes),
+                                        font_data::noto_sans_bold_size));
   }
   return *slot;
 }

@@ -18,9 +18,9 @@ struct FaceMetrics {
   std::uint16_t units_per_em = 1000;
   bool has_space = false;
   std::uint16_t space_advance = 0;
-  std::vector<std::uint16_t> bmp_glyphs;                   // glyph of each BMP character, 0 when none
+  std::vector<std::uint16_t> bmp_glyphs;                      // glyph of each BMP character, 0 when none
   std::unordered_map<char32_t, std::uint32_t> astral_glyphs;  // characters above U+FFFF
-  std::vector<std::uint16_t> advances;                     // horizontal advance of each glyph
+  std::vector<std::uint16_t> advances;                        // horizontal advance of each glyph
 
   std::uint32_t glyph_of(char32_t c) const;
   // The advance layout uses for a character, in font units.

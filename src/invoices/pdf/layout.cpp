@@ -23,14 +23,14 @@ constexpr float kLabelSize = 8.6f;
 constexpr float kBodySize = 10;
 
 // Appends a text at a layout position; an empty text appends nothing.
-void draw_text(LayoutPage& page, const InvoiceFonts&, bool bold, std::u32string text, Rgb colour, double x, double y,
-               float size) {
+void draw_text(LayoutPage& page, const InvoiceFonts&, bool bold, std::u32string text, Rgb colour, double x,
+               double y, float size) {
   if (text.empty()) return;
   page.ops.push_back(DrawOp{DrawOp::Kind::kText, std::move(text), bold, size, colour, x, y});
 }
 
-void draw_text(LayoutPage& page, const InvoiceFonts& fonts, bool bold, std::string_view text, Rgb colour, double x,
-               double y, float size) {
+void draw_text(LayoutPage& page, const InvoiceFonts& fonts, bool bold, std::string_view text, Rgb colour,
+               double x, double y, float size) {
   draw_text(page, fonts, bold, clean_text(text), colour, x, y, size);
 }
 
@@ -41,8 +41,8 @@ void draw_text_right(LayoutPage& page, const InvoiceFonts& fonts, bool bold, std
   draw_text(page, fonts, bold, std::move(text), colour, right - width, y, size);
 }
 
-void draw_text_right(LayoutPage& page, const InvoiceFonts& fonts, bool bold, std::string_view text, Rgb colour,
-                     double right, double y, float size) {
+void draw_text_right(LayoutPage& page, const InvoiceFonts& fonts, bool bold, std::string_view text,
+                     Rgb colour, double right, double y, float size) {
   draw_text_right(page, fonts, bold, clean_text(text), colour, right, y, size);
 }
 
@@ -98,10 +98,12 @@ class PageBuilder {
     const std::size_t description_lines = lines.size();
     if (row.detail) {
       auto detail = wrap_text(fonts_, false, *row.detail, 290, kLabelSize);
-      lines.insert(lines.end(), std::make_move_iterator(detail.begin()), std::make_move_iterator(detail.end()));
+      lines.insert(lines.end(), std::make_move_iterator(detail.begin()),
+                   std::make_move_iterator(detail.end()));
     }
     // A row of up to three lines moves to the next page whole.
-    if (y_ + std::min(static_cast<double>(lines.size()) * kLineStep + 8, 48.5) > kContentLimit) new_page(true);
+    if (y_ + std::min(static_cast<double>(lines.size()) * kLineStep + 8, 48.5) > kContentLimit)
+      new_page(true);
     for (std::size_t i = 0; i < lines.size(); ++i) {
       if (y_ + 17.5 > kContentLimit) new_page(true);
       LayoutPage& p = page();
@@ -109,7 +111,8 @@ class PageBuilder {
       draw_text(p, fonts_, false, std::move(lines[i]), is_detail ? kMuted : kInk, kLeft, y_,
                 is_detail ? kLabelSize : kBodySize);
       if (i == 0) {
-        draw_text_right(p, fonts_, false, money::format_quantity(row.quantity, row.unit), kInk, 396, y_, 9.6f);
+        draw_text_right(p, fonts_, false, money::format_quantity(row.quantity, row.unit), kInk, 396, y_,
+                        9.6f);
         draw_text_right(p, fonts_, false, money::format_cents(row.rate), kInk, 476, y_, 9.6f);
         draw_text_right(p, fonts_, false, money::format_cents(row.amount), kInk, kRight, y_, 9.6f);
       }
@@ -200,7 +203,8 @@ std::vector<LayoutPage> layout_invoice(const PrintableInvoice& inv, const Invoic
     std::u32string label = clean_text(fact.label);
     double label_width = text_width(fonts, false, label, kBodySize);
     draw_text(first, fonts, false, std::move(label), kMuted, kLeft, fact_y, kBodySize);
-    draw_text(first, fonts, false, std::string_view(fact.value), kInk, kLeft + label_width, fact_y, kBodySize);
+    draw_text(first, fonts, false, std::string_view(fact.value), kInk, kLeft + label_width, fact_y,
+              kBodySize);
     fact_y += 15;
   }
   double left_y = top + 97;
@@ -240,8 +244,10 @@ std::vector<LayoutPage> layout_invoice(const PrintableInvoice& inv, const Invoic
   }
 
   PageBuilder builder(fonts, number_text, draft, std::move(first), y + 34);
-  if (builder.y() > kTableStartLimit) builder.new_page(true);
-  else builder.draw_table_header();
+  if (builder.y() > kTableStartLimit)
+    builder.new_page(true);
+  else
+    builder.draw_table_header();
 
   for (const auto& row : inv.rows) builder.draw_row(row);
   builder.draw_totals(inv.total);

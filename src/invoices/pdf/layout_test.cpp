@@ -32,7 +32,8 @@ class LayoutTest : public ::testing::Test {
     p.terms = "Net 30";
     p.from_name = "Kestrel Design Studio";
     p.bill_to_name = "Acme";
-    for (int i = 0; i < rows; ++i) p.rows.push_back({"Row " + std::to_string(i), "hrs", std::nullopt, 150, 12550, 18825});
+    for (int i = 0; i < rows; ++i)
+      p.rows.push_back({"Row " + std::to_string(i), "hrs", std::nullopt, 150, 12550, 18825});
     p.total = 18825 * rows;
     return p;
   }
@@ -44,7 +45,8 @@ class LayoutTest : public ::testing::Test {
   static std::vector<Placed> texts(const LayoutPage& page) {
     std::vector<Placed> out;
     for (const auto& op : page.ops) {
-      if (op.kind == DrawOp::Kind::kText) out.push_back({text::to_utf8(op.text), op.x, op.y, op.bold, op.size});
+      if (op.kind == DrawOp::Kind::kText)
+        out.push_back({text::to_utf8(op.text), op.x, op.y, op.bold, op.size});
     }
     return out;
   }
@@ -74,8 +76,9 @@ TEST_F(LayoutTest, PlacesTheFirstPageBlocksAtTheirFixedPositions) {
   EXPECT_TRUE(title->bold);
   EXPECT_EQ(title->size, 26);
 
-  const std::pair<const char*, const char*> facts[] = {
-      {"Invoice: ", "INV-2026-0007"}, {"Issue Date: ", "September 29, 2026"}, {"Due Date: ", "October 29, 2026 (Net 30)"}};
+  const std::pair<const char*, const char*> facts[] = {{"Invoice: ", "INV-2026-0007"},
+                                                       {"Issue Date: ", "September 29, 2026"},
+                                                       {"Due Date: ", "October 29, 2026 (Net 30)"}};
   double y = 106;
   for (auto [label, value] : facts) {
     auto l = find(page, label), v = find(page, value);

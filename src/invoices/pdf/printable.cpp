@@ -22,7 +22,8 @@ std::vector<std::string> block_lines(const std::optional<std::string>& block) {
   return lines;
 }
 
-std::expected<PrintableInvoice, std::string> prepare_printable(const Invoice& invoice, std::optional<db::Blob> logo,
+std::expected<PrintableInvoice, std::string> prepare_printable(const Invoice& invoice,
+                                                               std::optional<db::Blob> logo,
                                                                std::optional<std::string> number) {
   if (!invoice.issue_date) return std::unexpected(std::string("Set an issue date"));
   auto issue = util::parse_date(*invoice.issue_date);
@@ -46,10 +47,11 @@ std::expected<PrintableInvoice, std::string> prepare_printable(const Invoice& in
 
   p.rows.reserve(invoice.lines.size());
   for (const auto& line : invoice.lines) {
-    PrintableRow row{line.description, line.unit, std::nullopt, line.quantity_hundredths, line.rate_cents,
-                     line.amount_cents};
+    PrintableRow row{line.description,         line.unit,       std::nullopt,
+                     line.quantity_hundredths, line.rate_cents, line.amount_cents};
     if (line.kind == "time") {
-      std::optional<CalendarDate> started = line.started_at ? util::local_date(*line.started_at) : std::nullopt;
+      std::optional<CalendarDate> started =
+          line.started_at ? util::local_date(*line.started_at) : std::nullopt;
       row.detail = line.project_name + " \u00B7 " + (started ? money::format_date(*started) : "");
     }
     p.rows.push_back(std::move(row));

@@ -29,8 +29,10 @@ class ZoneGuard {
     tzset();
   }
   ~ZoneGuard() {
-    if (old_) setenv("TZ", old_->c_str(), 1);
-    else unsetenv("TZ");
+    if (old_)
+      setenv("TZ", old_->c_str(), 1);
+    else
+      unsetenv("TZ");
     tzset();
   }
 
@@ -55,7 +57,8 @@ TEST(PreparePrintable, WritesDatesTermsAndBlocks) {
   EXPECT_EQ(p->issue_date, "September 29, 2026");
   EXPECT_EQ(p->due_date, "October 29, 2026");
   EXPECT_EQ(p->terms, "Net 30");
-  EXPECT_EQ(p->bill_to_lines, (std::vector<std::string>{"Hauptstraße 5", "10115 Berlin", " billing@example.com "}));
+  EXPECT_EQ(p->bill_to_lines,
+            (std::vector<std::string>{"Hauptstraße 5", "10115 Berlin", " billing@example.com "}));
   EXPECT_EQ(p->from_lines, (std::vector<std::string>{"221 Larkspur Lane", "me@example.com"}));
 
   inv.terms_days.reset();
@@ -72,7 +75,8 @@ TEST(PreparePrintable, FillsPlaceholdersForAnEmptyFromBlock) {
   auto p = prepare_printable(inv, std::nullopt, std::nullopt);
   ASSERT_TRUE(p);
   EXPECT_EQ(p->from_name, "Your business name");
-  EXPECT_EQ(p->from_lines, (std::vector<std::string>{"Add your address in the From section", "+1 503 555 0199"}));
+  EXPECT_EQ(p->from_lines,
+            (std::vector<std::string>{"Add your address in the From section", "+1 503 555 0199"}));
 
   inv.from_name = "  ";
   inv.from_address = "\n";

@@ -36,8 +36,8 @@ void set_colour(cairo_t* cr, Rgb c) { cairo_set_source_rgb(cr, c.r, c.g, c.b); }
 
 // One run of glyphs placed by the same advances layout measured with, with
 // the characters attached so that the text can be found and copied.
-void show_run(cairo_t* cr, const InvoiceFonts& fonts, bool bold, const std::u32string& run, float size, double x,
-              double y) {
+void show_run(cairo_t* cr, const InvoiceFonts& fonts, bool bold, const std::u32string& run, float size,
+              double x, double y) {
   const FaceMetrics& m = fonts.metrics(bold);
   std::string utf8 = text::to_utf8(run);
   std::vector<cairo_glyph_t> glyphs(run.size());
@@ -53,8 +53,9 @@ void show_run(cairo_t* cr, const InvoiceFonts& fonts, bool bold, const std::u32s
   }
   cairo_set_font_face(cr, fonts.face(bold));
   cairo_set_font_size(cr, size);
-  cairo_show_text_glyphs(cr, utf8.data(), static_cast<int>(utf8.size()), glyphs.data(), static_cast<int>(glyphs.size()),
-                         clusters.data(), static_cast<int>(clusters.size()), cairo_text_cluster_flags_t{});
+  cairo_show_text_glyphs(cr, utf8.data(), static_cast<int>(utf8.size()), glyphs.data(),
+                         static_cast<int>(glyphs.size()), clusters.data(), static_cast<int>(clusters.size()),
+                         cairo_text_cluster_flags_t{});
 }
 
 void draw_watermark(cairo_t* cr, const InvoiceFonts& fonts) {
@@ -77,7 +78,8 @@ void draw_watermark(cairo_t* cr, const InvoiceFonts& fonts) {
 using SurfacePtr = std::unique_ptr<cairo_surface_t, decltype(&cairo_surface_destroy)>;
 
 SurfacePtr logo_surface(const LogoPixels& logo) {
-  SurfacePtr s(cairo_image_surface_create(CAIRO_FORMAT_ARGB32, logo.width, logo.height), cairo_surface_destroy);
+  SurfacePtr s(cairo_image_surface_create(CAIRO_FORMAT_ARGB32, logo.width, logo.height),
+               cairo_surface_destroy);
   if (cairo_surface_status(s.get()) != CAIRO_STATUS_SUCCESS) return s;
   cairo_surface_flush(s.get());
   unsigned char* data = cairo_image_surface_get_data(s.get());
@@ -132,7 +134,8 @@ std::expected<LogoPixels, std::string> decode_logo(const std::vector<std::uint8_
   stbi_uc* px = stbi_load_from_memory(bytes.data(), static_cast<int>(bytes.size()), &w, &h, &channels, 4);
   if (!px) {
     const char* reason = stbi_failure_reason();
-    return std::unexpected(fmt::format("Could not decode the logo image: {}", reason ? reason : "unknown error"));
+    return std::unexpected(
+        fmt::format("Could not decode the logo image: {}", reason ? reason : "unknown error"));
   }
   std::unique_ptr<stbi_uc, decltype(&stbi_image_free)> owned(px, stbi_image_free);
   if (w <= 0 || h <= 0) return std::unexpected(std::string("The logo image is empty"));
@@ -142,7 +145,8 @@ std::expected<LogoPixels, std::string> decode_logo(const std::vector<std::uint8_
 }
 
 std::expected<std::vector<std::uint8_t>, std::string> write_pdf(const std::vector<LayoutPage>& pages,
-                                                                const InvoiceFonts& fonts, const std::string& title,
+                                                                const InvoiceFonts& fonts,
+                                                                const std::string& title,
                                                                 const LogoPixels* logo) {
   std::vector<std::uint8_t> out;
   SurfacePtr surface(cairo_pdf_surface_create_for_stream(append_bytes, &out, kPageWidth, kPageHeight),
@@ -163,7 +167,8 @@ std::expected<std::vector<std::uint8_t>, std::string> write_pdf(const std::vecto
   cairo_surface_finish(surface.get());
   if (status == CAIRO_STATUS_SUCCESS) status = cairo_surface_status(surface.get());
   if (status != CAIRO_STATUS_SUCCESS) {
-    return std::unexpected(fmt::format("Could not write the invoice PDF: {}", cairo_status_to_string(status)));
+    return std::unexpected(
+        fmt::format("Could not write the invoice PDF: {}", cairo_status_to_string(status)));
   }
   return out;
 }

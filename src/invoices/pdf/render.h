@@ -23,7 +23,8 @@ struct LogoPixels {
   std::vector<std::uint8_t> rgba;
 };
 std::expected<std::vector<std::uint8_t>, std::string> write_pdf(const std::vector<LayoutPage>& pages,
-                                                                const InvoiceFonts& fonts, const std::string& title,
+                                                                const InvoiceFonts& fonts,
+                                                                const std::string& title,
                                                                 const LogoPixels* logo);
 
 // Decodes a PNG or JPEG logo for drawing: "The logo image is empty" or

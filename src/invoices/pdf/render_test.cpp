@@ -84,12 +84,13 @@ TEST_F(RenderTest, WritesALetterPageWithTheFontsEmbeddedAndTheTextFindable) {
   int subsets = 0;
   std::istringstream lines(f.fonts);
   for (std::string line; std::getline(lines, line);) {
-    if (line.size() > 7 && line[6] == '+' && contains(line, "NotoSans-") && contains(line, " yes yes ")) ++subsets;
+    if (line.size() > 7 && line[6] == '+' && contains(line, "NotoSans-") && contains(line, " yes yes "))
+      ++subsets;
   }
   EXPECT_EQ(subsets, 2) << f.fonts;
-  for (const char* text : {"Invoice", "INV-2026-0042", "Müller & Söhne GmbH", "Hauptstraße 5",
-                           "Website · September 29, 2026", "$188.25", "$213.25", "1.50 hrs", "1 mo",
-                           "PAYMENT INSTRUCTIONS", "Thank you!", "Page 1 of 1"}) {
+  for (const char* text :
+       {"Invoice", "INV-2026-0042", "Müller & Söhne GmbH", "Hauptstraße 5", "Website · September 29, 2026",
+        "$188.25", "$213.25", "1.50 hrs", "1 mo", "PAYMENT INSTRUCTIONS", "Thank you!", "Page 1 of 1"}) {
     EXPECT_TRUE(contains(f.text, text)) << text << "\n" << f.text;
   }
   EXPECT_FALSE(contains(f.text, "DRAFT"));

@@ -22,10 +22,14 @@ std::u32string clean_text(std::u32string_view text) {
   std::u32string out;
   out.reserve(text.size());
   for (char32_t c : text) {
-    if (c == U'\t') out.push_back(U' ');
-    else if (c == U'\n') out.push_back(c);
-    else if (c < 0x20 || (c >= 0x7F && c <= 0x9F)) continue;
-    else out.push_back(c);
+    if (c == U'\t')
+      out.push_back(U' ');
+    else if (c == U'\n')
+      out.push_back(c);
+    else if (c < 0x20 || (c >= 0x7F && c <= 0x9F))
+      continue;
+    else
+      out.push_back(c);
   }
   return out;
 }
@@ -40,8 +44,8 @@ float text_width(const InvoiceFonts& fonts, bool bold, std::string_view text, fl
   return text_width(fonts, bold, clean_text(text), size);
 }
 
-std::vector<std::u32string> wrap_text(const InvoiceFonts& fonts, bool bold, std::string_view text, float max_width,
-                                      float size) {
+std::vector<std::u32string> wrap_text(const InvoiceFonts& fonts, bool bold, std::string_view text,
+                                      float max_width, float size) {
   const FaceMetrics& m = fonts.metrics(bold);
   std::u32string cleaned = clean_text(text);
   std::vector<std::u32string> out;

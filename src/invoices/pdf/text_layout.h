@@ -23,7 +23,7 @@ float text_width(const InvoiceFonts& fonts, bool bold, std::string_view text, fl
 
 // Lines of at most max_width points; words that do not fit alone are broken
 // between characters. Always at least one (possibly empty) line.
-std::vector<std::u32string> wrap_text(const InvoiceFonts& fonts, bool bold, std::string_view text, float max_width,
-                                      float size);
+std::vector<std::u32string> wrap_text(const InvoiceFonts& fonts, bool bold, std::string_view text,
+                                      float max_width, float size);
 
 }  // namespace invoices::pdf

@@ -25,7 +25,10 @@ class TextLayoutTest : public ::testing::Test {
 };
 
 TEST_F(TextLayoutTest, CleaningKeepsLineFeedsAndDropsControls) {
-  EXPECT_EQ(clean_text("a\tb\r\nc\x01\x7f" "d\xC2\x85" "e"), U"a b\ncde");
+  EXPECT_EQ(clean_text("a\tb\r\nc\x01\x7f"
+                       "d\xC2\x85"
+                       "e"),
+            U"a b\ncde");
   EXPECT_EQ(clean_text("caf\xC3\xA9 \xC2\xA0x"), U"caf\u00e9 \u00a0x");
 }
 

@@ -53,13 +53,13 @@ class InvoiceFixture : public ::testing::Test {
 
   void add_client(const std::string& id, const std::string& name, std::optional<double> default_rate) {
     auto r = conn().execute(
-        "INSERT INTO clients (id, name, default_rate, created_at, updated_at) VALUES (?1, ?2, ?3, 1, 1)", id, name,
-        default_rate);
+        "INSERT INTO clients (id, name, default_rate, created_at, updated_at) VALUES (?1, ?2, ?3, 1, 1)", id,
+        name, default_rate);
     ASSERT_TRUE(r) << r.error();
   }
 
-  void add_project(const std::string& id, const std::optional<std::string>& client_id, const std::string& name,
-                   std::optional<double> hourly_rate = std::nullopt) {
+  void add_project(const std::string& id, const std::optional<std::string>& client_id,
+                   const std::string& name, std::optional<double> hourly_rate = std::nullopt) {
     auto r = conn().execute(
         "INSERT INTO projects (id, client_id, name, color, hourly_rate, created_at, updated_at) "
         "VALUES (?1, ?2, ?3, '#75a4e5', ?4, 1, 1)",
@@ -70,7 +70,8 @@ class InvoiceFixture : public ::testing::Test {
   // An entry of the project, one hour from `started_at` unless told.
   void add_entry(const std::string& id, const std::string& project_id, std::int64_t started_at,
                  std::int64_t duration_ms, const std::string& status, bool billable,
-                 std::optional<std::int64_t> deleted_at = std::nullopt, const std::string& description = "Design work") {
+                 std::optional<std::int64_t> deleted_at = std::nullopt,
+                 const std::string& description = "Design work") {
     testing_support::EntryRow row;
     row.id = id;
     row.started_at = started_at;
@@ -90,8 +91,8 @@ class InvoiceFixture : public ::testing::Test {
   }
 
   std::optional<std::string> entry_invoice(const std::string& entry_id) {
-    auto r = conn().query_value<std::optional<std::string>>("SELECT invoice_id FROM time_entries WHERE id = ?1",
-                                                            entry_id);
+    auto r = conn().query_value<std::optional<std::string>>(
+        "SELECT invoice_id FROM time_entries WHERE id = ?1", entry_id);
     EXPECT_TRUE(r) << r.error();
     return r ? *r : std::nullopt;
   }

@@ -15,8 +15,10 @@ namespace invoices::testing {
 inline std::string shell_quote(const std::string& s) {
   std::string out = "'";
   for (char c : s) {
-    if (c == '\'') out += "'\\''";
-    else out += c;
+    if (c == '\'')
+      out += "'\\''";
+    else
+      out += c;
   }
   return out + "'";
 }
@@ -57,7 +59,8 @@ struct PdfFacts {
 };
 
 inline PdfFacts inspect_pdf(const std::string& path) {
-  return {run_tool("pdfinfo", {path}), run_tool("pdffonts", {path}), run_tool("pdftotext", {"-layout", path, "-"})};
+  return {run_tool("pdfinfo", {path}), run_tool("pdffonts", {path}),
+          run_tool("pdftotext", {"-layout", path, "-"})};
 }
 
 inline bool contains(const std::string& haystack, const std::string& needle) {
