@@ -594,7 +594,18 @@ db::Result<void> migrate(db::Connection& conn, const MigrationOptions& options) 
   const int version = TRY(schema_version(conn));
   const int target = std::min(options.target_version, kSchemaVersion);
   for (int n = std::max(version + 1, 1); n <= target; ++n) TRY(run_step(conn, n, options));
+  if (target == kSchemaVersion && version <= kSchemaVersion) TRY(ensure_query_indexes(conn));
   return {};
+}
+
+db::Result<void> ensure_query_indexes(db::Connection& conn) {
+  // Entry building asks for entries that end after the start of its window;
+  // without this index that walks the start-time index from the beginning of
+  // the data. Not part of any version step: an index changes no stored
+  // meaning, so a file of this version gains it on its next opening.
+  return conn.exec(R"sql(
+    CREATE INDEX IF NOT EXISTS idx_time_entries_ended_at ON time_entries(ended_at);
+  )sql");
 }
 
 const std::vector<DefaultCategory>& default_categories() {

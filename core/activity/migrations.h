@@ -26,6 +26,10 @@ struct MigrationOptions {
 };
 db::Result<void> migrate(db::Connection& conn, const MigrationOptions& options);
 
+// Indexes that serve the program's queries beyond the versioned schema;
+// migrate() adds them to a file at the current version.
+db::Result<void> ensure_query_indexes(db::Connection& conn);
+
 // "PRAGMA user_version" as the migrations read it.
 db::Result<int> schema_version(db::Connection& conn);
 

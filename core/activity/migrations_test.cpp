@@ -149,6 +149,18 @@ TEST(Migrations, SecondRunChangesNothing) {
   EXPECT_EQ(activity::schema_version(c).value(), 10);
 }
 
+TEST(Migrations, CurrentFileGainsTheQueryIndexes) {
+  TempDir dir;
+  db::Connection c = at_version(dir, activity::kSchemaVersion);
+  run(c, "DROP INDEX idx_time_entries_ended_at");
+  ASSERT_TRUE(activity::migrate(c));
+  EXPECT_EQ(number(c, "SELECT count(*) FROM sqlite_master WHERE name = 'idx_time_entries_ended_at'"), 1);
+  // Entries that end after a moment are found through it, not by a scan.
+  auto plan = c.query("EXPLAIN QUERY PLAN SELECT id FROM time_entries WHERE ended_at >= 5").value();
+  ASSERT_TRUE(plan.step().value());
+  EXPECT_NE(plan.get_text(3).find("idx_time_entries_ended_at"), std::string::npos) << plan.get_text(3);
+}
+
 TEST(Migrations, NewerFileIsLeftUnchanged) {
   TempDir dir;
   auto c = db::Connection::open(dir.file("activity.db")).value();
