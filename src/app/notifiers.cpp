@@ -1,0 +1,82 @@
+#include "app/notifiers.h"
+
+#include <fmt/format.h>
+
+#include <cstdio>
+#include <expected>
+
+#include "activity/clock.h"
+#include "activity/history/entry_json.h"
+#include "activity/summaries.h"
+
+namespace lib {
+
+namespace {
+
+template <class T>
+json::Value or_null(const std::optional<T>& v) {
+  return v ? json::Value(*v) : json::Value(nullptr);
+}
+
+json::Value snapshot_json(const activity::ActivitySnapshot& s) {
+  json::Value o = json::Value::object();
+  o["current"] = s.current ? commands::segment_json(*s.current) : json::Value(nullptr);
+  json::Value segments = json::Value::array();
+  for (const auto& segment : s.segments) segments.push_back(commands::segment_json(segment));
+  o["segments"] = std::move(segments);
+  o["trackedMs"] = s.tracked_ms;
+  o["focusMs"] = s.focus_ms;
+  o["breakMs"] = s.break_ms;
+  o["unreviewed"] = s.unreviewed;
+  o["idleMs"] = s.idle_ms;
+  o["idleThresholdMs"] = s.idle_threshold_ms;
+  o["captureEnabled"] = s.capture_enabled;
+  o["inTrackingHours"] = s.in_tracking_hours;
+  o["trackingActive"] = s.tracking_active;
+  return o;
+}
+
+std::expected<activity::ActivitySnapshot, std::string> current_snapshot(AppState& state) {
+  const std::int64_t now = activity::now_ms();
+  activity::CaptureStatus status;
+  std::int64_t since = 0;
+  {
+    auto store = state.lock_store();
+    if (!store) return std::unexpected(store.error());
+    status = (*store)->capture_status(now);
+    since = (*store)->summary_since.value_or(0);
+  }
+  // The store lock is released before the reader's is taken.
+  auto reader = state.lock_reader();
+  if (!reader) return std::unexpected(reader.error());
+  return activity::load_activity_snapshot(**reader, status, since, now);
+}
+
+}  // namespace
+
+void notify_activity_changed(App& app) {
+  auto snapshot = current_snapshot(app.state());
+  if (!snapshot) {
+    std::fputs(fmt::format("activity snapshot failed: {}\n", snapshot.error()).c_str(), stderr);
+    return;
+  }
+  app.emit("activity-changed", snapshot_json(*snapshot));
+}
+
+void notify_entries_changed(App& app) { app.emit("entries-changed", json::Value(nullptr)); }
+
+void notify_timers_changed(App& app, const activity::TimerList& timers) {
+  json::Value list = json::Value::array();
+  for (const auto& t : timers) {
+    json::Value o = json::Value::object();
+    o["id"] = t.id;
+    o["label"] = t.label;
+    o["accumulatedMs"] = t.accumulated_ms;
+    o["startedAt"] = or_null(t.started_at);
+    o["createdAt"] = t.created_at;
+    list.push_back(std::move(o));
+  }
+  app.emit("timers-changed", list);
+}
+
+}  // namespace lib

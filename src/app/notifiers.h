@@ -1,0 +1,20 @@
+// The change notifiers: after activity, time entries or stopwatches changed,
+// tell every window (and in-process listener) so it reloads what it shows.
+// Each builds its payload from the current state; failures never reach the
+// caller. Call from any thread holding none of AppState's locks.
+#pragma once
+
+#include "activity/timers.h"
+#include "app/app.h"
+
+namespace lib {
+
+// "activity-changed" with the current activity snapshot; a poisoned lock or
+// a failed read prints "activity snapshot failed: {}" and emits nothing.
+void notify_activity_changed(App& app);
+// "entries-changed" with null.
+void notify_entries_changed(App& app);
+// "timers-changed" with the whole stopwatch list.
+void notify_timers_changed(App& app, const activity::TimerList& timers);
+
+}  // namespace lib

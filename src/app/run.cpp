@@ -1,0 +1,93 @@
+#include "app/run.h"
+
+#include <signal.h>
+#include <unistd.h>
+
+#include <fmt/format.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+
+#include "activity/clock.h"
+#include "app/app.h"
+#include "app/notifiers.h"
+#include "app/setup.h"
+#include "rpc_server/server.h"
+#include "settings/paths.h"
+
+namespace lib {
+
+namespace {
+
+namespace fs = std::filesystem;
+
+void print_line(const std::string& line) { std::fputs((line + "\n").c_str(), stderr); }
+
+// The exit event: the open segment ends now, as it would at any quit.
+void on_exit(App& app) {
+  bool closed = false;
+  {
+    auto store = app.state().lock_store();
+    if (!store) return print_line(fmt::format("could not close the open segment: {}", store.error()));
+    auto r = (*store)->close_open_segment(activity::now_ms());
+    if (!r) return print_line(fmt::format("could not close the open segment: {}", r.error()));
+    closed = *r;
+  }
+  if (closed) notify_activity_changed(app);
+}
+
+// SIGTERM and SIGINT go to the main loop's wait, never to a default handler on
+// some other thread: block them before any thread starts.
+void block_exit_signals() {
+  sigset_t signals;
+  sigemptyset(&signals);
+  sigaddset(&signals, SIGTERM);
+  sigaddset(&signals, SIGINT);
+  pthread_sigmask(SIG_BLOCK, &signals, nullptr);
+}
+
+}  // namespace
+
+int run() {
+  std::error_code ec;
+  const fs::path executable = fs::read_symlink("/proc/self/exe", ec);
+  if (!ec) link_kelo(executable);
+
+  auto home_data = settings::data_dir();
+  if (!home_data) {
+    print_line("hourlark: no home directory for the data directory");
+    return 1;
+  }
+  const fs::path data_dir = fs::absolute(*home_data, ec);
+  if (auto made = create_data_dir(data_dir); !made) {
+    print_line("hourlark: " + made.error());
+    return 1;
+  }
+  // Waits while kelo serves a request offline or another hourlark runs; the
+  // descriptor stays open, and the lock held, until the process ends.
+  auto lock = lock_data_dir(data_dir);
+  if (!lock) {
+    print_line("hourlark: " + lock.error());
+    return 1;
+  }
+  auto state = AppState::open(data_dir);
+  if (!state) {
+    print_line("hourlark: " + state.error());
+    return 1;
+  }
+
+  block_exit_signals();
+  auto app = std::make_shared<App>(std::move(*state), data_dir.string());
+  spawn_rpc_server(app, data_dir.string());
+
+  const int code = app->wait_for_exit();
+  on_exit(*app);
+  // Detached connection threads may still be inside the store: end without
+  // tearing it down under them. The kernel releases the lock and the socket.
+  std::fflush(stdout);
+  std::fflush(stderr);
+  std::_Exit(code);
+}
+
+}  // namespace lib

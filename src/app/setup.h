@@ -1,0 +1,28 @@
+// The start-up steps of hourlark that prepare the data directory before the
+// store opens: the command-line link, the private data directory and the
+// process-wide lock on it. Main thread, once, in this order.
+#pragma once
+
+#include <expected>
+#include <filesystem>
+#include <string>
+
+namespace lib {
+
+// Points ~/.local/bin/kelo at the kelo beside `executable`, through a
+// temporary link renamed over it. Skipped silently when there is no such
+// kelo. Only a link to a kelo is ever replaced: a file or another link that
+// the user put there stays. Failures are printed as "could not update
+// ~/.local/bin/kelo: {}" and start-up goes on.
+void link_kelo(const std::filesystem::path& executable);
+
+// Creates the data directory and its missing parents, each with mode 0700.
+std::expected<void, std::string> create_data_dir(const std::filesystem::path& data_dir);
+
+// Opens app.lock in the data directory (created 0600, close-on-exec, never
+// truncated) and waits for an exclusive lock on it, however long another
+// process (kelo serving one request offline, or a running hourlark) holds it.
+// Answers the descriptor, which holds the lock until the process ends.
+std::expected<int, std::string> lock_data_dir(const std::filesystem::path& data_dir);
+
+}  // namespace lib

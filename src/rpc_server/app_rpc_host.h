@@ -1,0 +1,43 @@
+// AppRpcHost: the desktop program's side of the local command dispatcher's
+// hooks. One per request, on the request's connection thread, borrowing the
+// connection's application handle; called with no lock of AppState held.
+//
+// This build runs headless: there are no windows, focus sessions or break
+// runtime yet, so showing the app does nothing, focus sessions fail with
+// "focus sessions are not available yet" and the status carries no break
+// state.
+#pragma once
+
+#include "app/app.h"
+#include "rpc/host.h"
+#include "rpc/protocol.h"
+
+namespace lib {
+
+inline constexpr const char* kFocusUnavailable = "focus sessions are not available yet";
+
+// How long appQuit waits before asking the program to exit, so that its reply
+// leaves first.
+inline constexpr int kQuitDelayMs = 200;
+
+class AppRpcHost final : public rpc::RpcHost {
+ public:
+  explicit AppRpcHost(const AppHandle& app) : app_(app) {}
+
+  void open_app(bool review) override;
+  void quit_app() override;
+  std::expected<void, std::string> start_focus(const std::optional<std::string>& label) override;
+  std::expected<void, std::string> stop_focus() override;
+  std::optional<json::SortedValue> break_status() override;
+  void settings_changed(const settings::Settings& previous, const settings::Settings& next) override;
+  void after_request(AppState& state, const rpc::Request& request) override;
+
+ private:
+  const AppHandle& app_;
+};
+
+// Applies a settings change to what runs: the store's copy of the tracking
+// hours; then tells the windows.
+void apply_settings(App& app, const settings::Settings& previous, const settings::Settings& next);
+
+}  // namespace lib
