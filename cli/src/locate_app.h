@@ -1,0 +1,22 @@
+// Makes sure the desktop program runs and answers on its socket: finds its
+// executable (KELO_APP, beside kelo, the fixed install places), starts it
+// detached in a session of its own, in the background unless asked to show
+// its window, and waits for the socket. Single-threaded.
+#pragma once
+
+#include <expected>
+#include <string>
+#include <vector>
+
+#include "transport.h"
+
+namespace client {
+
+// True when this call started the program, false when it answered already;
+// or the text of why it could not be found, started or reached.
+std::expected<bool, std::string> locate_app(const ClientPaths& paths, bool show);
+
+// Where the program may be, in the order tried; KELO_APP alone when set.
+std::vector<std::string> app_candidates();
+
+}  // namespace client

@@ -1,0 +1,569 @@
+#include "run_command.h"
+
+#include <errno.h>
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <iostream>
+
+#include <fmt/format.h>
+
+#include "activity/clock.h"
+#include "dates.h"
+#include "file_paths.h"
+#include "local_commands.h"
+#include "locate_app.h"
+#include "render_catalog.h"
+#include "rpc/framing.h"
+#include "rpc/socket_path.h"
+#include "settings/paths.h"
+#include "settings_keys.h"
+#include "socket_client.h"
+#include "util/unicode.h"
+
+namespace kelo {
+
+namespace {
+
+template <class... F>
+struct Overload : F... {
+  using F::operator()...;
+};
+template <class... F>
+Overload(F...) -> Overload<F...>;
+
+constexpr std::uint32_t kReviewLimit = 5000;
+
+std::optional<std::uint64_t> as_instant(const std::expected<std::int64_t, std::string>& t) {
+  return static_cast<std::uint64_t>(*t);
+}
+
+// Writes the whole text to the file, creating it private or replacing what it
+// held.
+std::expected<void, std::string> write_file(const std::string& path, const std::string& content) {
+  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+  if (fd < 0) return std::unexpected(rpc::os_error_text(errno));
+  std::size_t done = 0;
+  while (done < content.size()) {
+    const ssize_t n = ::write(fd, content.data() + done, content.size() - done);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      const int err = errno;
+      ::close(fd);
+      return std::unexpected(rpc::os_error_text(err));
+    }
+    done += static_cast<std::size_t>(n);
+  }
+  if (::close(fd) != 0) return std::unexpected(rpc::os_error_text(errno));
+  return {};
+}
+
+class Runner {
+ public:
+  Runner(const Args& args, const Runtime& rt, client::ClientPaths paths)
+      : args_(args), rt_(rt), paths_(std::move(paths)), now_(rt.now_ms()),
+        today_(util::local_date(now_).value_or(util::LocalDate{})) {}
+
+  RunOutcome run(const Command* command) {
+    if (!command) return status();
+    return std::visit(
+        Overload{
+            [&](const Command::Status&) -> RunOutcome { return status(); },
+            [&](const AppCommand& c) -> RunOutcome { return app(c); },
+            [&](const TrackCommand& c) -> RunOutcome { return track(c); },
+            [&](const FocusCommand& c) -> RunOutcome {
+              if (auto* s = std::get_if<FocusCommand::Start>(&c.v)) return call(op::focus_start(s->label));
+              return call(op::focus_stop());
+            },
+            [&](const TimerCommand& c) -> RunOutcome { return timers(c); },
+            [&](const EntryCommand& c) -> RunOutcome { return entries(c); },
+            [&](const Command::Review& c) -> RunOutcome { return review(c.range); },
+            [&](const ReportArgs& r) -> RunOutcome { return report(r); },
+            [&](const ProjectCommand& c) -> RunOutcome { return projects(c); },
+            [&](const ClientCommand& c) -> RunOutcome { return clients(c); },
+            [&](const CategoryCommand& c) -> RunOutcome { return categories(c); },
+            [&](const SettingsCommand& c) -> RunOutcome { return settings(c); },
+            [&](const Command::Paths&) -> RunOutcome { return call(op::paths()); },
+            // Handled before any preparation.
+            [&](const Command::InstallPath&) -> RunOutcome { return Response::failed("unexpected local command"); },
+            [&](const Command::UninstallPath&) -> RunOutcome { return Response::failed("unexpected local command"); },
+            [&](const Command::Completions&) -> RunOutcome { return Response::failed("unexpected local command"); },
+        },
+        command->v);
+  }
+
+ private:
+  Response call(const Operation& op) { return rt_.call(paths_, op); }
+
+  // Asks, then calls; the question's refusal otherwise.
+  Response asked(const std::string& question, const Operation& op) {
+    if (auto refused = confirm(args_.yes, question, rt_)) return std::move(*refused);
+    return call(op);
+  }
+
+  std::expected<std::int64_t, std::string> time(const std::string& text, bool as_end) {
+    return dates::parse_time(text, as_end, today_);
+  }
+
+  Response status() { return call(op::status(static_cast<std::uint64_t>(dates::day_start_ms(today_)))); }
+
+  // ---- app and tracking ----------------------------------------------------------
+
+  Response app(const AppCommand& c) {
+    return std::visit(Overload{
+                          [&](const AppCommand::Start& s) { return app_start(s); },
+                          [&](const AppCommand::Status&) { return call(op::hello()); },
+                          [&](const AppCommand::Open& o) { return app_open(o.review); },
+                          [&](const AppCommand::Quit&) {
+                            if (rt_.is_answering(paths_.socket_path)) return rt_.quit_and_wait(paths_);
+                            json::Value data = json::Value::object();
+                            data["alreadyClosed"] = true;
+                            return Response::success(std::move(data));
+                          },
+                      },
+                      c.v);
+  }
+
+  Response app_start(const AppCommand::Start& s) {
+    auto launched = rt_.locate_app(paths_, s.show);
+    if (!launched) return Response::failed(launched.error());
+    if (s.track) {
+      Response r = call(op::track_set(true));
+      if (!r.ok) return r;
+    }
+    if (s.show && !*launched) {
+      Response r = call(op::app_open(false));
+      if (!r.ok) return r;
+    }
+    auto hello = client::hello_from(call(op::hello()));
+    if (!hello) return Response::failed(hello.error());
+    json::Value data = json::Value::object();
+    data["launched"] = *launched;
+    data["tracking"] = s.track;
+    data["appVersion"] = hello->app_version;
+    return Response::success(std::move(data));
+  }
+
+  Response app_open(bool review) {
+    if (rt_.is_answering(paths_.socket_path)) return call(op::app_open(review));
+    auto launched = rt_.locate_app(paths_, true);
+    if (!launched) return Response::failed(launched.error());
+    if (review) return call(op::app_open(true));
+    return Response::success(json::Value::object());
+  }
+
+  Response track(const TrackCommand& c) {
+    return std::visit(Overload{
+                          [&](const TrackCommand::Start&) {
+                            auto launched = rt_.locate_app(paths_, false);
+                            if (!launched) return Response::failed(launched.error());
+                            return call(op::track_set(true));
+                          },
+                          [&](const TrackCommand::Stop&) { return call(op::track_set(false)); },
+                          [&](const TrackCommand::Idle& i) { return call(op::track_idle(i.minutes)); },
+                      },
+                      c.v);
+  }
+
+  Response timers(const TimerCommand& c) {
+    return std::visit(
+        Overload{
+            [&](const TimerCommand::List&) { return call(op::timers_list()); },
+            [&](const TimerCommand::New& t) { return call(op::timer_create(t.label)); },
+            [&](const TimerCommand::Start& t) { return call(op::timer_start(t.timer)); },
+            [&](const TimerCommand::Pause& t) { return call(op::timer_pause(t.timer)); },
+            [&](const TimerCommand::Reset& t) {
+              return asked(fmt::format("Reset timer \"{}\" to zero?", t.timer), op::timer_reset(t.timer));
+            },
+            [&](const TimerCommand::Rename& t) { return call(op::timer_rename(t.timer, t.label)); },
+            [&](const TimerCommand::Rm& t) {
+              return asked(fmt::format("Delete timer \"{}\"?", t.timer), op::timer_delete(t.timer));
+            },
+        },
+        c.v);
+  }
+
+  // ---- entries -----------------------------------------------------------------
+
+  std::expected<activity::EntryFilter, std::string> filter(const RangeArgs& range, const FilterArgs& f) {
+    return build_entry_filter(range, f, today_, now_);
+  }
+
+  std::expected<activity::EntryFilter, std::string> pending_filter(const RangeArgs& range) {
+    auto f = filter(range, FilterArgs{});
+    if (f) f->status = std::string(word(EntryStatusFilter::Pending));
+    return f;
+  }
+
+  RunOutcome entries(const EntryCommand& c) {
+    return std::visit(
+        Overload{
+            [&](const EntryCommand::List& l) -> RunOutcome {
+              auto f = filter(l.range, l.filter);
+              if (!f) return Response::invalid_argument(f.error());
+              return call(op::entries_list(*f, l.limit));
+            },
+            [&](const EntryCommand::Show& s) -> RunOutcome { return call(op::entry_show(s.entry)); },
+            [&](const EntryCommand::Add& a) -> RunOutcome { return entry_add(a); },
+            [&](const EntryCommand::Edit& e) -> RunOutcome { return entry_edit(e); },
+            [&](const EntryCommand::Approve& a) -> RunOutcome {
+              if (a.all_pending) return approve_all_pending(a.range);
+              if (a.entries.empty()) return Response::invalid_argument("name entries to approve, or pass --all-pending");
+              return call(op::entries_approve(a.entries));
+            },
+            [&](const EntryCommand::Unapprove& u) -> RunOutcome { return call(op::entries_unapprove(u.entries)); },
+            [&](const EntryCommand::Reject& r) -> RunOutcome { return call(op::entry_reject(r.entry)); },
+            [&](const EntryCommand::Split& s) -> RunOutcome {
+              auto at = time(s.at, false);
+              if (!at) return Response::invalid_argument(at.error());
+              return call(op::entry_split(s.entry, static_cast<std::uint64_t>(*at)));
+            },
+            [&](const EntryCommand::Merge& m) -> RunOutcome { return call(op::entry_merge(m.entry, m.other)); },
+            [&](const EntryCommand::Rm& r) -> RunOutcome {
+              const std::string question = fmt::format("Delete {} {}?", r.entries.size(),
+                                                       r.entries.size() == 1 ? "entry" : "entries");
+              return asked(question, op::entries_delete(r.entries));
+            },
+            [&](const EntryCommand::Rebuild& r) -> RunOutcome {
+              auto range = dates::resolve_range(r.range, today_, now_);
+              if (!range) return Response::invalid_argument(range.error());
+              return asked(
+                  "Rebuild entries from recorded activity? Edits to automatic entries in this range are replaced.",
+                  op::entries_rebuild(static_cast<std::uint64_t>(range->start), static_cast<std::uint64_t>(range->end)));
+            },
+            [&](const EntryCommand::Export& e) -> RunOutcome { return export_entries(e); },
+        },
+        c.v);
+  }
+
+  Response entry_add(const EntryCommand::Add& a) {
+    auto start = time(a.from, false);
+    if (!start) return Response::invalid_argument(start.error());
+    auto end = time(a.to, true);
+    if (!end) return Response::invalid_argument(end.error());
+    NewEntry e;
+    e.started_at = static_cast<std::uint64_t>(*start);
+    e.ended_at = static_cast<std::uint64_t>(*end);
+    e.description = a.description;
+    e.category_id = a.category;
+    e.project_id = a.project;
+    e.billable = a.billable;
+    return call(op::entry_create(e));
+  }
+
+  Response entry_edit(const EntryCommand::Edit& e) {
+    EntryPatch p;
+    if (e.from) {
+      auto t = time(*e.from, false);
+      if (!t) return Response::invalid_argument(t.error());
+      p.started_at = as_instant(t);
+    }
+    if (e.to) {
+      auto t = time(*e.to, true);
+      if (!t) return Response::invalid_argument(t.error());
+      p.ended_at = as_instant(t);
+    }
+    p.description = e.description;
+    p.category_id = e.category;
+    p.project_id = e.project;
+    p.billable = e.billable;
+    if (!p.description && !p.category_id && !p.project_id && !p.started_at && !p.ended_at && !p.billable)
+      return Response::invalid_argument("nothing to change; pass a field such as --project");
+    return call(op::entries_edit(e.entries, p));
+  }
+
+  Response approve_all_pending(const RangeArgs& range) {
+    auto f = pending_filter(range);
+    if (!f) return Response::invalid_argument(f.error());
+    Response listed = call(op::entries_list(*f, kReviewLimit));
+    if (!listed.data) return listed;
+    const auto it = listed.data->find("entries");
+    if (it == listed.data->end() || !it->is_array()) return listed;
+    const auto ids = pending_ids(*it);
+    if (ids.empty()) return Response::success(json::Value::array());
+    return call(op::entries_approve(ids));
+  }
+
+  RunOutcome export_entries(const EntryCommand::Export& e) {
+    auto f = filter(e.range, e.filter);
+    if (!f) return Response::invalid_argument(f.error());
+    Response r = call(op::entries_export(*f, word(e.format)));
+    if (!r.data || !r.data->is_object()) return r;
+    const auto content = r.data->find("content");
+    if (content == r.data->end() || !content->is_string()) return r;
+    if (!e.out) {
+      if (args_.json) return r;
+      return ReadyText{content->get<std::string>()};
+    }
+    if (auto written = write_file(*e.out, content->get_ref<const std::string&>()); !written)
+      return Response::failed(fmt::format("{}: {}", *e.out, written.error()));
+    json::Value data = json::Value::object();
+    const auto count = r.data->find("count");
+    data["count"] = count == r.data->end() ? json::Value(nullptr) : *count;
+    data["path"] = *e.out;
+    return Response::success(std::move(data));
+  }
+
+  Response review(const RangeArgs& range) {
+    auto f = pending_filter(range);
+    if (!f) return Response::invalid_argument(f.error());
+    return call(op::entries_list(*f, kReviewLimit));
+  }
+
+  Response report(const ReportArgs& r) {
+    auto f = filter(r.range, r.filter);
+    if (!f) return Response::invalid_argument(f.error());
+    auto edges = dates::bucket_boundaries(static_cast<std::int64_t>(f->start_ms), static_cast<std::int64_t>(f->end_ms),
+                                          word(r.per));
+    if (!edges) return Response::invalid_argument(edges.error());
+    std::vector<std::uint64_t> boundaries(edges->begin(), edges->end());
+    return call(op::report(*f, boundaries, word(r.by)));
+  }
+
+  // ---- catalog -------------------------------------------------------------------
+
+  Response projects(const ProjectCommand& c) {
+    return std::visit(
+        Overload{
+            [&](const ProjectCommand::List&) { return call(op::projects_list()); },
+            [&](const ProjectCommand::Show& s) {
+              const auto month = dates::period_range("this-month", today_);
+              const auto first = static_cast<std::uint64_t>(dates::day_start_ms(month->first));
+              const auto next = static_cast<std::uint64_t>(dates::day_start_ms(month->second));
+              return call(op::project_show(s.project, first, next, first));
+            },
+            [&](const ProjectCommand::Add& a) { return project_add(a); },
+            [&](const ProjectCommand::Edit& e) { return project_edit(e); },
+            [&](const ProjectCommand::Rm& r) {
+              return asked(fmt::format("Delete project \"{}\"?", r.project), op::project_delete(r.project));
+            },
+        },
+        c.v);
+  }
+
+  // The due date as a start time, when given.
+  std::expected<std::optional<std::uint64_t>, std::string> due(const ProjectFields& f) {
+    if (!f.due) return std::optional<std::uint64_t>{};
+    auto t = time(*f.due, false);
+    if (!t) return std::unexpected(t.error());
+    return std::optional<std::uint64_t>(static_cast<std::uint64_t>(*t));
+  }
+
+  Response project_add(const ProjectCommand::Add& a) {
+    const ProjectFields& f = a.fields;
+    auto due_date = due(f);
+    if (!due_date) return Response::invalid_argument(due_date.error());
+    NewProject p;
+    p.client_id = f.client;
+    p.name = a.name;
+    p.color = f.color ? *f.color : render::default_color(a.name);
+    p.description = f.description;
+    p.ai_hints = f.hints;
+    p.status = f.status;
+    p.due_date = *due_date;
+    p.budget_kind = f.budget_kind;
+    p.budget_value = f.budget;
+    p.budget_period = f.budget_period;
+    p.billable_default = f.billable;
+    p.hourly_rate = f.rate;
+    return call(op::project_create(p));
+  }
+
+  Response project_edit(const ProjectCommand::Edit& e) {
+    const ProjectFields& f = e.fields;
+    auto due_date = due(f);
+    if (!due_date) return Response::invalid_argument(due_date.error());
+    ProjectPatch p;
+    if (f.client) p.client_id = *f.client == "none" ? Change<std::string>::clear() : Change<std::string>::set(*f.client);
+    p.name = e.name;
+    p.color = f.color;
+    p.description = Change<std::string>::from(f.description);
+    p.ai_hints = Change<std::string>::from(f.hints);
+    p.status = f.status;
+    p.due_date = Change<std::uint64_t>::from(*due_date);
+    p.budget_kind = f.budget_kind;
+    p.budget_value = Change<double>::from(f.budget);
+    p.budget_period = f.budget_period;
+    p.billable_default = f.billable;
+    p.hourly_rate = Change<double>::from(f.rate);
+    return call(op::project_edit(e.project, p));
+  }
+
+  Response clients(const ClientCommand& c) {
+    return std::visit(Overload{
+                          [&](const ClientCommand::List&) { return call(op::clients_list()); },
+                          [&](const ClientCommand::Show& s) { return call(op::client_show(s.client)); },
+                          [&](const ClientCommand::Add& a) {
+                            NewClient n;
+                            n.name = a.name;
+                            n.email = a.fields.email;
+                            n.address = a.fields.address;
+                            n.default_rate = a.fields.rate;
+                            n.currency = a.fields.currency;
+                            n.notes = a.fields.notes;
+                            return call(op::client_create(n));
+                          },
+                          [&](const ClientCommand::Edit& e) {
+                            ClientPatch p;
+                            p.name = e.name;
+                            p.email = Change<std::string>::from(e.fields.email);
+                            p.address = Change<std::string>::from(e.fields.address);
+                            p.default_rate = Change<double>::from(e.fields.rate);
+                            p.currency = Change<std::string>::from(e.fields.currency);
+                            p.notes = Change<std::string>::from(e.fields.notes);
+                            p.archived = e.archived;
+                            return call(op::client_edit(e.client, p));
+                          },
+                          [&](const ClientCommand::Rm& r) {
+                            return asked(fmt::format("Delete client \"{}\"?", r.client), op::client_delete(r.client));
+                          },
+                      },
+                      c.v);
+  }
+
+  Response categories(const CategoryCommand& c) {
+    return std::visit(Overload{
+                          [&](const CategoryCommand::List&) { return call(op::categories_list()); },
+                          [&](const CategoryCommand::Add& a) {
+                            NewCategory n;
+                            n.name = a.name;
+                            n.color = a.fields.color ? *a.fields.color : render::default_color(a.name);
+                            n.description = a.fields.description;
+                            n.billable_default = a.fields.billable;
+                            n.counts_as_work = a.fields.work;
+                            return call(op::category_create(n));
+                          },
+                          [&](const CategoryCommand::Edit& e) {
+                            CategoryPatch p;
+                            p.name = e.name;
+                            p.color = e.fields.color;
+                            p.description = e.fields.description;
+                            p.billable_default = e.fields.billable;
+                            p.counts_as_work = e.fields.work;
+                            p.archived = e.archived;
+                            return call(op::category_edit(e.category, p));
+                          },
+                          [&](const CategoryCommand::Rm& r) {
+                            return asked(fmt::format("Delete category \"{}\"?", r.category),
+                                         op::category_delete(r.category));
+                          },
+                      },
+                      c.v);
+  }
+
+  Response settings(const SettingsCommand& c) {
+    return std::visit(Overload{
+                          [&](const SettingsCommand::List&) { return call(op::settings_get()); },
+                          [&](const SettingsCommand::Get& g) {
+                            Response r = call(op::settings_get());
+                            if (!r.data) return r;
+                            auto found = walk_settings(*r.data, settings_key(g.key));
+                            if (!found) return Response::invalid_argument(fmt::format("unknown setting {}", g.key));
+                            return Response::success(std::move(*found));
+                          },
+                          [&](const SettingsCommand::Set& s) {
+                            return call(op::settings_set(settings_key(s.key), settings_value(s.value)));
+                          },
+                      },
+                      c.v);
+  }
+
+  const Args& args_;
+  const Runtime& rt_;
+  client::ClientPaths paths_;
+  std::int64_t now_;
+  util::LocalDate today_;
+};
+
+}  // namespace
+
+Runtime real_runtime() {
+  Runtime rt;
+  rt.call = client::call;
+  rt.quit_and_wait = client::quit_and_wait;
+  rt.is_answering = client::is_answering;
+  rt.locate_app = client::locate_app;
+  rt.now_ms = [] { return activity::now_ms(); };
+  rt.is_terminal = [] { return ::isatty(STDIN_FILENO) == 1 && ::isatty(STDERR_FILENO) == 1; };
+  rt.ask = [](const std::string& prompt) -> std::optional<std::string> {
+    std::fputs(prompt.c_str(), stderr);
+    std::fflush(stderr);
+    std::string line;
+    if (!std::getline(std::cin, line)) return std::nullopt;
+    return line;
+  };
+  return rt;
+}
+
+std::expected<client::ClientPaths, Response> client_paths(const std::optional<std::string>& data_dir_arg) {
+  std::string data_dir;
+  if (data_dir_arg) {
+    auto absolute = make_absolute(*data_dir_arg);
+    if (!absolute) return std::unexpected(Response::invalid_argument(absolute.error()));
+    data_dir = *absolute;
+  } else {
+    auto dir = settings::data_dir();
+    if (!dir) return std::unexpected(Response::invalid_argument("no home directory; pass --data-dir"));
+    data_dir = dir->string();
+  }
+  auto socket = rpc::socket_paths(data_dir);
+  if (!socket) return std::unexpected(Response::invalid_argument(socket.error()));
+  if (socket->path.size() > rpc::kMaxSocketPathBytes)
+    return std::unexpected(
+        Response::invalid_argument(fmt::format("the socket path {} is too long for a Unix socket", socket->path)));
+  return client::ClientPaths{data_dir, socket->dir, socket->path};
+}
+
+std::optional<Response> confirm(bool yes, const std::string& question, const Runtime& runtime) {
+  if (yes) return std::nullopt;
+  if (!runtime.is_terminal()) return Response::invalid_argument(fmt::format("{} Pass --yes to confirm.", question));
+  auto answer = runtime.ask(fmt::format("{} [y/N] ", question));
+  if (answer && util::is_valid_utf8(*answer)) {
+    const auto a = util::trim(*answer);
+    if (a == "y" || a == "Y" || a == "yes") return std::nullopt;
+  }
+  return Response::failed("Nothing was changed.");
+}
+
+std::vector<std::string> pending_ids(const json::Value& entries) {
+  std::vector<std::string> ids;
+  if (!entries.is_array()) return ids;
+  for (const auto& e : entries) {
+    if (!e.is_object()) continue;
+    const auto it = e.find("id");
+    if (it != e.end() && it->is_string()) ids.push_back(it->get<std::string>());
+  }
+  return ids;
+}
+
+std::expected<activity::EntryFilter, std::string> build_entry_filter(const RangeArgs& range, const FilterArgs& f,
+                                                                     util::LocalDate today, std::int64_t now_ms) {
+  auto r = dates::resolve_range(range, today, now_ms);
+  if (!r) return std::unexpected(r.error());
+  activity::EntryFilter filter;
+  filter.start_ms = static_cast<std::uint64_t>(r->start);
+  filter.end_ms = static_cast<std::uint64_t>(r->end);
+  filter.project_id = f.project;
+  filter.client_id = f.client;
+  filter.category_id = f.category;
+  filter.app = f.app;
+  if (f.status) filter.status = std::string(word(*f.status));
+  filter.billable = f.billable;
+  filter.search = f.search;
+  return filter;
+}
+
+RunOutcome run_command(const Args& args, const Runtime& runtime) {
+  if (args.command) {
+    if (auto* c = std::get_if<Command::InstallPath>(&args.command->v)) return install_path(c->dir);
+    if (std::holds_alternative<Command::UninstallPath>(args.command->v)) return uninstall_path();
+    if (auto* c = std::get_if<Command::Completions>(&args.command->v)) return completions(c->shell);
+  }
+  auto paths = client_paths(args.data_dir);
+  if (!paths) return std::move(paths).error();
+  Runner runner(args, runtime, std::move(*paths));
+  return runner.run(args.command ? &*args.command : nullptr);
+}
+
+}  // namespace kelo

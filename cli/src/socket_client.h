@@ -1,0 +1,47 @@
+// kelo's end of the local command socket: connect with the owner, mode and
+// peer checks, one framed request and one framed reply per connection, and
+// the reply reader. Failures are texts the user sees. Single-threaded use;
+// every call owns the descriptors it opens.
+#pragma once
+
+#include <expected>
+#include <string>
+#include <string_view>
+
+#include "operations.h"
+#include "response.h"
+
+namespace client {
+
+// A connected socket, closed when the object goes away.
+class Connection {
+ public:
+  explicit Connection(int fd) : fd_(fd) {}
+  Connection(Connection&& o) noexcept : fd_(o.fd_) { o.fd_ = -1; }
+  Connection& operator=(Connection&&) = delete;
+  Connection(const Connection&) = delete;
+  ~Connection();
+  int fd() const { return fd_; }
+
+ private:
+  int fd_;
+};
+
+// The socket file must be a socket of this user with no group or other
+// permission bits, and the process behind it must run as this user.
+std::expected<Connection, std::string> connect(const std::string& socket_path);
+
+// Writes the request, reads the reply, closes the connection; 30 s time-outs.
+std::expected<kelo::Response, std::string> exchange(Connection connection, const std::string& request_body);
+
+std::expected<kelo::Response, std::string> connect_and_exchange(const std::string& socket_path,
+                                                                const std::string& request_body);
+
+// Whether a connection can be made now (it is closed again at once).
+bool is_answering(const std::string& socket_path);
+
+// The reply reader: schemaVersion and ok required, data and error optional
+// (null counts as absent), unknown keys skipped, a repeated key refused.
+std::expected<kelo::Response, std::string> read_response(std::string_view body);
+
+}  // namespace client

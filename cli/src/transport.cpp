@@ -1,0 +1,131 @@
+#include "transport.h"
+
+#include <errno.h>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <thread>
+
+#include <fmt/format.h>
+
+#include "offline_store.h"
+#include "rpc/framing.h"
+#include "rpc/protocol.h"
+#include "socket_client.h"
+#include "util/json_decode.h"
+
+namespace client {
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+constexpr const char* kNotAnswering = "Hourlark did not start answering in time";
+
+kelo::Response failure(const char* code, std::string message) {
+  return kelo::Response::from_error(kelo::ApiError::make(code, std::move(message)));
+}
+
+kelo::Response from_exchange(std::expected<kelo::Response, std::string> r) {
+  if (!r) return kelo::Response::failed(std::move(r).error());
+  return std::move(*r);
+}
+
+// nanosleep sleeps on after a signal for whatever is left.
+void pause_step() { std::this_thread::sleep_for(kPollStep); }
+
+// Why a launched program ended early, when it has ended with a failure.
+std::optional<std::string> early_end(pid_t child) {
+  int status = 0;
+  const pid_t r = ::waitpid(child, &status, WNOHANG);
+  if (r != child) return std::nullopt;
+  if (WIFEXITED(status) && WEXITSTATUS(status) == 0) return std::nullopt;
+  if (WIFSIGNALED(status)) return fmt::format("Hourlark ended at start (signal {})", WTERMSIG(status));
+  return fmt::format("Hourlark ended at start (exit status {})", WEXITSTATUS(status));
+}
+
+}  // namespace
+
+AppLock::~AppLock() {
+  if (fd_ >= 0) ::close(fd_);
+}
+
+std::expected<std::variant<AppLock, HeldElsewhere>, std::string> try_lock_app(const std::string& data_dir) {
+  const std::string path = data_dir + "/app.lock";
+  const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+  if (fd < 0) return std::unexpected(rpc::os_error_text(errno));
+  AppLock lock(fd);
+  if (::flock(fd, LOCK_EX | LOCK_NB) == 0) return std::variant<AppLock, HeldElsewhere>(std::move(lock));
+  const int err = errno;
+  if (err == EWOULDBLOCK) return std::variant<AppLock, HeldElsewhere>(HeldElsewhere{});
+  return std::unexpected(rpc::os_error_text(err));
+}
+
+kelo::Response call(const ClientPaths& paths, const kelo::Operation& operation) {
+  const std::string body = kelo::write_request(operation);
+  if (auto conn = connect(paths.socket_path)) return from_exchange(exchange(std::move(*conn), body));
+  if (kelo::needs_running_app(operation))
+    return failure(kelo::code::kAppNotRunning, std::string(rpc::kAppNotRunningMessage));
+  if (!has_database(paths.data_dir)) return failure(kelo::code::kNoData, std::string(rpc::kNoDataMessage));
+
+  // The lock is held by a starting desktop program or by another kelo running
+  // offline. Either the socket starts answering, or the lock comes free and
+  // this request runs offline after all.
+  const auto deadline = Clock::now() + kStartWait;
+  for (;;) {
+    auto lock = try_lock_app(paths.data_dir);
+    if (!lock) return kelo::Response::failed(std::move(lock).error());
+    if (std::holds_alternative<AppLock>(*lock)) return run_offline(paths.data_dir, body);
+    if (auto conn = connect(paths.socket_path)) return from_exchange(exchange(std::move(*conn), body));
+    if (Clock::now() >= deadline) return kelo::Response::failed(kNotAnswering);
+    pause_step();
+  }
+}
+
+std::expected<Hello, std::string> hello(const ClientPaths& paths) { return hello_from(call(paths, kelo::op::hello())); }
+
+std::expected<Hello, std::string> hello_from(const kelo::Response& reply) {
+  if (!reply.data) {
+    if (reply.error) return std::unexpected(reply.error->message);
+    return std::unexpected(std::string("empty answer"));
+  }
+  Hello h;
+  auto r = json::Record("struct Hello")
+               .required("appVersion", h.app_version)
+               .required("protocolVersion", h.protocol_version)
+               .required("running", h.running)
+               .required("dataDir", h.data_dir)
+               .read(*reply.data);
+  if (!r) return std::unexpected(r.error());
+  return h;
+}
+
+std::expected<void, std::string> wait_for_socket(const std::string& socket_path, std::chrono::milliseconds limit,
+                                                 std::optional<pid_t> child) {
+  const auto deadline = Clock::now() + limit;
+  for (;;) {
+    if (Clock::now() >= deadline) return std::unexpected(std::string(kNotAnswering));
+    if (is_answering(socket_path)) return {};
+    if (child)
+      if (auto why = early_end(*child)) return std::unexpected(*why);
+    pause_step();
+  }
+}
+
+kelo::Response quit_and_wait(const ClientPaths& paths) {
+  kelo::Response reply = call(paths, kelo::op::app_quit());
+  if (!reply.ok) return reply;
+  const auto deadline = Clock::now() + kQuitWait;
+  for (;;) {
+    if (Clock::now() >= deadline) return kelo::Response::failed("Hourlark did not quit in time");
+    if (!is_answering(paths.socket_path)) {
+      auto lock = try_lock_app(paths.data_dir);
+      if (lock && std::holds_alternative<AppLock>(*lock)) return reply;
+    }
+    pause_step();
+  }
+}
+
+}  // namespace client
