@@ -171,22 +171,26 @@ db::Result<void> apply_deletion(const DeletionSnapshot& snap, db::Connection& co
   }
 
   {
-    auto approved = TRY(conn.prepare("SELECT status = 'approved' FROM time_entries WHERE id = ?1;"));
+    // The compare-and-set also refuses an approved entry; only when it
+    // changed nothing is the reason looked up, so that a locked entry answers
+    // the lock and anything else the conflict.
     auto update = TRY(conn.prepare(
         "UPDATE time_entries SET category_id = ?1, project_id = ?2, deleted_at = ?3, updated_at = ?4 WHERE id = ?5 "
-        "AND category_id IS ?6 AND project_id IS ?7 AND deleted_at IS ?8 AND invoice_id IS NULL;"));
+        "AND category_id IS ?6 AND project_id IS ?7 AND deleted_at IS ?8 AND invoice_id IS NULL "
+        "AND status IS NOT 'approved';"));
     for (const auto& change : snap.entries) {
       const EntryLinks& from = reverse ? change.after : change.before;
       const EntryLinks& to = reverse ? change.before : change.after;
       if (from == to) continue;
-      TRY(approved.reset());
-      TRY(approved.bind(1, change.id));
-      if (TRY(approved.step())) TRY(refuse_if(approved.get<bool>(0), kLockedText));
       TRY(update.reset());
       TRY(update.bind_all(to.category_id, to.project_id, to.deleted_at, now, change.id, from.category_id,
                           from.project_id, from.deleted_at));
       TRY(update.run());
-      TRY(expect_one_change(conn));
+      if (conn.changes() == 1) continue;
+      const auto approved =
+          TRY(conn.query_optional<bool>("SELECT status = 'approved' FROM time_entries WHERE id = ?1;", change.id));
+      TRY(refuse_if(approved.value_or(false), kLockedText));
+      return std::unexpected(std::string(kDeletionConflictText));
     }
   }
 

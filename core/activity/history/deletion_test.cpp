@@ -189,6 +189,13 @@ TEST_F(Deletion, ChangesMadeSinceRefuseUndoAndRedo) {
   EXPECT_EQ(state(), deleted);
   ASSERT_TRUE(h::undo_or_redo(store(), true, at_min(600)));
 
+  // An entry whose link the deletion cleared, approved since: locked.
+  ASSERT_TRUE(remove({}, "C"));
+  exec("UPDATE time_entries SET status = 'approved' WHERE id = 'e2'");
+  EXPECT_EQ(h::undo_or_redo(store(), true, at_min(650)).error(), h::kLockedText);
+  exec("UPDATE time_entries SET status = 'pending' WHERE id = 'e2'");
+  ASSERT_TRUE(h::undo_or_redo(store(), true, at_min(650)));
+
   // A segment attached to a deleted entry after the undo refuses the redo.
   exec("DELETE FROM time_entries WHERE id IN ('e2')");
   ASSERT_TRUE(remove({"e1"}));

@@ -77,7 +77,19 @@ db::Result<TimeEntry> edit_one(db::Connection& conn, const std::string& id, cons
 }  // namespace
 
 db::Result<TimeEntry> load_live_entry(db::Connection& conn, std::string_view id) {
-  TimeEntry e = TRY(get_time_entry(conn, id));
+  StatementCache cache(conn);
+  return load_live_entry(cache, id);
+}
+
+db::Result<TimeEntry> load_live_entry(StatementCache& cache, std::string_view id) {
+  static constexpr std::string_view kSql =
+      "SELECT id, started_at, ended_at, description, category_id, project_id, status, approved_by, source, "
+      "billable, invoice_id, created_at, updated_at, deleted_at, description_origin FROM time_entries WHERE id = ?1;";
+  db::Statement& st = *TRY(cache.get(kSql));
+  TRY(st.bind(1, id));
+  if (!TRY(st.step())) return std::unexpected(std::string(db::kNoRows));
+  TimeEntry e = TRY(read_time_entry_row(st));
+  TRY(st.reset());
   if (e.deleted_at) return std::unexpected(std::string(db::kNoRows));
   return e;
 }

@@ -54,5 +54,7 @@ db::Result<std::vector<ai::store::Suggestion>> reject_latest_suggestions(db::Con
 // The entry by id when it is live; a deleted entry answers "Query returned no
 // rows" like a missing one.
 db::Result<TimeEntry> load_live_entry(db::Connection& conn, std::string_view id);
+class StatementCache;
+db::Result<TimeEntry> load_live_entry(StatementCache& cache, std::string_view id);
 
 }  // namespace activity::history

@@ -97,16 +97,33 @@ db::Result<void> HistoryFrame::release() {
 
 // ---- snapshots ----
 
-db::Result<std::optional<EntryRowSnapshot>> snapshot_entry_row(db::Connection& conn, std::string_view id) {
+db::Result<db::Statement*> StatementCache::get(std::string_view sql) {
+  auto it = statements_.find(sql);
+  if (it == statements_.end()) {
+    it = statements_.emplace(std::string(sql), TRY(conn_->prepare(sql))).first;
+  } else {
+    TRY(it->second.reset());
+  }
+  return &it->second;
+}
+
+db::Result<std::optional<EntryRowSnapshot>> snapshot_entry_row(StatementCache& cache, std::string_view id) {
   static constexpr std::string_view kSql =
       "SELECT id, started_at, ended_at, description, description_origin, category_id, project_id, status, "
       "approved_by, source, billable, invoice_id, created_at, deleted_at FROM time_entries WHERE id = ?1;";
-  auto st = TRY(conn.query(kSql, id));
+  db::Statement& st = *TRY(cache.get(kSql));
+  TRY(st.bind(1, id));
   if (!TRY(st.step())) return std::optional<EntryRowSnapshot>();
   EntryRowSnapshot row;
   row.reserve(kEntryRowColumns.size());
   for (int i = 0; i < static_cast<int>(kEntryRowColumns.size()); ++i) row.push_back(st.get_value(i));
+  TRY(st.reset());
   return std::optional<EntryRowSnapshot>(std::move(row));
+}
+
+db::Result<std::optional<EntryRowSnapshot>> snapshot_entry_row(db::Connection& conn, std::string_view id) {
+  StatementCache cache(conn);
+  return snapshot_entry_row(cache, id);
 }
 
 db::Result<OutcomeMap> snapshot_outcomes(db::Connection& conn, const std::set<std::string>& entry_ids) {
@@ -137,11 +154,19 @@ std::vector<OutcomeChange> changed_outcomes(const OutcomeMap& before, const Outc
 
 // ---- shared steps ----
 
-void record_event(db::Connection& conn, std::string_view entry_id, std::string_view kind, std::string_view actor,
+void record_event(StatementCache& cache, std::string_view entry_id, std::string_view kind, std::string_view actor,
                   const std::optional<std::string>& payload, std::int64_t at) {
   static constexpr std::string_view kSql =
       "INSERT INTO entry_events (id, entry_id, kind, actor, payload, at) VALUES (?1, ?2, ?3, ?4, ?5, ?6);";
-  (void)conn.execute(kSql, util::uuid_v7(), entry_id, kind, actor, payload, at);
+  auto st = cache.get(kSql);
+  if (!st) return;
+  if ((*st)->bind_all(util::uuid_v7(), entry_id, kind, actor, payload, at)) (void)(*st)->run();
+}
+
+void record_event(db::Connection& conn, std::string_view entry_id, std::string_view kind, std::string_view actor,
+                  const std::optional<std::string>& payload, std::int64_t at) {
+  StatementCache cache(conn);
+  record_event(cache, entry_id, kind, actor, payload, at);
 }
 
 std::string action_payload(std::string_view label) {
@@ -203,8 +228,9 @@ namespace {
 using RowMap = std::map<std::string, std::optional<EntryRowSnapshot>>;
 
 db::Result<RowMap> snapshot_entries(db::Connection& conn, const std::set<std::string>& ids) {
+  StatementCache cache(conn);
   RowMap rows;
-  for (const auto& id : ids) rows[id] = TRY(snapshot_entry_row(conn, id));
+  for (const auto& id : ids) rows[id] = TRY(snapshot_entry_row(cache, id));
   return rows;
 }
 

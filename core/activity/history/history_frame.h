@@ -70,9 +70,24 @@ class HistoryFrame {
   std::optional<db::Savepoint> savepoint_;
 };
 
+// Statements prepared once for the length of one operation, for the steps it
+// runs once per entry (preparing costs more than running most of them).
+class StatementCache {
+ public:
+  explicit StatementCache(db::Connection& conn) : conn_(&conn) {}
+  // The statement for `sql`, reset and without bindings.
+  db::Result<db::Statement*> get(std::string_view sql);
+  db::Connection& connection() { return *conn_; }
+
+ private:
+  db::Connection* conn_;
+  std::map<std::string, db::Statement, std::less<>> statements_;
+};
+
 // The entry's row ("SELECT {} FROM time_entries WHERE id = ?1;"); nothing when
 // there is no row. A deleted entry still gives its row.
 db::Result<std::optional<EntryRowSnapshot>> snapshot_entry_row(db::Connection& conn, std::string_view id);
+db::Result<std::optional<EntryRowSnapshot>> snapshot_entry_row(StatementCache& cache, std::string_view id);
 
 using OutcomeMap = std::map<std::string, std::optional<std::string>>;
 // suggestion id -> outcome, over every suggestion of the given entries.
@@ -82,6 +97,8 @@ std::vector<OutcomeChange> changed_outcomes(const OutcomeMap& before, const Outc
 
 // Best effort: a failed insert never fails the operation that writes it.
 void record_event(db::Connection& conn, std::string_view entry_id, std::string_view kind, std::string_view actor,
+                  const std::optional<std::string>& payload, std::int64_t at);
+void record_event(StatementCache& cache, std::string_view entry_id, std::string_view kind, std::string_view actor,
                   const std::optional<std::string>& payload, std::int64_t at);
 // The payload of "undone" and "redone": {"action":"<label>"}.
 std::string action_payload(std::string_view label);

@@ -53,10 +53,10 @@ db::Result<void> replay_created(db::Connection& conn, EntryChange& change, bool 
 
 // An entry that existed before the operation: the changed columns written
 // back where they still hold what the other direction left.
-db::Result<void> replay_existing(db::Connection& conn, const EntryChange& change, bool undo, std::int64_t now) {
+db::Result<void> replay_existing(StatementCache& cache, const EntryChange& change, bool undo, std::int64_t now) {
   const EntryRowSnapshot& expected = undo ? change.after : *change.before;
   const EntryRowSnapshot& target = undo ? *change.before : change.after;
-  const EntryRowSnapshot current = TRY(load_live_row(conn, change.id));
+  const EntryRowSnapshot current = TRY(load_live_row(cache, change.id));
   const std::vector<std::size_t> columns = changed_columns(expected, target);
 
   if (is_approved(current)) {
@@ -74,7 +74,7 @@ db::Result<void> replay_existing(db::Connection& conn, const EntryChange& change
 
   std::string assignments;
   for (std::size_t c : columns) assignments += fmt::format("{} = ?, ", kEntryRowColumns[c]);
-  auto st = TRY(conn.prepare(fmt::format("UPDATE time_entries SET {}updated_at = ? WHERE id = ?;", assignments)));
+  db::Statement& st = *TRY(cache.get(fmt::format("UPDATE time_entries SET {}updated_at = ? WHERE id = ?;", assignments)));
   int index = 0;
   for (std::size_t c : columns) TRY(st.bind(++index, target[c]));
   TRY(st.bind(++index, now));
@@ -83,20 +83,22 @@ db::Result<void> replay_existing(db::Connection& conn, const EntryChange& change
 }
 
 db::Result<void> replay_entries(db::Connection& conn, EntriesRecord& record, bool undo, std::int64_t now) {
+  StatementCache cache(conn);
   for (auto& change : record.changes) {
     if (change.before)
-      TRY(replay_existing(conn, change, undo, now));
+      TRY(replay_existing(cache, change, undo, now));
     else
       TRY(replay_created(conn, change, undo));
   }
-  auto st = TRY(conn.prepare("UPDATE suggestions SET outcome = ?1, updated_at = ?2 WHERE id = ?3 AND outcome IS ?4;"));
   for (const auto& o : record.outcomes) {
-    TRY(st.reset());
+    db::Statement& st =
+        *TRY(cache.get("UPDATE suggestions SET outcome = ?1, updated_at = ?2 WHERE id = ?3 AND outcome IS ?4;"));
     TRY(st.bind_all(undo ? o.before : o.after, now, o.suggestion_id, undo ? o.after : o.before));
     TRY(st.run());
   }
+  const std::string payload = action_payload(record.label);
   for (const auto& change : record.changes)
-    if (change.before) record_replay_event(conn, change.id, undo, record.label, now);
+    if (change.before) record_event(cache, change.id, undo ? "undone" : "redone", "user", payload, now);
   return {};
 }
 
@@ -174,7 +176,12 @@ db::Result<void> replay_merge(ActivityStore& store, MergeRecord& r, bool undo, s
 }  // namespace
 
 db::Result<EntryRowSnapshot> load_live_row(db::Connection& conn, std::string_view id) {
-  auto row = TRY(snapshot_entry_row(conn, id));
+  StatementCache cache(conn);
+  return load_live_row(cache, id);
+}
+
+db::Result<EntryRowSnapshot> load_live_row(StatementCache& cache, std::string_view id) {
+  auto row = TRY(snapshot_entry_row(cache, id));
   if (!row || !std::holds_alternative<std::monostate>((*row)[col::kDeletedAt]) ||
       !std::holds_alternative<std::monostate>((*row)[col::kInvoiceId]))
     return std::unexpected(std::string(kConflictText));

@@ -30,6 +30,8 @@ db::Result<void> reapply_item(ActivityStore& store, HistoryItem& item, bool undo
 // The entry's row, refused with the conflict text when the entry is missing,
 // deleted or invoiced.
 db::Result<EntryRowSnapshot> load_live_row(db::Connection& conn, std::string_view id);
+class StatementCache;
+db::Result<EntryRowSnapshot> load_live_row(StatementCache& cache, std::string_view id);
 
 // The columns 1..13 at which the two snapshots differ, ascending.
 std::vector<std::size_t> changed_columns(const EntryRowSnapshot& expected, const EntryRowSnapshot& target);
