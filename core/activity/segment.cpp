@@ -33,11 +33,13 @@ db::Result<Segment> read_segment_row(const db::Statement& st) {
   s.started_at = TRY(column::integer(st, 5));
   s.ended_at = TRY(column::optional_integer(st, 6));
   s.reviewed = TRY(column::flag(st, 7));
-  s.app_id = TRY(column::optional_text(st, 8));
-  s.bundle_id = TRY(column::optional_text(st, 9));
-  s.url = TRY(column::optional_text(st, 10));
-  s.domain = TRY(column::optional_text(st, 11));
-  s.entry_id = TRY(column::optional_text(st, 12));
+  // References to other rows and captured addresses: one that cannot be read
+  // as text is dropped rather than failing every list that holds the row.
+  s.app_id = column::lenient_text(st, 8);
+  s.bundle_id = column::lenient_text(st, 9);
+  s.url = column::lenient_text(st, 10);
+  s.domain = column::lenient_text(st, 11);
+  s.entry_id = column::lenient_text(st, 12);
   return s;
 }
 

@@ -63,8 +63,9 @@ struct OpenSegment {
 inline constexpr const char* kSegmentColumns =
     "id, app, title, kind, label, started_at, ended_at, reviewed, app_id, bundle_id, url, domain, entry_id";
 
-// Reads the current row of a statement that selected `kSegmentColumns`; a
-// column of the wrong storage class is an error.
+// Reads the current row of a statement that selected `kSegmentColumns`. A
+// leading column of the wrong storage class is an error; the five trailing
+// optional texts (app_id .. entry_id) read a non-text value as absent.
 db::Result<Segment> read_segment_row(const db::Statement& st);
 
 }  // namespace activity
