@@ -163,14 +163,16 @@ DeleteFixture& delete_fixture() {
              "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < ?1) "
              "INSERT INTO time_entries (id, started_at, ended_at, description, category_id, status, source, "
              "created_at, updated_at) "
-             "SELECT printf('bench-%08d', i), ?2 + i * 60000, ?2 + i * 60000 + 30000, 'Bench work', 'bench-cat', "
+             "SELECT printf('bench-%08d', i), ?2 + i * 60000, ?2 + i * 60000 + 30000, 'Bench work', "
+             "'bench-cat', "
              "'pending', 'auto', 1, 1 FROM n",
              kCategoryEntries - 1, f.s.now + 86'400'000),
          "entries");
-    must(conn.execute("INSERT INTO time_entries (id, started_at, ended_at, description, category_id, status, source, "
-                      "created_at, updated_at) VALUES ('bench-target', ?1, ?2, 'Target', 'bench-cat', 'pending', "
-                      "'auto', 1, 1)",
-                      f.s.now - 3'600'000, f.s.now - 600'000),
+    must(conn.execute(
+             "INSERT INTO time_entries (id, started_at, ended_at, description, category_id, status, source, "
+             "created_at, updated_at) VALUES ('bench-target', ?1, ?2, 'Target', 'bench-cat', 'pending', "
+             "'auto', 1, 1)",
+             f.s.now - 3'600'000, f.s.now - 600'000),
          "target");
     for (int i = 0; i < 5; ++i)
       must(conn.execute("INSERT INTO segments (app, title, kind, started_at, ended_at, entry_id) "

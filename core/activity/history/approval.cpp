@@ -29,7 +29,8 @@ db::Result<void> approve_one(StatementCache& cache, const std::string& id, std::
   const bool building = e.status == "building";
   const std::int64_t end = building ? std::max(e.ended_at, now) : e.ended_at;
   TRY(run(cache,
-          "UPDATE time_entries SET status = 'approved', approved_by = ?1, ended_at = ?2, updated_at = ?3 WHERE id = ?4;",
+          "UPDATE time_entries SET status = 'approved', approved_by = ?1, ended_at = ?2, updated_at = ?3 "
+          "WHERE id = ?4;",
           approver, end, now, id));
   if (building) TRY(refresh_template_description(conn, id));
 
@@ -37,9 +38,11 @@ db::Result<void> approve_one(StatementCache& cache, const std::string& id, std::
     if (s.outcome) continue;
     const auto& value = s.field == "category" ? e.category_id : e.project_id;
     const char* outcome = s.value_id == value ? "accepted" : "changed";
-    TRY(run(cache, "UPDATE suggestions SET outcome = ?2, updated_at = ?3 WHERE id = ?1;", s.id, outcome, now));
+    TRY(run(cache, "UPDATE suggestions SET outcome = ?2, updated_at = ?3 WHERE id = ?1;", s.id, outcome,
+            now));
   }
-  db::Statement& embedded = *TRY(cache.get("SELECT EXISTS (SELECT 1 FROM entry_embeddings WHERE entry_id = ?1);"));
+  db::Statement& embedded =
+      *TRY(cache.get("SELECT EXISTS (SELECT 1 FROM entry_embeddings WHERE entry_id = ?1);"));
   TRY(embedded.bind(1, id));
   const bool has_embedding = TRY(embedded.step()) && embedded.get<bool>(0);
   TRY(embedded.reset());
@@ -52,7 +55,8 @@ db::Result<void> unapprove_one(StatementCache& cache, const std::string& id, std
   const TimeEntry e = TRY(load_live_entry(cache, id));
   if (e.invoice_id) return std::unexpected(std::string(kInvoicedUnapproveText));
   if (e.status != "approved") return {};
-  TRY(run(cache, "UPDATE time_entries SET status = 'pending', approved_by = NULL, updated_at = ?1 WHERE id = ?2;",
+  TRY(run(cache,
+          "UPDATE time_entries SET status = 'pending', approved_by = NULL, updated_at = ?1 WHERE id = ?2;",
           now, id));
   record_event(cache, id, "unapproved", "user", std::nullopt, now);
   return {};

@@ -53,7 +53,9 @@ TEST_F(Approval, SuggestionOutcomesAndEmbedJobs) {
   testing_support::add_suggestion(conn(), "s3", "diff", "project", 0.8, 1, "rejected", "p");
   testing_support::add_embedding(conn(), "diff", db::Blob{1, 2});
   ASSERT_TRUE(approve({"same", "diff"}));
-  auto outcome = [&](const char* id) { return *conn().query_value<std::string>("SELECT outcome FROM suggestions WHERE id = ?1", id); };
+  auto outcome = [&](const char* id) {
+    return *conn().query_value<std::string>("SELECT outcome FROM suggestions WHERE id = ?1", id);
+  };
   EXPECT_EQ(outcome("s1"), "accepted");
   EXPECT_EQ(outcome("s2"), "changed");
   EXPECT_EQ(outcome("s3"), "rejected");  // already decided: kept

@@ -15,7 +15,8 @@ namespace activity::history {
 namespace {
 
 constexpr std::string_view kEntrySegments =
-    "SELECT id, app, title, kind, label, started_at, ended_at, reviewed, app_id, bundle_id, url, domain, entry_id "
+    "SELECT id, app, title, kind, label, started_at, ended_at, reviewed, app_id, bundle_id, url, domain, "
+    "entry_id "
     "FROM segments WHERE entry_id = ?1;";
 
 db::Result<std::vector<Segment>> entry_segments(db::Connection& conn, const std::string& entry_id,
@@ -72,9 +73,10 @@ db::Result<DeletionSnapshot> snapshot_deletion(db::Connection& conn, std::span<c
   if (project) project_set.insert(*project);
 
   for (const auto& id : entry_ids) {
-    auto st = TRY(conn.query(
-        "SELECT category_id, project_id, deleted_at, status FROM time_entries WHERE id = ?1 AND deleted_at IS NULL;",
-        id));
+    auto st =
+        TRY(conn.query("SELECT category_id, project_id, deleted_at, status FROM time_entries WHERE id = ?1 "
+                       "AND deleted_at IS NULL;",
+                       id));
     if (!TRY(st.step())) return std::unexpected(std::string(db::kNoRows));
     if (st.get_text(3) == "approved") return std::unexpected(std::string(kLockedText));
     if (auto c = st.get<std::optional<std::string>>(0)) category_set.insert(*c);
@@ -83,13 +85,13 @@ db::Result<DeletionSnapshot> snapshot_deletion(db::Connection& conn, std::span<c
   }
 
   for (const auto& id : category_set) {
-    auto archived =
-        TRY(conn.query_optional<bool>("SELECT archived FROM categories WHERE id = ?1 AND deleted_at IS NULL;", id));
+    auto archived = TRY(conn.query_optional<bool>(
+        "SELECT archived FROM categories WHERE id = ?1 AND deleted_at IS NULL;", id));
     if (archived) snap.categories.push_back(DeletedCategory{id, *archived});
   }
   for (const auto& id : project_set) {
-    if (TRY(conn.query_value<bool>("SELECT EXISTS(SELECT 1 FROM projects WHERE id = ?1 AND deleted_at IS NULL);",
-                                   id)))
+    if (TRY(conn.query_value<bool>(
+            "SELECT EXISTS(SELECT 1 FROM projects WHERE id = ?1 AND deleted_at IS NULL);", id)))
       snap.projects.push_back(id);
   }
 
@@ -98,12 +100,13 @@ db::Result<DeletionSnapshot> snapshot_deletion(db::Connection& conn, std::span<c
     const char* column;
     const std::set<std::string>* values;
   };
-  for (const Pass& pass : {Pass{"id", &entry_ids}, Pass{"category_id", &category_set},
-                           Pass{"project_id", &project_set}}) {
-    auto st = TRY(conn.prepare(fmt::format(
-        "SELECT id, category_id, project_id, deleted_at, invoice_id, status FROM time_entries WHERE {} = ?1 AND "
-        "deleted_at IS NULL;",
-        pass.column)));
+  for (const Pass& pass :
+       {Pass{"id", &entry_ids}, Pass{"category_id", &category_set}, Pass{"project_id", &project_set}}) {
+    auto st =
+        TRY(conn.prepare(fmt::format("SELECT id, category_id, project_id, deleted_at, invoice_id, status "
+                                     "FROM time_entries WHERE {} = ?1 AND "
+                                     "deleted_at IS NULL;",
+                                     pass.column)));
     for (const auto& value : *pass.values) TRY(collect_linked_entries(st, value, touched));
   }
 
@@ -125,16 +128,20 @@ db::Result<DeletionSnapshot> snapshot_deletion(db::Connection& conn, std::span<c
   std::set<std::string> seen_rules, seen_apps;
   auto collect_dependents = [&](const char* column, const std::string& id) -> db::Result<void> {
     {
-      auto st = TRY(conn.query(fmt::format("SELECT id FROM rules WHERE {} = ?1 AND deleted_at IS NULL;", column), id));
+      auto st = TRY(
+          conn.query(fmt::format("SELECT id FROM rules WHERE {} = ?1 AND deleted_at IS NULL;", column), id));
       while (TRY(st.step())) {
         std::string rule = st.get_text(0);
         if (seen_rules.insert(rule).second) snap.rules.push_back(std::move(rule));
       }
     }
     auto st = TRY(conn.query(
-        fmt::format("SELECT id, default_category_id, default_project_id FROM apps WHERE default_{} = ?1;", column), id));
+        fmt::format("SELECT id, default_category_id, default_project_id FROM apps WHERE default_{} = ?1;",
+                    column),
+        id));
     while (TRY(st.step())) {
-      AppDefaults app{st.get_text(0), st.get<std::optional<std::string>>(1), st.get<std::optional<std::string>>(2)};
+      AppDefaults app{st.get_text(0), st.get<std::optional<std::string>>(1),
+                      st.get<std::optional<std::string>>(2)};
       if (seen_apps.insert(app.id).second) snap.apps.push_back(std::move(app));
     }
     return {};
@@ -149,9 +156,10 @@ db::Result<void> apply_deletion(const DeletionSnapshot& snap, db::Connection& co
   if (!reverse) {
     auto refuse_approved_links = [&](const char* column, const std::string& id) -> db::Result<void> {
       const bool approved = TRY(conn.query_value<bool>(
-          fmt::format("SELECT EXISTS(SELECT 1 FROM time_entries WHERE {} = ?1 AND deleted_at IS NULL AND status = "
-                      "'approved');",
-                      column),
+          fmt::format(
+              "SELECT EXISTS(SELECT 1 FROM time_entries WHERE {} = ?1 AND deleted_at IS NULL AND status = "
+              "'approved');",
+              column),
           id));
       return refuse_if(approved, kLockedText);
     };
@@ -174,10 +182,11 @@ db::Result<void> apply_deletion(const DeletionSnapshot& snap, db::Connection& co
     // The compare-and-set also refuses an approved entry; only when it
     // changed nothing is the reason looked up, so that a locked entry answers
     // the lock and anything else the conflict.
-    auto update = TRY(conn.prepare(
-        "UPDATE time_entries SET category_id = ?1, project_id = ?2, deleted_at = ?3, updated_at = ?4 WHERE id = ?5 "
-        "AND category_id IS ?6 AND project_id IS ?7 AND deleted_at IS ?8 AND invoice_id IS NULL "
-        "AND status IS NOT 'approved';"));
+    auto update = TRY(
+        conn.prepare("UPDATE time_entries SET category_id = ?1, project_id = ?2, deleted_at = ?3, updated_at "
+                     "= ?4 WHERE id = ?5 "
+                     "AND category_id IS ?6 AND project_id IS ?7 AND deleted_at IS ?8 AND invoice_id IS NULL "
+                     "AND status IS NOT 'approved';"));
     for (const auto& change : snap.entries) {
       const EntryLinks& from = reverse ? change.after : change.before;
       const EntryLinks& to = reverse ? change.before : change.after;
@@ -187,8 +196,8 @@ db::Result<void> apply_deletion(const DeletionSnapshot& snap, db::Connection& co
                           from.project_id, from.deleted_at));
       TRY(update.run());
       if (conn.changes() == 1) continue;
-      const auto approved =
-          TRY(conn.query_optional<bool>("SELECT status = 'approved' FROM time_entries WHERE id = ?1;", change.id));
+      const auto approved = TRY(conn.query_optional<bool>(
+          "SELECT status = 'approved' FROM time_entries WHERE id = ?1;", change.id));
       TRY(refuse_if(approved.value_or(false), kLockedText));
       return std::unexpected(std::string(kDeletionConflictText));
     }
@@ -197,14 +206,15 @@ db::Result<void> apply_deletion(const DeletionSnapshot& snap, db::Connection& co
   const std::optional<std::int64_t> none;
   const std::optional<std::int64_t> at = snap.at;
   for (const auto& c : snap.categories) {
-    TRY(conn.execute(
-        "UPDATE categories SET deleted_at = ?1, archived = ?2, updated_at = ?3 WHERE id = ?4 AND deleted_at IS ?5;",
-        reverse ? none : at, reverse ? c.archived : true, now, c.id, reverse ? at : none));
+    TRY(
+        conn.execute("UPDATE categories SET deleted_at = ?1, archived = ?2, updated_at = ?3 WHERE id = ?4 "
+                     "AND deleted_at IS ?5;",
+                     reverse ? none : at, reverse ? c.archived : true, now, c.id, reverse ? at : none));
     TRY(expect_one_change(conn));
   }
   for (const auto& [table, ids] : {std::pair{"projects", &snap.projects}, std::pair{"rules", &snap.rules}}) {
-    auto st = TRY(conn.prepare(
-        fmt::format("UPDATE {} SET deleted_at = ?1, updated_at = ?2 WHERE id = ?3 AND deleted_at IS ?4;", table)));
+    auto st = TRY(conn.prepare(fmt::format(
+        "UPDATE {} SET deleted_at = ?1, updated_at = ?2 WHERE id = ?3 AND deleted_at IS ?4;", table)));
     for (const auto& id : *ids) {
       TRY(st.reset());
       TRY(st.bind_all(reverse ? none : at, now, id, reverse ? at : none));
@@ -228,10 +238,11 @@ db::Result<void> apply_deletion(const DeletionSnapshot& snap, db::Connection& co
     const auto& to_project = reverse ? app.default_project_id : cleared_project;
     const auto& from_category = reverse ? cleared_category : app.default_category_id;
     const auto& from_project = reverse ? cleared_project : app.default_project_id;
-    TRY(conn.execute(
-        "UPDATE apps SET default_category_id = ?1, default_project_id = ?2, updated_at = ?3 WHERE id = ?4 AND "
-        "default_category_id IS ?5 AND default_project_id IS ?6;",
-        to_category, to_project, now, app.id, from_category, from_project));
+    TRY(
+        conn.execute("UPDATE apps SET default_category_id = ?1, default_project_id = ?2, updated_at = ?3 "
+                     "WHERE id = ?4 AND "
+                     "default_category_id IS ?5 AND default_project_id IS ?6;",
+                     to_category, to_project, now, app.id, from_category, from_project));
     TRY(expect_one_change(conn));
   }
 
@@ -244,9 +255,10 @@ db::Result<void> apply_deletion(const DeletionSnapshot& snap, db::Connection& co
       TRY(expect_one_change(conn));
     }
   } else {
-    auto st = TRY(conn.prepare(
-        "INSERT INTO segments (id, app, title, kind, label, started_at, ended_at, reviewed, app_id, bundle_id, url, "
-        "domain, entry_id) VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11, ?12, ?13);"));
+    auto st = TRY(
+        conn.prepare("INSERT INTO segments (id, app, title, kind, label, started_at, ended_at, reviewed, "
+                     "app_id, bundle_id, url, "
+                     "domain, entry_id) VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11, ?12, ?13);"));
     for (const auto& s : snap.segments) {
       TRY(st.reset());
       TRY(st.bind_all(s.id, s.app, s.title, s.kind, s.label, s.started_at, s.ended_at, s.reviewed, s.app_id,

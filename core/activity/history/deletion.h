@@ -20,7 +20,8 @@ namespace activity::history {
 
 inline constexpr const char* kNothingToDeleteText = "Those items no longer exist.";
 inline constexpr const char* kAffectsApprovedText =
-    "This deletion affects approved entries. Unapprove those entries before deleting their category or project.";
+    "This deletion affects approved entries. Unapprove those entries before deleting their category or "
+    "project.";
 inline constexpr const char* kAffectsInvoicedText =
     "This deletion affects invoiced time. Remove its draft invoice first; finalized time cannot be deleted.";
 inline constexpr const char* kDeletionConflictText =

@@ -45,11 +45,14 @@ class Deletion : public HistoryTest {
   std::string state() {
     std::string out;
     auto st = *conn().query(
-        "SELECT 'entry', id, coalesce(category_id, '-'), coalesce(project_id, '-'), coalesce(deleted_at, 0) FROM time_entries "
-        "UNION ALL SELECT 'cat', id, archived, '', coalesce(deleted_at, 0) FROM categories WHERE id IN ('C', 'D') "
+        "SELECT 'entry', id, coalesce(category_id, '-'), coalesce(project_id, '-'), coalesce(deleted_at, 0) "
+        "FROM time_entries "
+        "UNION ALL SELECT 'cat', id, archived, '', coalesce(deleted_at, 0) FROM categories WHERE id IN ('C', "
+        "'D') "
         "UNION ALL SELECT 'project', id, '', '', coalesce(deleted_at, 0) FROM projects "
         "UNION ALL SELECT 'rule', id, '', '', coalesce(deleted_at, 0) FROM rules "
-        "UNION ALL SELECT 'app', id, coalesce(default_category_id, '-'), coalesce(default_project_id, '-'), 0 FROM apps "
+        "UNION ALL SELECT 'app', id, coalesce(default_category_id, '-'), coalesce(default_project_id, '-'), "
+        "0 FROM apps "
         "UNION ALL SELECT 'segment', id, coalesce(entry_id, '-'), ended_at, started_at FROM segments "
         "ORDER BY 1, 2");
     while (*st.step()) {
@@ -69,14 +72,16 @@ TEST_F(Deletion, DeletingAnEntryTakesItsCategoryAndProjectAndUndoRestoresAll) {
   EXPECT_EQ(row("e1").deleted_at, at_min(500));
   EXPECT_EQ(count("SELECT COUNT(*) FROM segments WHERE entry_id = 'e1'"), 0);
   EXPECT_EQ(*conn().query_value<std::int64_t>("SELECT archived FROM categories WHERE id = 'C'"), 1);
-  EXPECT_EQ(*conn().query_value<std::int64_t>("SELECT deleted_at FROM categories WHERE id = 'C'"), at_min(500));
+  EXPECT_EQ(*conn().query_value<std::int64_t>("SELECT deleted_at FROM categories WHERE id = 'C'"),
+            at_min(500));
   EXPECT_EQ(*conn().query_value<std::int64_t>("SELECT deleted_at FROM projects WHERE id = 'P'"), at_min(500));
   EXPECT_EQ(row("e2").category_id, std::nullopt);
   EXPECT_EQ(row("e3").project_id, std::nullopt);
   EXPECT_EQ(row("e3").category_id, "D");
   EXPECT_EQ(count("SELECT COUNT(*) FROM rules WHERE deleted_at IS NOT NULL"), 2);
   EXPECT_EQ(count("SELECT COUNT(*) FROM rules WHERE id = 'rd' AND deleted_at IS NULL"), 1);
-  EXPECT_EQ(count("SELECT COUNT(*) FROM apps WHERE default_category_id IS NULL AND default_project_id IS NULL"), 1);
+  EXPECT_EQ(
+      count("SELECT COUNT(*) FROM apps WHERE default_category_id IS NULL AND default_project_id IS NULL"), 1);
   EXPECT_EQ(count("SELECT COUNT(*) FROM apps WHERE id = 'proj' AND default_category_id = 'D' AND "
                   "default_project_id IS NULL"),
             1);
@@ -165,7 +170,8 @@ TEST_F(Deletion, RepeatedIdsAndTheOpenSegment) {
 
   // Undo puts the segment back, closed at the deletion time.
   ASSERT_TRUE(h::undo_or_redo(store(), true, at_min(180)));
-  EXPECT_EQ(*conn().query_value<std::int64_t>("SELECT ended_at FROM segments WHERE id = ?1", open_id), at_min(170));
+  EXPECT_EQ(*conn().query_value<std::int64_t>("SELECT ended_at FROM segments WHERE id = ?1", open_id),
+            at_min(170));
 
   // A redo while that segment is the one being recorded drops it again.
   store().current.emplace();

@@ -67,7 +67,8 @@ db::Result<TimeEntry> edit_one(db::Connection& conn, const std::string& id, cons
   for (const auto& s : TRY(ai::store::latest_suggestions(conn, id))) {
     if (s.outcome != "auto" && s.outcome != "accepted") continue;
     if (proposes(s, e.category_id, e.project_id)) continue;
-    TRY(conn.execute("UPDATE suggestions SET outcome = 'changed', updated_at = ?2 WHERE id = ?1;", s.id, now));
+    TRY(conn.execute("UPDATE suggestions SET outcome = 'changed', updated_at = ?2 WHERE id = ?1;", s.id,
+                     now));
   }
   if (building && e.status != "building") TRY(refresh_template_description(conn, id));
   record_event(conn, id, "edited", "user", std::nullopt, now);
@@ -84,7 +85,8 @@ db::Result<TimeEntry> load_live_entry(db::Connection& conn, std::string_view id)
 db::Result<TimeEntry> load_live_entry(StatementCache& cache, std::string_view id) {
   static constexpr std::string_view kSql =
       "SELECT id, started_at, ended_at, description, category_id, project_id, status, approved_by, source, "
-      "billable, invoice_id, created_at, updated_at, deleted_at, description_origin FROM time_entries WHERE id = ?1;";
+      "billable, invoice_id, created_at, updated_at, deleted_at, description_origin FROM time_entries WHERE "
+      "id = ?1;";
   db::Statement& st = *TRY(cache.get(kSql));
   TRY(st.bind(1, id));
   if (!TRY(st.step())) return std::unexpected(std::string(db::kNoRows));
@@ -107,12 +109,13 @@ db::Result<std::vector<TimeEntry>> edit_entries(ActivityStore& store, std::span<
 }
 
 db::Result<std::vector<ai::store::Suggestion>> reject_latest_suggestions(db::Connection& conn,
-                                                                          std::string_view entry_id,
-                                                                          std::int64_t now) {
+                                                                         std::string_view entry_id,
+                                                                         std::int64_t now) {
   std::vector<ai::store::Suggestion> marked;
   for (auto& s : TRY(ai::store::latest_suggestions(conn, entry_id))) {
     if (s.outcome) continue;
-    TRY(conn.execute("UPDATE suggestions SET outcome = 'rejected', updated_at = ?2 WHERE id = ?1;", s.id, now));
+    TRY(conn.execute("UPDATE suggestions SET outcome = 'rejected', updated_at = ?2 WHERE id = ?1;", s.id,
+                     now));
     s.outcome = "rejected";
     marked.push_back(std::move(s));
   }
@@ -164,7 +167,8 @@ db::Result<TimeEntry> create_manual_entry(ActivityStore& store, const NewTimeEnt
 
     const bool approved = !blank && !entry.review;
     const std::string status = approved ? "approved" : "pending";
-    const std::optional<std::string> approved_by = approved ? std::optional<std::string>("user") : std::nullopt;
+    const std::optional<std::string> approved_by =
+        approved ? std::optional<std::string>("user") : std::nullopt;
     static constexpr std::string_view kInsert =
         "INSERT INTO time_entries (id, started_at, ended_at, description, category_id, project_id, status, "
         "approved_by, source, billable, created_at, updated_at, description_origin)\n"

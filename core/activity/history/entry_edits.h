@@ -48,8 +48,8 @@ db::Result<void> overlaps_approved(db::Connection& conn, std::int64_t start, std
 // Marks the entry's latest suggestions that have no outcome yet "rejected";
 // answers those it marked.
 db::Result<std::vector<ai::store::Suggestion>> reject_latest_suggestions(db::Connection& conn,
-                                                                          std::string_view entry_id,
-                                                                          std::int64_t now);
+                                                                         std::string_view entry_id,
+                                                                         std::int64_t now);
 
 // The entry by id when it is live; a deleted entry answers "Query returned no
 // rows" like a missing one.

@@ -14,7 +14,8 @@ namespace h = activity::history;
 
 class EntryEdits : public HistoryTest {
  protected:
-  db::Result<std::vector<activity::TimeEntry>> edit(std::vector<std::string> ids, const UpdateTimeEntry& patch,
+  db::Result<std::vector<activity::TimeEntry>> edit(std::vector<std::string> ids,
+                                                    const UpdateTimeEntry& patch,
                                                     std::int64_t now = at_min(500)) {
     return h::edit_entries(store(), ids, patch, now);
   }
@@ -69,8 +70,9 @@ TEST_F(EntryEdits, ManualEntryStatusAndJobsByKind) {
   ASSERT_TRUE(reviewed) << reviewed.error();
   EXPECT_EQ(reviewed->status, "pending");
   EXPECT_EQ(count("SELECT COUNT(*) FROM classify_jobs"), 1);
-  EXPECT_EQ(count("SELECT COUNT(*) FROM classify_jobs WHERE kind = 'classify' AND entry_id = '" + blank->id + "'"),
-            1);
+  EXPECT_EQ(
+      count("SELECT COUNT(*) FROM classify_jobs WHERE kind = 'classify' AND entry_id = '" + blank->id + "'"),
+      1);
 
   struct Refusal {
     NewTimeEntry entry;
@@ -111,8 +113,9 @@ TEST_F(EntryEdits, ApprovedEntryIsLockedAndNothingChanges) {
 TEST_F(EntryEdits, FailureOnTheSecondEntryLeavesBothUnchangedAndTheConnectionInAutocommit) {
   entry("a", 0, 30);
   entry("b", 30, 60);
-  exec("CREATE TRIGGER refuse_b BEFORE UPDATE ON time_entries WHEN new.id = 'b' "
-       "BEGIN SELECT RAISE(ABORT, 'entry b is read-only'); END");
+  exec(
+      "CREATE TRIGGER refuse_b BEFORE UPDATE ON time_entries WHEN new.id = 'b' "
+      "BEGIN SELECT RAISE(ABORT, 'entry b is read-only'); END");
   UpdateTimeEntry p;
   p.description = "New";
   p.billable = true;

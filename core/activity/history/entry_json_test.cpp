@@ -69,8 +69,12 @@ TEST(EntryDetailJson, MembersInOrderWithOptionalTail) {
   d.segments.push_back(s);
   d.apps.push_back({.app = "Editor", .duration_ms = 1000, .percentage = 100});
   d.titles.push_back({.title = "main.cpp", .app = "Editor", .started_at = 1000, .duration_ms = 1000});
-  d.events.push_back({.id = "ev", .entry_id = "e1", .kind = "undone", .actor = "user",
-                      .payload = R"({"action":"Edit"})", .at = 5});
+  d.events.push_back({.id = "ev",
+                      .entry_id = "e1",
+                      .kind = "undone",
+                      .actor = "user",
+                      .payload = R"({"action":"Edit"})",
+                      .at = 5});
   ai::store::Suggestion sug;
   sug.id = "s1";
   sug.entry_id = "e1";
@@ -106,10 +110,11 @@ TEST(EntryDetailJson, MembersInOrderWithOptionalTail) {
   d.rule_suggestion = ai::store::RuleSuggestion{"project", "app", "ed", "Editor", std::nullopt, 3};
   d.job = ai::store::ClassifyJobState{.state = "failed", .attempts = 2, .last_error = "timeout"};
   const std::string with_tail = commands::write_entry_detail(d);
-  EXPECT_NE(with_tail.find(R"("events":[],"suggestions":[],"ruleSuggestion":{"field":"project","matchKind":"app",)"
-                           R"("pattern":"ed","label":"Editor","corrections":3},)"
-                           R"("job":{"state":"failed","attempts":2,"lastError":"timeout"}})"),
-            std::string::npos)
+  EXPECT_NE(
+      with_tail.find(R"("events":[],"suggestions":[],"ruleSuggestion":{"field":"project","matchKind":"app",)"
+                     R"("pattern":"ed","label":"Editor","corrections":3},)"
+                     R"("job":{"state":"failed","attempts":2,"lastError":"timeout"}})"),
+      std::string::npos)
       << with_tail;
 }
 

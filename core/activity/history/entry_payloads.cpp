@@ -17,7 +17,9 @@ std::optional<std::size_t> position_of(const std::array<std::string_view, N>& ke
 
 }  // namespace
 
-std::optional<std::size_t> UpdateTimeEntry::lookup_field(std::string_view key) { return position_of(kKeys, key); }
+std::optional<std::size_t> UpdateTimeEntry::lookup_field(std::string_view key) {
+  return position_of(kKeys, key);
+}
 
 json::Result<UpdateTimeEntry> UpdateTimeEntry::from_value(const json::Value& v) {
   UpdateTimeEntry p;
@@ -33,7 +35,9 @@ json::Result<UpdateTimeEntry> UpdateTimeEntry::from_value(const json::Value& v) 
   return p;
 }
 
-std::optional<std::size_t> NewTimeEntry::lookup_field(std::string_view key) { return position_of(kKeys, key); }
+std::optional<std::size_t> NewTimeEntry::lookup_field(std::string_view key) {
+  return position_of(kKeys, key);
+}
 
 json::Result<NewTimeEntry> NewTimeEntry::from_value(const json::Value& v) {
   NewTimeEntry e;

@@ -50,7 +50,7 @@ struct NewTimeEntry {
   std::optional<std::string> category_id{};
   std::optional<std::string> project_id{};
   std::optional<bool> billable{};  // absent means no
-  bool review = false;           // create it pending instead of approved
+  bool review = false;             // create it pending instead of approved
 
   bool operator==(const NewTimeEntry&) const = default;
 

@@ -28,18 +28,15 @@ TEST(UpdateTimeEntryDecoding, KeepsClearsAndSetsFields) {
   EXPECT_EQ(patch(R"({"description":"x","startedAt":5,"endedAt":18446744073709551615,"billable":true,)"
                   R"("colour":"red","colour":"blue"})")
                 .value(),
-            (UpdateTimeEntry{.description = "x",
-                             .started_at = 5,
-                             .ended_at = 18446744073709551615ull,
-                             .billable = true}));
-  EXPECT_EQ(patch(R"(["d","c","p",1,2,"pending",false])").value(),
-            (UpdateTimeEntry{.description = "d",
-                             .category_id = "c",
-                             .project_id = "p",
-                             .started_at = 1,
-                             .ended_at = 2,
-                             .status = "pending",
-                             .billable = false}));
+            (UpdateTimeEntry{
+                .description = "x", .started_at = 5, .ended_at = 18446744073709551615ull, .billable = true}));
+  EXPECT_EQ(patch(R"(["d","c","p",1,2,"pending",false])").value(), (UpdateTimeEntry{.description = "d",
+                                                                                    .category_id = "c",
+                                                                                    .project_id = "p",
+                                                                                    .started_at = 1,
+                                                                                    .ended_at = 2,
+                                                                                    .status = "pending",
+                                                                                    .billable = false}));
   EXPECT_EQ(patch("[null,null,null,null,null,null,null]").value(), UpdateTimeEntry{});
 }
 
@@ -53,7 +50,8 @@ TEST(UpdateTimeEntryDecoding, RefusalTexts) {
       {R"({"startedAt":-5})", "invalid value: integer `-5`, expected u64"},
       {R"({"startedAt":1.5})", "invalid type: floating point `1.5`, expected u64"},
       {R"({"startedAt":"12"})", "invalid type: string \"12\", expected u64"},
-      {R"({"endedAt":18446744073709551616})", "invalid type: floating point `18446744073709552000.0`, expected u64"},
+      {R"({"endedAt":18446744073709551616})",
+       "invalid type: floating point `18446744073709552000.0`, expected u64"},
       {R"({"billable":"yes"})", "invalid type: string \"yes\", expected a boolean"},
       {R"({"status":3})", "invalid type: integer `3`, expected a string"},
       {R"(["d","c","p",1,2,"pending"])", "invalid length 6, expected struct UpdateTimeEntry with 7 elements"},
@@ -66,17 +64,17 @@ TEST(UpdateTimeEntryDecoding, RefusalTexts) {
 TEST(NewTimeEntryDecoding, DefaultsAndPositions) {
   const NewTimeEntry minimal{.started_at = 1, .ended_at = 2, .description = "d"};
   EXPECT_EQ(entry(R"({"startedAt":1,"endedAt":2,"description":"d","colour":"red"})").value(), minimal);
-  EXPECT_EQ(entry(R"({"startedAt":1,"endedAt":2,"description":"d","billable":null,"categoryId":null})").value(),
-            minimal);
+  EXPECT_EQ(
+      entry(R"({"startedAt":1,"endedAt":2,"description":"d","billable":null,"categoryId":null})").value(),
+      minimal);
   EXPECT_EQ(entry(R"([1,2,"d",null,null,null])").value(), minimal);
-  EXPECT_EQ(entry(R"([1,2,"d","c","p",true,true])").value(),
-            (NewTimeEntry{.started_at = 1,
-                          .ended_at = 2,
-                          .description = "d",
-                          .category_id = "c",
-                          .project_id = "p",
-                          .billable = true,
-                          .review = true}));
+  EXPECT_EQ(entry(R"([1,2,"d","c","p",true,true])").value(), (NewTimeEntry{.started_at = 1,
+                                                                           .ended_at = 2,
+                                                                           .description = "d",
+                                                                           .category_id = "c",
+                                                                           .project_id = "p",
+                                                                           .billable = true,
+                                                                           .review = true}));
   EXPECT_EQ(entry(R"({"startedAt":18446744073709551615,"endedAt":0,"description":""})").value().started_at,
             18446744073709551615ull);
 }
@@ -91,7 +89,8 @@ TEST(NewTimeEntryDecoding, RefusalTexts) {
       {R"({"description":"d"})", "missing field `startedAt`"},
       {R"({"startedAt":1,"endedAt":2,"description":null})", "invalid type: null, expected a string"},
       {R"({"startedAt":null,"endedAt":2,"description":"d"})", "invalid type: null, expected u64"},
-      {R"({"startedAt":1,"endedAt":2,"description":"d","review":null})", "invalid type: null, expected a boolean"},
+      {R"({"startedAt":1,"endedAt":2,"description":"d","review":null})",
+       "invalid type: null, expected a boolean"},
       {R"({"startedAt":1,"startedAt":1,"endedAt":2,"description":"d"})", "duplicate field `startedAt`"},
       {R"({"startedAt":-1,"endedAt":2,"description":"d"})", "invalid value: integer `-1`, expected u64"},
       {R"([1,2,"d",null,null])", "invalid length 5, expected struct NewTimeEntry with 7 elements"},

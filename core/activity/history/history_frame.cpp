@@ -154,8 +154,8 @@ std::vector<OutcomeChange> changed_outcomes(const OutcomeMap& before, const Outc
 
 // ---- shared steps ----
 
-void record_event(StatementCache& cache, std::string_view entry_id, std::string_view kind, std::string_view actor,
-                  const std::optional<std::string>& payload, std::int64_t at) {
+void record_event(StatementCache& cache, std::string_view entry_id, std::string_view kind,
+                  std::string_view actor, const std::optional<std::string>& payload, std::int64_t at) {
   static constexpr std::string_view kSql =
       "INSERT INTO entry_events (id, entry_id, kind, actor, payload, at) VALUES (?1, ?2, ?3, ?4, ?5, ?6);";
   auto st = cache.get(kSql);
@@ -163,8 +163,8 @@ void record_event(StatementCache& cache, std::string_view entry_id, std::string_
   if ((*st)->bind_all(util::uuid_v7(), entry_id, kind, actor, payload, at)) (void)(*st)->run();
 }
 
-void record_event(db::Connection& conn, std::string_view entry_id, std::string_view kind, std::string_view actor,
-                  const std::optional<std::string>& payload, std::int64_t at) {
+void record_event(db::Connection& conn, std::string_view entry_id, std::string_view kind,
+                  std::string_view actor, const std::optional<std::string>& payload, std::int64_t at) {
   StatementCache cache(conn);
   record_event(cache, entry_id, kind, actor, payload, at);
 }
@@ -194,17 +194,19 @@ db::Result<void> refresh_template_description(db::Connection& conn, std::string_
                       entry_id);
 }
 
-db::Result<void> insert_row(db::Connection& conn, std::string_view table, std::span<const std::string> columns,
-                            std::span<const SqlValue> values) {
+db::Result<void> insert_row(db::Connection& conn, std::string_view table,
+                            std::span<const std::string> columns, std::span<const SqlValue> values) {
   // Names are spliced into the statement, so only plain identifiers pass.
   if (!plain_identifier(table)) return std::unexpected(fmt::format("not a table name: {}", table));
   for (const auto& c : columns)
     if (!plain_identifier(c)) return std::unexpected(fmt::format("not a column name: {}", c));
   if (columns.size() != values.size())
-    return std::unexpected(fmt::format("{} values for {} columns of {}", values.size(), columns.size(), table));
+    return std::unexpected(
+        fmt::format("{} values for {} columns of {}", values.size(), columns.size(), table));
   std::string marks;
   for (size_t i = 0; i < columns.size(); ++i) marks += i == 0 ? "?" : ", ?";
-  auto st = TRY(conn.prepare(fmt::format("INSERT INTO {} ({}) VALUES ({});", table, fmt::join(columns, ", "), marks)));
+  auto st = TRY(
+      conn.prepare(fmt::format("INSERT INTO {} ({}) VALUES ({});", table, fmt::join(columns, ", "), marks)));
   TRY(bind_params(st, values));
   return st.run();
 }
@@ -236,7 +238,8 @@ db::Result<RowMap> snapshot_entries(db::Connection& conn, const std::set<std::st
 
 }  // namespace
 
-db::Result<void> run_entries_frame(ActivityStore& store, std::string_view label, const std::set<std::string>& ids,
+db::Result<void> run_entries_frame(ActivityStore& store, std::string_view label,
+                                   const std::set<std::string>& ids,
                                    const std::function<db::Result<void>()>& op) {
   auto frame = TRY(HistoryFrame::open(store));
   auto& conn = store.connection;

@@ -96,10 +96,10 @@ db::Result<OutcomeMap> snapshot_outcomes(db::Connection& conn, const std::set<st
 std::vector<OutcomeChange> changed_outcomes(const OutcomeMap& before, const OutcomeMap& after);
 
 // Best effort: a failed insert never fails the operation that writes it.
-void record_event(db::Connection& conn, std::string_view entry_id, std::string_view kind, std::string_view actor,
-                  const std::optional<std::string>& payload, std::int64_t at);
-void record_event(StatementCache& cache, std::string_view entry_id, std::string_view kind, std::string_view actor,
-                  const std::optional<std::string>& payload, std::int64_t at);
+void record_event(db::Connection& conn, std::string_view entry_id, std::string_view kind,
+                  std::string_view actor, const std::optional<std::string>& payload, std::int64_t at);
+void record_event(StatementCache& cache, std::string_view entry_id, std::string_view kind,
+                  std::string_view actor, const std::optional<std::string>& payload, std::int64_t at);
 // The payload of "undone" and "redone": {"action":"<label>"}.
 std::string action_payload(std::string_view label);
 
@@ -109,8 +109,8 @@ db::Result<void> refresh_template_description(db::Connection& conn, std::string_
 
 // "INSERT INTO {table} ({columns}) VALUES (?, ...)" with the values bound by
 // their kind. Table and column names must be plain identifiers.
-db::Result<void> insert_row(db::Connection& conn, std::string_view table, std::span<const std::string> columns,
-                            std::span<const SqlValue> values);
+db::Result<void> insert_row(db::Connection& conn, std::string_view table,
+                            std::span<const std::string> columns, std::span<const SqlValue> values);
 // Every saved row back, group by group, row by row.
 db::Result<void> restore_rows(db::Connection& conn, std::span<const RowSnapshot> groups);
 
@@ -118,7 +118,8 @@ db::Result<void> restore_rows(db::Connection& conn, std::span<const RowSnapshot>
 // of `ids` and their suggestion outcomes, runs `op`, snapshots again, releases
 // and pushes one item labelled `label` when a row or an outcome changed. On
 // any failure nothing is changed and nothing pushed.
-db::Result<void> run_entries_frame(ActivityStore& store, std::string_view label, const std::set<std::string>& ids,
+db::Result<void> run_entries_frame(ActivityStore& store, std::string_view label,
+                                   const std::set<std::string>& ids,
                                    const std::function<db::Result<void>()>& op);
 
 // An unsigned time from a payload as the database stores it.

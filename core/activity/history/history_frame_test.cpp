@@ -31,9 +31,11 @@ TEST_F(Frame, EntrySnapshotsIgnoreUpdatedAtAndKeepDeletedRows) {
 
 TEST(ChangedOutcomes, OnlySuggestionsPresentBeforeWithAnotherOutcome) {
   const h::OutcomeMap before = {{"s1", std::nullopt}, {"s2", "auto"}, {"s3", "auto"}, {"s4", "x"}};
-  const h::OutcomeMap after = {{"s0", "new"}, {"s1", "accepted"}, {"s2", "auto"}, {"s3", std::nullopt}, {"s4", "y"}};
+  const h::OutcomeMap after = {
+      {"s0", "new"}, {"s1", "accepted"}, {"s2", "auto"}, {"s3", std::nullopt}, {"s4", "y"}};
   EXPECT_EQ(h::changed_outcomes(before, after),
-            (std::vector<h::OutcomeChange>{{"s1", std::nullopt, "accepted"}, {"s3", "auto", std::nullopt}, {"s4", "x", "y"}}));
+            (std::vector<h::OutcomeChange>{
+                {"s1", std::nullopt, "accepted"}, {"s3", "auto", std::nullopt}, {"s4", "x", "y"}}));
 }
 
 TEST_F(Frame, SavedRowsGoBackExactlyWithEveryKindOfValue) {
@@ -47,7 +49,8 @@ TEST_F(Frame, SavedRowsGoBackExactlyWithEveryKindOfValue) {
   ASSERT_TRUE(removed) << removed.error();
   ASSERT_TRUE(h::restore_rows(conn(), *removed));
   for (const auto& group : *removed) {
-    auto again = activity::snapshot_rows(conn(), group.table, group.table == "time_entries" ? "id" : "entry_id", "a");
+    auto again =
+        activity::snapshot_rows(conn(), group.table, group.table == "time_entries" ? "id" : "entry_id", "a");
     ASSERT_TRUE(again);
     EXPECT_EQ(*again, group) << group.table;
   }
@@ -57,7 +60,8 @@ TEST_F(Frame, SavedRowsGoBackExactlyWithEveryKindOfValue) {
   const std::vector<std::string> cols = {"id", "entry_id); DROP TABLE segments; --"};
   const std::vector<activity::SqlValue> vals = {std::string("x"), std::string("y")};
   EXPECT_FALSE(h::insert_row(conn(), "suggestions", cols, vals));
-  EXPECT_FALSE(h::insert_row(conn(), "suggestions s", std::vector<std::string>{"id"}, std::vector<activity::SqlValue>{std::string("x")}));
+  EXPECT_FALSE(h::insert_row(conn(), "suggestions s", std::vector<std::string>{"id"},
+                             std::vector<activity::SqlValue>{std::string("x")}));
   EXPECT_EQ(count("SELECT COUNT(*) FROM segments"), 0);  // the table is still there
 }
 
@@ -97,9 +101,10 @@ TEST_F(Frame, AFailedEventInsertDoesNotFailTheOperation) {
 TEST_F(Frame, AFailedCommitReportsTheFailureAndLeavesNothingBehind) {
   entry("a", 0, 10);
   // A deferred foreign key that the edit breaks: only the commit notices.
-  exec("CREATE TABLE parent (id TEXT PRIMARY KEY);"
-       "CREATE TABLE child (p TEXT REFERENCES parent(id) DEFERRABLE INITIALLY DEFERRED);"
-       "CREATE TRIGGER orphan AFTER UPDATE ON time_entries BEGIN INSERT INTO child VALUES ('none'); END;");
+  exec(
+      "CREATE TABLE parent (id TEXT PRIMARY KEY);"
+      "CREATE TABLE child (p TEXT REFERENCES parent(id) DEFERRABLE INITIALLY DEFERRED);"
+      "CREATE TRIGGER orphan AFTER UPDATE ON time_entries BEGIN INSERT INTO child VALUES ('none'); END;");
   store().current.emplace();
   store().current->id = 42;
   activity::UpdateTimeEntry p;
@@ -118,7 +123,8 @@ TEST_F(Frame, AFailedCommitReportsTheFailureAndLeavesNothingBehind) {
 TEST(EntryHistoryList, PushKeepsTheNewestHundredAndEmptiesRedo) {
   activity::EntryHistory history;
   history.redo.push_back(activity::HistoryItem{h::EntriesRecord{"Edit", {}, {}}});
-  for (int i = 0; i < 101; ++i) history.push(activity::HistoryItem{h::EntriesRecord{std::to_string(i), {}, {}}});
+  for (int i = 0; i < 101; ++i)
+    history.push(activity::HistoryItem{h::EntriesRecord{std::to_string(i), {}, {}}});
   EXPECT_TRUE(history.redo.empty());
   ASSERT_EQ(history.undo.size(), 100u);
   EXPECT_EQ(history.undo.front().label(), "1");

@@ -112,12 +112,12 @@ struct AppDefaults {
 };
 
 struct DeletionSnapshot {
-  std::vector<EntryLinkChange> entries;      // ascending entry id
-  std::vector<DeletedCategory> categories;   // ascending id
-  std::vector<std::string> projects;         // ascending
-  std::vector<std::string> rules;            // in the order found
-  std::vector<AppDefaults> apps;             // in the order found
-  std::vector<Segment> segments;             // the deleted entries' segments, open ones ended at `at`
+  std::vector<EntryLinkChange> entries;     // ascending entry id
+  std::vector<DeletedCategory> categories;  // ascending id
+  std::vector<std::string> projects;        // ascending
+  std::vector<std::string> rules;           // in the order found
+  std::vector<AppDefaults> apps;            // in the order found
+  std::vector<Segment> segments;            // the deleted entries' segments, open ones ended at `at`
   std::int64_t at = 0;
   bool operator==(const DeletionSnapshot&) const = default;
 };

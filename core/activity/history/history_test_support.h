@@ -32,9 +32,10 @@ class HistoryTest : public ::testing::Test {
   activity::ActivityStore& store() { return *store_; }
   db::Connection& conn() { return store_->connection; }
 
-  void entry(const std::string& id, std::int64_t start_min, std::int64_t end_min, const std::string& status = "pending",
-             std::optional<std::string> category = std::nullopt, std::optional<std::string> project = std::nullopt,
-             const std::string& source = "auto", const std::string& description = "Work") {
+  void entry(const std::string& id, std::int64_t start_min, std::int64_t end_min,
+             const std::string& status = "pending", std::optional<std::string> category = std::nullopt,
+             std::optional<std::string> project = std::nullopt, const std::string& source = "auto",
+             const std::string& description = "Work") {
     testing_support::EntryRow row;
     row.id = id;
     row.started_at = at_min(start_min);
@@ -70,8 +71,8 @@ class HistoryTest : public ::testing::Test {
 
   std::int64_t count(const std::string& sql) { return count_rows(conn(), sql); }
   std::int64_t events(const std::string& entry_id, const std::string& kind) {
-    auto n = conn().query_value<std::int64_t>("SELECT COUNT(*) FROM entry_events WHERE entry_id = ?1 AND kind = ?2",
-                                              entry_id, kind);
+    auto n = conn().query_value<std::int64_t>(
+        "SELECT COUNT(*) FROM entry_events WHERE entry_id = ?1 AND kind = ?2", entry_id, kind);
     EXPECT_TRUE(n) << n.error();
     return n.value_or(-1);
   }

@@ -38,10 +38,9 @@ db::Result<void> copy_suggestions(db::Connection& conn, std::string_view entry_i
 
 }  // namespace
 
-db::Result<std::pair<TimeEntry, TimeEntry>> split_apply(ActivityStore& store, std::string_view entry_id,
-                                                        std::string_view new_id, std::int64_t at,
-                                                        const std::optional<std::vector<RowSnapshot>>& saved_rows,
-                                                        std::int64_t now) {
+db::Result<std::pair<TimeEntry, TimeEntry>> split_apply(
+    ActivityStore& store, std::string_view entry_id, std::string_view new_id, std::int64_t at,
+    const std::optional<std::vector<RowSnapshot>>& saved_rows, std::int64_t now) {
   auto& conn = store.connection;
   const TimeEntry e = TRY(get_time_entry(conn, entry_id));
   if (e.deleted_at) return std::unexpected(std::string(kEntryDeletedText));
@@ -52,15 +51,17 @@ db::Result<std::pair<TimeEntry, TimeEntry>> split_apply(ActivityStore& store, st
   if (!(e.started_at < at && at < end)) return std::unexpected(std::string(kSplitOutsideText));
 
   if (building)
-    TRY(conn.execute("UPDATE segments SET entry_id = ?1\n"
+    TRY(
+        conn.execute("UPDATE segments SET entry_id = ?1\n"
                      "                     WHERE entry_id IS NULL AND kind != 'break' AND started_at >= ?2;",
                      entry_id, e.started_at));
   std::vector<std::int64_t> spanning;
   {
-    auto st = TRY(conn.query("SELECT id FROM segments\n"
-                             "                     WHERE entry_id = ?1 AND started_at < ?2 AND "
-                             "(ended_at IS NULL OR ended_at > ?2);",
-                             entry_id, at));
+    auto st =
+        TRY(conn.query("SELECT id FROM segments\n"
+                       "                     WHERE entry_id = ?1 AND started_at < ?2 AND "
+                       "(ended_at IS NULL OR ended_at > ?2);",
+                       entry_id, at));
     while (TRY(st.step())) spanning.push_back(st.get_int64(0));
   }
   const std::optional<std::string> new_entry(new_id);
@@ -74,18 +75,20 @@ db::Result<std::pair<TimeEntry, TimeEntry>> split_apply(ActivityStore& store, st
     static constexpr std::string_view kCopy =
         "INSERT INTO time_entries (id, started_at, ended_at, description, description_origin, category_id, "
         "project_id, status, approved_by, source, billable, created_at, updated_at)\n"
-        "                         SELECT ?1, started_at, ended_at, description, description_origin, category_id, "
+        "                         SELECT ?1, started_at, ended_at, description, description_origin, "
+        "category_id, "
         "project_id, status, approved_by, source, billable, ?2, ?2\n"
         "                         FROM time_entries WHERE id = ?3;";
     TRY(conn.execute(kCopy, new_id, now, entry_id));
     TRY(copy_suggestions(conn, entry_id, new_id));
   }
-  TRY(conn.execute("UPDATE time_entries SET started_at = ?1, ended_at = ?2, updated_at = ?3 WHERE id = ?4;", at,
-                   end, now, new_id));
-  TRY(conn.execute("UPDATE time_entries SET ended_at = ?1, updated_at = ?2,\n"
-                   "                   status = CASE WHEN status = 'building' THEN 'pending' ELSE status END\n"
-                   "                 WHERE id = ?3;",
-                   at, now, entry_id));
+  TRY(conn.execute("UPDATE time_entries SET started_at = ?1, ended_at = ?2, updated_at = ?3 WHERE id = ?4;",
+                   at, end, now, new_id));
+  TRY(conn.execute(
+      "UPDATE time_entries SET ended_at = ?1, updated_at = ?2,\n"
+      "                   status = CASE WHEN status = 'building' THEN 'pending' ELSE status END\n"
+      "                 WHERE id = ?3;",
+      at, now, entry_id));
   TRY(refresh_template_description(conn, entry_id));
   TRY(refresh_template_description(conn, new_id));
   record_event(conn, entry_id, "split", "user", std::nullopt, now);
@@ -129,8 +132,9 @@ db::Result<std::pair<TimeEntry, std::vector<RowSnapshot>>> merge_apply(ActivityS
 
   TRY(conn.execute("UPDATE segments SET entry_id = ?1 WHERE entry_id = ?2;", primary_id, secondary_id));
   auto removed = TRY(delete_entry_cascade(conn, secondary_id));
-  TRY(conn.execute("UPDATE time_entries SET started_at = ?1, ended_at = ?2, status = ?3, updated_at = ?4 WHERE id = ?5;",
-                   start, end, status, now, primary_id));
+  TRY(conn.execute(
+      "UPDATE time_entries SET started_at = ?1, ended_at = ?2, status = ?3, updated_at = ?4 WHERE id = ?5;",
+      start, end, status, now, primary_id));
   TRY(refresh_template_description(conn, primary_id));
   record_event(conn, primary_id, "merged", "user", std::nullopt, now);
   TimeEntry merged = TRY(get_time_entry(conn, primary_id));
@@ -152,8 +156,8 @@ db::Result<TimeEntry> merge_entries(ActivityStore& store, std::string_view prima
   TRY(frame.release());
 
   const auto& before_end = (*primary_before)[col::kEndedAt];
-  const bool secondary_after =
-      !(std::holds_alternative<std::int64_t>(before_end) && secondary.started_at < std::get<std::int64_t>(before_end));
+  const bool secondary_after = !(std::holds_alternative<std::int64_t>(before_end) &&
+                                 secondary.started_at < std::get<std::int64_t>(before_end));
   MergeRecord record{std::string(primary_id),
                      std::string(secondary_id),
                      std::move(*primary_before),

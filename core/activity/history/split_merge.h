@@ -36,10 +36,9 @@ db::Result<std::pair<TimeEntry, TimeEntry>> split_entry(ActivityStore& store, st
 // The work of a split inside an open savepoint. `saved_rows` are the new
 // entry's rows kept by an undo (a redo writes them back instead of copying
 // the entry); absent for a new split.
-db::Result<std::pair<TimeEntry, TimeEntry>> split_apply(ActivityStore& store, std::string_view entry_id,
-                                                        std::string_view new_id, std::int64_t at,
-                                                        const std::optional<std::vector<RowSnapshot>>& saved_rows,
-                                                        std::int64_t now);
+db::Result<std::pair<TimeEntry, TimeEntry>> split_apply(
+    ActivityStore& store, std::string_view entry_id, std::string_view new_id, std::int64_t at,
+    const std::optional<std::vector<RowSnapshot>>& saved_rows, std::int64_t now);
 
 // The primary entry, now spanning both.
 db::Result<TimeEntry> merge_entries(ActivityStore& store, std::string_view primary_id,

@@ -16,7 +16,8 @@ class Split : public HistoryTest {
     return *conn().query_value<std::optional<std::string>>("SELECT entry_id FROM segments WHERE id = ?1", id);
   }
   std::optional<std::int64_t> segment_end(std::int64_t id) {
-    return *conn().query_value<std::optional<std::int64_t>>("SELECT ended_at FROM segments WHERE id = ?1", id);
+    return *conn().query_value<std::optional<std::int64_t>>("SELECT ended_at FROM segments WHERE id = ?1",
+                                                            id);
   }
 };
 
@@ -73,9 +74,10 @@ TEST_F(Split, Refusals) {
     std::string error;
   };
   const Case cases[] = {
-      {"e", 0, h::kSplitOutsideText},      {"e", 60, h::kSplitOutsideText}, {"e", 61, h::kSplitOutsideText},
-      {"ok", 130, h::kLockedText},         {"inv", 230, h::kInvoicedSplitText},
-      {"del", 330, h::kEntryDeletedText},  {"nope", 10, h::kEntryGoneText},
+      {"e", 0, h::kSplitOutsideText},      {"e", 60, h::kSplitOutsideText},
+      {"e", 61, h::kSplitOutsideText},     {"ok", 130, h::kLockedText},
+      {"inv", 230, h::kInvoicedSplitText}, {"del", 330, h::kEntryDeletedText},
+      {"nope", 10, h::kEntryGoneText},
   };
   for (const auto& c : cases) {
     auto r = h::split_entry(store(), c.id, at_min(c.at_minute), at_min(1000));
@@ -182,8 +184,8 @@ TEST_F(Merge, Refusals) {
   exec("DELETE FROM time_entries;");
   entry("a", 0, 60);
   entry("gap", 0, 0);  // replaced below: ends one millisecond before b starts
-  exec("UPDATE time_entries SET started_at = " + std::to_string(at_min(120)) + ", ended_at = " +
-       std::to_string(at_min(180) - 1) + " WHERE id = 'gap'");
+  exec("UPDATE time_entries SET started_at = " + std::to_string(at_min(120)) +
+       ", ended_at = " + std::to_string(at_min(180) - 1) + " WHERE id = 'gap'");
   entry("b", 180, 240);
   entry("ok", 60, 90, "approved");
   entry("inv", 240, 300);
@@ -196,9 +198,14 @@ TEST_F(Merge, Refusals) {
     std::string error;
   };
   const Case cases[] = {
-      {"gap", "b", h::kMergeBorderText},    {"a", "a", h::kMergeSelfText},       {"nope", "a", h::kPrimaryMissingText},
-      {"del", "a", h::kPrimaryMissingText}, {"a", "nope", db::kNoRows},          {"inv", "del", h::kSecondaryMissingText},
-      {"b", "inv", h::kInvoicedMergeText},  {"a", "ok", h::kLockedText},
+      {"gap", "b", h::kMergeBorderText},
+      {"a", "a", h::kMergeSelfText},
+      {"nope", "a", h::kPrimaryMissingText},
+      {"del", "a", h::kPrimaryMissingText},
+      {"a", "nope", db::kNoRows},
+      {"inv", "del", h::kSecondaryMissingText},
+      {"b", "inv", h::kInvoicedMergeText},
+      {"a", "ok", h::kLockedText},
   };
   for (const auto& c : cases) {
     auto r = h::merge_entries(store(), c.primary, c.secondary, at_min(1000));

@@ -53,7 +53,8 @@ db::Result<void> replay_created(db::Connection& conn, EntryChange& change, bool 
 
 // An entry that existed before the operation: the changed columns written
 // back where they still hold what the other direction left.
-db::Result<void> replay_existing(StatementCache& cache, const EntryChange& change, bool undo, std::int64_t now) {
+db::Result<void> replay_existing(StatementCache& cache, const EntryChange& change, bool undo,
+                                 std::int64_t now) {
   const EntryRowSnapshot& expected = undo ? change.after : *change.before;
   const EntryRowSnapshot& target = undo ? *change.before : change.after;
   const EntryRowSnapshot current = TRY(load_live_row(cache, change.id));
@@ -66,7 +67,8 @@ db::Result<void> replay_existing(StatementCache& cache, const EntryChange& chang
   }
   // A building entry keeps growing: its span and generated description may
   // have moved on since without that being a conflict.
-  const bool still_building = text_is(current, col::kStatus, "building") && text_is(expected, col::kStatus, "building");
+  const bool still_building =
+      text_is(current, col::kStatus, "building") && text_is(expected, col::kStatus, "building");
   for (std::size_t c : columns) {
     if (still_building && c >= col::kStartedAt && c <= col::kDescription) continue;
     if (current[c] != expected[c]) return conflict();
@@ -74,7 +76,8 @@ db::Result<void> replay_existing(StatementCache& cache, const EntryChange& chang
 
   std::string assignments;
   for (std::size_t c : columns) assignments += fmt::format("{} = ?, ", kEntryRowColumns[c]);
-  db::Statement& st = *TRY(cache.get(fmt::format("UPDATE time_entries SET {}updated_at = ? WHERE id = ?;", assignments)));
+  db::Statement& st =
+      *TRY(cache.get(fmt::format("UPDATE time_entries SET {}updated_at = ? WHERE id = ?;", assignments)));
   int index = 0;
   for (std::size_t c : columns) TRY(st.bind(++index, target[c]));
   TRY(st.bind(++index, now));
@@ -91,8 +94,8 @@ db::Result<void> replay_entries(db::Connection& conn, EntriesRecord& record, boo
       TRY(replay_created(conn, change, undo));
   }
   for (const auto& o : record.outcomes) {
-    db::Statement& st =
-        *TRY(cache.get("UPDATE suggestions SET outcome = ?1, updated_at = ?2 WHERE id = ?3 AND outcome IS ?4;"));
+    db::Statement& st = *TRY(
+        cache.get("UPDATE suggestions SET outcome = ?1, updated_at = ?2 WHERE id = ?3 AND outcome IS ?4;"));
     TRY(st.bind_all(undo ? o.before : o.after, now, o.suggestion_id, undo ? o.after : o.before));
     TRY(st.run());
   }
@@ -109,7 +112,8 @@ db::Result<void> undo_split(db::Connection& conn, SplitRecord& r, std::int64_t n
   if (int_at(entry, col::kEndedAt) != r.at || int_at(added, col::kStartedAt) < r.at) return conflict();
   TRY(conn.execute("UPDATE segments SET entry_id = ?1 WHERE entry_id = ?2;", r.entry_id, r.new_id));
   const std::int64_t end = std::max(int_at(r.entry_before, col::kEndedAt), int_at(added, col::kEndedAt));
-  TRY(conn.execute("UPDATE time_entries SET ended_at = ?1, status = ?2, description = ?3,\n"
+  TRY(
+      conn.execute("UPDATE time_entries SET ended_at = ?1, status = ?2, description = ?3,\n"
                    "                   description_origin = ?4, updated_at = ?5\n"
                    "                 WHERE id = ?6;",
                    end, r.entry_before[col::kStatus], r.entry_before[col::kDescription],
@@ -133,7 +137,8 @@ db::Result<void> undo_merge(db::Connection& conn, MergeRecord& r, std::int64_t n
   const EntryRowSnapshot primary = TRY(load_live_row(conn, r.primary_id));
   if (is_approved(primary)) return locked();
   if (auto secondary = TRY(snapshot_entry_row(conn, r.secondary_id));
-      secondary && std::holds_alternative<std::monostate>((*secondary)[col::kDeletedAt]) && is_approved(*secondary))
+      secondary && std::holds_alternative<std::monostate>((*secondary)[col::kDeletedAt]) &&
+      is_approved(*secondary))
     return locked();
   if (!text_is(primary, col::kStatus, "building") &&
       (primary[col::kStartedAt] != r.primary_after[col::kStartedAt] ||
@@ -147,12 +152,14 @@ db::Result<void> undo_merge(db::Connection& conn, MergeRecord& r, std::int64_t n
   const EntryRowSnapshot& before = r.primary_before;
   std::int64_t end = int_at(before, col::kEndedAt);
   if (text_is(before, col::kStatus, "building")) end = std::max(end, int_at(primary, col::kEndedAt));
-  TRY(conn.execute("UPDATE time_entries SET started_at = ?1, ended_at = ?2, status = ?3, approved_by = ?4,\n"
+  TRY(
+      conn.execute("UPDATE time_entries SET started_at = ?1, ended_at = ?2, status = ?3, approved_by = ?4,\n"
                    "                   description = ?5, description_origin = ?6, updated_at = ?7\n"
                    "                 WHERE id = ?8;",
                    before[col::kStartedAt], end, before[col::kStatus], before[col::kApprovedBy],
                    before[col::kDescription], before[col::kDescriptionOrigin], now, r.primary_id));
-  TRY(conn.execute("UPDATE time_entries SET ended_at = MAX(ended_at, ?1), updated_at = ?2\n"
+  TRY(
+      conn.execute("UPDATE time_entries SET ended_at = MAX(ended_at, ?1), updated_at = ?2\n"
                    "                 WHERE id = ?3 AND status = 'building';",
                    primary[col::kEndedAt], now, r.secondary_id));
   r.secondary_rows.reset();
@@ -201,7 +208,9 @@ db::Result<void> reapply_item(ActivityStore& store, HistoryItem& item, bool undo
     ActivityStore& store;
     bool undo;
     std::int64_t now;
-    db::Result<void> operator()(EntriesRecord& r) const { return replay_entries(store.connection, r, undo, now); }
+    db::Result<void> operator()(EntriesRecord& r) const {
+      return replay_entries(store.connection, r, undo, now);
+    }
     db::Result<void> operator()(SplitRecord& r) const { return replay_split(store, r, undo, now); }
     db::Result<void> operator()(MergeRecord& r) const { return replay_merge(store, r, undo, now); }
     db::Result<void> operator()(DeletionSnapshot& s) const {

@@ -60,8 +60,8 @@ TEST_F(UndoRedo, EditThenApproveUndoneAndRedoneInOrder) {
   EXPECT_EQ(label_of(undo()), "Edit");
   EXPECT_EQ(row("a").description, "Work");
   EXPECT_EQ(row("a").description_origin, "template");
-  EXPECT_EQ(*conn().query_value<std::string>(
-                "SELECT group_concat(payload, ' ') FROM (SELECT payload FROM entry_events WHERE kind = 'undone' ORDER BY at, id)"),
+  EXPECT_EQ(*conn().query_value<std::string>("SELECT group_concat(payload, ' ') FROM (SELECT payload FROM "
+                                             "entry_events WHERE kind = 'undone' ORDER BY at, id)"),
             R"({"action":"Accept"} {"action":"Edit"})");
 
   EXPECT_EQ(label_of(redo()), "Edit");
@@ -169,8 +169,10 @@ TEST_F(UndoRedo, AnUndoFailingHalfWayChangesNothing) {
     entry(ids.back(), i * 10, i * 10 + 10);
   }
   ASSERT_TRUE(h::approve_entries(store(), ids, "user", at_min(100)));
-  exec("CREATE TRIGGER stuck BEFORE UPDATE OF status ON time_entries WHEN old.id = 'e2' AND new.status = 'pending' "
-       "BEGIN SELECT RAISE(ABORT, 'stuck'); END");
+  exec(
+      "CREATE TRIGGER stuck BEFORE UPDATE OF status ON time_entries WHEN old.id = 'e2' AND new.status = "
+      "'pending' "
+      "BEGIN SELECT RAISE(ABORT, 'stuck'); END");
   EXPECT_EQ(label_of(undo()), "error: stuck");
   EXPECT_EQ(count("SELECT COUNT(*) FROM time_entries WHERE status = 'approved'"), 5);
   EXPECT_EQ(count("SELECT COUNT(*) FROM entry_events WHERE kind = 'undone'"), 0);
