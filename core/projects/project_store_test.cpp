@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "projects/catalog_json.h"
 #include "projects/catalog_test_support.h"
 #include "projects/clients.h"
 #include "projects/rules.h"
@@ -203,6 +204,32 @@ TEST_F(ProjectsTest, ClientCannotChangeUnderInvoicedTime) {
   same.client_id.emplace(a.id);
   same.name = "Site 2";
   EXPECT_EQ(update_project(conn(), p.id, same, 3)->name, "Site 2");
+}
+
+TEST_F(ProjectsTest, ClientIdPatchFromJson) {
+  NewClient first;
+  first.name = "A";
+  const Client a = create_client(conn(), first, 1).value();
+  struct Case {
+    const char* patch;
+    std::optional<std::string> client;  // nullopt: no client; "A": the first client kept
+  };
+  const Case cases[] = {
+      {R"({"name":"x"})", "A"},
+      {R"({"clientId":null})", std::nullopt},
+      {R"({"clientId":""})", std::nullopt},
+      {R"({"clientId":"k2"})", "k2"},
+  };
+  for (const auto& c : cases) {
+    const Project p = create("Site", std::nullopt, a.id);
+    const auto patch = json::from_text<UpdateProject>(c.patch);
+    ASSERT_TRUE(patch.has_value()) << patch.error();
+    const auto r = update_project(conn(), p.id, *patch, 2);
+    ASSERT_TRUE(r.has_value()) << c.patch << ": " << r.error();
+    const std::optional<std::string> want = c.client == "A" ? std::optional(a.id) : c.client;
+    EXPECT_EQ(r->client_id, want) << c.patch;
+    EXPECT_EQ(get_project(conn(), p.id)->client_id, want) << c.patch;
+  }
 }
 
 TEST_F(ProjectsTest, EmptyClientIdClearsWithoutTheInvoiceCheckWhenThereIsNoClient) {
