@@ -23,15 +23,15 @@ constexpr std::size_t kMaxCandidates = 5;
 constexpr std::size_t kMaxEvidence = 3;
 
 // App names as the capture layer reports them: the macOS product names, and on
-// Linux the X11 WM_CLASS instance and class names of the same editors.
-constexpr std::array<std::string_view, 34> kEditors = {
+// Linux the X11 WM_CLASS instance and class names of the same editors (no
+// others, so that discovery finds the same names on both systems).
+constexpr std::array<std::string_view, 29> kEditors = {
     "Zed", "Code", "Nova", "Xcode", "Cursor", "PyCharm", "WebStorm", "RustRover", "Sublime Text",
     "IntelliJ IDEA", "Android Studio", "Visual Studio Code",
     // Linux
     "zed", "dev.zed.Zed", "code", "code-oss", "Code - OSS", "codium", "VSCodium", "cursor", "sublime_text",
     "Sublime_text", "jetbrains-idea", "jetbrains-idea-ce", "jetbrains-pycharm", "jetbrains-pycharm-ce",
-    "jetbrains-webstorm", "jetbrains-rustrover", "jetbrains-studio", "jetbrains-clion", "jetbrains-goland",
-    "jetbrains-phpstorm", "jetbrains-rider", "jetbrains-fleet"};
+    "jetbrains-webstorm", "jetbrains-rustrover", "jetbrains-studio"};
 
 constexpr std::array<std::string_view, 8> kEditorTitleWords = {
     "output", "search", "welcome", "untitled", "settings", "terminal", "extensions", "preferences"};

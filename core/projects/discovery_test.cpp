@@ -63,6 +63,7 @@ TEST(FindMentions, ReadsAddressesTitlePathsAndEditorTitles) {
       {"linux editor class names", seg("jetbrains-idea", "acme – Main.java"), {{"acme", "acme"}}},
       {"linux code", seg("code", "main.rs - acme - Visual Studio Code"), {{"acme", "acme"}}},
       {"not an editor", seg("Terminal", "notes - acme"), {}},
+      {"an IDE outside the editor list", seg("jetbrains-rider", "acme – Main.cs"), {}},
       {"all three sources in order",
        seg("Code", "~/Code/acme - acme", "https://github.com/acme/acme"),
        {{"acme", "github.com/acme/acme"}, {"acme", "~/Code/acme"}, {"acme", "acme"}}},
