@@ -5,7 +5,6 @@
 
 #include <cerrno>
 #include <cmath>
-#include <cstring>
 #include <system_error>
 
 #include <fmt/format.h>
@@ -98,7 +97,8 @@ bool has_outer_space(std::string_view text) {
 
 std::string csv_cell(std::string_view cell) {
   std::string guarded;
-  if (!cell.empty() && std::strchr("=+-@\t\r", cell.front()) != nullptr) guarded = "'";
+  static constexpr std::string_view kFormulaStarts = "=+-@\t\r";
+  if (!cell.empty() && kFormulaStarts.find(cell.front()) != std::string_view::npos) guarded = "'";
   guarded += cell;
   const bool quote = guarded.find_first_of(",\"\n\r") != std::string::npos || has_outer_space(guarded);
   if (!quote) return guarded;

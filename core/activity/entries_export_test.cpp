@@ -113,8 +113,11 @@ TEST_F(EntriesExport, CsvCells) {
       {" lead", "\" lead\""},
       {"", ""},
       {"x\u00a0", "\"x\u00a0\""},  // Unicode white space counts too
+      {"\rx", "\"'\rx\""},         // guarded, then quoted for the carriage return
   };
   for (const auto& c : cases) EXPECT_EQ(activity::csv_cell(c.in), c.out) << c.in;
+  // Only the six formula starters are guarded; a leading NUL byte is not one.
+  EXPECT_EQ(activity::csv_cell(std::string_view("\0x", 2)), std::string("\0x", 2));
 }
 
 TEST_F(EntriesExport, JsonForm) {
