@@ -178,6 +178,7 @@ TEST_F(EntryBuilderTest, ShortLiveGroupGoesStaleLongOneBecomesPending) {
     // The segment closes; the store forgets it.
     ASSERT_TRUE(db.conn().execute("UPDATE segments SET ended_at = ?1", kT0 + c.length));
     current.reset();
+    const std::string live_id = db.conn().query_value<std::string>("SELECT id FROM time_entries").value();
     const std::int64_t now = kT0 + c.length + c.after_end;
     auto changed = activity::build_entries(db.conn(), current, 0, now, now);
     ASSERT_TRUE(changed) << changed.error();
@@ -187,6 +188,9 @@ TEST_F(EntryBuilderTest, ShortLiveGroupGoesStaleLongOneBecomesPending) {
       EXPECT_EQ(count_rows(db.conn(), "SELECT COUNT(*) FROM segments WHERE entry_id IS NOT NULL"), 0);
     } else {
       EXPECT_EQ(db.conn().query_value<std::string>("SELECT status FROM time_entries").value(), c.outcome);
+      // The finished entry keeps the id the live one had, and so do its segment and job.
+      EXPECT_EQ(db.conn().query_value<std::string>("SELECT id FROM time_entries").value(), live_id);
+      EXPECT_EQ(db.conn().query_value<std::string>("SELECT entry_id FROM segments").value(), live_id);
     }
   }
 }
@@ -266,7 +270,10 @@ TEST_F(EntryBuilderTest, TypedDescriptionSurvivesRewrites) {
   open_segment("Editor", kT0);
   ASSERT_TRUE(build(kT0 + kMin));
   ASSERT_TRUE(conn().execute("UPDATE time_entries SET description = 'Writing', description_origin = 'user'"));
-  ASSERT_TRUE(build(kT0 + 2 * kMin));
+  auto changed = build(kT0 + 2 * kMin);
+  ASSERT_TRUE(changed) << changed.error();
+  // The live entry grew, but its status stayed: no change to announce.
+  EXPECT_FALSE(*changed);
   auto list = entries();
   ASSERT_EQ(list.size(), 1u);
   EXPECT_EQ(list[0].description, "Writing");
@@ -315,6 +322,45 @@ TEST_F(EntryBuilderTest, SplitSegmentRefusesAForeignSegment) {
   EXPECT_EQ(st->get<std::int64_t>(0), kT0 + 5 * kMin);
   EXPECT_EQ(st->get<std::int64_t>(1), kT0 + 20 * kMin);
   EXPECT_EQ(st->get<std::string>(2), "e2");
+}
+
+TEST(GroupableSegments, WhichSegmentsMayJoinAGroup) {
+  using activity::EntryCandidate;
+  // A fixed deleted entry over [100, 200) and a fixed approved one over [500, 600).
+  const std::vector<EntryCandidate> fixed = {
+      {.deleted_at = 1, .id = "deleted", .status = "pending", .started_at = 100, .ended_at = 200},
+      {.id = "approved", .status = "approved", .started_at = 500, .ended_at = 600},
+  };
+  const std::int64_t now = 1000;
+  struct Case {
+    const char* name;
+    SegmentBrief segment;
+    bool kept;
+  };
+  auto seg = [](std::int64_t start, std::optional<std::int64_t> end, std::optional<std::string> entry = {},
+                std::string kind = "activity") {
+    return SegmentBrief{.id = 1, .app = "A", .kind = std::move(kind), .started_at = start, .ended_at = end,
+                        .entry_id = std::move(entry)};
+  };
+  const Case cases[] = {
+      {"loose, clear of fixed spans", seg(700, 800), true},
+      {"break", seg(700, 800, {}, "break"), false},
+      {"zero length", seg(700, 700), false},
+      {"ends before it starts", seg(800, 700), false},
+      {"belongs to a fixed entry", seg(700, 800, "approved"), false},
+      {"belongs to a live entry, inside a fixed span", seg(520, 580, "live"), true},
+      {"loose, overlapping the approved span", seg(450, 550), false},
+      {"loose, touching the approved span's end", seg(600, 650), true},
+      {"loose, overlapping the deleted span", seg(150, 250), false},
+      {"open, overlapping the approved span", seg(550, std::nullopt), true},
+      {"open, overlapping the deleted span", seg(150, std::nullopt), false},
+      {"open, starting after every span", seg(900, std::nullopt), true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::vector<SegmentBrief> one = {c.segment};
+    EXPECT_EQ(activity::groupable_segments(one, fixed, now).size(), c.kept ? 1u : 0u);
+  }
 }
 
 SegmentBrief brief(std::string app, std::string title, std::int64_t start, std::optional<std::int64_t> end) {

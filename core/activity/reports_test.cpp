@@ -69,6 +69,7 @@ class ReportCells : public ::testing::Test {
                   .started_at = T + 30 * kMin,
                   .ended_at = T + 90 * kMin,
                   .status = "approved",
+                  .category_id = "k1",
                   .project_id = "p1",
                   .billable = true});
     add_segment(c,
@@ -118,6 +119,10 @@ TEST_F(ReportCells, ByEntryGroupings) {
                                            {"p1", 0, 60 * m, 1, 60 * m, 0, 60 * m},
                                            {K{}, 1, 25 * m, 3, 0, 1, 0},
                                        }));
+  EXPECT_EQ(run(ReportGroup::Category), (std::vector<ReportRow>{
+                                            {"k1", 0, 60 * m, 1, 60 * m, 0, 60 * m},
+                                            {K{}, 1, 25 * m, 3, 0, 1, 0},
+                                        }));
   EXPECT_EQ(run(ReportGroup::Client)[0].key, "c1");
   EXPECT_EQ(run(ReportGroup::Client)[1].key, std::nullopt);
   // building and processing fall under 'pending' without adding to its count.
