@@ -4,6 +4,7 @@
 
 #include <variant>
 
+#include "util/json_reader.h"
 #include "util/try.h"
 
 namespace activity {
@@ -29,11 +30,12 @@ db::Result<void> write_setting(db::Connection& conn, std::string_view key, std::
 std::set<std::string> load_dismissed_suggestions(db::Connection& conn) {
   auto stored = read_setting(conn, kDismissedSuggestionsKey);
   if (!stored) return {};
-  // No exceptions: malformed JSON, invalid UTF-8 or trailing text is discarded.
-  const auto doc = nlohmann::json::parse(*stored, nullptr, /*allow_exceptions=*/false);
-  if (!doc.is_array()) return {};
+  // The strict reader: malformed JSON, invalid UTF-8, a byte-order mark or
+  // trailing text all count as an unreadable value.
+  const auto doc = json::parse(*stored);
+  if (!doc || !doc->is_array()) return {};
   std::set<std::string> keys;
-  for (const auto& item : doc) {
+  for (const auto& item : *doc) {
     if (!item.is_string()) return {};
     keys.insert(item.get<std::string>());
   }

@@ -70,8 +70,14 @@ TEST(KvSettings, DismissedKeysAreStoredSortedAndCompact) {
 
 TEST(KvSettings, UnreadableDismissedValueCountsAsEmpty) {
   const std::vector<std::string> stored = {
-      "[1,2]",      "plain text", R"(["a"] x)", R"(["a",["b"]])", R"({"a":1})", "",
-      "[\"\xff\"]",  // invalid UTF-8
+      "[1,2]",
+      "plain text",
+      R"(["a"] x)",
+      R"(["a",["b"]])",
+      R"({"a":1})",
+      "",
+      "[\"\xff\"]",           // invalid UTF-8
+      "\xEF\xBB\xBF[\"a\"]",  // a byte-order mark is not a blank
   };
   for (const auto& value : stored) {
     SCOPED_TRACE(value);
