@@ -1,5 +1,6 @@
 #include "activity/migrations.h"
 
+#include <fmt/format.h>
 #include <gtest/gtest.h>
 
 #include <ctime>
@@ -136,6 +137,74 @@ TEST(Migrations, NewFileGetsWholeSchemaAndDefaultCategories) {
   EXPECT_EQ(strings(c, "SELECT name FROM categories WHERE billable_default = 0 ORDER BY sort"),
             (std::vector<std::string>{"Communication", "Administrative", "Learning"}));
   EXPECT_EQ(number(c, "SELECT count(DISTINCT id) FROM categories"), 11);
+}
+
+TEST(Migrations, NewFileHasEveryIndex) {
+  TempDir dir;
+  db::Connection c = at_version(dir, activity::kSchemaVersion);
+  EXPECT_EQ(strings(c, R"sql(
+    SELECT m.name || ' ON ' || m.tbl_name || '(' ||
+           (SELECT group_concat(i.name, ', ') FROM pragma_index_info(m.name) i) || ')'
+    FROM sqlite_master m WHERE m.type = 'index' AND m.sql IS NOT NULL ORDER BY m.name)sql"),
+            (std::vector<std::string>{
+                "breaks_due_at ON breaks(due_at)",
+                "breaks_started_at ON breaks(started_at)",
+                "idx_classify_jobs_state ON classify_jobs(state, next_at)",
+                "idx_energy_samples_sampled_at ON energy_samples(sampled_at)",
+                "idx_entry_events_entry_id ON entry_events(entry_id)",
+                "idx_invoice_lines_invoice ON invoice_lines(invoice_id, position)",
+                "idx_invoices_status ON invoices(status)",
+                "idx_model_artifacts_kind ON model_artifacts(kind, active, trained_at)",
+                "idx_rules_project ON rules(project_id)",
+                "idx_segments_ended_at ON segments(ended_at)",
+                "idx_segments_entry_id ON segments(entry_id)",
+                "idx_segments_started_at ON segments(started_at)",
+                "idx_suggestions_created_at ON suggestions(created_at)",
+                "idx_suggestions_entry ON suggestions(entry_id, field, created_at)",
+                "idx_time_entries_ended_at ON time_entries(ended_at)",
+                "idx_time_entries_project ON time_entries(project_id, started_at)",
+                "idx_time_entries_started_at ON time_entries(started_at)",
+                "idx_time_entries_status ON time_entries(status)",
+            }));
+}
+
+TEST(Migrations, EachStepIsOneTransactionThatSetsItsVersionLast) {
+  TempDir dir;
+  auto c = db::Connection::open(dir.file("activity.db")).value();
+  std::vector<std::string> seen;
+  activity::MigrationOptions options;
+  options.inside_step = [&seen](db::Connection& conn, int step) -> db::Result<void> {
+    // Just before the version is set: inside the step's own transaction,
+    // with the version still that of the previous step.
+    seen.push_back(fmt::format("{}:{}:{}", step, conn.autocommit() ? "autocommit" : "in transaction",
+                               activity::schema_version(conn).value()));
+    return {};
+  };
+  ASSERT_TRUE(activity::migrate(c, options));
+  std::vector<std::string> expected;
+  for (int n = 1; n <= 10; ++n) expected.push_back(fmt::format("{}:in transaction:{}", n, n - 1));
+  EXPECT_EQ(seen, expected);
+  EXPECT_TRUE(c.autocommit());
+
+  // A file part-way up runs only the steps it lacks.
+  TempDir dir2;
+  auto at4 = at_version(dir2, 4);
+  seen.clear();
+  ASSERT_TRUE(activity::migrate(at4, options));
+  EXPECT_EQ(seen, std::vector<std::string>(expected.begin() + 4, expected.end()));
+}
+
+TEST(Migrations, FirstStepKeepsStopwatchTablesThatAreAlreadyThere) {
+  // The stopwatch connection creates `timers` and `settings` on its own; a
+  // new file that already has them still takes the first step.
+  TempDir dir;
+  auto c = db::Connection::open(dir.file("activity.db")).value();
+  ASSERT_TRUE(activity::create_stopwatch_tables(c));
+  run(c, "INSERT INTO settings (key, value) VALUES ('timer_next_id', '7')");
+  ASSERT_TRUE(activity::migrate(c));
+  EXPECT_EQ(activity::schema_version(c).value(), 10);
+  EXPECT_EQ(text(c, "SELECT value FROM settings WHERE key = 'timer_next_id'"), "7");
+  EXPECT_EQ(number(c, "SELECT count(*) FROM categories"), 11);
 }
 
 TEST(Migrations, SecondRunChangesNothing) {

@@ -250,6 +250,12 @@ TEST(SettingsFileSetKey, StoresTheSanitizedRecord) {
   // The file holds what is answered.
   EXPECT_EQ(read(file->path()), file->current().to_json());
   EXPECT_EQ(names_in(tmp.path()), std::vector<std::string>{"settings.json"});
+
+  // A value equal to the current one is still saved: the file is written again.
+  fs::remove(file->path());
+  const Settings before = file->current();
+  EXPECT_EQ(set("theme", "\"light\""), before);
+  EXPECT_EQ(read(file->path()), before.to_json());
 }
 
 TEST(SettingsPaths, ConfigDirAndStoragePaths) {
