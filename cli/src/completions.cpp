@@ -331,6 +331,23 @@ std::string elvish(const CommandSpec& root) {
     s += "        }\n";
   }
   s += "    ]\n";
+  // The words of closed-list options, and the options that take file names.
+  s += "    var values = [\n";
+  for (const auto& n : nodes)
+    for (const auto& o : options_of(root, n))
+      if (!o.words.empty()) {
+        std::string list;
+        for (const auto& w : o.words) list += " " + single_quoted_doubling(w);
+        s += fmt::format("        &{}= [{} ]\n", single_quoted_doubling(replace_all(n.key, "__", ";") + ";--" + o.long_name),
+                         list);
+      }
+  s += "    ]\n";
+  s += "    var files = [\n";
+  for (const auto& n : nodes)
+    for (const auto& o : options_of(root, n))
+      if (o.is_path)
+        s += fmt::format("        &{}= $true\n", single_quoted_doubling(replace_all(n.key, "__", ";") + ";--" + o.long_name));
+  s += "    ]\n";
   s += fmt::format("    var command = {}\n", single_quoted_doubling(root.name));
   s += "    for word $words[1..-1] {\n";
   s += "        var next = $command';'$word\n";
@@ -338,7 +355,17 @@ std::string elvish(const CommandSpec& root) {
   s += "            set command = $next\n";
   s += "        }\n";
   s += "    }\n";
-  s += "    $completions[$command]\n";
+  s += "    var option = ''\n";
+  s += "    if (> (count $words) 2) {\n";
+  s += "        set option = $command';'$words[-2]\n";
+  s += "    }\n";
+  s += "    if (has-key $values $option) {\n";
+  s += "        all $values[$option]\n";
+  s += "    } elif (has-key $files $option) {\n";
+  s += "        edit:complete-filename $words[-1]\n";
+  s += "    } else {\n";
+  s += "        $completions[$command]\n";
+  s += "    }\n";
   s += "}\n";
   return s;
 }
