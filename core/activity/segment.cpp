@@ -5,6 +5,17 @@
 
 namespace activity {
 
+namespace {
+
+// NULL, the common case, is answered before the checked read, which would
+// build an error text for it only to throw that away.
+std::optional<std::string> optional_reference(const db::Statement& st, int i) {
+  if (st.is_null(i)) return std::nullopt;
+  return column::lenient_text(st, i);
+}
+
+}  // namespace
+
 Segment OpenSegment::to_segment() const {
   return Segment{
       .id = id,
@@ -35,11 +46,11 @@ db::Result<Segment> read_segment_row(const db::Statement& st) {
   s.reviewed = TRY(column::flag(st, 7));
   // References to other rows and captured addresses: one that cannot be read
   // as text is dropped rather than failing every list that holds the row.
-  s.app_id = column::lenient_text(st, 8);
-  s.bundle_id = column::lenient_text(st, 9);
-  s.url = column::lenient_text(st, 10);
-  s.domain = column::lenient_text(st, 11);
-  s.entry_id = column::lenient_text(st, 12);
+  s.app_id = optional_reference(st, 8);
+  s.bundle_id = optional_reference(st, 9);
+  s.url = optional_reference(st, 10);
+  s.domain = optional_reference(st, 11);
+  s.entry_id = optional_reference(st, 12);
   return s;
 }
 
