@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <limits>
+#include <utility>
+#include <vector>
 
 #include "activity/column_read.h"
 #include "util/try.h"
@@ -121,15 +123,36 @@ db::Result<ActivityTick> load_activity_tick(db::Connection& conn, const CaptureS
 }
 
 // Rows still open are always listed, even one left open by a failed close.
-// The unary pluses keep SQLite from walking the whole start-time index for the
-// ordering: it collects the range's few rows through the end-time index and
-// sorts those.
+// The unary plus keeps SQLite on the end-time index, which collects the
+// range's few rows instead of walking the start-time index from the first day.
+// The rows are put in start order afterwards, in memory: SQLite's sorter would
+// copy every row with all its texts once more, for an order the end-time index
+// already nearly gives.
 const char* const kRangeSegmentsSql = R"sql(
     SELECT id, app, title, kind, label, started_at, ended_at, reviewed, app_id, bundle_id, url, domain, entry_id
     FROM segments
     WHERE ended_at IS NULL OR (ended_at >= ?1 AND +started_at < ?2)
-    ORDER BY +started_at ASC
   )sql";
+
+namespace {
+
+// Oldest first; rows that start together keep the order of their ids.
+void order_by_start(std::vector<Segment>& segments) {
+  auto before = [&](std::size_t a, std::size_t b) {
+    return std::pair(segments[a].started_at, segments[a].id) <
+           std::pair(segments[b].started_at, segments[b].id);
+  };
+  std::vector<std::size_t> order(segments.size());
+  for (std::size_t i = 0; i < order.size(); ++i) order[i] = i;
+  if (std::ranges::is_sorted(order, before)) return;
+  std::ranges::sort(order, before);
+  std::vector<Segment> sorted;
+  sorted.reserve(segments.size());
+  for (std::size_t i : order) sorted.push_back(std::move(segments[i]));
+  segments = std::move(sorted);
+}
+
+}  // namespace
 
 db::Result<ActivitySnapshot> load_activity_snapshot(db::Connection& conn, const CaptureStatus& status,
                                                     std::int64_t since, std::int64_t now) {
@@ -146,6 +169,7 @@ db::Result<ActivitySnapshot> load_activity_snapshot(db::Connection& conn, const 
     }
     snapshot.segments.push_back(std::move(segment));
   }
+  order_by_start(snapshot.segments);
   if (status.current) add_open_segment(totals, *status.current, since, now);
   if (status.current) {
     std::int64_t open_id = status.current->id;

@@ -193,6 +193,23 @@ TEST(ActivitySnapshot, OpenSegmentWhoseRowIsListedIsNotRepeated) {
   EXPECT_FALSE(empty->current);
 }
 
+// SQLite hands the rows over in end-time order with the open ones first; the
+// list must still be in start order whatever the ends and ids say.
+TEST(ActivitySnapshot, ListsInStartOrderWhateverTheEndsAndIdsSay) {
+  testing_support::TestDb db;
+  insert(db.conn(), {"activity", 4000, std::nullopt});  // id 1: open, the latest start
+  insert(db.conn(), {"activity", 1000, 4500});          // id 2: long, ends last
+  insert(db.conn(), {"break", 2000, 2500});             // id 3
+  insert(db.conn(), {"focus", 3000, 3500});             // id 4: same start as id 5
+  insert(db.conn(), {"activity", 3000, 3100});          // id 5
+  insert(db.conn(), {"activity", 1500, 1600});          // id 6: written late, starts early
+  auto snap = load_activity_snapshot(db.conn(), CaptureStatus{}, 0, 5000);
+  ASSERT_TRUE(snap) << snap.error();
+  std::vector<std::int64_t> ids;
+  for (const auto& s : snap->segments) ids.push_back(s.id);
+  EXPECT_EQ(ids, (std::vector<std::int64_t>{2, 6, 3, 4, 5, 1}));
+}
+
 TEST(ActivitySnapshot, UnreadableRowFailsTheWholeSnapshot) {
   testing_support::TestDb db;
   ASSERT_TRUE(
