@@ -35,7 +35,8 @@ class ProjectDeletionTest : public ::testing::Test {
     ASSERT_TRUE(p.has_value()) << p.error();
     project_ = *p;
     catalog_testing::insert_app(conn_(), "app-1", "site", "acme.io", project_.id);
-    insert_entry(conn_(), EntryRow{.id = "e1", .project_id = project_.id, .started_at = 0, .ended_at = 60'000});
+    insert_entry(conn_(),
+                 EntryRow{.id = "e1", .project_id = project_.id, .started_at = 0, .ended_at = 60'000});
   }
 
   db::Connection& conn_() { return store_->connection; }
@@ -70,9 +71,10 @@ TEST_F(ProjectDeletionTest, ApprovedTimeRefusesAndLeavesEverything) {
   const std::string before = catalog_view();
   const auto r = delete_project(500);
   ASSERT_FALSE(r.has_value());
-  EXPECT_EQ(r.error(),
-            "This deletion affects approved entries. Unapprove those entries before deleting their category or "
-            "project.");
+  EXPECT_EQ(
+      r.error(),
+      "This deletion affects approved entries. Unapprove those entries before deleting their category or "
+      "project.");
   EXPECT_EQ(catalog_view(), before);
   EXPECT_TRUE(store_->history.undo.empty());
   EXPECT_TRUE(conn_().autocommit());
