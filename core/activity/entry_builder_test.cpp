@@ -339,7 +339,11 @@ TEST(GroupableSegments, WhichSegmentsMayJoinAGroup) {
   };
   auto seg = [](std::int64_t start, std::optional<std::int64_t> end, std::optional<std::string> entry = {},
                 std::string kind = "activity") {
-    return SegmentBrief{.id = 1, .app = "A", .kind = std::move(kind), .started_at = start, .ended_at = end,
+    return SegmentBrief{.id = 1,
+                        .app = "A",
+                        .kind = std::move(kind),
+                        .started_at = start,
+                        .ended_at = end,
                         .entry_id = std::move(entry)};
   };
   const Case cases[] = {
