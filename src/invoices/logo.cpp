@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cmath>
 #include <memory>
+#include <optional>
 
 namespace invoices {
 namespace {
@@ -19,6 +20,28 @@ bool is_png(std::span<const std::uint8_t> b) {
 
 bool is_jpeg(std::span<const std::uint8_t> b) {
   return b.size() >= 3 && b[0] == 0xFF && b[1] == 0xD8 && b[2] == 0xFF;
+}
+
+std::uint32_t be32(std::span<const std::uint8_t> b, std::size_t at) {
+  return (std::uint32_t{b[at]} << 24) | (std::uint32_t{b[at + 1]} << 16) | (std::uint32_t{b[at + 2]} << 8) |
+         std::uint32_t{b[at + 3]};
+}
+
+// A PNG's size straight from its IHDR chunk, which must come first. The
+// decoder's own header reader refuses zero-sized and very wide images as
+// unreadable, while those are sizes that the pixel limit answers.
+std::optional<Size> png_header_size(std::span<const std::uint8_t> b) {
+  if (b.size() < 24 || be32(b, 8) != 13 || !std::equal(b.begin() + 12, b.begin() + 16, "IHDR")) {
+    return std::nullopt;
+  }
+  const std::uint32_t w = be32(b, 16), h = be32(b, 20);
+  // Widths above 2^31 - 1 are invalid in PNG; they count as unreadable.
+  if (w > 0x7FFFFFFF || h > 0x7FFFFFFF) return std::nullopt;
+  return Size{static_cast<int>(w), static_cast<int>(h)};
+}
+
+bool within_pixel_limit(std::uint64_t width, std::uint64_t height) {
+  return width > 0 && height > 0 && width * height <= kMaxLogoPixels;
 }
 
 double lanczos3(double x) {
@@ -79,28 +102,32 @@ Size fitted_logo_size(int width, int height) {
 
 std::vector<std::uint8_t> resize_lanczos3(const std::vector<std::uint8_t>& pixels, int width, int height,
                                           int channels, int new_width, int new_height) {
+  return resize_lanczos3(std::span<const std::uint8_t>(pixels), width, height, channels, new_width,
+                         new_height);
+}
+
+std::vector<std::uint8_t> resize_lanczos3(std::span<const std::uint8_t> pixels, int width, int height,
+                                          int channels, int new_width, int new_height) {
   const bool alpha = channels == 4;
   const auto c = static_cast<std::size_t>(channels);
-  // Source as floats, colours premultiplied so that transparent pixels do not
-  // bleed their hidden colour into the edges.
-  std::vector<float> src(pixels.size());
-  for (std::size_t p = 0; p < pixels.size(); p += c) {
-    const float a = alpha ? pixels[p + 3] / 255.0f : 1.0f;
-    for (std::size_t k = 0; k < c; ++k) {
-      src[p + k] = (alpha && k < 3) ? pixels[p + k] * a : pixels[p + k];
-    }
-  }
-
   const auto horizontal = taps_for(width, new_width);
   std::vector<float> mid(static_cast<std::size_t>(new_width) * height * c);
+  // One source row at a time as floats (a whole 40-megapixel image as floats
+  // would need hundreds of megabytes), colours premultiplied so that
+  // transparent pixels do not bleed their hidden colour into the edges.
+  std::vector<float> line(static_cast<std::size_t>(width) * c);
   for (int y = 0; y < height; ++y) {
-    const float* row = src.data() + static_cast<std::size_t>(y) * width * c;
+    const std::uint8_t* in = pixels.data() + static_cast<std::size_t>(y) * width * c;
+    for (std::size_t p = 0; p < line.size(); p += c) {
+      const float a = alpha ? in[p + 3] / 255.0f : 1.0f;
+      for (std::size_t k = 0; k < c; ++k) line[p + k] = (alpha && k < 3) ? in[p + k] * a : in[p + k];
+    }
     float* out = mid.data() + static_cast<std::size_t>(y) * new_width * c;
     for (int x = 0; x < new_width; ++x) {
       const Tap& t = horizontal[static_cast<std::size_t>(x)];
       for (std::size_t k = 0; k < c; ++k) {
         float acc = 0;
-        for (std::size_t j = 0; j < t.weights.size(); ++j) acc += t.weights[j] * row[(t.first + j) * c + k];
+        for (std::size_t j = 0; j < t.weights.size(); ++j) acc += t.weights[j] * line[(t.first + j) * c + k];
         out[static_cast<std::size_t>(x) * c + k] = acc;
       }
     }
@@ -138,11 +165,18 @@ std::expected<LogoImage, std::string> prepare_logo(std::span<const std::uint8_t>
 
   const auto* data = file.data();
   const int size = static_cast<int>(file.size());
+  if (is_png(file)) {
+    auto header = png_header_size(file);
+    if (!header) return fail("That image could not be read");
+    if (!within_pixel_limit(static_cast<std::uint64_t>(header->width),
+                            static_cast<std::uint64_t>(header->height)))
+      return fail("That image is too large; use one under 40 megapixels");
+  }
   int width = 0, height = 0, components = 0;
   if (!stbi_info_from_memory(data, size, &width, &height, &components))
     return fail("That image could not be read");
-  if (width <= 0 || height <= 0 ||
-      static_cast<std::uint64_t>(width) * static_cast<std::uint64_t>(height) > kMaxLogoPixels) {
+  if (!within_pixel_limit(static_cast<std::uint64_t>(std::max(width, 0)),
+                          static_cast<std::uint64_t>(std::max(height, 0)))) {
     return fail("That image is too large; use one under 40 megapixels");
   }
 
@@ -152,13 +186,15 @@ std::expected<LogoImage, std::string> prepare_logo(std::span<const std::uint8_t>
   std::unique_ptr<stbi_uc, decltype(&stbi_image_free)> decoded(
       stbi_load_from_memory(data, size, &w, &h, &found, channels), stbi_image_free);
   if (!decoded || w != width || h != height) return fail("That image could not be read");
-  std::vector<std::uint8_t> pixels(decoded.get(), decoded.get() + static_cast<std::size_t>(w) * h * channels);
-  decoded.reset();
+  const std::span<const std::uint8_t> source(decoded.get(), static_cast<std::size_t>(w) * h * channels);
 
+  // Scaled straight from the decoder's buffer: a large image is never copied.
   const Size fitted = fitted_logo_size(w, h);
-  if (fitted.width != w || fitted.height != h) {
-    pixels = resize_lanczos3(pixels, w, h, channels, fitted.width, fitted.height);
-  }
+  std::vector<std::uint8_t> pixels =
+      fitted.width != w || fitted.height != h
+          ? resize_lanczos3(source, w, h, channels, fitted.width, fitted.height)
+          : std::vector<std::uint8_t>(source.begin(), source.end());
+  decoded.reset();
 
   LogoImage logo{fitted.width, fitted.height, {}};
   if (!stbi_write_png_to_func(append_png, &logo.png, fitted.width, fitted.height, channels, pixels.data(),

@@ -42,5 +42,7 @@ Size fitted_logo_size(int width, int height);
 // with 4 channels the last is alpha and colours are filtered premultiplied.
 std::vector<std::uint8_t> resize_lanczos3(const std::vector<std::uint8_t>& pixels, int width, int height,
                                           int channels, int new_width, int new_height);
+std::vector<std::uint8_t> resize_lanczos3(std::span<const std::uint8_t> pixels, int width, int height,
+                                          int channels, int new_width, int new_height);
 
 }  // namespace invoices

@@ -46,6 +46,37 @@ std::vector<std::uint8_t> jpeg_claiming(int w, int h) {
   return bytes;
 }
 
+// A small PNG whose IHDR claims another size (its checksum no longer
+// matches, so only a header check can get past it).
+std::vector<std::uint8_t> png_claiming(std::uint32_t w, std::uint32_t h) {
+  auto bytes = encode(16, 16, 3, false);
+  for (int i = 0; i < 4; ++i) {
+    bytes[16 + i] = static_cast<std::uint8_t>(w >> (24 - 8 * i));
+    bytes[20 + i] = static_cast<std::uint8_t>(h >> (24 - 8 * i));
+  }
+  return bytes;
+}
+
+// A smooth JPEG (a gentle gradient) small enough in bytes at any size.
+std::vector<std::uint8_t> smooth_jpeg(int w, int h) {
+  std::vector<std::uint8_t> pixels(static_cast<std::size_t>(w) * h * 3);
+  for (int y = 0; y < h; ++y) {
+    for (int x = 0; x < w; ++x) {
+      std::uint8_t* p = &pixels[(static_cast<std::size_t>(y) * w + x) * 3];
+      p[0] = static_cast<std::uint8_t>(x * 255 / w);
+      p[1] = 120;
+      p[2] = static_cast<std::uint8_t>(y * 255 / h);
+    }
+  }
+  std::vector<std::uint8_t> out;
+  auto sink = [](void* ctx, void* data, int size) {
+    auto* o = static_cast<std::vector<std::uint8_t>*>(ctx);
+    o->insert(o->end(), static_cast<std::uint8_t*>(data), static_cast<std::uint8_t*>(data) + size);
+  };
+  stbi_write_jpg_to_func(sink, &out, w, h, 3, pixels.data(), 30);
+  return out;
+}
+
 struct Decoded {
   int width = 0, height = 0, channels = 0;
 };
@@ -219,6 +250,13 @@ TEST_F(ProfileTest, RefusesLogosByTheirBytesAndKeepsTheStoredOne) {
       {"PDF", pdf, "Choose a PNG or JPEG logo"},
       {"JPEG of 8000 x 5001", jpeg_claiming(8000, 5001),
        "That image is too large; use one under 40 megapixels"},
+      {"PNG of 20000 x 2001", png_claiming(20000, 2001),
+       "That image is too large; use one under 40 megapixels"},
+      {"PNG wider than the decoder reads", png_claiming(16'777'217, 3),
+       "That image is too large; use one under 40 megapixels"},
+      {"PNG of 0 x 10", png_claiming(0, 10), "That image is too large; use one under 40 megapixels"},
+      {"PNG of 10 x 0", png_claiming(10, 0), "That image is too large; use one under 40 megapixels"},
+      {"PNG claiming 4000 x 4000", png_claiming(4000, 4000), "That image could not be read"},
       {"truncated PNG", truncated, "That image could not be read"},
       {"corrupt PNG", corrupt, "That image could not be read"},
   };
@@ -229,6 +267,16 @@ TEST_F(ProfileTest, RefusesLogosByTheirBytesAndKeepsTheStoredOne) {
   }
   EXPECT_EQ(commands::set_invoice_logo(access_, nullptr).error(), "Expected the logo image bytes");
   EXPECT_EQ(commands::get_invoice_logo(access_).value(), before);
+}
+
+TEST_F(ProfileTest, AcceptsAJpegOfExactlyFortyMegapixelsAndScalesItDown) {
+  auto file = smooth_jpeg(8000, 5000);
+  ASSERT_LE(file.size(), kMaxLogoBytes);
+  auto r = commands::set_invoice_logo(access_, &file);
+  ASSERT_TRUE(r) << r.error();
+  Decoded d = png_info(commands::get_invoice_logo(access_).value());
+  EXPECT_EQ(d.width, 358);  // 8000 x 0.0448 = 358.4
+  EXPECT_EQ(d.height, 224);
 }
 
 TEST(LogoSize, FitsWithinTheBoxRoundingEachSide) {
