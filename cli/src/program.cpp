@@ -32,12 +32,12 @@ int usage_error(bool json_mode, const std::string& text) {
   return 2;
 }
 
-int print_outcome(const Args& args, const RunOutcome& outcome) {
+int print_outcome(const Args& args, RunOutcome outcome) {
   if (const auto* ready = std::get_if<ReadyText>(&outcome)) {
     write_out(stdout, ready->text);
     return 0;
   }
-  const Response& reply = std::get<Response>(outcome);
+  Response& reply = std::get<Response>(outcome);
   if (args.json) {
     write_out(stdout, envelope_line(reply, args.full));
     return exit_code(reply);
@@ -50,7 +50,8 @@ int print_outcome(const Args& args, const RunOutcome& outcome) {
   }
   if (reply.data) {
     std::string text;
-    render::render(text, args.command ? &*args.command : nullptr, *reply.data, args.full, activity::now_ms());
+    render::render(text, args.command ? &*args.command : nullptr, std::move(*reply.data), args.full,
+                   activity::now_ms());
     write_out(stdout, text);
   }
   return exit_code(reply);

@@ -215,8 +215,7 @@ void report(std::string& out, ReportGroup by, ReportPeriod per, const json::Valu
   line(out, fmt::format("Total {}", fmt_duration(grand_total)));
 }
 
-void render(std::string& out, const Command* command, const json::Value& original, bool full, std::int64_t now_ms) {
-  json::Value data = original;
+void render(std::string& out, const Command* command, json::Value data, bool full, std::int64_t now_ms) {
   if (!full) redact(data);
   if (!command) {
     status(out, data, now_ms);
