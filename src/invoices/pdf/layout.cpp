@@ -21,6 +21,14 @@ constexpr double kLineStep = 13.5;
 
 constexpr float kLabelSize = 8.6f;
 constexpr float kBodySize = 10;
+constexpr float kNumberSize = 9.6f;
+constexpr double kQuantityRight = 396;
+constexpr double kDescriptionWidth = 290;
+constexpr double kTotalsLeft = 380;
+constexpr float kAmountDueSize = 13;
+// The least room left between two texts that share a line: a description
+// and its quantity, "Amount Due" and its amount, the footer's name and page.
+constexpr double kGap = 6;
 
 // Appends a text at a layout position; an empty text appends nothing.
 void draw_text(LayoutPage& page, const InvoiceFonts&, bool bold, std::u32string text, Rgb colour, double x,
@@ -94,10 +102,16 @@ class PageBuilder {
   }
 
   void draw_row(const PrintableRow& row) {
-    auto lines = wrap_text(fonts_, false, row.description, 290, kBodySize);
+    // The numbers share the row's first line with the description. A long
+    // quantity text (a large number, a unit of up to 16 characters) would
+    // run into the description, so it narrows the description's column.
+    const std::string quantity = money::format_quantity(row.quantity, row.unit);
+    const double quantity_left = kQuantityRight - text_width(fonts_, false, quantity, kNumberSize);
+    const double description_width = std::min(kDescriptionWidth, quantity_left - kGap - kLeft);
+    auto lines = wrap_text(fonts_, false, row.description, static_cast<float>(description_width), kBodySize);
     const std::size_t description_lines = lines.size();
     if (row.detail) {
-      auto detail = wrap_text(fonts_, false, *row.detail, 290, kLabelSize);
+      auto detail = wrap_text(fonts_, false, *row.detail, kDescriptionWidth, kLabelSize);
       lines.insert(lines.end(), std::make_move_iterator(detail.begin()),
                    std::make_move_iterator(detail.end()));
     }
@@ -111,10 +125,9 @@ class PageBuilder {
       draw_text(p, fonts_, false, std::move(lines[i]), is_detail ? kMuted : kInk, kLeft, y_,
                 is_detail ? kLabelSize : kBodySize);
       if (i == 0) {
-        draw_text_right(p, fonts_, false, money::format_quantity(row.quantity, row.unit), kInk, 396, y_,
-                        9.6f);
-        draw_text_right(p, fonts_, false, money::format_cents(row.rate), kInk, 476, y_, 9.6f);
-        draw_text_right(p, fonts_, false, money::format_cents(row.amount), kInk, kRight, y_, 9.6f);
+        draw_text_right(p, fonts_, false, std::string_view(quantity), kInk, kQuantityRight, y_, kNumberSize);
+        draw_text_right(p, fonts_, false, money::format_cents(row.rate), kInk, 476, y_, kNumberSize);
+        draw_text_right(p, fonts_, false, money::format_cents(row.amount), kInk, kRight, y_, kNumberSize);
       }
       y_ += kLineStep;
     }
@@ -128,12 +141,13 @@ class PageBuilder {
     y_ += 6;
     std::string amount = money::format_cents(total);
     LayoutPage& p = page();
-    draw_text(p, fonts_, false, std::string_view("Subtotal"), kMuted, 380, y_, kBodySize);
+    draw_text(p, fonts_, false, std::string_view("Subtotal"), kMuted, kTotalsLeft, y_, kBodySize);
     draw_text_right(p, fonts_, true, std::string_view(amount), kInk, kRight, y_, kBodySize);
-    draw_rule(p, 380, y_ + 9);
-    draw_text(p, fonts_, true, std::string_view("Amount Due"), kInk, 380, y_ + 30, 13);
-    draw_text_right(p, fonts_, true, std::string_view(amount), kInk, kRight, y_ + 30, 13);
-    draw_text(p, fonts_, false, std::string_view("USD"), kMuted, 380, y_ + 46, kLabelSize);
+    draw_rule(p, kTotalsLeft, y_ + 9);
+    draw_text(p, fonts_, true, std::string_view("Amount Due"), kInk, kTotalsLeft, y_ + 30, kAmountDueSize);
+    draw_text_right(p, fonts_, true, std::string_view(amount), kInk, kRight, y_ + 30,
+                    amount_due_size(amount));
+    draw_text(p, fonts_, false, std::string_view("USD"), kMuted, kTotalsLeft, y_ + 46, kLabelSize);
     y_ += 68;
   }
 
@@ -151,6 +165,16 @@ class PageBuilder {
   }
 
  private:
+  // Totals from about $10,000,000 on are wider than the room beside "Amount
+  // Due"; they are set smaller instead of running into the label.
+  float amount_due_size(const std::string& amount) const {
+    const double label_end =
+        kTotalsLeft + text_width(fonts_, true, std::string_view("Amount Due"), kAmountDueSize);
+    const double room = kRight - label_end - kGap;
+    const double width = text_width(fonts_, true, std::string_view(amount), kAmountDueSize);
+    return width <= room ? kAmountDueSize : static_cast<float>(kAmountDueSize * room / width);
+  }
+
   const InvoiceFonts& fonts_;
   std::string number_text_;
   bool draft_;
@@ -158,14 +182,26 @@ class PageBuilder {
   std::vector<LayoutPage> pages_;
 };
 
+// The footer's name stays on one line; a name too long for the room left of
+// the page count is cut and ends in an ellipsis instead of running into it.
+std::u32string footer_name(const InvoiceFonts& fonts, const std::string& from_name, double room) {
+  std::u32string name = clean_text(from_name);
+  if (text_width(fonts, false, name, kLabelSize) <= room) return name;
+  while (!name.empty() && text_width(fonts, false, name + U"\u2026", kLabelSize) > room) name.pop_back();
+  while (!name.empty() && is_layout_space(name.back())) name.pop_back();
+  return name + U"\u2026";
+}
+
 void draw_footers(std::vector<LayoutPage>& pages, const InvoiceFonts& fonts, const std::string& from_name) {
   const std::size_t n = pages.size();
   for (std::size_t i = 0; i < n; ++i) {
     LayoutPage& p = pages[i];
+    const std::string page_text = fmt::format("Page {} of {}", i + 1, n);
+    const double page_left = kRight - text_width(fonts, false, std::string_view(page_text), kLabelSize);
     draw_rule(p, kLeft, kFooterRuleY);
-    draw_text(p, fonts, false, std::string_view(from_name), kMuted, kLeft, kFooterTextY, kLabelSize);
-    draw_text_right(p, fonts, false, fmt::format("Page {} of {}", i + 1, n), kMuted, kRight, kFooterTextY,
-                    kLabelSize);
+    draw_text(p, fonts, false, footer_name(fonts, from_name, page_left - kGap - kLeft), kMuted, kLeft,
+              kFooterTextY, kLabelSize);
+    draw_text_right(p, fonts, false, std::string_view(page_text), kMuted, kRight, kFooterTextY, kLabelSize);
   }
 }
 

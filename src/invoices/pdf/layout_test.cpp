@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <map>
 
 #include "invoices/pdf/text_layout.h"
@@ -246,6 +247,70 @@ TEST_F(LayoutTest, TotalsShowTheSameAmountTwice) {
   int amounts = 0;
   for (const auto& t : texts(pages[0])) amounts += t.text == "$376.50" ? 1 : 0;
   EXPECT_EQ(amounts, 2);
+}
+
+// Texts that share a line never touch: wide quantities, very large totals
+// and long names keep a gap to their neighbour, while ordinary ones keep the
+// fixed layout unchanged.
+TEST_F(LayoutTest, TextsSharingALineKeepAGapBetweenThem) {
+  const std::string long_description =
+      "Consulting on the architecture of the new billing platform including several review sessions";
+  struct Case {
+    std::int64_t quantity;
+    const char* unit;
+    const char* quantity_text;
+    bool narrowed;
+  } cases[] = {
+      {150, "hrs", "1.50 hrs", false},
+      {99'999, "hrs", "999.99 hrs", false},
+      {150, "consulting hours", "1.50 consulting hours", true},
+      {1'000'000'000, "consulting hours", "10000000 consulting hours", true},
+  };
+  for (const auto& c : cases) {
+    PrintableInvoice p = model(0);
+    p.rows = {{long_description, c.unit, std::nullopt, c.quantity, 100, 100}};
+    auto pages = layout(p);
+    auto quantity = find(pages[0], c.quantity_text);
+    ASSERT_TRUE(quantity) << c.quantity_text;
+    auto first = texts(pages[0]);
+    auto line = std::find_if(first.begin(), first.end(),
+                             [&](const Placed& t) { return t.y == quantity->y && t.x == 54; });
+    ASSERT_NE(line, first.end()) << c.quantity_text;
+    EXPECT_LE(right_edge(*line), quantity->x - 6) << c.quantity_text;
+    // Unchanged rows still use the whole 290-point column.
+    auto wide = wrap_text(*fonts_, false, long_description, 290, 10);
+    EXPECT_EQ(line->text == text::to_utf8(wide[0]), !c.narrowed) << c.quantity_text;
+  }
+
+  PrintableInvoice huge = model(1);
+  huge.total = 49'999'999'999'950;  // 500 lines at the largest amount
+  auto due = find(layout(huge)[0], "Amount Due");
+  ASSERT_TRUE(due);
+  std::optional<Placed> amount;
+  for (const auto& t : texts(layout(huge)[0])) {
+    if (t.text == "$499,999,999,999.50" && t.y == due->y) amount = t;
+  }
+  ASSERT_TRUE(amount);
+  EXPECT_GE(amount->x, right_edge(*due) + 6 - 1e-3);
+  EXPECT_NEAR(right_edge(*amount), 558, 1e-3);
+  EXPECT_LT(amount->size, 13);
+  int ordinary = 0;
+  for (const auto& t : texts(layout(model(1))[0])) {
+    if (t.text == "$188.25" && t.y == due->y && t.size == 13) ++ordinary;
+  }
+  EXPECT_EQ(ordinary, 1) << "ordinary totals keep their size";
+
+  PrintableInvoice named = model(1);
+  named.from_name = std::string(150, 'W');
+  auto footer = texts(layout(named)[0]);
+  auto page =
+      std::find_if(footer.begin(), footer.end(), [](const Placed& t) { return t.text == "Page 1 of 1"; });
+  auto name = std::find_if(footer.begin(), footer.end(),
+                           [](const Placed& t) { return t.y == 756 && t.text.starts_with("WWW"); });
+  ASSERT_TRUE(page != footer.end() && name != footer.end());
+  EXPECT_TRUE(name->text.ends_with("W\u2026")) << name->text;
+  EXPECT_LE(right_edge(*name), page->x - 6);
+  EXPECT_TRUE(find(layout(model(1))[0], "Kestrel Design Studio")) << "short names stay whole";
 }
 
 }  // namespace
