@@ -1,0 +1,62 @@
+#include "locate_app.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+
+#include "kelo_test_support.h"
+#include "testing/temp_dir.h"
+
+namespace {
+
+using kelo_testing::ScopedEnv;
+using testing_support::TempDir;
+
+class LocateApp : public ::testing::Test {
+ protected:
+  LocateApp() : home_env_("HOME", home_.path().string()) {}
+  client::ClientPaths paths() const { return {data_.path().string(), data_.path().string(), data_.file("no.sock")}; }
+  TempDir home_;
+  TempDir data_;
+  ScopedEnv home_env_;
+};
+
+TEST_F(LocateApp, KeloAppIsUsedAsGivenAndAFailedStartEndsTheWaitAtOnce) {
+  {
+    ScopedEnv app("KELO_APP", "/bin/false");
+    EXPECT_EQ(client::app_candidates(), std::vector<std::string>{"/bin/false"});
+    const auto started = std::chrono::steady_clock::now();
+    auto r = client::locate_app(paths(), false);
+    ASSERT_FALSE(r.has_value());
+    EXPECT_EQ(r.error(), "Hourlark ended at start (exit status 1)");
+    EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(10));
+  }
+  {
+    ScopedEnv app("KELO_APP", data_.path().string());
+    EXPECT_EQ(client::locate_app(paths(), true).error(),
+              "could not start " + data_.path().string() + ": Permission denied (os error 13)");
+  }
+  {
+    ScopedEnv app("KELO_APP", "");
+    EXPECT_EQ(client::locate_app(paths(), true).error(), "could not start : No such file or directory (os error 2)");
+  }
+}
+
+TEST_F(LocateApp, WithoutAProgramTellsMissingDataFromAMissingApp) {
+  ScopedEnv app("KELO_APP", std::nullopt);
+  const auto candidates = client::app_candidates();
+  ASSERT_GE(candidates.size(), 3u);
+  EXPECT_EQ(candidates.back(), home_.path().string() + "/.local/bin/hourlark");
+  for (const auto& c : candidates)
+    if (std::filesystem::exists(c)) GTEST_SKIP() << "a hourlark is installed at " << c;
+
+  EXPECT_EQ(client::locate_app(paths(), false).error(),
+            "This laptop doesn't have any kelo data. Are you sure you've installed the app before?");
+  { std::ofstream touch(data_.file("activity.db")); }
+  EXPECT_EQ(client::locate_app(paths(), false).error(),
+            "Could not find the Hourlark app. Install it, or set KELO_APP to its executable.");
+}
+
+}  // namespace
