@@ -12,6 +12,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <fmt/format.h>
+
 #include <chrono>
 #include <cstring>
 #include <filesystem>
@@ -70,15 +72,22 @@ struct Home {
 // One hourlark process; killed at the end of the test if it still runs.
 class Program {
  public:
-  Program(const Home& home, const std::string& exe = HOURLARK_PATH) : stderr_path_(home.tmp.file("stderr.log")) {
+  enum class Streams { Captured, Closed };
+
+  Program(const Home& home, const std::string& exe = HOURLARK_PATH, Streams streams = Streams::Captured)
+      : stderr_path_(home.tmp.file("stderr.log")) {
     std::vector<std::string> env = {"HOME=" + home.home.string(), "PATH=/usr/bin:/bin"};
     std::vector<char*> envp;
     for (auto& e : env) envp.push_back(e.data());
     envp.push_back(nullptr);
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, 2, stderr_path_.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0600);
+    if (streams == Streams::Closed) {
+      for (int fd = 0; fd <= 2; ++fd) posix_spawn_file_actions_addclose(&actions, fd);
+    } else {
+      posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+      posix_spawn_file_actions_addopen(&actions, 2, stderr_path_.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0600);
+    }
     char* argv[] = {const_cast<char*>(exe.c_str()), nullptr};
     if (posix_spawn(&pid_, exe.c_str(), &actions, nullptr, argv, envp.data()) != 0) pid_ = -1;
     posix_spawn_file_actions_destroy(&actions);
@@ -189,6 +198,18 @@ TEST(HourlarkSocket, HelloAndProtocolCheck) {
   ASSERT_EQ(lstat(home.socket_path().c_str(), &st), 0);
   EXPECT_TRUE(S_ISSOCK(st.st_mode));
   EXPECT_EQ(st.st_mode & 0777, 0600u);
+}
+
+// Started with its standard streams closed, the program puts /dev/null in
+// their place, so no socket or database file can take their numbers.
+TEST(HourlarkStart, ClosedStandardStreamsAreReopenedOnDevNull) {
+  Home home;
+  Program program(home, HOURLARK_PATH, Program::Streams::Closed);
+  start_serving(home, program);
+  for (int fd = 0; fd <= 2; ++fd) {
+    std::error_code ec;
+    EXPECT_EQ(fs::read_symlink(fmt::format("/proc/{}/fd/{}", program.pid(), fd), ec), "/dev/null") << fd;
+  }
 }
 
 TEST(HourlarkSocket, UnreadableRequestsGetTheFixedReply) {
