@@ -11,6 +11,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <type_traits>
 #include <variant>
 #include <vector>
 
@@ -177,6 +178,16 @@ using Operation = std::variant<
     op::Paths>;
 
 inline constexpr std::size_t kOperationKinds = std::variant_size_v<Operation>;
+
+// The index of a payload record's kind: index_of<op::EntryCreate>() is 17.
+template <class T, std::size_t I = 0>
+constexpr std::size_t index_of() {
+  if constexpr (std::is_same_v<std::variant_alternative_t<I, Operation>, T>) {
+    return I;
+  } else {
+    return index_of<T, I + 1>();
+  }
+}
 
 // The kinds' wire names ("hello", "timerRename", ...), by index.
 extern const std::array<std::string_view, kOperationKinds> kKindNames;
