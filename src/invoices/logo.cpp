@@ -40,6 +40,22 @@ std::optional<Size> png_header_size(std::span<const std::uint8_t> b) {
   return Size{static_cast<int>(w), static_cast<int>(h)};
 }
 
+// Whether a grey or RGB PNG marks one colour transparent (a tRNS chunk
+// before its pixel data). The decoder's header reader stops before that
+// chunk and would report no alpha, so the transparency would be lost.
+bool png_colour_key(std::span<const std::uint8_t> b) {
+  if (b.size() < 26 || (b[25] != 0 && b[25] != 2)) return false;
+  std::size_t at = 8;
+  while (at + 8 <= b.size()) {
+    const std::uint64_t length = be32(b, at);
+    const auto type = b.subspan(at + 4, 4);
+    if (std::equal(type.begin(), type.end(), "tRNS")) return true;
+    if (std::equal(type.begin(), type.end(), "IDAT") || std::equal(type.begin(), type.end(), "IEND")) break;
+    at += 12 + length;
+  }
+  return false;
+}
+
 bool within_pixel_limit(std::uint64_t width, std::uint64_t height) {
   return width > 0 && height > 0 && width * height <= kMaxLogoPixels;
 }
@@ -181,7 +197,8 @@ std::expected<LogoImage, std::string> prepare_logo(std::span<const std::uint8_t>
   }
 
   // Grey images become RGB (or RGBA with their alpha); 16-bit ones 8-bit.
-  const int channels = (components == 2 || components == 4) ? 4 : 3;
+  const bool alpha = components == 2 || components == 4 || (is_png(file) && png_colour_key(file));
+  const int channels = alpha ? 4 : 3;
   int w = 0, h = 0, found = 0;
   std::unique_ptr<stbi_uc, decltype(&stbi_image_free)> decoded(
       stbi_load_from_memory(data, size, &w, &h, &found, channels), stbi_image_free);

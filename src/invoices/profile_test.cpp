@@ -4,6 +4,9 @@
 #include <stb/stb_image.h>
 #include <stb/stb_image_write.h>
 
+#include <zlib.h>
+
+#include <array>
 #include <functional>
 
 #include "invoices/calendar_date.h"
@@ -75,6 +78,16 @@ std::vector<std::uint8_t> smooth_jpeg(int w, int h) {
   };
   stbi_write_jpg_to_func(sink, &out, w, h, 3, pixels.data(), 30);
   return out;
+}
+
+// An RGB PNG whose tRNS chunk marks one colour transparent.
+std::vector<std::uint8_t> png_with_colour_key(int w, int h, std::array<std::uint8_t, 3> key) {
+  auto bytes = encode(w, h, 3, false);
+  std::vector<std::uint8_t> chunk = {0, 0, 0, 6, 't', 'R', 'N', 'S', 0, key[0], 0, key[1], 0, key[2]};
+  const uLong crc = crc32(0, chunk.data() + 4, static_cast<uInt>(chunk.size() - 4));
+  for (int i = 0; i < 4; ++i) chunk.push_back(static_cast<std::uint8_t>(crc >> (24 - 8 * i)));
+  bytes.insert(bytes.begin() + 33, chunk.begin(), chunk.end());  // right after IHDR
+  return bytes;
 }
 
 struct Decoded {
@@ -277,6 +290,20 @@ TEST_F(ProfileTest, AcceptsAJpegOfExactlyFortyMegapixelsAndScalesItDown) {
   Decoded d = png_info(commands::get_invoice_logo(access_).value());
   EXPECT_EQ(d.width, 358);  // 8000 x 0.0448 = 358.4
   EXPECT_EQ(d.height, 224);
+}
+
+TEST_F(ProfileTest, KeepsAColourKeyedPngTransparent) {
+  // encode() fills pixel i's bytes with (3i + k) * 7 % 251, so pixel 0 is (0, 7, 14).
+  auto file = png_with_colour_key(30, 10, {0, 7, 14});
+  ASSERT_TRUE(commands::set_invoice_logo(access_, &file));
+  auto stored = commands::get_invoice_logo(access_).value();
+  int w = 0, h = 0, n = 0;
+  std::unique_ptr<stbi_uc, decltype(&stbi_image_free)> px(
+      stbi_load_from_memory(stored.data(), static_cast<int>(stored.size()), &w, &h, &n, 0), stbi_image_free);
+  ASSERT_TRUE(px);
+  ASSERT_EQ(n, 4) << "stored as RGBA";
+  EXPECT_EQ(px.get()[3], 0) << "the keyed colour stays transparent";
+  EXPECT_EQ(px.get()[7], 255);
 }
 
 TEST(LogoSize, FitsWithinTheBoxRoundingEachSide) {
