@@ -73,7 +73,8 @@ struct Home {
     argv.push_back(nullptr);
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
-    for (int fd : {0, 1, 2}) posix_spawn_file_actions_addopen(&actions, fd, "/dev/null", fd ? O_WRONLY : O_RDONLY, 0);
+    for (int fd : {0, 1, 2})
+      posix_spawn_file_actions_addopen(&actions, fd, "/dev/null", fd ? O_WRONLY : O_RDONLY, 0);
     pid_t pid = -1;
     if (posix_spawn(&pid, exe.c_str(), &actions, nullptr, argv.data(), envp.data()) != 0) std::abort();
     posix_spawn_file_actions_destroy(&actions);
@@ -115,9 +116,12 @@ std::vector<std::string> command(int which) {
   const auto& db = bench::one_year_db();
   const std::string end = utc_date(db.now_ms);
   switch (which) {
-    case 0: return {"status"};
-    case 1: return {"entries", "list", "--from", utc_date(db.now_ms - 30 * kDayMs), "--to", end};
-    default: return {"report", "--per", "day", "--from", utc_date(db.now_ms - 364 * kDayMs), "--to", end};
+    case 0:
+      return {"status"};
+    case 1:
+      return {"entries", "list", "--from", utc_date(db.now_ms - 30 * kDayMs), "--to", end};
+    default:
+      return {"report", "--per", "day", "--from", utc_date(db.now_ms - 364 * kDayMs), "--to", end};
   }
 }
 

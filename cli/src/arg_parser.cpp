@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <cctype>
 #include <cerrno>
-#include <expected>
 #include <cstdlib>
+#include <expected>
 #include <optional>
 #include <set>
 
@@ -17,7 +17,8 @@ namespace {
 using Path = std::vector<const CommandSpec*>;
 
 std::string display_name(const ArgSpec& a) {
-  if (a.kind == ArgKind::Positional) return a.many ? fmt::format("<{}>...", a.value_name) : fmt::format("<{}>", a.value_name);
+  if (a.kind == ArgKind::Positional)
+    return a.many ? fmt::format("<{}>...", a.value_name) : fmt::format("<{}>", a.value_name);
   if (a.kind == ArgKind::Flag) return "--" + a.long_name;
   return fmt::format("--{} <{}>", a.long_name, a.value_name);
 }
@@ -241,7 +242,8 @@ class Parser {
     std::vector<const ArgSpec*> positionals;
     for (const auto& a : cmd.args)
       if (a.kind == ArgKind::Positional) positionals.push_back(&a);
-    if (positional_index_ >= positionals.size()) return error(fmt::format("unexpected argument '{}' found", tok));
+    if (positional_index_ >= positionals.size())
+      return error(fmt::format("unexpected argument '{}' found", tok));
     const ArgSpec& a = *positionals[positional_index_];
     if (!a.many) ++positional_index_;
     return store(levels_.back(), a, tok);

@@ -25,10 +25,30 @@ struct ArgValue {
   std::uint64_t number = 0;
   double decimal = 0;
 
-  static ArgValue of(bool v) { ArgValue a; a.type = Type::Bool; a.flag = v; return a; }
-  static ArgValue of(std::string v) { ArgValue a; a.type = Type::Text; a.text = std::move(v); return a; }
-  static ArgValue of(std::uint64_t v) { ArgValue a; a.type = Type::Unsigned; a.number = v; return a; }
-  static ArgValue of(double v) { ArgValue a; a.type = Type::Decimal; a.decimal = v; return a; }
+  static ArgValue of(bool v) {
+    ArgValue a;
+    a.type = Type::Bool;
+    a.flag = v;
+    return a;
+  }
+  static ArgValue of(std::string v) {
+    ArgValue a;
+    a.type = Type::Text;
+    a.text = std::move(v);
+    return a;
+  }
+  static ArgValue of(std::uint64_t v) {
+    ArgValue a;
+    a.type = Type::Unsigned;
+    a.number = v;
+    return a;
+  }
+  static ArgValue of(double v) {
+    ArgValue a;
+    a.type = Type::Decimal;
+    a.decimal = v;
+    return a;
+  }
 };
 
 // The matches of one command level: every given or defaulted value under its

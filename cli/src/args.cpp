@@ -174,9 +174,12 @@ Read<AppCommand> read_app(Level& parent) {
       s.show = TRY(l.flag("show"));
       return AppCommand{s};
     }
-    case 1: return AppCommand{AppCommand::Status{}};
-    case 2: return AppCommand{AppCommand::Open{TRY(l.flag("review"))}};
-    default: return AppCommand{AppCommand::Quit{}};
+    case 1:
+      return AppCommand{AppCommand::Status{}};
+    case 2:
+      return AppCommand{AppCommand::Open{TRY(l.flag("review"))}};
+    default:
+      return AppCommand{AppCommand::Quit{}};
   }
 }
 
@@ -184,9 +187,12 @@ Read<TrackCommand> read_track(Level& parent) {
   static constexpr std::array<std::string_view, 3> kNames{"start", "stop", "idle"};
   auto [i, l] = TRY(parent.subcommand(kNames));
   switch (i) {
-    case 0: return TrackCommand{TrackCommand::Start{}};
-    case 1: return TrackCommand{TrackCommand::Stop{}};
-    default: return TrackCommand{TrackCommand::Idle{TRY(l.required<std::uint64_t>("minutes"))}};
+    case 0:
+      return TrackCommand{TrackCommand::Start{}};
+    case 1:
+      return TrackCommand{TrackCommand::Stop{}};
+    default:
+      return TrackCommand{TrackCommand::Idle{TRY(l.required<std::uint64_t>("minutes"))}};
   }
 }
 
@@ -198,28 +204,35 @@ Read<FocusCommand> read_focus(Level& parent) {
 }
 
 Read<TimerCommand> read_timers(Level& parent) {
-  static constexpr std::array<std::string_view, 7> kNames{"list", "new", "start", "pause", "reset", "rename", "rm"};
+  static constexpr std::array<std::string_view, 7> kNames{"list",  "new",    "start", "pause",
+                                                          "reset", "rename", "rm"};
   auto [i, l] = TRY(parent.subcommand(kNames));
   switch (i) {
-    case 0: return TimerCommand{TimerCommand::List{}};
-    case 1: return TimerCommand{TimerCommand::New{TRY(l.required<std::string>("label"))}};
-    case 2: return TimerCommand{TimerCommand::Start{TRY(l.required<std::string>("timer"))}};
-    case 3: return TimerCommand{TimerCommand::Pause{TRY(l.required<std::string>("timer"))}};
-    case 4: return TimerCommand{TimerCommand::Reset{TRY(l.required<std::string>("timer"))}};
+    case 0:
+      return TimerCommand{TimerCommand::List{}};
+    case 1:
+      return TimerCommand{TimerCommand::New{TRY(l.required<std::string>("label"))}};
+    case 2:
+      return TimerCommand{TimerCommand::Start{TRY(l.required<std::string>("timer"))}};
+    case 3:
+      return TimerCommand{TimerCommand::Pause{TRY(l.required<std::string>("timer"))}};
+    case 4:
+      return TimerCommand{TimerCommand::Reset{TRY(l.required<std::string>("timer"))}};
     case 5: {
       TimerCommand::Rename r;
       r.timer = TRY(l.required<std::string>("timer"));
       r.label = TRY(l.required<std::string>("label"));
       return TimerCommand{r};
     }
-    default: return TimerCommand{TimerCommand::Rm{TRY(l.required<std::string>("timer"))}};
+    default:
+      return TimerCommand{TimerCommand::Rm{TRY(l.required<std::string>("timer"))}};
   }
 }
 
 Read<EntryCommand> read_entries(Level& parent) {
-  static constexpr std::array<std::string_view, 12> kNames{"list",   "show",  "add",   "edit",
-                                                           "approve", "unapprove", "reject", "split",
-                                                           "merge",  "rm",    "rebuild", "export"};
+  static constexpr std::array<std::string_view, 12> kNames{"list",    "show",      "add",     "edit",
+                                                           "approve", "unapprove", "reject",  "split",
+                                                           "merge",   "rm",        "rebuild", "export"};
   auto [i, l] = TRY(parent.subcommand(kNames));
   switch (i) {
     case 0: {
@@ -229,7 +242,8 @@ Read<EntryCommand> read_entries(Level& parent) {
       c.limit = static_cast<std::uint32_t>(TRY(l.required<std::uint64_t>("limit")));
       return EntryCommand{c};
     }
-    case 1: return EntryCommand{EntryCommand::Show{TRY(l.required<std::string>("entry"))}};
+    case 1:
+      return EntryCommand{EntryCommand::Show{TRY(l.required<std::string>("entry"))}};
     case 2: {
       EntryCommand::Add c;
       c.from = TRY(l.required<std::string>("from"));
@@ -258,8 +272,10 @@ Read<EntryCommand> read_entries(Level& parent) {
       c.range = TRY(read_range(l));
       return EntryCommand{c};
     }
-    case 5: return EntryCommand{EntryCommand::Unapprove{TRY(l.list("entries"))}};
-    case 6: return EntryCommand{EntryCommand::Reject{TRY(l.required<std::string>("entry"))}};
+    case 5:
+      return EntryCommand{EntryCommand::Unapprove{TRY(l.list("entries"))}};
+    case 6:
+      return EntryCommand{EntryCommand::Reject{TRY(l.required<std::string>("entry"))}};
     case 7: {
       EntryCommand::Split c;
       c.entry = TRY(l.required<std::string>("entry"));
@@ -272,8 +288,10 @@ Read<EntryCommand> read_entries(Level& parent) {
       c.other = TRY(l.required<std::string>("other"));
       return EntryCommand{c};
     }
-    case 9: return EntryCommand{EntryCommand::Rm{TRY(l.list("entries"))}};
-    case 10: return EntryCommand{EntryCommand::Rebuild{TRY(read_range(l))}};
+    case 9:
+      return EntryCommand{EntryCommand::Rm{TRY(l.list("entries"))}};
+    case 10:
+      return EntryCommand{EntryCommand::Rebuild{TRY(read_range(l))}};
     default: {
       EntryCommand::Export c;
       c.format = TRY(l.required_word<ExportFormat>("format", kExportFormatWords));
@@ -289,8 +307,10 @@ Read<ProjectCommand> read_projects(Level& parent) {
   static constexpr std::array<std::string_view, 5> kNames{"list", "show", "add", "edit", "rm"};
   auto [i, l] = TRY(parent.subcommand(kNames));
   switch (i) {
-    case 0: return ProjectCommand{ProjectCommand::List{}};
-    case 1: return ProjectCommand{ProjectCommand::Show{TRY(l.required<std::string>("project"))}};
+    case 0:
+      return ProjectCommand{ProjectCommand::List{}};
+    case 1:
+      return ProjectCommand{ProjectCommand::Show{TRY(l.required<std::string>("project"))}};
     case 2: {
       ProjectCommand::Add c;
       c.name = TRY(l.required<std::string>("name"));
@@ -304,7 +324,8 @@ Read<ProjectCommand> read_projects(Level& parent) {
       c.fields = TRY(read_project_fields(l));
       return ProjectCommand{c};
     }
-    default: return ProjectCommand{ProjectCommand::Rm{TRY(l.required<std::string>("project"))}};
+    default:
+      return ProjectCommand{ProjectCommand::Rm{TRY(l.required<std::string>("project"))}};
   }
 }
 
@@ -312,8 +333,10 @@ Read<ClientCommand> read_clients(Level& parent) {
   static constexpr std::array<std::string_view, 5> kNames{"list", "show", "add", "edit", "rm"};
   auto [i, l] = TRY(parent.subcommand(kNames));
   switch (i) {
-    case 0: return ClientCommand{ClientCommand::List{}};
-    case 1: return ClientCommand{ClientCommand::Show{TRY(l.required<std::string>("client"))}};
+    case 0:
+      return ClientCommand{ClientCommand::List{}};
+    case 1:
+      return ClientCommand{ClientCommand::Show{TRY(l.required<std::string>("client"))}};
     case 2: {
       ClientCommand::Add c;
       c.name = TRY(l.required<std::string>("name"));
@@ -328,7 +351,8 @@ Read<ClientCommand> read_clients(Level& parent) {
       c.fields = TRY(read_client_fields(l));
       return ClientCommand{c};
     }
-    default: return ClientCommand{ClientCommand::Rm{TRY(l.required<std::string>("client"))}};
+    default:
+      return ClientCommand{ClientCommand::Rm{TRY(l.required<std::string>("client"))}};
   }
 }
 
@@ -336,7 +360,8 @@ Read<CategoryCommand> read_categories(Level& parent) {
   static constexpr std::array<std::string_view, 4> kNames{"list", "add", "edit", "rm"};
   auto [i, l] = TRY(parent.subcommand(kNames));
   switch (i) {
-    case 0: return CategoryCommand{CategoryCommand::List{}};
+    case 0:
+      return CategoryCommand{CategoryCommand::List{}};
     case 1: {
       CategoryCommand::Add c;
       c.name = TRY(l.required<std::string>("name"));
@@ -351,7 +376,8 @@ Read<CategoryCommand> read_categories(Level& parent) {
       c.fields = TRY(read_category_fields(l));
       return CategoryCommand{c};
     }
-    default: return CategoryCommand{CategoryCommand::Rm{TRY(l.required<std::string>("category"))}};
+    default:
+      return CategoryCommand{CategoryCommand::Rm{TRY(l.required<std::string>("category"))}};
   }
 }
 
@@ -359,8 +385,10 @@ Read<SettingsCommand> read_settings(Level& parent) {
   static constexpr std::array<std::string_view, 3> kNames{"list", "get", "set"};
   auto [i, l] = TRY(parent.subcommand(kNames));
   switch (i) {
-    case 0: return SettingsCommand{SettingsCommand::List{}};
-    case 1: return SettingsCommand{SettingsCommand::Get{TRY(l.required<std::string>("key"))}};
+    case 0:
+      return SettingsCommand{SettingsCommand::List{}};
+    case 1:
+      return SettingsCommand{SettingsCommand::Get{TRY(l.required<std::string>("key"))}};
     default: {
       SettingsCommand::Set c;
       c.key = TRY(l.required<std::string>("key"));
@@ -371,28 +399,46 @@ Read<SettingsCommand> read_settings(Level& parent) {
 }
 
 constexpr std::array<std::string_view, 16> kCommandNames{
-    "status",   "app",     "track",      "focus",    "timers", "entries",      "review",         "report",
-    "projects", "clients", "categories", "settings", "paths",  "install-path", "uninstall-path", "completions"};
+    "status", "app",          "track",          "focus",      "timers",     "entries",
+    "review", "report",       "projects",       "clients",    "categories", "settings",
+    "paths",  "install-path", "uninstall-path", "completions"};
 
 Read<Command> read_command(Level& root) {
   auto [i, l] = TRY(root.subcommand(kCommandNames));
   switch (i) {
-    case 0: return Command{Command::Status{}};
-    case 1: return Command{TRY(read_app(l))};
-    case 2: return Command{TRY(read_track(l))};
-    case 3: return Command{TRY(read_focus(l))};
-    case 4: return Command{TRY(read_timers(l))};
-    case 5: return Command{TRY(read_entries(l))};
-    case 6: return Command{Command::Review{TRY(read_range(l))}};
-    case 7: return Command{TRY(read_report(l))};
-    case 8: return Command{TRY(read_projects(l))};
-    case 9: return Command{TRY(read_clients(l))};
-    case 10: return Command{TRY(read_categories(l))};
-    case 11: return Command{TRY(read_settings(l))};
-    case 12: return Command{Command::Paths{}};
-    case 13: return Command{Command::InstallPath{TRY(l.optional<std::string>("dir"))}};
-    case 14: return Command{Command::UninstallPath{}};
-    default: return Command{Command::Completions{TRY(l.required_word<CompletionShell>("shell", kCompletionShellWords))}};
+    case 0:
+      return Command{Command::Status{}};
+    case 1:
+      return Command{TRY(read_app(l))};
+    case 2:
+      return Command{TRY(read_track(l))};
+    case 3:
+      return Command{TRY(read_focus(l))};
+    case 4:
+      return Command{TRY(read_timers(l))};
+    case 5:
+      return Command{TRY(read_entries(l))};
+    case 6:
+      return Command{Command::Review{TRY(read_range(l))}};
+    case 7:
+      return Command{TRY(read_report(l))};
+    case 8:
+      return Command{TRY(read_projects(l))};
+    case 9:
+      return Command{TRY(read_clients(l))};
+    case 10:
+      return Command{TRY(read_categories(l))};
+    case 11:
+      return Command{TRY(read_settings(l))};
+    case 12:
+      return Command{Command::Paths{}};
+    case 13:
+      return Command{Command::InstallPath{TRY(l.optional<std::string>("dir"))}};
+    case 14:
+      return Command{Command::UninstallPath{}};
+    default:
+      return Command{
+          Command::Completions{TRY(l.required_word<CompletionShell>("shell", kCompletionShellWords))}};
   }
 }
 

@@ -57,9 +57,13 @@ struct CategoryFields {
 };
 
 struct AppCommand {
-  struct Start { bool track = false, show = false; };
+  struct Start {
+    bool track = false, show = false;
+  };
   struct Status {};
-  struct Open { bool review = false; };
+  struct Open {
+    bool review = false;
+  };
   struct Quit {};
   std::variant<Start, Status, Open, Quit> v;
 };
@@ -67,30 +71,52 @@ struct AppCommand {
 struct TrackCommand {
   struct Start {};
   struct Stop {};
-  struct Idle { std::uint64_t minutes = 0; };
+  struct Idle {
+    std::uint64_t minutes = 0;
+  };
   std::variant<Start, Stop, Idle> v;
 };
 
 struct FocusCommand {
-  struct Start { std::optional<std::string> label; };
+  struct Start {
+    std::optional<std::string> label;
+  };
   struct Stop {};
   std::variant<Start, Stop> v;
 };
 
 struct TimerCommand {
   struct List {};
-  struct New { std::string label; };
-  struct Start { std::string timer; };
-  struct Pause { std::string timer; };
-  struct Reset { std::string timer; };
-  struct Rename { std::string timer, label; };
-  struct Rm { std::string timer; };
+  struct New {
+    std::string label;
+  };
+  struct Start {
+    std::string timer;
+  };
+  struct Pause {
+    std::string timer;
+  };
+  struct Reset {
+    std::string timer;
+  };
+  struct Rename {
+    std::string timer, label;
+  };
+  struct Rm {
+    std::string timer;
+  };
   std::variant<List, New, Start, Pause, Reset, Rename, Rm> v;
 };
 
 struct EntryCommand {
-  struct List { RangeArgs range; FilterArgs filter; std::uint32_t limit = 50; };
-  struct Show { std::string entry; };
+  struct List {
+    RangeArgs range;
+    FilterArgs filter;
+    std::uint32_t limit = 50;
+  };
+  struct Show {
+    std::string entry;
+  };
   struct Add {
     std::string from, to, description;
     std::optional<std::string> project, category;
@@ -102,13 +128,29 @@ struct EntryCommand {
     std::optional<bool> billable;
     std::optional<std::string> from, to;
   };
-  struct Approve { std::vector<std::string> entries; bool all_pending = false; RangeArgs range; };
-  struct Unapprove { std::vector<std::string> entries; };
-  struct Reject { std::string entry; };
-  struct Split { std::string entry, at; };
-  struct Merge { std::string entry, other; };
-  struct Rm { std::vector<std::string> entries; };
-  struct Rebuild { RangeArgs range; };
+  struct Approve {
+    std::vector<std::string> entries;
+    bool all_pending = false;
+    RangeArgs range;
+  };
+  struct Unapprove {
+    std::vector<std::string> entries;
+  };
+  struct Reject {
+    std::string entry;
+  };
+  struct Split {
+    std::string entry, at;
+  };
+  struct Merge {
+    std::string entry, other;
+  };
+  struct Rm {
+    std::vector<std::string> entries;
+  };
+  struct Rebuild {
+    RangeArgs range;
+  };
   struct Export {
     ExportFormat format = ExportFormat::Csv;
     std::optional<std::string> out;
@@ -120,57 +162,90 @@ struct EntryCommand {
 
 struct ProjectCommand {
   struct List {};
-  struct Show { std::string project; };
-  struct Add { std::string name; ProjectFields fields; };
-  struct Edit { std::string project; std::optional<std::string> name; ProjectFields fields; };
-  struct Rm { std::string project; };
+  struct Show {
+    std::string project;
+  };
+  struct Add {
+    std::string name;
+    ProjectFields fields;
+  };
+  struct Edit {
+    std::string project;
+    std::optional<std::string> name;
+    ProjectFields fields;
+  };
+  struct Rm {
+    std::string project;
+  };
   std::variant<List, Show, Add, Edit, Rm> v;
 };
 
 struct ClientCommand {
   struct List {};
-  struct Show { std::string client; };
-  struct Add { std::string name; ClientFields fields; };
+  struct Show {
+    std::string client;
+  };
+  struct Add {
+    std::string name;
+    ClientFields fields;
+  };
   struct Edit {
     std::string client;
     std::optional<std::string> name;
     std::optional<bool> archived;
     ClientFields fields;
   };
-  struct Rm { std::string client; };
+  struct Rm {
+    std::string client;
+  };
   std::variant<List, Show, Add, Edit, Rm> v;
 };
 
 struct CategoryCommand {
   struct List {};
-  struct Add { std::string name; CategoryFields fields; };
+  struct Add {
+    std::string name;
+    CategoryFields fields;
+  };
   struct Edit {
     std::string category;
     std::optional<std::string> name;
     std::optional<bool> archived;
     CategoryFields fields;
   };
-  struct Rm { std::string category; };
+  struct Rm {
+    std::string category;
+  };
   std::variant<List, Add, Edit, Rm> v;
 };
 
 struct SettingsCommand {
   struct List {};
-  struct Get { std::string key; };
-  struct Set { std::string key, value; };
+  struct Get {
+    std::string key;
+  };
+  struct Set {
+    std::string key, value;
+  };
   std::variant<List, Get, Set> v;
 };
 
 struct Command {
   struct Status {};
-  struct Review { RangeArgs range; };
+  struct Review {
+    RangeArgs range;
+  };
   struct Paths {};
-  struct InstallPath { std::optional<std::string> dir; };
+  struct InstallPath {
+    std::optional<std::string> dir;
+  };
   struct UninstallPath {};
-  struct Completions { CompletionShell shell = CompletionShell::Bash; };
+  struct Completions {
+    CompletionShell shell = CompletionShell::Bash;
+  };
   std::variant<Status, AppCommand, TrackCommand, FocusCommand, TimerCommand, EntryCommand, Review, ReportArgs,
-               ProjectCommand, ClientCommand, CategoryCommand, SettingsCommand, Paths, InstallPath, UninstallPath,
-               Completions>
+               ProjectCommand, ClientCommand, CategoryCommand, SettingsCommand, Paths, InstallPath,
+               UninstallPath, Completions>
       v;
 
   // True for exactly the sixteen command names, byte for byte.

@@ -18,7 +18,9 @@ std::vector<std::string> split(const std::string& line) {
   return words;
 }
 
-kelo::ParseOutcome parse(const std::vector<std::string>& words) { return kelo::parse_args(kelo::command_tree(), words); }
+kelo::ParseOutcome parse(const std::vector<std::string>& words) {
+  return kelo::parse_args(kelo::command_tree(), words);
+}
 
 Args args_of(const std::vector<std::string>& words) {
   auto outcome = parse(words);
@@ -123,9 +125,10 @@ TEST(CommandLine, HelpAndErrorsCarryTheNamesAndTexts) {
   const auto root = parse({"--help"}).text;
   EXPECT_TRUE(root.starts_with(
       "Hourlark from the terminal: see and edit your tracked time, with the app open or closed\n"));
-  EXPECT_NE(root.find("Exit codes: 0 success, 1 failed, 2 invalid arguments, 3 the app must be running, 4 app and "
-                      "kelo versions differ.\n"),
-            std::string::npos);
+  EXPECT_NE(
+      root.find("Exit codes: 0 success, 1 failed, 2 invalid arguments, 3 the app must be running, 4 app and "
+                "kelo versions differ.\n"),
+      std::string::npos);
   EXPECT_EQ(parse({"-V"}).text, "kelo 0.9.12\n");
 
   const auto list = parse({"help", "entries", "list"}).text;
@@ -155,7 +158,8 @@ TEST(CommandLine, RecordsTakeTheTypedValues) {
   EXPECT_FALSE(approve.all_pending);
   EXPECT_EQ(approve.range, kelo::RangeArgs{});
 
-  const auto edit = get<kelo::EntryCommand, kelo::EntryCommand::Edit>(args_of("entries edit a b c --project none"));
+  const auto edit =
+      get<kelo::EntryCommand, kelo::EntryCommand::Edit>(args_of("entries edit a b c --project none"));
   EXPECT_EQ(edit.entries.size(), 3u);
   EXPECT_EQ(edit.project, "none");
   EXPECT_FALSE(edit.description);
@@ -182,14 +186,17 @@ TEST(CommandLine, RecordsTakeTheTypedValues) {
   EXPECT_EQ(r.by, kelo::ReportGroup::Project);
   EXPECT_EQ(r.per, kelo::ReportPeriod::Total);
 
-  const auto cat = get<kelo::CategoryCommand, kelo::CategoryCommand::Edit>(args_of("categories edit Deep --billable false"));
+  const auto cat = get<kelo::CategoryCommand, kelo::CategoryCommand::Edit>(
+      args_of("categories edit Deep --billable false"));
   EXPECT_EQ(cat.fields.billable, false);
   EXPECT_FALSE(cat.fields.work);
 
-  const auto proj = get<kelo::ProjectCommand, kelo::ProjectCommand::Edit>(args_of("projects edit Acme --rate 85.5"));
+  const auto proj =
+      get<kelo::ProjectCommand, kelo::ProjectCommand::Edit>(args_of("projects edit Acme --rate 85.5"));
   EXPECT_EQ(proj.fields.rate, 85.5);
   EXPECT_FALSE(proj.fields.client || proj.fields.budget || proj.name);
-  EXPECT_EQ((get<kelo::ProjectCommand, kelo::ProjectCommand::Edit>(args_of("projects edit Acme --rate 1e2")).fields.rate),
+  EXPECT_EQ((get<kelo::ProjectCommand, kelo::ProjectCommand::Edit>(args_of("projects edit Acme --rate 1e2"))
+                 .fields.rate),
             100.0);
 
   const auto client = get<kelo::ClientCommand, kelo::ClientCommand::Edit>(
@@ -205,11 +212,13 @@ TEST(CommandLine, RecordsTakeTheTypedValues) {
 
   // Values that look like options are still values, and --json after "--"
   // is a positional value.
-  EXPECT_EQ((get<kelo::EntryCommand, kelo::EntryCommand::Add>(
-                 args_of(std::vector<std::string>{"entries", "add", "--from", "a", "--to", "b", "-d", "--json"}))
-                 .description),
-            "--json");
-  EXPECT_EQ((get<kelo::TimerCommand, kelo::TimerCommand::New>(args_of(std::vector<std::string>{"timers", "new", "--", "-x"}))
+  EXPECT_EQ(
+      (get<kelo::EntryCommand, kelo::EntryCommand::Add>(
+           args_of(std::vector<std::string>{"entries", "add", "--from", "a", "--to", "b", "-d", "--json"}))
+           .description),
+      "--json");
+  EXPECT_EQ((get<kelo::TimerCommand, kelo::TimerCommand::New>(
+                 args_of(std::vector<std::string>{"timers", "new", "--", "-x"}))
                  .label),
             "-x");
   EXPECT_EQ((get<kelo::EntryCommand, kelo::EntryCommand::Add>(

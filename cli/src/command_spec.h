@@ -41,18 +41,39 @@ struct ArgSpec {
   std::vector<std::string> words;  // the closed list of a Word, or true/false
   std::optional<std::string> default_value;
   bool required = false;
-  bool many = false;    // a positional list of one or more values
-  bool global = false;  // accepted after any subcommand too
+  bool many = false;                   // a positional list of one or more values
+  bool global = false;                 // accepted after any subcommand too
   std::vector<std::string> conflicts;  // ids of arguments it refuses
 
   // Fluent setters so that the tree reads like its tables.
-  ArgSpec& with_help(std::string text) { help = std::move(text); return *this; }
-  ArgSpec& with_short(char c) { short_name = c; return *this; }
-  ArgSpec& with_default(std::string v) { default_value = std::move(v); return *this; }
-  ArgSpec& is_required() { required = true; return *this; }
-  ArgSpec& is_many() { many = true; return *this; }
-  ArgSpec& is_global() { global = true; return *this; }
-  ArgSpec& refusing(std::vector<std::string> ids) { conflicts = std::move(ids); return *this; }
+  ArgSpec& with_help(std::string text) {
+    help = std::move(text);
+    return *this;
+  }
+  ArgSpec& with_short(char c) {
+    short_name = c;
+    return *this;
+  }
+  ArgSpec& with_default(std::string v) {
+    default_value = std::move(v);
+    return *this;
+  }
+  ArgSpec& is_required() {
+    required = true;
+    return *this;
+  }
+  ArgSpec& is_many() {
+    many = true;
+    return *this;
+  }
+  ArgSpec& is_global() {
+    global = true;
+    return *this;
+  }
+  ArgSpec& refusing(std::vector<std::string> ids) {
+    conflicts = std::move(ids);
+    return *this;
+  }
   bool takes_value() const { return kind != ArgKind::Flag; }
 };
 

@@ -62,10 +62,12 @@ std::vector<ArgSpec> range_args() {
       text_option("period", "PERIOD",
                   "today, yesterday, a weekday, this-week, last-week, this-month or last-month")
           .refusing({"from", "to", "last"}),
-      text_option("from", "FROM", "Start: a date, a date-time or a word such as monday").refusing({"period", "last"}),
+      text_option("from", "FROM", "Start: a date, a date-time or a word such as monday")
+          .refusing({"period", "last"}),
       text_option("to", "TO", "End, inclusive for a date: --to 2026-09-30 covers that whole day")
           .refusing({"period", "last"}),
-      text_option("last", "LAST", "The time up to now, such as 90m, 12h, 7d or 2w").refusing({"period", "from", "to"}),
+      text_option("last", "LAST", "The time up to now, such as 90m, 12h, 7d or 2w")
+          .refusing({"period", "from", "to"}),
   };
 }
 
@@ -116,9 +118,7 @@ std::vector<ArgSpec> category_fields() {
   };
 }
 
-ArgSpec description_option() {
-  return text_option("description", "DESCRIPTION").with_short('d');
-}
+ArgSpec description_option() { return text_option("description", "DESCRIPTION").with_short('d'); }
 
 ArgSpec entry_list(bool required) {
   ArgSpec a = positional("ENTRIES").is_many();
@@ -178,7 +178,8 @@ CommandSpec entries_group() {
       "entries", "List, add, edit, approve and export time entries",
       {
           command("list", "Entries in a range (today by default), newest first",
-                  join({range_args(), filter_args(),
+                  join({range_args(),
+                        filter_args(),
                         {option("limit", "LIMIT", ValueKind::U32, "1 to 5000").with_default("50")}})),
           command("show", "One entry with its apps, events and AI suggestions", {entry()}),
           command("add", "Add an entry by hand",
@@ -200,19 +201,23 @@ CommandSpec entries_group() {
                       text_option("from", "FROM", "New start time"),
                       text_option("to", "TO", "New end time"),
                   }),
-          command("approve", "Approve entries, or with --all-pending every pending entry in a range",
-                  join({{entry_list(false).refusing({"all_pending"}), flag("all-pending").refusing({"entries"})},
-                        range_args()})),
+          command(
+              "approve", "Approve entries, or with --all-pending every pending entry in a range",
+              join({{entry_list(false).refusing({"all_pending"}), flag("all-pending").refusing({"entries"})},
+                    range_args()})),
           command("unapprove", "Send approved entries back to review", {entry_list(true)}),
           command("reject", "Reject an entry's AI suggestion", {entry()}),
-          command("split", "Split an entry in two at a time", {entry(), text_option("at", "AT").is_required()}),
-          command("merge", "Merge two adjacent entries into one", {entry(), positional("OTHER").is_required()}),
+          command("split", "Split an entry in two at a time",
+                  {entry(), text_option("at", "AT").is_required()}),
+          command("merge", "Merge two adjacent entries into one",
+                  {entry(), positional("OTHER").is_required()}),
           command("rm", "Delete entries (asks first)", {entry_list(true)}),
           command("rebuild", "Rebuild entries from recorded activity (asks first)", range_args()),
           command("export", "Write entries as CSV or JSON to stdout or a file",
                   join({{word_option("format", "FORMAT", word_vector(kExportFormatWords)).with_default("csv"),
                          option("out", "OUT", ValueKind::Path, "File to write; stdout by default")},
-                        range_args(), filter_args()})),
+                        range_args(),
+                        filter_args()})),
       });
 }
 
@@ -222,59 +227,63 @@ CommandSpec report_command() {
                         word_option("per", "PER", word_vector(kReportPeriodWords),
                                     "One column per day, week or month, or a single total")
                             .with_default("total")},
-                       range_args(), filter_args()}));
+                       range_args(),
+                       filter_args()}));
 }
 
 CommandSpec projects_group() {
-  return group("projects", "List, show, add, edit and delete projects",
-               {
-                   command("list", "Every project with its client and rate"),
-                   command("show", "A project with this month's time, budget and matching rules",
-                           {positional("PROJECT").is_required()}),
-                   command("add", "Create a project", join({{positional("NAME").is_required()}, project_fields()})),
-                   command("edit", "Change a project; --client none removes its client",
-                           join({{positional("PROJECT").is_required(), text_option("name", "NAME")},
-                                 project_fields()})),
-                   command("rm", "Delete a project (asks first)", {positional("PROJECT").is_required()}),
-               });
+  return group(
+      "projects", "List, show, add, edit and delete projects",
+      {
+          command("list", "Every project with its client and rate"),
+          command("show", "A project with this month's time, budget and matching rules",
+                  {positional("PROJECT").is_required()}),
+          command("add", "Create a project", join({{positional("NAME").is_required()}, project_fields()})),
+          command(
+              "edit", "Change a project; --client none removes its client",
+              join({{positional("PROJECT").is_required(), text_option("name", "NAME")}, project_fields()})),
+          command("rm", "Delete a project (asks first)", {positional("PROJECT").is_required()}),
+      });
 }
 
 CommandSpec clients_group() {
-  return group("clients", "List, show, add, edit and delete clients",
-               {
-                   command("list", "Every client"),
-                   command("show", "A client and its projects", {positional("CLIENT").is_required()}),
-                   command("add", "Create a client", join({{positional("NAME").is_required()}, client_fields()})),
-                   command("edit", "Change a client",
-                           join({{positional("CLIENT").is_required(), text_option("name", "NAME"),
-                                  bool_option("archived", "ARCHIVED")},
-                                 client_fields()})),
-                   command("rm", "Delete a client (asks first)", {positional("CLIENT").is_required()}),
-               });
+  return group(
+      "clients", "List, show, add, edit and delete clients",
+      {
+          command("list", "Every client"),
+          command("show", "A client and its projects", {positional("CLIENT").is_required()}),
+          command("add", "Create a client", join({{positional("NAME").is_required()}, client_fields()})),
+          command("edit", "Change a client",
+                  join({{positional("CLIENT").is_required(), text_option("name", "NAME"),
+                         bool_option("archived", "ARCHIVED")},
+                        client_fields()})),
+          command("rm", "Delete a client (asks first)", {positional("CLIENT").is_required()}),
+      });
 }
 
 CommandSpec categories_group() {
-  return group("categories", "List, add, edit and delete categories",
-               {
-                   command("list", "Every category"),
-                   command("add", "Create a category",
-                           join({{positional("NAME").is_required()}, category_fields()})),
-                   command("edit", "Change a category",
-                           join({{positional("CATEGORY").is_required(), text_option("name", "NAME"),
-                                  bool_option("archived", "ARCHIVED")},
-                                 category_fields()})),
-                   command("rm", "Delete a category (asks first)", {positional("CATEGORY").is_required()}),
-               });
+  return group(
+      "categories", "List, add, edit and delete categories",
+      {
+          command("list", "Every category"),
+          command("add", "Create a category", join({{positional("NAME").is_required()}, category_fields()})),
+          command("edit", "Change a category",
+                  join({{positional("CATEGORY").is_required(), text_option("name", "NAME"),
+                         bool_option("archived", "ARCHIVED")},
+                        category_fields()})),
+          command("rm", "Delete a category (asks first)", {positional("CATEGORY").is_required()}),
+      });
 }
 
 CommandSpec settings_group() {
-  return group("settings", "Read or change preferences by key, such as breaks.enabled",
-               {
-                   command("list", "Every preference with its value"),
-                   command("get", "One preference, by dotted key", {positional("KEY").is_required()}),
-                   command("set", "Change one preference; the value is JSON (true, 40, \"dark\") or plain text",
-                           {positional("KEY").is_required(), positional("VALUE").is_required()}),
-               });
+  return group(
+      "settings", "Read or change preferences by key, such as breaks.enabled",
+      {
+          command("list", "Every preference with its value"),
+          command("get", "One preference, by dotted key", {positional("KEY").is_required()}),
+          command("set", "Change one preference; the value is JSON (true, 40, \"dark\") or plain text",
+                  {positional("KEY").is_required(), positional("VALUE").is_required()}),
+      });
 }
 
 constexpr const char* kAfterHelp =
@@ -286,7 +295,8 @@ constexpr const char* kAfterHelp =
     "a weekday (monday), this-week, last-week, this-month or last-month.\n"
     "Projects, clients, categories and timers take an id, a name or the start of one name.\n"
     "\n"
-    "Exit codes: 0 success, 1 failed, 2 invalid arguments, 3 the app must be running, 4 app and kelo versions "
+    "Exit codes: 0 success, 1 failed, 2 invalid arguments, 3 the app must be running, 4 app and kelo "
+    "versions "
     "differ.";
 
 }  // namespace
@@ -335,14 +345,16 @@ ArgSpec word_positional(std::string value_name, std::vector<std::string> words) 
 }
 
 CommandSpec command_tree() {
-  CommandSpec root = command("kelo", "Hourlark from the terminal: see and edit your tracked time, with the app open or closed");
+  CommandSpec root = command(
+      "kelo", "Hourlark from the terminal: see and edit your tracked time, with the app open or closed");
   root.version = kVersion;
   root.after_help = kAfterHelp;
   root.args = {
       flag("json", "Print one JSON envelope: schemaVersion, ok, data, error").is_global(),
       flag("full", "Include window titles and URLs").is_global(),
       flag("yes", "Confirm deletions and resets without asking").with_short('y').is_global(),
-      option("data-dir", "DIR", ValueKind::Path, "Another app data directory, such as a dev build's").is_global(),
+      option("data-dir", "DIR", ValueKind::Path, "Another app data directory, such as a dev build's")
+          .is_global(),
   };
   root.subcommands = {
       command("status", "Whether the app is running and tracking, today's totals, and timers"),

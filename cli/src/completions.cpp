@@ -14,7 +14,8 @@ struct Node {
   const CommandSpec* spec = nullptr;
 };
 
-void collect(const CommandSpec& c, const std::string& key, const std::string& parent, std::vector<Node>& out) {
+void collect(const CommandSpec& c, const std::string& key, const std::string& parent,
+             std::vector<Node>& out) {
   out.push_back({key, parent, c.name, &c});
   for (const auto& s : c.subcommands) collect(s, key + "__" + s.name, key, out);
 }
@@ -40,7 +41,8 @@ std::vector<Opt> options_of(const CommandSpec& root, const Node& n) {
   std::vector<Opt> out;
   auto add = [&](const ArgSpec& a) {
     if (a.kind == ArgKind::Positional) return;
-    out.push_back({a.long_name, a.short_name, a.help, a.takes_value(), a.value_kind == ValueKind::Path, a.words});
+    out.push_back(
+        {a.long_name, a.short_name, a.help, a.takes_value(), a.value_kind == ValueKind::Path, a.words});
   };
   for (const auto& a : n.spec->args) add(a);
   if (n.spec != &root)
@@ -171,8 +173,8 @@ std::string zsh(const CommandSpec& root) {
       const std::string help = zsh_text(o.help);
       const std::string eq = o.takes_value ? "=" : "";
       if (o.short_name) {
-        s += fmt::format("        '(-{0} --{1})'{{-{0},--{1}{2}}}'[{3}]{4}' \\\n", o.short_name, o.long_name, eq,
-                         help, action);
+        s += fmt::format("        '(-{0} --{1})'{{-{0},--{1}{2}}}'[{3}]{4}' \\\n", o.short_name, o.long_name,
+                         eq, help, action);
       } else {
         s += fmt::format("        '--{0}{1}[{2}]{3}' \\\n", o.long_name, eq, help, action);
       }
@@ -189,8 +191,9 @@ std::string zsh(const CommandSpec& root) {
         if (a.many) {
           s += fmt::format("        '*:{}:{}' \\\n", a.value_name, action);
         } else {
-          s += fmt::format("        '{}:{}:{}' \\\n", a.required ? std::to_string(index) : std::to_string(index) + ":",
-                           a.value_name, action);
+          s += fmt::format("        '{}:{}:{}' \\\n",
+                           a.required ? std::to_string(index) : std::to_string(index) + ":", a.value_name,
+                           action);
         }
         ++index;
       }
@@ -201,21 +204,24 @@ std::string zsh(const CommandSpec& root) {
       s += "        command)\n";
       s += "            local -a commands\n";
       s += "            commands=(\n";
-      for (const auto& w : words_of(n)) s += fmt::format("                '{}:{}'\n", w.text, zsh_text(w.help));
+      for (const auto& w : words_of(n))
+        s += fmt::format("                '{}:{}'\n", w.text, zsh_text(w.help));
       s += "            )\n";
       s += "            _describe -t commands 'command' commands && ret=0 ;;\n";
       s += "        argument)\n";
       s += "            case $words[1] in\n";
       for (const auto& c : nodes)
-        if (c.parent == n.key) s += fmt::format("                {}) {} && ret=0 ;;\n", c.name, zsh_function(c.key));
+        if (c.parent == n.key)
+          s += fmt::format("                {}) {} && ret=0 ;;\n", c.name, zsh_function(c.key));
       s += "            esac ;;\n";
       s += "    esac\n";
     }
     s += "    return ret\n";
     s += "}\n\n";
   }
-  s += fmt::format("if [ \"$funcstack[1]\" = \"_{0}\" ]; then\n    _{0} \"$@\"\nelse\n    compdef _{0} {0}\nfi\n",
-                   root.name);
+  s += fmt::format(
+      "if [ \"$funcstack[1]\" = \"_{0}\" ]; then\n    _{0} \"$@\"\nelse\n    compdef _{0} {0}\nfi\n",
+      root.name);
   return s;
 }
 
@@ -252,7 +258,8 @@ std::string fish(const CommandSpec& root) {
       s += line + "\n";
     }
     for (const auto& w : words_of(n)) {
-      std::string line = fmt::format("complete -c {} -n {} -f -a {}", root.name, cond, single_quoted_fish(w.text));
+      std::string line =
+          fmt::format("complete -c {} -n {} -f -a {}", root.name, cond, single_quoted_fish(w.text));
       if (!w.help.empty()) line += " -d " + single_quoted_fish(w.help);
       s += line + "\n";
     }
@@ -288,16 +295,19 @@ std::string powershell(const CommandSpec& root) {
     for (const auto& o : options_of(root, n)) {
       const std::string tip = single_quoted_doubling(o.help.empty() ? o.long_name : o.help);
       if (o.short_name)
-        s += fmt::format("            [CompletionResult]::new('-{0}', '{0}', [CompletionResultType]::ParameterName, {1})\n",
-                         o.short_name, tip);
+        s += fmt::format(
+            "            [CompletionResult]::new('-{0}', '{0}', [CompletionResultType]::ParameterName, "
+            "{1})\n",
+            o.short_name, tip);
       s += fmt::format(
           "            [CompletionResult]::new('--{0}', '{0}', [CompletionResultType]::ParameterName, {1})\n",
           o.long_name, tip);
     }
     for (const auto& w : words_of(n)) {
       const std::string tip = single_quoted_doubling(w.help.empty() ? w.text : w.help);
-      s += fmt::format("            [CompletionResult]::new({0}, {0}, [CompletionResultType]::ParameterValue, {1})\n",
-                       single_quoted_doubling(w.text), tip);
+      s += fmt::format(
+          "            [CompletionResult]::new({0}, {0}, [CompletionResultType]::ParameterValue, {1})\n",
+          single_quoted_doubling(w.text), tip);
     }
     s += "            break\n";
     s += "        }\n";
@@ -327,7 +337,8 @@ std::string elvish(const CommandSpec& root) {
       s += fmt::format("            cand --{} {}\n", o.long_name, tip);
     }
     for (const auto& w : words_of(n))
-      s += fmt::format("            cand {} {}\n", single_quoted_doubling(w.text), single_quoted_doubling(w.help));
+      s += fmt::format("            cand {} {}\n", single_quoted_doubling(w.text),
+                       single_quoted_doubling(w.help));
     s += "        }\n";
   }
   s += "    ]\n";
@@ -338,15 +349,16 @@ std::string elvish(const CommandSpec& root) {
       if (!o.words.empty()) {
         std::string list;
         for (const auto& w : o.words) list += " " + single_quoted_doubling(w);
-        s += fmt::format("        &{}= [{} ]\n", single_quoted_doubling(replace_all(n.key, "__", ";") + ";--" + o.long_name),
-                         list);
+        s += fmt::format("        &{}= [{} ]\n",
+                         single_quoted_doubling(replace_all(n.key, "__", ";") + ";--" + o.long_name), list);
       }
   s += "    ]\n";
   s += "    var files = [\n";
   for (const auto& n : nodes)
     for (const auto& o : options_of(root, n))
       if (o.is_path)
-        s += fmt::format("        &{}= $true\n", single_quoted_doubling(replace_all(n.key, "__", ";") + ";--" + o.long_name));
+        s += fmt::format("        &{}= $true\n",
+                         single_quoted_doubling(replace_all(n.key, "__", ";") + ";--" + o.long_name));
   s += "    ]\n";
   s += fmt::format("    var command = {}\n", single_quoted_doubling(root.name));
   s += "    for word $words[1..-1] {\n";
@@ -374,11 +386,16 @@ std::string elvish(const CommandSpec& root) {
 
 std::string completion_script(const CommandSpec& root, CompletionShell shell) {
   switch (shell) {
-    case CompletionShell::Bash: return bash(root);
-    case CompletionShell::Elvish: return elvish(root);
-    case CompletionShell::Fish: return fish(root);
-    case CompletionShell::Powershell: return powershell(root);
-    case CompletionShell::Zsh: return zsh(root);
+    case CompletionShell::Bash:
+      return bash(root);
+    case CompletionShell::Elvish:
+      return elvish(root);
+    case CompletionShell::Fish:
+      return fish(root);
+    case CompletionShell::Powershell:
+      return powershell(root);
+    case CompletionShell::Zsh:
+      return zsh(root);
   }
   return {};
 }

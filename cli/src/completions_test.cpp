@@ -30,7 +30,9 @@ Ran run(const std::string& command) {
   return r;
 }
 
-bool have(const char* program) { return run(std::string("command -v ") + program + " >/dev/null 2>&1").status == 0; }
+bool have(const char* program) {
+  return run(std::string("command -v ") + program + " >/dev/null 2>&1").status == 0;
+}
 
 std::string script_file(const TempDir& dir, kelo::CompletionShell shell, const char* name) {
   const std::string path = dir.file(name);
@@ -42,8 +44,9 @@ TEST(Completions, BashCompletesCommandsOptionsAndWords) {
   TempDir dir;
   const std::string file = script_file(dir, kelo::CompletionShell::Bash, "kelo.bash");
   auto complete = [&](const std::string& words) {
-    return run("bash -c 'source " + file + " && COMP_WORDS=(" + words +
-               ") && COMP_CWORD=$((${#COMP_WORDS[@]}-1)) && _kelo && printf \"%s\\n\" \"${COMPREPLY[@]}\"' 2>&1");
+    return run(
+        "bash -c 'source " + file + " && COMP_WORDS=(" + words +
+        ") && COMP_CWORD=$((${#COMP_WORDS[@]}-1)) && _kelo && printf \"%s\\n\" \"${COMPREPLY[@]}\"' 2>&1");
   };
   const auto groups = complete("kelo en \"\"");
   EXPECT_EQ(complete("kelo en").out, "entries\n");
@@ -103,7 +106,8 @@ TEST(Completions, EveryScriptIsValidForItsShell) {
     EXPECT_EQ(got.status, 0) << got.out;
     EXPECT_NE(got.out.find("▶ csv"), std::string::npos) << got.out;
   }
-  const std::string powershell = kelo::completion_script(kelo::command_tree(), kelo::CompletionShell::Powershell);
+  const std::string powershell =
+      kelo::completion_script(kelo::command_tree(), kelo::CompletionShell::Powershell);
   EXPECT_NE(powershell.find("Register-ArgumentCompleter -Native -CommandName 'kelo'"), std::string::npos);
   EXPECT_NE(powershell.find("'kelo;entries;export' {"), std::string::npos);
   EXPECT_NE(powershell.find("'Show the app''s window'"), std::string::npos);

@@ -16,7 +16,9 @@ constexpr std::string_view kExpected =
     "a date (2026-09-01), an ISO 8601 date-time (2026-09-01T09:00, local unless it has an offset), today, "
     "yesterday, a weekday (monday), this-week, last-week, this-month or last-month";
 
-std::string general_error(std::string_view text) { return fmt::format("expected {}, not \"{}\"", kExpected, text); }
+std::string general_error(std::string_view text) {
+  return fmt::format("expected {}, not \"{}\"", kExpected, text);
+}
 
 std::string ascii_lower(std::string_view s) {
   std::string out(s);
@@ -122,11 +124,20 @@ std::optional<std::uint64_t> read_duration(std::string_view text) {
   if (text.size() < 2) return std::nullopt;
   std::uint64_t unit = 0;
   switch (text.back()) {
-    case 'm': unit = 60'000; break;
-    case 'h': unit = 3'600'000; break;
-    case 'd': unit = 86'400'000; break;
-    case 'w': unit = 604'800'000; break;
-    default: return std::nullopt;
+    case 'm':
+      unit = 60'000;
+      break;
+    case 'h':
+      unit = 3'600'000;
+      break;
+    case 'd':
+      unit = 86'400'000;
+      break;
+    case 'w':
+      unit = 604'800'000;
+      break;
+    default:
+      return std::nullopt;
   }
   std::string_view count = text.substr(0, text.size() - 1);
   if (count.front() == '+') count.remove_prefix(1);
@@ -208,10 +219,12 @@ std::expected<std::int64_t, std::string> parse_time(std::string_view text, bool 
   return not_before_epoch(ms);
 }
 
-std::expected<Range, std::string> resolve_range(const kelo::RangeArgs& range, LocalDate today, std::int64_t now_ms) {
+std::expected<Range, std::string> resolve_range(const kelo::RangeArgs& range, LocalDate today,
+                                                std::int64_t now_ms) {
   Range r;
   if (range.period) {
-    if (!period_range(*range.period, today)) return std::unexpected(fmt::format("unknown period \"{}\"", *range.period));
+    if (!period_range(*range.period, today))
+      return std::unexpected(fmt::format("unknown period \"{}\"", *range.period));
     auto start = parse_time(*range.period, false, today);
     if (!start) return std::unexpected(start.error());
     auto end = parse_time(*range.period, true, today);
@@ -258,7 +271,9 @@ std::expected<std::vector<std::int64_t>, std::string> bucket_boundaries(std::int
   if (step == Step::Month) date = first_of_month(date);
   std::vector<std::int64_t> edges{start};
   for (;;) {
-    date = step == Step::Day ? util::add_days(date, 1) : step == Step::Week ? util::add_days(date, 7) : add_months(date, 1);
+    date = step == Step::Day    ? util::add_days(date, 1)
+           : step == Step::Week ? util::add_days(date, 7)
+                                : add_months(date, 1);
     auto midnight = local_to_instant(date, 0, 0, 0);
     if (!midnight) return std::unexpected(std::string("bad date"));
     if (*midnight >= end) break;
@@ -268,8 +283,6 @@ std::expected<std::vector<std::int64_t>, std::string> bucket_boundaries(std::int
   return edges;
 }
 
-LocalDate today() {
-  return util::local_date(activity::now_ms()).value_or(LocalDate{});
-}
+LocalDate today() { return util::local_date(activity::now_ms()).value_or(LocalDate{}); }
 
 }  // namespace dates

@@ -48,7 +48,7 @@ struct Range {
 // `now_ms` is the clock read for --last. The error is an invalid-argument
 // message.
 std::expected<Range, std::string> resolve_range(const kelo::RangeArgs& range, LocalDate today,
-                                                 std::int64_t now_ms);
+                                                std::int64_t now_ms);
 
 // The edges of report columns over [start, end): start, every local midnight
 // that begins a day, a Monday or a month after it and before end, then end.

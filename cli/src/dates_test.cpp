@@ -16,7 +16,9 @@ constexpr const char* kGeneral =
     "a date (2026-09-01), an ISO 8601 date-time (2026-09-01T09:00, local unless it has an offset), today, "
     "yesterday, a weekday (monday), this-week, last-week, this-month or last-month";
 
-std::string general(const std::string& typed) { return std::string("expected ") + kGeneral + ", not \"" + typed + "\""; }
+std::string general(const std::string& typed) {
+  return std::string("expected ") + kGeneral + ", not \"" + typed + "\"";
+}
 
 // A Wednesday.
 constexpr LocalDate kToday{2026, 9, 2};
@@ -85,7 +87,8 @@ TEST(DatesParseTime, ReadsWordsDatesAndDateTimesInBerlin) {
 TEST(DatesParseTime, OffsetInstantsIgnoreTheLocalZone) {
   for (const char* zone : {"UTC", "America/New_York", "Asia/Tokyo"}) {
     ScopedEnv tz("TZ", zone);
-    EXPECT_EQ(dates::parse_time("2026-09-01T09:00:00Z", false, kToday).value(), utc_ms(2026, 9, 1, 9)) << zone;
+    EXPECT_EQ(dates::parse_time("2026-09-01T09:00:00Z", false, kToday).value(), utc_ms(2026, 9, 1, 9))
+        << zone;
   }
 }
 
@@ -98,7 +101,8 @@ TEST(DatesParseTime, SkippedMidnightRefusesDatesAndZeroesTheDayStart) {
   EXPECT_EQ(dates::parse_time("2024-09-08", false, kToday).error(), general("2024-09-08"));
   EXPECT_EQ(dates::parse_time("2024-09-07", true, kToday).error(), general("2024-09-07"));
   EXPECT_EQ(dates::parse_time("today", false, skipped).error(), general("today"));
-  EXPECT_EQ(dates::bucket_boundaries(utc_ms(2024, 9, 7, 12), utc_ms(2024, 9, 9, 12), "day").error(), "bad date");
+  EXPECT_EQ(dates::bucket_boundaries(utc_ms(2024, 9, 7, 12), utc_ms(2024, 9, 9, 12), "day").error(),
+            "bad date");
   EXPECT_GT(dates::day_start_ms({2024, 9, 9}), 0);
 }
 
@@ -141,7 +145,8 @@ TEST(DatesResolveRange, CombinesPeriodFromToAndLast) {
       {"to alone starts today", from_to(nullptr, "2026-09-05"),
        dates::Range{utc_ms(2026, 9, 1, 22), utc_ms(2026, 9, 5, 22)}},
       {"friday lies before wednesday", from_to("monday", "friday"), std::string("--to must be after --from")},
-      {"a date-time alone is empty", from_to("2026-09-01T09:00", nullptr), std::string("--to must be after --from")},
+      {"a date-time alone is empty", from_to("2026-09-01T09:00", nullptr),
+       std::string("--to must be after --from")},
       {"a bad from", from_to("soon", nullptr), general("soon")},
       {"last 90m", last("90m"), dates::Range{now - 90 * 60'000, now + 1}},
       {"last +2w", last("+2w"), dates::Range{now - 14 * 86'400'000LL, now + 1}},
@@ -178,13 +183,15 @@ TEST(DatesBuckets, CutRangesAtLocalMidnights) {
   EXPECT_EQ(dates::bucket_boundaries(start, end, "total").value(), (std::vector<std::int64_t>{start, end}));
 
   const auto month_end = utc_ms(2026, 10, 20);
-  EXPECT_EQ(dates::bucket_boundaries(start, month_end, "week").value(),
-            (std::vector<std::int64_t>{start, utc_ms(2026, 9, 6, 22), utc_ms(2026, 9, 13, 22), utc_ms(2026, 9, 20, 22),
-                                       utc_ms(2026, 9, 27, 22), utc_ms(2026, 10, 4, 22), utc_ms(2026, 10, 11, 22),
-                                       utc_ms(2026, 10, 18, 22), month_end}));
+  EXPECT_EQ(
+      dates::bucket_boundaries(start, month_end, "week").value(),
+      (std::vector<std::int64_t>{start, utc_ms(2026, 9, 6, 22), utc_ms(2026, 9, 13, 22),
+                                 utc_ms(2026, 9, 20, 22), utc_ms(2026, 9, 27, 22), utc_ms(2026, 10, 4, 22),
+                                 utc_ms(2026, 10, 11, 22), utc_ms(2026, 10, 18, 22), month_end}));
   // Across the end of summer time the first of November is at 23:00 UTC.
   EXPECT_EQ(dates::bucket_boundaries(start, utc_ms(2026, 11, 15), "month").value(),
-            (std::vector<std::int64_t>{start, utc_ms(2026, 9, 30, 22), utc_ms(2026, 10, 31, 23), utc_ms(2026, 11, 15)}));
+            (std::vector<std::int64_t>{start, utc_ms(2026, 9, 30, 22), utc_ms(2026, 10, 31, 23),
+                                       utc_ms(2026, 11, 15)}));
 
   EXPECT_EQ(dates::bucket_boundaries(start, end, "quarter").error(),
             "unknown period \"quarter\"; use day, week, month or total");

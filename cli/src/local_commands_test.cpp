@@ -39,7 +39,10 @@ TEST_F(LocalCommands, InstallPathLinksOnceAndThenLeavesTheLinkAlone) {
 
 TEST_F(LocalCommands, InstallPathNeverReplacesSomethingElse) {
   fs::create_directories(fs::path(link()).parent_path());
-  { std::ofstream keep(link()); keep << "mine"; }
+  {
+    std::ofstream keep(link());
+    keep << "mine";
+  }
   auto file = kelo::install_path(std::nullopt);
   ASSERT_TRUE(file.error);
   EXPECT_EQ(file.error->code, "FAILED");
@@ -49,7 +52,8 @@ TEST_F(LocalCommands, InstallPathNeverReplacesSomethingElse) {
 
   fs::remove(link());
   fs::create_symlink("/bin/true", link());
-  EXPECT_EQ(kelo::install_path(std::nullopt).error->message, link() + " already exists; nothing was replaced");
+  EXPECT_EQ(kelo::install_path(std::nullopt).error->message,
+            link() + " already exists; nothing was replaced");
   EXPECT_EQ(fs::read_symlink(link()), "/bin/true");
 }
 
@@ -86,7 +90,11 @@ TEST_F(LocalCommands, UninstallPathRemovesOnlyThatOneEntry) {
 TEST(FilePaths, MakeAbsoluteByTextAlone) {
   const std::string cwd = fs::current_path().string();
   const std::pair<const char*, std::string> cases[] = {
-      {"/a//b/./c/", "/a/b/c/"}, {"/a/../b", "/a/../b"}, {"x/./y", cwd + "/x/y"}, {"//net/x", "//net/x"}, {"/", "/"},
+      {"/a//b/./c/", "/a/b/c/"},
+      {"/a/../b", "/a/../b"},
+      {"x/./y", cwd + "/x/y"},
+      {"//net/x", "//net/x"},
+      {"/", "/"},
   };
   for (const auto& [in, out] : cases) EXPECT_EQ(kelo::make_absolute(in).value(), out) << in;
 }

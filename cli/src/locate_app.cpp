@@ -50,7 +50,8 @@ std::expected<pid_t, std::string> spawn_detached(const std::string& executable, 
   const int rc = ::posix_spawn(&pid, program.c_str(), &actions, &attr, argv.data(), environ);
   posix_spawn_file_actions_destroy(&actions);
   posix_spawnattr_destroy(&attr);
-  if (rc != 0) return std::unexpected(fmt::format("could not start {}: {}", executable, rpc::os_error_text(rc)));
+  if (rc != 0)
+    return std::unexpected(fmt::format("could not start {}: {}", executable, rpc::os_error_text(rc)));
   return pid;
 }
 
@@ -63,7 +64,8 @@ std::vector<std::string> app_candidates() {
     out.push_back((std::filesystem::path(*self).parent_path() / kExecutableName).string());
   out.push_back(std::string("/usr/local/bin/") + kExecutableName);
   out.push_back(std::string("/usr/bin/") + kExecutableName);
-  if (const char* home = std::getenv("HOME")) out.push_back(std::string(home) + "/.local/bin/" + kExecutableName);
+  if (const char* home = std::getenv("HOME"))
+    out.push_back(std::string(home) + "/.local/bin/" + kExecutableName);
   return out;
 }
 
@@ -82,14 +84,16 @@ std::expected<bool, std::string> locate_app(const ClientPaths& paths, bool show)
     }
     if (executable.empty()) {
       if (has_database(paths.data_dir))
-        return std::unexpected(std::string("Could not find the Hourlark app. Install it, or set KELO_APP to its executable."));
+        return std::unexpected(
+            std::string("Could not find the Hourlark app. Install it, or set KELO_APP to its executable."));
       return std::unexpected(std::string(rpc::kNoDataMessage));
     }
   }
 
   auto pid = spawn_detached(executable, show);
   if (!pid) return std::unexpected(pid.error());
-  if (auto waited = wait_for_socket(paths.socket_path, kStartWait, *pid); !waited) return std::unexpected(waited.error());
+  if (auto waited = wait_for_socket(paths.socket_path, kStartWait, *pid); !waited)
+    return std::unexpected(waited.error());
   return true;
 }
 

@@ -17,7 +17,9 @@ using testing_support::TempDir;
 class LocateApp : public ::testing::Test {
  protected:
   LocateApp() : home_env_("HOME", home_.path().string()) {}
-  client::ClientPaths paths() const { return {data_.path().string(), data_.path().string(), data_.file("no.sock")}; }
+  client::ClientPaths paths() const {
+    return {data_.path().string(), data_.path().string(), data_.file("no.sock")};
+  }
   TempDir home_;
   TempDir data_;
   ScopedEnv home_env_;
@@ -40,7 +42,8 @@ TEST_F(LocateApp, KeloAppIsUsedAsGivenAndAFailedStartEndsTheWaitAtOnce) {
   }
   {
     ScopedEnv app("KELO_APP", "");
-    EXPECT_EQ(client::locate_app(paths(), true).error(), "could not start : No such file or directory (os error 2)");
+    EXPECT_EQ(client::locate_app(paths(), true).error(),
+              "could not start : No such file or directory (os error 2)");
   }
 }
 

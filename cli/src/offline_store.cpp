@@ -15,7 +15,9 @@ namespace {
 
 std::string database_path(const std::string& data_dir) { return data_dir + "/activity.db"; }
 
-kelo::ApiError failed(std::string message) { return kelo::ApiError::make(kelo::code::kFailed, std::move(message)); }
+kelo::ApiError failed(std::string message) {
+  return kelo::ApiError::make(kelo::code::kFailed, std::move(message));
+}
 
 // The reply goes through its wire form, so that an offline answer reads
 // exactly like the same answer from the socket.
@@ -41,9 +43,11 @@ std::expected<std::unique_ptr<AppState>, kelo::ApiError> open_offline_store(cons
   auto version = conn->query_value<std::int64_t>("PRAGMA user_version;");
   if (!version) return std::unexpected(failed(version.error()));
   if (*version > activity::kSchemaVersion)
-    return std::unexpected(kelo::ApiError::make(kelo::code::kIncompatible, std::string(rpc::kDataTooNewMessage)));
+    return std::unexpected(
+        kelo::ApiError::make(kelo::code::kIncompatible, std::string(rpc::kDataTooNewMessage)));
   if (*version < activity::kSchemaVersion)
-    return std::unexpected(kelo::ApiError::make(kelo::code::kIncompatible, std::string(rpc::kDataTooOldMessage)));
+    return std::unexpected(
+        kelo::ApiError::make(kelo::code::kIncompatible, std::string(rpc::kDataTooOldMessage)));
 
   auto store = activity::ActivityStore::from_connection(std::move(*conn));
   if (!store) return std::unexpected(failed(store.error()));

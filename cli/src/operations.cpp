@@ -60,7 +60,9 @@ Operation app_open(bool review) { return Obj("appOpen").add("review", review).op
 Operation app_quit() { return bare("appQuit"); }
 Operation track_set(bool enabled) { return Obj("trackSet").add("enabled", enabled).op(); }
 Operation track_idle(std::uint64_t minutes) { return Obj("trackIdle").add("minutes", minutes).op(); }
-Operation focus_start(const std::optional<std::string>& label) { return Obj("focusStart").add("label", label).op(); }
+Operation focus_start(const std::optional<std::string>& label) {
+  return Obj("focusStart").add("label", label).op();
+}
 Operation focus_stop() { return bare("focusStop"); }
 Operation timers_list() { return bare("timersList"); }
 Operation timer_create(const std::string& label) { return with_text("timerCreate", "label", label); }
@@ -185,7 +187,9 @@ Operation project_edit(const std::string& project, const ProjectPatch& p) {
   return Obj("projectEdit").add("project", project).add("patch", std::move(patch)).op();
 }
 
-Operation project_delete(const std::string& project) { return with_text("projectDelete", "project", project); }
+Operation project_delete(const std::string& project) {
+  return with_text("projectDelete", "project", project);
+}
 Operation clients_list() { return bare("clientsList"); }
 Operation client_show(const std::string& client) { return with_text("clientShow", "client", client); }
 

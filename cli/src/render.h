@@ -1,7 +1,7 @@
 // The text output of a successful reply that carries data: the form chosen by
 // the command (short confirmations, tables, the status screen, the report).
-// Works on its own copy of the data (moved in where the caller is done with it), removes titles and addresses unless
-// `full`, and never fails. Main thread; `now_ms` is the wall clock.
+// Works on its own copy of the data (moved in where the caller is done with it), removes titles and addresses
+// unless `full`, and never fails. Main thread; `now_ms` is the wall clock.
 #pragma once
 
 #include <cstdint>

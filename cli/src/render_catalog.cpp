@@ -41,7 +41,9 @@ std::string share_text(const json::Value& v) {
   return buf;
 }
 
-std::string rate_cell(const json::Value& v) { return v.is_number() ? rate_text(v.get<double>()) : std::string(); }
+std::string rate_cell(const json::Value& v) {
+  return v.is_number() ? rate_text(v.get<double>()) : std::string();
+}
 
 void section(std::string& out, std::string_view title) {
   out += "\n";
@@ -58,8 +60,8 @@ void entry_detail(std::string& out, const json::Value& reply, bool full) {
   const auto& start = field(entry, "startedAt");
   const auto& end = field(entry, "endedAt");
   out += fmt::format("Entry {}\n", text(field(entry, "id")));
-  out += fmt::format("  {} {}-{}, {}\n", fmt_day(ms_of(start)), fmt_clock(ms_of(start)), fmt_clock(ms_of(end)),
-                     fmt_duration(span_ms(start, end)));
+  out += fmt::format("  {} {}-{}, {}\n", fmt_day(ms_of(start)), fmt_clock(ms_of(start)),
+                     fmt_clock(ms_of(end)), fmt_duration(span_ms(start, end)));
   field_line(out, "Status", field(entry, "status"));
   field_line(out, "Project", name_or_none(field(entry, "projectId"), names));
   field_line(out, "Category", name_or_none(field(entry, "categoryId"), names));
@@ -88,7 +90,8 @@ void entry_detail(std::string& out, const json::Value& reply, bool full) {
     std::vector<std::vector<std::string>> rows;
     for (const auto& e : events) {
       const std::int64_t at = ms_of(field(e, "at"));
-      rows.push_back({fmt::format("{} {}", fmt_day(at), fmt_clock(at)), text(field(e, "kind")), text(field(e, "actor"))});
+      rows.push_back({fmt::format("{} {}", fmt_day(at), fmt_clock(at)), text(field(e, "kind")),
+                      text(field(e, "actor"))});
     }
     table(out, {"WHEN", "EVENT", "BY"}, rows);
   }
@@ -131,13 +134,15 @@ void project_detail(std::string& out, const json::Value& reply) {
     field_line(out, "Rate", rate_text(rate.get<double>()));
   field_line(out, "Billable", yes_no(field(project, "billableDefault")));
   if (const auto& kind = field(project, "budgetKind"); !kind.is_null() && text(kind) != "none") {
-    field_line(out, "Budget", fmt::format("{} {} ({})", json_text(field(project, "budgetValue")), text(kind),
-                                          text(field(project, "budgetPeriod"))));
+    field_line(out, "Budget",
+               fmt::format("{} {} ({})", json_text(field(project, "budgetValue")), text(kind),
+                           text(field(project, "budgetPeriod"))));
   }
   field_line(out, "Description", field(project, "description"));
   if (const auto& stats = field(reply, "stats"); stats.is_object()) {
     field_line(out, "This month",
-               fmt::format("{}, {} billable, {} ready to invoice", fmt_duration(unsigned_or_zero(field(stats, "monthMs"))),
+               fmt::format("{}, {} billable, {} ready to invoice",
+                           fmt_duration(unsigned_or_zero(field(stats, "monthMs"))),
                            fmt_duration(unsigned_or_zero(field(stats, "billableMonthMs"))),
                            fmt_duration(unsigned_or_zero(field(stats, "unbilledMs")))));
     field_line(out, "All time", fmt_duration(unsigned_or_zero(field(stats, "totalMs"))));
@@ -155,8 +160,8 @@ void categories_table(std::string& out, const json::Value& categories) {
   std::vector<std::vector<std::string>> rows;
   if (categories.is_array()) {
     for (const auto& c : categories) {
-      rows.push_back({text(field(c, "name")), yes_no(field(c, "countsAsWork")), yes_no(field(c, "billableDefault")),
-                      is_true(field(c, "archived")) ? "archived" : ""});
+      rows.push_back({text(field(c, "name")), yes_no(field(c, "countsAsWork")),
+                      yes_no(field(c, "billableDefault")), is_true(field(c, "archived")) ? "archived" : ""});
     }
   }
   table(out, {"CATEGORY", "WORK", "BILLABLE", ""}, rows);
@@ -169,15 +174,17 @@ void flatten_settings(const std::string& prefix, const json::Value& value,
     for (auto it = value.begin(); it != value.end(); ++it) keys.push_back(it.key());
     std::sort(keys.begin(), keys.end());
     keys.erase(std::unique(keys.begin(), keys.end()), keys.end());
-    for (const auto& k : keys) flatten_settings(prefix.empty() ? k : prefix + "." + k, field(value, k), pairs);
+    for (const auto& k : keys)
+      flatten_settings(prefix.empty() ? k : prefix + "." + k, field(value, k), pairs);
     return;
   }
   pairs.emplace_back(prefix, json_text(value));
 }
 
 std::string default_color(std::string_view name) {
-  static constexpr std::array<std::string_view, 10> kPalette{"#75a4e5", "#56c2b1", "#52b788", "#df84b5", "#e4817d",
-                                                             "#9aa6b4", "#bfa181", "#707bf0", "#66b1df", "#9b87df"};
+  static constexpr std::array<std::string_view, 10> kPalette{"#75a4e5", "#56c2b1", "#52b788", "#df84b5",
+                                                             "#e4817d", "#9aa6b4", "#bfa181", "#707bf0",
+                                                             "#66b1df", "#9b87df"};
   const std::string valid = util::make_valid_utf8(name);
   std::uint32_t h = 2166136261u;
   auto mix = [&](std::uint32_t unit) {

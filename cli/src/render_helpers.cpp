@@ -24,7 +24,8 @@ util::LocalDateTime local_or_epoch(std::int64_t ms) {
   return util::local_date_time(0).value_or(util::LocalDateTime{});
 }
 
-void table_row(std::string& out, const std::vector<std::size_t>& widths, const std::vector<std::string>& cells) {
+void table_row(std::string& out, const std::vector<std::size_t>& widths,
+               const std::vector<std::string>& cells) {
   std::string line;
   for (std::size_t i = 0; i < cells.size(); ++i) {
     if (i > 0) line += "  ";
@@ -126,18 +127,30 @@ std::string fmt_local(std::int64_t ms, std::string_view pattern) {
     }
     const char c = pattern[++i];
     switch (c) {
-      case 'a': out += kWeekdays[static_cast<std::size_t>(t.weekday)]; break;
-      case 'b': out += kMonths[static_cast<std::size_t>(t.date.month - 1)]; break;
-      case 'Y': out += fmt::format("{}", t.date.year); break;
-      case 'H': out += fmt::format("{:02}", t.hour); break;
-      case 'M': out += fmt::format("{:02}", t.minute); break;
+      case 'a':
+        out += kWeekdays[static_cast<std::size_t>(t.weekday)];
+        break;
+      case 'b':
+        out += kMonths[static_cast<std::size_t>(t.date.month - 1)];
+        break;
+      case 'Y':
+        out += fmt::format("{}", t.date.year);
+        break;
+      case 'H':
+        out += fmt::format("{:02}", t.hour);
+        break;
+      case 'M':
+        out += fmt::format("{:02}", t.minute);
+        break;
       case '-':
         if (i + 1 < pattern.size() && pattern[i + 1] == 'd') {
           ++i;
           out += fmt::format("{}", t.date.day);
         }
         break;
-      default: out += '%'; out += c;
+      default:
+        out += '%';
+        out += c;
     }
   }
   return out;

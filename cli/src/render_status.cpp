@@ -15,7 +15,9 @@ std::uint64_t since(std::int64_t now_ms, const json::Value& started) {
   return static_cast<std::uint64_t>(now_ms) - start;
 }
 
-bool is_running(const json::Value& timer) { return timer.is_object() && !field(timer, "startedAt").is_null(); }
+bool is_running(const json::Value& timer) {
+  return timer.is_object() && !field(timer, "startedAt").is_null();
+}
 
 std::string joined(const std::vector<std::string>& parts, std::string_view sep) {
   std::string out;
@@ -29,7 +31,8 @@ std::string joined(const std::vector<std::string>& parts, std::string_view sep) 
 // The name a segment shows: a focus or break session's label, else its app.
 std::string segment_name(const json::Value& current) {
   const auto& kind = field(current, "kind");
-  const bool session = kind.is_string() && (kind.get<std::string>() == "focus" || kind.get<std::string>() == "break");
+  const bool session =
+      kind.is_string() && (kind.get<std::string>() == "focus" || kind.get<std::string>() == "break");
   const auto& label = field(current, "label");
   if (session && label.is_string()) return label.get<std::string>();
   const auto& app = field(current, "app");
@@ -88,7 +91,8 @@ void status(std::string& out, const json::Value& reply, std::int64_t now_ms) {
     out += "        Start it with `kelo app start`.\n";
   }
 
-  std::vector<std::string> today{fmt::format("{} tracked", fmt_duration(unsigned_or_zero(field(activity, "trackedMs"))))};
+  std::vector<std::string> today{
+      fmt::format("{} tracked", fmt_duration(unsigned_or_zero(field(activity, "trackedMs"))))};
   if (const auto focus = unsigned_or_zero(field(activity, "focusMs")); focus > 999)
     today.push_back(fmt::format("{} focus", fmt_duration(focus)));
   if (const auto breaks = unsigned_or_zero(field(activity, "breakMs")); breaks > 999)
@@ -123,8 +127,9 @@ void entries_table(std::string& out, const json::Value& reply) {
                     name_for(field(e, "categoryId"), names), clip(text(field(e, "description")), 50)});
   }
   table(out, {"ID", "DATE", "TIME", "DURATION", "STATUS", "PROJECT", "CATEGORY", "DESCRIPTION"}, rows);
-  out += fmt::format("\n{}, {} total{}\n", entry_count(entries), fmt_duration(total),
-                     is_true(field(reply, "truncated")) ? "; more match, so narrow the range or raise --limit" : "");
+  out += fmt::format(
+      "\n{}, {} total{}\n", entry_count(entries), fmt_duration(total),
+      is_true(field(reply, "truncated")) ? "; more match, so narrow the range or raise --limit" : "");
 }
 
 }  // namespace render

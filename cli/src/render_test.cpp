@@ -16,8 +16,13 @@ json::Value J(const char* text) { return json::parse(text).value(); }
 
 TEST(RenderHelpers, SmallFormats) {
   const std::pair<std::uint64_t, const char*> durations[] = {
-      {0, "0s"},           {59'999, "59s"},          {60'000, "1m"},          {3'599'999, "59m"},
-      {3'600'000, "1h 00m"}, {7'530'000, "2h 05m"}, {90'000'000, "25h 00m"},
+      {0, "0s"},
+      {59'999, "59s"},
+      {60'000, "1m"},
+      {3'599'999, "59m"},
+      {3'600'000, "1h 00m"},
+      {7'530'000, "2h 05m"},
+      {90'000'000, "25h 00m"},
   };
   for (const auto& [ms, text] : durations) EXPECT_EQ(render::fmt_duration(ms), text) << ms;
 
@@ -50,9 +55,12 @@ TEST(RenderHelpers, SmallFormats) {
   render::field_line(lines, "A long label here", J(R"("v")"));
   EXPECT_EQ(lines, "  Status:      0\n  Billable:    false\n  Description: d\n  A long label here:v\n");
 
-  const std::pair<const char*, const char*> segments[] = {
-      {"work-minutes", "workMinutes"}, {"work_minutes", "workMinutes"}, {"workMinutes", "workMinutes"},
-      {"--x", "X"}, {"a-", "a"}, {"x-\u00df", "xSS"}};
+  const std::pair<const char*, const char*> segments[] = {{"work-minutes", "workMinutes"},
+                                                          {"work_minutes", "workMinutes"},
+                                                          {"workMinutes", "workMinutes"},
+                                                          {"--x", "X"},
+                                                          {"a-", "a"},
+                                                          {"x-\u00df", "xSS"}};
   for (const auto& [in, out] : segments) EXPECT_EQ(kelo::camel_segment(in), out) << in;
 
   const std::pair<const char*, const char*> colors[] = {
@@ -70,7 +78,8 @@ TEST(RenderHelpers, TablesPadByCharactersAndCutTrailingBlanks) {
 }
 
 TEST(RenderHelpers, RedactRemovesTitlesAndAddressesAtEveryDepth) {
-  json::Value v = J(R"({"title":"t","a":[{"b":[{"title":"x","url":"u","domain":"d"}]}],"titles":[1],"app":"A"})");
+  json::Value v =
+      J(R"({"title":"t","a":[{"b":[{"title":"x","url":"u","domain":"d"}]}],"titles":[1],"app":"A"})");
   render::redact(v);
   EXPECT_EQ(json::dump_sorted(v), R"({"a":[{"b":[{"domain":"d"}]}],"app":"A"})");
 }
@@ -81,10 +90,15 @@ TEST(RenderStatus, ShowsTheDayAndRunningTimers) {
   const std::string started = std::to_string(now - 30'000);
   json::Value reply = J((R"({"running":true,"appVersion":"0.9.12","pendingEntries":2,
     "activity":{"captureEnabled":true,"trackedMs":3900000,"focusMs":999,"breakMs":1000,
-      "current":{"startedAt":)" + std::to_string(now - 300'000) + R"(,"kind":"focus","label":null,"app":"Editor","title":"main.cpp - kelo"}},
-    "timers":[{"label":"Tea","startedAt":)" + started + R"(,"accumulatedMs":120000},
+      "current":{"startedAt":)" +
+                         std::to_string(now - 300'000) +
+                         R"(,"kind":"focus","label":null,"app":"Editor","title":"main.cpp - kelo"}},
+    "timers":[{"label":"Tea","startedAt":)" +
+                         started + R"(,"accumulatedMs":120000},
               {"label":"Paused","startedAt":null,"accumulatedMs":5000},
-              {"label":"Future","startedAt":)" + std::to_string(now + 60'000) + R"(,"accumulatedMs":0}]})").c_str());
+              {"label":"Future","startedAt":)" +
+                         std::to_string(now + 60'000) + R"(,"accumulatedMs":0}]})")
+                            .c_str());
   std::string out;
   render::status(out, reply, now);
   EXPECT_EQ(out,
@@ -98,7 +112,10 @@ TEST(RenderStatus, ShowsTheDayAndRunningTimers) {
   EXPECT_NE(redacted.find("Now:    Editor, 5m\n"), std::string::npos) << redacted;
 
   std::string stopped;
-  render::status(stopped, J(R"({"running":false,"appVersion":"0.9.12","pendingEntries":1,"activity":{"captureEnabled":false}})"), now);
+  render::status(
+      stopped,
+      J(R"({"running":false,"appVersion":"0.9.12","pendingEntries":1,"activity":{"captureEnabled":false}})"),
+      now);
   EXPECT_EQ(stopped,
             "Hourlark 0.9.12 is not running; nothing new is being tracked.\n"
             "        Start it with `kelo app start`.\n"
@@ -107,13 +124,17 @@ TEST(RenderStatus, ShowsTheDayAndRunningTimers) {
 
 TEST(RenderStatus, EntriesTableWithNamesClippingAndTotals) {
   ScopedEnv tz("TZ", "UTC");
-  const std::string start = std::to_string(utc_ms(2026, 9, 1, 9)), end = std::to_string(utc_ms(2026, 9, 1, 10, 5));
+  const std::string start = std::to_string(utc_ms(2026, 9, 1, 9)),
+                    end = std::to_string(utc_ms(2026, 9, 1, 10, 5));
   json::Value reply = J((R"({"entries":[
-      {"id":"01a28198-9241-7a2a-8b63-a584168a4f10","startedAt":)" + start + R"(,"endedAt":)" + end +
+      {"id":"01a28198-9241-7a2a-8b63-a584168a4f10","startedAt":)" +
+                         start + R"(,"endedAt":)" + end +
                          R"(,"status":"pending","projectId":"p1","categoryId":null,"description":"a\tb"},
-      {"id":"e2","startedAt":)" + end + R"(,"endedAt":)" + start +
+      {"id":"e2","startedAt":)" +
+                         end + R"(,"endedAt":)" + start +
                          R"(,"status":"approved","projectId":"p2","categoryId":"c1","description":"x"}],
-    "names":{"p1":"Acme","c1":"Coding"},"truncated":true})").c_str());
+    "names":{"p1":"Acme","c1":"Coding"},"truncated":true})")
+                            .c_str());
   std::string out;
   render::entries_table(out, reply);
   EXPECT_EQ(out,
@@ -130,7 +151,8 @@ TEST(RenderStatus, EntriesTableWithNamesClippingAndTotals) {
 TEST(RenderReport, GroupsByLabelAndOrdersByTotal) {
   ScopedEnv tz("TZ", "UTC");
   const auto d1 = utc_ms(2026, 9, 1), d2 = utc_ms(2026, 9, 2), d3 = utc_ms(2026, 9, 3);
-  const std::string edges = "[" + std::to_string(d1) + "," + std::to_string(d2) + "," + std::to_string(d3) + "]";
+  const std::string edges =
+      "[" + std::to_string(d1) + "," + std::to_string(d2) + "," + std::to_string(d3) + "]";
   json::Value result = J((R"({"names":{"p1":"Acme","p2":"Acme","p3":"Zeta"},"boundaries":)" + edges + R"(,
     "cells":[
       {"key":"p3","bucket":0,"ms":600000,"entries":1,"billableMs":0},
@@ -138,7 +160,8 @@ TEST(RenderReport, GroupsByLabelAndOrdersByTotal) {
       {"key":"p1","bucket":0,"ms":3600000,"entries":2,"billableMs":3600000},
       {"key":"p2","bucket":1,"ms":1800000,"entries":1,"billableMs":0},
       {"key":null,"ms":60000,"entries":1,"billableMs":0},
-      {"key":"p3","bucket":7,"ms":999999,"entries":4,"billableMs":0}]})").c_str());
+      {"key":"p3","bucket":7,"ms":999999,"entries":4,"billableMs":0}]})")
+                             .c_str());
   std::string per_day;
   render::report(per_day, kelo::ReportGroup::Category, kelo::ReportPeriod::Day, result);
   EXPECT_EQ(per_day,
@@ -167,11 +190,14 @@ TEST(RenderReport, GroupsByLabelAndOrdersByTotal) {
 TEST(RenderCatalog, EntryDetailProjectsClientsAndSettings) {
   ScopedEnv tz("TZ", "UTC");
   const std::string s = std::to_string(utc_ms(2026, 9, 1, 9)), e = std::to_string(utc_ms(2026, 9, 1, 9, 45));
-  json::Value detail = J((R"({"detail":{"entry":{"id":"e-1","startedAt":)" + s + R"(,"endedAt":)" + e +
-                          R"(,"status":"pending","projectId":"p9","categoryId":null,"billable":false,"source":"auto","description":""},
+  json::Value detail = J(
+      (R"({"detail":{"entry":{"id":"e-1","startedAt":)" + s + R"(,"endedAt":)" + e +
+       R"(,"status":"pending","projectId":"p9","categoryId":null,"billable":false,"source":"auto","description":""},
       "apps":[{"app":"Editor","durationMs":2700000,"percentage":42.5},{"app":"Term","durationMs":0,"percentage":"x"}],
       "titles":[{"app":"Editor","title":"secret","durationMs":60000}],
-      "events":[{"at":)" + s + R"(,"kind":"created","actor":"system"}]},"names":{}})").c_str());
+      "events":[{"at":)" +
+       s + R"(,"kind":"created","actor":"system"}]},"names":{}})")
+          .c_str());
   std::string plain;
   render::render(plain, nullptr, json::Value(), false, 0);
   EXPECT_NE(plain.find("Hourlark"), std::string::npos);
@@ -199,7 +225,8 @@ TEST(RenderCatalog, EntryDetailProjectsClientsAndSettings) {
   EXPECT_NE(full.find("\nWindows\nAPP     TIME  TITLE\nEditor  1m    secret\n"), std::string::npos) << full;
 
   std::string clients;
-  render::clients_table(clients, J(R"([{"name":"Initech","email":null,"defaultRate":85,"currency":"EUR","archivedAt":5},
+  render::clients_table(
+      clients, J(R"([{"name":"Initech","email":null,"defaultRate":85,"currency":"EUR","archivedAt":5},
                                        {"name":"Acme","defaultRate":0.125}])"));
   EXPECT_EQ(clients,
             "CLIENT   EMAIL  RATE     CURRENCY\n"
@@ -207,7 +234,8 @@ TEST(RenderCatalog, EntryDetailProjectsClientsAndSettings) {
             "Acme            0.12/h\n");
 
   std::string project;
-  render::project_detail(project, J(R"({"project":{"name":"Acme","clientId":"c1","status":"active","hourlyRate":90,
+  render::project_detail(project,
+                         J(R"({"project":{"name":"Acme","clientId":"c1","status":"active","hourlyRate":90,
       "billableDefault":true,"budgetKind":"hours","budgetValue":12.5,"budgetPeriod":"monthly","description":null},
       "stats":{"monthMs":0,"billableMonthMs":0,"unbilledMs":0,"totalMs":7200000},
       "rules":[{"matchKind":"path_prefix","pattern":"~/Code/acme","origin":"hint"}],"names":{"c1":"Initech"}})"));
@@ -240,24 +268,37 @@ TEST(RenderDispatch, ShortConfirmationsByCommand) {
     const char* expected;
   };
   const Case cases[] = {
-      {{kelo::EntryCommand{kelo::EntryCommand::Split{}}}, R"([{"id":"aaaaaaaa11111111"},{"id":"bbbbbbbb22222222"}])",
+      {{kelo::EntryCommand{kelo::EntryCommand::Split{}}},
+       R"([{"id":"aaaaaaaa11111111"},{"id":"bbbbbbbb22222222"}])",
        "Split into 11111111 and 22222222.\n"},
       {{kelo::EntryCommand{kelo::EntryCommand::Rm{}}}, R"({"deleted":[1,2]})", "Deleted 2 entries.\n"},
-      {{kelo::EntryCommand{kelo::EntryCommand::Export{}}}, R"({"count":3,"path":"e.csv"})", "Wrote 3 entries to e.csv.\n"},
+      {{kelo::EntryCommand{kelo::EntryCommand::Export{}}},
+       R"({"count":3,"path":"e.csv"})",
+       "Wrote 3 entries to e.csv.\n"},
       {{kelo::Command::Review{}}, R"({"entries":[]})", "Nothing to review.\n"},
-      {{kelo::AppCommand{kelo::AppCommand::Quit{}}}, R"({"alreadyClosed":true})", "Hourlark was not running.\n"},
-      {{kelo::AppCommand{kelo::AppCommand::Start{}}}, R"({"launched":true,"tracking":true,"appVersion":"0.9.12"})",
+      {{kelo::AppCommand{kelo::AppCommand::Quit{}}},
+       R"({"alreadyClosed":true})",
+       "Hourlark was not running.\n"},
+      {{kelo::AppCommand{kelo::AppCommand::Start{}}},
+       R"({"launched":true,"tracking":true,"appVersion":"0.9.12"})",
        "Hourlark 0.9.12 is running in the background.\nTracking is on.\n"},
-      {{kelo::TrackCommand{kelo::TrackCommand::Idle{5}}}, R"({"idleThresholdMinutes":5})",
+      {{kelo::TrackCommand{kelo::TrackCommand::Idle{5}}},
+       R"({"idleThresholdMinutes":5})",
        "Time counts as idle after 5 minutes without input.\n"},
-      {{kelo::TimerCommand{kelo::TimerCommand::List{}}}, R"({})",
+      {{kelo::TimerCommand{kelo::TimerCommand::List{}}},
+       R"({})",
        "No timers. Create one with `kelo timers new <label>`.\n"},
       {{kelo::SettingsCommand{kelo::SettingsCommand::Set{"breaks.work-minutes", "45"}}},
-       R"({"breaks":{"workMinutes":45}})", "breaks.workMinutes = 45\n"},
-      {{kelo::SettingsCommand{kelo::SettingsCommand::Set{"nope.x", "1"}}}, R"({"breaks":{}})", "nope.x = null\n"},
-      {{kelo::ProjectCommand{kelo::ProjectCommand::Add{}}}, R"({"name":"Acme","id":"p-1"})",
+       R"({"breaks":{"workMinutes":45}})",
+       "breaks.workMinutes = 45\n"},
+      {{kelo::SettingsCommand{kelo::SettingsCommand::Set{"nope.x", "1"}}},
+       R"({"breaks":{}})",
+       "nope.x = null\n"},
+      {{kelo::ProjectCommand{kelo::ProjectCommand::Add{}}},
+       R"({"name":"Acme","id":"p-1"})",
        "Saved project Acme (p-1).\n"},
-      {{kelo::Command::Paths{}}, R"({"configFile":"/c","dataDir":"/d","databaseFile":"/d/a"})",
+      {{kelo::Command::Paths{}},
+       R"({"configFile":"/c","dataDir":"/d","databaseFile":"/d/a"})",
        "Settings: /c\nData:     /d\nDatabase: /d/a\n"},
   };
   for (const auto& c : cases) {

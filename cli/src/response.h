@@ -31,7 +31,9 @@ struct ApiError {
   std::string message;
   std::vector<std::string> candidates;
 
-  static ApiError make(std::string code, std::string message) { return {std::move(code), std::move(message), {}}; }
+  static ApiError make(std::string code, std::string message) {
+    return {std::move(code), std::move(message), {}};
+  }
   bool operator==(const ApiError&) const = default;
 };
 

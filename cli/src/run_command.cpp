@@ -62,35 +62,44 @@ std::expected<void, std::string> write_file(const std::string& path, const std::
 class Runner {
  public:
   Runner(const Args& args, const Runtime& rt, client::ClientPaths paths)
-      : args_(args), rt_(rt), paths_(std::move(paths)), now_(rt.now_ms()),
+      : args_(args),
+        rt_(rt),
+        paths_(std::move(paths)),
+        now_(rt.now_ms()),
         today_(util::local_date(now_).value_or(util::LocalDate{})) {}
 
   RunOutcome run(const Command* command) {
     if (!command) return status();
-    return std::visit(
-        Overload{
-            [&](const Command::Status&) -> RunOutcome { return status(); },
-            [&](const AppCommand& c) -> RunOutcome { return app(c); },
-            [&](const TrackCommand& c) -> RunOutcome { return track(c); },
-            [&](const FocusCommand& c) -> RunOutcome {
-              if (auto* s = std::get_if<FocusCommand::Start>(&c.v)) return call(op::focus_start(s->label));
-              return call(op::focus_stop());
-            },
-            [&](const TimerCommand& c) -> RunOutcome { return timers(c); },
-            [&](const EntryCommand& c) -> RunOutcome { return entries(c); },
-            [&](const Command::Review& c) -> RunOutcome { return review(c.range); },
-            [&](const ReportArgs& r) -> RunOutcome { return report(r); },
-            [&](const ProjectCommand& c) -> RunOutcome { return projects(c); },
-            [&](const ClientCommand& c) -> RunOutcome { return clients(c); },
-            [&](const CategoryCommand& c) -> RunOutcome { return categories(c); },
-            [&](const SettingsCommand& c) -> RunOutcome { return settings(c); },
-            [&](const Command::Paths&) -> RunOutcome { return call(op::paths()); },
-            // Handled before any preparation.
-            [&](const Command::InstallPath&) -> RunOutcome { return Response::failed("unexpected local command"); },
-            [&](const Command::UninstallPath&) -> RunOutcome { return Response::failed("unexpected local command"); },
-            [&](const Command::Completions&) -> RunOutcome { return Response::failed("unexpected local command"); },
-        },
-        command->v);
+    return std::visit(Overload{
+                          [&](const Command::Status&) -> RunOutcome { return status(); },
+                          [&](const AppCommand& c) -> RunOutcome { return app(c); },
+                          [&](const TrackCommand& c) -> RunOutcome { return track(c); },
+                          [&](const FocusCommand& c) -> RunOutcome {
+                            if (auto* s = std::get_if<FocusCommand::Start>(&c.v))
+                              return call(op::focus_start(s->label));
+                            return call(op::focus_stop());
+                          },
+                          [&](const TimerCommand& c) -> RunOutcome { return timers(c); },
+                          [&](const EntryCommand& c) -> RunOutcome { return entries(c); },
+                          [&](const Command::Review& c) -> RunOutcome { return review(c.range); },
+                          [&](const ReportArgs& r) -> RunOutcome { return report(r); },
+                          [&](const ProjectCommand& c) -> RunOutcome { return projects(c); },
+                          [&](const ClientCommand& c) -> RunOutcome { return clients(c); },
+                          [&](const CategoryCommand& c) -> RunOutcome { return categories(c); },
+                          [&](const SettingsCommand& c) -> RunOutcome { return settings(c); },
+                          [&](const Command::Paths&) -> RunOutcome { return call(op::paths()); },
+                          // Handled before any preparation.
+                          [&](const Command::InstallPath&) -> RunOutcome {
+                            return Response::failed("unexpected local command");
+                          },
+                          [&](const Command::UninstallPath&) -> RunOutcome {
+                            return Response::failed("unexpected local command");
+                          },
+                          [&](const Command::Completions&) -> RunOutcome {
+                            return Response::failed("unexpected local command");
+                          },
+                      },
+                      command->v);
   }
 
  private:
@@ -209,28 +218,35 @@ class Runner {
             [&](const EntryCommand::Edit& e) -> RunOutcome { return entry_edit(e); },
             [&](const EntryCommand::Approve& a) -> RunOutcome {
               if (a.all_pending) return approve_all_pending(a.range);
-              if (a.entries.empty()) return Response::invalid_argument("name entries to approve, or pass --all-pending");
+              if (a.entries.empty())
+                return Response::invalid_argument("name entries to approve, or pass --all-pending");
               return call(op::entries_approve(a.entries));
             },
-            [&](const EntryCommand::Unapprove& u) -> RunOutcome { return call(op::entries_unapprove(u.entries)); },
+            [&](const EntryCommand::Unapprove& u) -> RunOutcome {
+              return call(op::entries_unapprove(u.entries));
+            },
             [&](const EntryCommand::Reject& r) -> RunOutcome { return call(op::entry_reject(r.entry)); },
             [&](const EntryCommand::Split& s) -> RunOutcome {
               auto at = time(s.at, false);
               if (!at) return Response::invalid_argument(at.error());
               return call(op::entry_split(s.entry, static_cast<std::uint64_t>(*at)));
             },
-            [&](const EntryCommand::Merge& m) -> RunOutcome { return call(op::entry_merge(m.entry, m.other)); },
+            [&](const EntryCommand::Merge& m) -> RunOutcome {
+              return call(op::entry_merge(m.entry, m.other));
+            },
             [&](const EntryCommand::Rm& r) -> RunOutcome {
-              const std::string question = fmt::format("Delete {} {}?", r.entries.size(),
-                                                       r.entries.size() == 1 ? "entry" : "entries");
+              const std::string question =
+                  fmt::format("Delete {} {}?", r.entries.size(), r.entries.size() == 1 ? "entry" : "entries");
               return asked(question, op::entries_delete(r.entries));
             },
             [&](const EntryCommand::Rebuild& r) -> RunOutcome {
               auto range = dates::resolve_range(r.range, today_, now_);
               if (!range) return Response::invalid_argument(range.error());
               return asked(
-                  "Rebuild entries from recorded activity? Edits to automatic entries in this range are replaced.",
-                  op::entries_rebuild(static_cast<std::uint64_t>(range->start), static_cast<std::uint64_t>(range->end)));
+                  "Rebuild entries from recorded activity? Edits to automatic entries in this range are "
+                  "replaced.",
+                  op::entries_rebuild(static_cast<std::uint64_t>(range->start),
+                                      static_cast<std::uint64_t>(range->end)));
             },
             [&](const EntryCommand::Export& e) -> RunOutcome { return export_entries(e); },
         },
@@ -314,8 +330,8 @@ class Runner {
   Response report(const ReportArgs& r) {
     auto f = filter(r.range, r.filter);
     if (!f) return Response::invalid_argument(f.error());
-    auto edges = dates::bucket_boundaries(static_cast<std::int64_t>(f->start_ms), static_cast<std::int64_t>(f->end_ms),
-                                          word(r.per));
+    auto edges = dates::bucket_boundaries(static_cast<std::int64_t>(f->start_ms),
+                                          static_cast<std::int64_t>(f->end_ms), word(r.per));
     if (!edges) return Response::invalid_argument(edges.error());
     std::vector<std::uint64_t> boundaries(edges->begin(), edges->end());
     return call(op::report(*f, boundaries, word(r.by)));
@@ -324,22 +340,22 @@ class Runner {
   // ---- catalog -------------------------------------------------------------------
 
   Response projects(const ProjectCommand& c) {
-    return std::visit(
-        Overload{
-            [&](const ProjectCommand::List&) { return call(op::projects_list()); },
-            [&](const ProjectCommand::Show& s) {
-              const auto month = dates::period_range("this-month", today_);
-              const auto first = static_cast<std::uint64_t>(dates::day_start_ms(month->first));
-              const auto next = static_cast<std::uint64_t>(dates::day_start_ms(month->second));
-              return call(op::project_show(s.project, first, next, first));
-            },
-            [&](const ProjectCommand::Add& a) { return project_add(a); },
-            [&](const ProjectCommand::Edit& e) { return project_edit(e); },
-            [&](const ProjectCommand::Rm& r) {
-              return asked(fmt::format("Delete project \"{}\"?", r.project), op::project_delete(r.project));
-            },
-        },
-        c.v);
+    return std::visit(Overload{
+                          [&](const ProjectCommand::List&) { return call(op::projects_list()); },
+                          [&](const ProjectCommand::Show& s) {
+                            const auto month = dates::period_range("this-month", today_);
+                            const auto first = static_cast<std::uint64_t>(dates::day_start_ms(month->first));
+                            const auto next = static_cast<std::uint64_t>(dates::day_start_ms(month->second));
+                            return call(op::project_show(s.project, first, next, first));
+                          },
+                          [&](const ProjectCommand::Add& a) { return project_add(a); },
+                          [&](const ProjectCommand::Edit& e) { return project_edit(e); },
+                          [&](const ProjectCommand::Rm& r) {
+                            return asked(fmt::format("Delete project \"{}\"?", r.project),
+                                         op::project_delete(r.project));
+                          },
+                      },
+                      c.v);
   }
 
   // The due date as a start time, when given.
@@ -375,7 +391,8 @@ class Runner {
     auto due_date = due(f);
     if (!due_date) return Response::invalid_argument(due_date.error());
     ProjectPatch p;
-    if (f.client) p.client_id = *f.client == "none" ? Change<std::string>::clear() : Change<std::string>::set(*f.client);
+    if (f.client)
+      p.client_id = *f.client == "none" ? Change<std::string>::clear() : Change<std::string>::set(*f.client);
     p.name = e.name;
     p.color = f.color;
     p.description = Change<std::string>::from(f.description);
@@ -416,7 +433,8 @@ class Runner {
                             return call(op::client_edit(e.client, p));
                           },
                           [&](const ClientCommand::Rm& r) {
-                            return asked(fmt::format("Delete client \"{}\"?", r.client), op::client_delete(r.client));
+                            return asked(fmt::format("Delete client \"{}\"?", r.client),
+                                         op::client_delete(r.client));
                           },
                       },
                       c.v);
@@ -459,7 +477,8 @@ class Runner {
                             Response r = call(op::settings_get());
                             if (!r.data) return r;
                             auto found = walk_settings(*r.data, settings_key(g.key));
-                            if (!found) return Response::invalid_argument(fmt::format("unknown setting {}", g.key));
+                            if (!found)
+                              return Response::invalid_argument(fmt::format("unknown setting {}", g.key));
                             return Response::success(std::move(*found));
                           },
                           [&](const SettingsCommand::Set& s) {
@@ -510,14 +529,15 @@ std::expected<client::ClientPaths, Response> client_paths(const std::optional<st
   auto socket = rpc::socket_paths(data_dir);
   if (!socket) return std::unexpected(Response::invalid_argument(socket.error()));
   if (socket->path.size() > rpc::kMaxSocketPathBytes)
-    return std::unexpected(
-        Response::invalid_argument(fmt::format("the socket path {} is too long for a Unix socket", socket->path)));
+    return std::unexpected(Response::invalid_argument(
+        fmt::format("the socket path {} is too long for a Unix socket", socket->path)));
   return client::ClientPaths{data_dir, socket->dir, socket->path};
 }
 
 std::optional<Response> confirm(bool yes, const std::string& question, const Runtime& runtime) {
   if (yes) return std::nullopt;
-  if (!runtime.is_terminal()) return Response::invalid_argument(fmt::format("{} Pass --yes to confirm.", question));
+  if (!runtime.is_terminal())
+    return Response::invalid_argument(fmt::format("{} Pass --yes to confirm.", question));
   auto answer = runtime.ask(fmt::format("{} [y/N] ", question));
   if (answer && util::is_valid_utf8(*answer)) {
     const auto a = util::trim(*answer);
@@ -537,8 +557,10 @@ std::vector<std::string> pending_ids(const json::Value& entries) {
   return ids;
 }
 
-std::expected<activity::EntryFilter, std::string> build_entry_filter(const RangeArgs& range, const FilterArgs& f,
-                                                                     util::LocalDate today, std::int64_t now_ms) {
+std::expected<activity::EntryFilter, std::string> build_entry_filter(const RangeArgs& range,
+                                                                     const FilterArgs& f,
+                                                                     util::LocalDate today,
+                                                                     std::int64_t now_ms) {
   auto r = dates::resolve_range(range, today, now_ms);
   if (!r) return std::unexpected(r.error());
   activity::EntryFilter filter;

@@ -50,7 +50,9 @@ std::optional<Response> confirm(bool yes, const std::string& question, const Run
 std::vector<std::string> pending_ids(const json::Value& entries);
 
 // The EntryFilter of range and filter options; the range's message on failure.
-std::expected<activity::EntryFilter, std::string> build_entry_filter(const RangeArgs& range, const FilterArgs& filter,
-                                                                     util::LocalDate today, std::int64_t now_ms);
+std::expected<activity::EntryFilter, std::string> build_entry_filter(const RangeArgs& range,
+                                                                     const FilterArgs& filter,
+                                                                     util::LocalDate today,
+                                                                     std::int64_t now_ms);
 
 }  // namespace kelo

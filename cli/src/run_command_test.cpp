@@ -99,9 +99,12 @@ TEST_F(RunCommand, EachCommandSendsItsPayload) {
       {"track idle 15", R"({"kind":"trackIdle","minutes":15})"},
       {"focus start", R"({"kind":"focusStart","label":null})"},
       {"timers -y rm t3", R"({"kind":"timerDelete","timer":"t3"})"},
-      {"entries list", R"({"kind":"entriesList",)" + kTodayFilter + R"("status":null,"billable":null,"search":null},"limit":50})"},
-      {"review", R"({"kind":"entriesList",)" + kTodayFilter + R"("status":"pending","billable":null,"search":null},"limit":5000})"},
-      {"entries list --from 2026-09-01 --to 2026-09-30 --project none --status approved --billable true --limit 7",
+      {"entries list", R"({"kind":"entriesList",)" + kTodayFilter +
+                           R"("status":null,"billable":null,"search":null},"limit":50})"},
+      {"review", R"({"kind":"entriesList",)" + kTodayFilter +
+                     R"("status":"pending","billable":null,"search":null},"limit":5000})"},
+      {"entries list --from 2026-09-01 --to 2026-09-30 --project none --status approved --billable true "
+       "--limit 7",
        R"({"kind":"entriesList","filter":{"startMs":1788213600000,"endMs":1790805600000,"categoryId":null,)"
        R"("projectId":"none","clientId":null,"app":null,"status":"approved","billable":true,"search":null},"limit":7})"},
       {"entries add --from 2026-09-01T09:00 --to 2026-09-01 -d x",
@@ -111,7 +114,8 @@ TEST_F(RunCommand, EachCommandSendsItsPayload) {
        R"({"kind":"entriesEdit","entries":["a","b"],"patch":{"description":null,"categoryId":null,)"
        R"("projectId":"none","startedAt":null,"endedAt":null,"status":null,"billable":null}})"},
       {"entries split e --at 2026-09-01T09:30", R"({"kind":"entrySplit","entry":"e","at":1788247800000})"},
-      {"-y entries rebuild --period yesterday", R"({"kind":"entriesRebuild","from":1788213600000,"to":1788300000000})"},
+      {"-y entries rebuild --period yesterday",
+       R"({"kind":"entriesRebuild","from":1788213600000,"to":1788300000000})"},
       {"report --by client --per day --from monday --to tuesday",
        R"({"kind":"report","filter":{"startMs":1788127200000,"endMs":1788300000000,"categoryId":null,)"
        R"("projectId":null,"clientId":null,"app":null,"status":null,"billable":null,"search":null},)"
@@ -131,7 +135,8 @@ TEST_F(RunCommand, EachCommandSendsItsPayload) {
       {"categories add Deep --work true",
        R"({"kind":"categoryCreate","category":{"name":"Deep","color":"#9b87df","description":null,"aiPrompt":null,)"
        R"("billableDefault":null,"countsAsWork":true,"sort":null}})"},
-      {"settings set breaks.work-minutes 45", R"({"kind":"settingsSet","key":"breaks.workMinutes","value":45})"},
+      {"settings set breaks.work-minutes 45",
+       R"({"kind":"settingsSet","key":"breaks.workMinutes","value":45})"},
       {"settings set theme dark", R"({"kind":"settingsSet","key":"theme","value":"dark"})"},
       {"settings set x [", R"({"kind":"settingsSet","key":"x","value":"["})"},
       {"settings set breaks.enabled true", R"({"kind":"settingsSet","key":"breaks.enabled","value":true})"},
@@ -161,7 +166,8 @@ TEST_F(RunCommand, RefusesBeforeSendingAnything) {
       {{"entries", "list", "--from", "2026-03-29T02:30"}, "2026-03-29T02:30 does not exist in local time"},
       {{"entries", "list", "--last", "7D"}, "expected a duration such as 90m, 12h, 7d or 2w, not \"7D\""},
       {{"entries", "add", "--from", "2026-09-02T10:00", "--to", "nope"},
-       "expected a date (2026-09-01), an ISO 8601 date-time (2026-09-01T09:00, local unless it has an offset), "
+       "expected a date (2026-09-01), an ISO 8601 date-time (2026-09-01T09:00, local unless it has an "
+       "offset), "
        "today, yesterday, a weekday (monday), this-week, last-week, this-month or last-month, not \"nope\""},
       {{"report", "--per", "day", "--last", "1000d"}, nullptr},
       {{"timers", "rm", "t3"}, "Delete timer \"t3\"? Pass --yes to confirm."},
@@ -201,8 +207,8 @@ TEST_F(RunCommand, SocketPathsLongerThan103BytesAreRefused) {
 TEST_F(RunCommand, QuestionsAcceptOnlyYes) {
   world_.terminal = true;
   const std::pair<std::optional<std::string>, bool> answers[] = {
-      {"y", true}, {"Y", true}, {" yes\t", true}, {"Yes", false}, {"no", false}, {"", false},
-      {std::nullopt, false}, {std::string("y\xff"), false}};
+      {"y", true},   {"Y", true}, {" yes\t", true},      {"Yes", false},
+      {"no", false}, {"", false}, {std::nullopt, false}, {std::string("y\xff"), false}};
   for (const auto& [typed, confirmed] : answers) {
     world_.sent.clear();
     world_.typed = typed;
@@ -219,7 +225,8 @@ TEST_F(RunCommand, QuestionsAcceptOnlyYes) {
 TEST_F(RunCommand, ApprovingAllPendingFollowsTheListing) {
   world_.answer = [](const std::string& kind) {
     if (kind == "entriesList")
-      return Response::success(json::parse(R"({"entries":[{"id":"e1"},{"x":1},{"id":7},{"id":"e2"}]})").value());
+      return Response::success(
+          json::parse(R"({"entries":[{"id":"e1"},{"x":1},{"id":7},{"id":"e2"}]})").value());
     return Response::success(json::Value::array());
   };
   (void)world_.run(words("entries approve --all-pending --period today"));
@@ -229,7 +236,9 @@ TEST_F(RunCommand, ApprovingAllPendingFollowsTheListing) {
   EXPECT_EQ(world_.sent[1], R"({"kind":"entriesApprove","entries":["e1","e2"]})");
 
   world_.sent.clear();
-  world_.answer = [](const std::string&) { return Response::success(json::parse(R"({"entries":[]})").value()); };
+  world_.answer = [](const std::string&) {
+    return Response::success(json::parse(R"({"entries":[]})").value());
+  };
   const Response none = world_.reply(words("entries approve --all-pending"));
   EXPECT_EQ(world_.sent.size(), 1u);
   EXPECT_TRUE(none.ok);
@@ -269,11 +278,13 @@ TEST_F(RunCommand, ExportsToStandardOutputOrAFile) {
 
 TEST_F(RunCommand, ReadsOneSettingByItsDottedKey) {
   world_.answer = [](const std::string&) {
-    return Response::success(json::parse(R"({"breaks":{"workMinutes":50,"enabled":true},"theme":"dark"})").value());
+    return Response::success(
+        json::parse(R"({"breaks":{"workMinutes":50,"enabled":true},"theme":"dark"})").value());
   };
   EXPECT_EQ(json::dump(*world_.reply(words("settings get breaks.work-minutes")).data), "50");
   EXPECT_EQ(json::dump(*world_.reply(words("settings get breaks.workMinutes")).data), "50");
-  EXPECT_EQ(json::dump(*world_.reply(words("settings get breaks")).data), R"({"workMinutes":50,"enabled":true})");
+  EXPECT_EQ(json::dump(*world_.reply(words("settings get breaks")).data),
+            R"({"workMinutes":50,"enabled":true})");
   const Response unknown = world_.reply(words("settings get theme.x"));
   EXPECT_EQ(unknown.error->code, "INVALID_ARGUMENT");
   EXPECT_EQ(unknown.error->message, "unknown setting theme.x");
@@ -292,12 +303,14 @@ TEST_F(RunCommand, AppFlowsStartShowAndQuit) {
   world_.answer = [](const std::string& kind) {
     if (kind == "hello")
       return Response::success(
-          json::parse(R"({"appVersion":"0.9.12","protocolVersion":2,"running":true,"dataDir":"/d"})").value());
+          json::parse(R"({"appVersion":"0.9.12","protocolVersion":2,"running":true,"dataDir":"/d"})")
+              .value());
     return Response::success(json::Value::object());
   };
   const Response shown = world_.reply(words("app start --show --track"));
-  EXPECT_EQ(world_.sent, (std::vector<std::string>{R"({"kind":"trackSet","enabled":true})",
-                                                    R"({"kind":"appOpen","review":false})", R"({"kind":"hello"})"}));
+  EXPECT_EQ(world_.sent,
+            (std::vector<std::string>{R"({"kind":"trackSet","enabled":true})",
+                                      R"({"kind":"appOpen","review":false})", R"({"kind":"hello"})"}));
   EXPECT_EQ(json::dump(*shown.data), R"({"launched":false,"tracking":true,"appVersion":"0.9.12"})");
 
   world_.sent.clear();

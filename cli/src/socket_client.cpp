@@ -24,7 +24,8 @@ constexpr const char* kTooLarge = "IPC payload exceeds limit";
 // value, where a record that does not decode is noticed.
 std::string at_end_of(std::string_view body, const std::string& message) {
   std::size_t end = body.size();
-  while (end > 0 && (body[end - 1] == ' ' || body[end - 1] == '\n' || body[end - 1] == '\r' || body[end - 1] == '\t'))
+  while (end > 0 &&
+         (body[end - 1] == ' ' || body[end - 1] == '\n' || body[end - 1] == '\r' || body[end - 1] == '\t'))
     --end;
   std::size_t line = 1, column = 0;
   for (std::size_t i = 0; i < end; ++i) {
@@ -80,7 +81,8 @@ std::expected<Connection, std::string> connect(const std::string& socket_path) {
     if (err != EAGAIN && err != EINPROGRESS) return std::unexpected(rpc::os_error_text(err));
   }
   auto uid = rpc::peer_uid(fd);
-  if (!uid || *uid != ::geteuid()) return std::unexpected(std::string("the IPC socket is served by another user"));
+  if (!uid || *uid != ::geteuid())
+    return std::unexpected(std::string("the IPC socket is served by another user"));
   return conn;
 }
 
@@ -125,7 +127,9 @@ std::expected<kelo::Response, std::string> read_response(std::string_view body) 
   out.schema_version = schema_version;
   out.ok = ok;
   if (!data.is_null()) out.data = std::move(data);
-  if (error) out.error = kelo::ApiError{std::move(error->code), std::move(error->message), std::move(error->candidates)};
+  if (error)
+    out.error =
+        kelo::ApiError{std::move(error->code), std::move(error->message), std::move(error->candidates)};
   return out;
 }
 

@@ -26,7 +26,8 @@ class FakeServer {
     sockaddr_un addr{};
     addr.sun_family = AF_UNIX;
     std::strncpy(addr.sun_path, path.c_str(), sizeof addr.sun_path - 1);
-    if (::bind(fd_, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0 || ::listen(fd_, 4) != 0) std::abort();
+    if (::bind(fd_, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0 || ::listen(fd_, 4) != 0)
+      std::abort();
     ::chmod(path.c_str(), mode);
     thread_ = std::thread([this, serve] {
       const int c = ::accept(fd_, nullptr, nullptr);
@@ -71,7 +72,8 @@ TEST(SocketClient, RefusesAnythingButAPrivateSocketOfThisUser) {
   EXPECT_EQ(client::connect(link).error(), "unsafe IPC socket");
 
   const std::string shared = dir.file("shared.sock");
-  FakeServer open_to_group(shared, [](int) {}, 0660);
+  FakeServer open_to_group(
+      shared, [](int) {}, 0660);
   EXPECT_EQ(client::connect(shared).error(), "unsafe IPC socket");
 
   const auto missing = client::connect(dir.file("missing.sock"));
@@ -126,7 +128,8 @@ TEST(SocketClient, FailuresAfterConnectingAreTextsNeverSignals) {
       {"not JSON", [](int c) { read_request(c), reply_with(c, "{nope"); }, "at line 1 column"},
       {"no schema version", [](int c) { read_request(c), reply_with(c, R"({"ok":true})"); },
        "missing field `schemaVersion` at line 1 column 11"},
-      {"repeated key", [](int c) { read_request(c), reply_with(c, R"({"ok":true,"ok":false,"schemaVersion":2})"); },
+      {"repeated key",
+       [](int c) { read_request(c), reply_with(c, R"({"ok":true,"ok":false,"schemaVersion":2})"); },
        "duplicate field `ok`"},
   };
   for (const auto& c : cases) {

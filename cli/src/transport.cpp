@@ -84,7 +84,9 @@ kelo::Response call(const ClientPaths& paths, const kelo::Operation& operation) 
   }
 }
 
-std::expected<Hello, std::string> hello(const ClientPaths& paths) { return hello_from(call(paths, kelo::op::hello())); }
+std::expected<Hello, std::string> hello(const ClientPaths& paths) {
+  return hello_from(call(paths, kelo::op::hello()));
+}
 
 std::expected<Hello, std::string> hello_from(const kelo::Response& reply) {
   if (!reply.data) {
@@ -102,7 +104,8 @@ std::expected<Hello, std::string> hello_from(const kelo::Response& reply) {
   return h;
 }
 
-std::expected<void, std::string> wait_for_socket(const std::string& socket_path, std::chrono::milliseconds limit,
+std::expected<void, std::string> wait_for_socket(const std::string& socket_path,
+                                                 std::chrono::milliseconds limit,
                                                  std::optional<pid_t> child) {
   const auto deadline = Clock::now() + limit;
   for (;;) {

@@ -68,9 +68,10 @@ TEST_F(Offline, RefusesForeignSchemaVersionsAndLeavesTheFileAlone) {
   { std::ofstream touch(db_path()); }
   auto empty = client::call(paths(), kelo::op::status(0));
   EXPECT_EQ(empty.error->code, "INCOMPATIBLE");
-  EXPECT_EQ(empty.error->message,
-            "Your Hourlark data is from an older version of the app. Update Hourlark and open it once, then try "
-            "again.");
+  EXPECT_EQ(
+      empty.error->message,
+      "Your Hourlark data is from an older version of the app. Update Hourlark and open it once, then try "
+      "again.");
   EXPECT_EQ(std::filesystem::file_size(db_path()), 0u);
 
   {
@@ -81,8 +82,9 @@ TEST_F(Offline, RefusesForeignSchemaVersionsAndLeavesTheFileAlone) {
   const auto size = std::filesystem::file_size(db_path());
   auto newer = client::call(paths(), kelo::op::status(0));
   EXPECT_EQ(newer.error->code, "INCOMPATIBLE");
-  EXPECT_EQ(newer.error->message,
-            "Your Hourlark data is from a newer version of the app than this kelo. Update kelo to match the app.");
+  EXPECT_EQ(
+      newer.error->message,
+      "Your Hourlark data is from a newer version of the app than this kelo. Update kelo to match the app.");
   EXPECT_EQ(std::filesystem::file_size(db_path()), size);
 }
 
@@ -145,7 +147,8 @@ TEST(HelloReply, ReadsTheFourMembersOrTheFailure) {
   EXPECT_EQ(client::hello_from(kelo::Response::failed("boom")).error(), "boom");
   auto bad = client::hello_from(kelo::Response::success(json::Value::object()));
   EXPECT_EQ(bad.error(), "missing field `appVersion`");
-  auto data = json::parse(R"({"dataDir":"/d","running":true,"protocolVersion":2,"appVersion":"0.9.12"})").value();
+  auto data =
+      json::parse(R"({"dataDir":"/d","running":true,"protocolVersion":2,"appVersion":"0.9.12"})").value();
   auto ok = client::hello_from(kelo::Response::success(data));
   ASSERT_TRUE(ok);
   EXPECT_EQ(ok->app_version, "0.9.12");

@@ -5,9 +5,9 @@
 
 #include <array>
 #include <optional>
+#include <string>
 #include <string_view>
 #include <vector>
-#include <string>
 
 namespace kelo {
 
@@ -22,8 +22,8 @@ inline constexpr std::array<std::string_view, 6> kReportGroupWords{"project", "c
                                                                    "app",     "status", "none"};
 inline constexpr std::array<std::string_view, 2> kExportFormatWords{"csv", "json"};
 inline constexpr std::array<std::string_view, 2> kEntryStatusWords{"pending", "approved"};
-inline constexpr std::array<std::string_view, 5> kCompletionShellWords{"bash", "elvish", "fish",
-                                                                       "powershell", "zsh"};
+inline constexpr std::array<std::string_view, 5> kCompletionShellWords{"bash", "elvish", "fish", "powershell",
+                                                                       "zsh"};
 
 // The word of a value, exactly as typed on the command line and sent on.
 template <class E, std::size_t N>

@@ -70,7 +70,9 @@ class User {
  public:
   User() : home(tmp.path() / "home") { fs::create_directories(home); }
 
-  std::string data_dir() const { return (home / "Library/Application Support/com.tamblewick.hourlark").string(); }
+  std::string data_dir() const {
+    return (home / "Library/Application Support/com.tamblewick.hourlark").string();
+  }
   std::string database() const { return data_dir() + "/activity.db"; }
   std::string socket_dir() const { return (home / "Library/Caches/com.tamblewick.hourlark/cli").string(); }
   std::string socket_path() const { return socket_dir() + "/" + rpc::socket_name(data_dir()); }
@@ -89,7 +91,8 @@ class User {
     return env;
   }
 
-  Child start(const std::string& program, const std::vector<std::string>& args, const std::string& in = "/dev/null") {
+  Child start(const std::string& program, const std::vector<std::string>& args,
+              const std::string& in = "/dev/null") {
     static int serial = 0;
     Child c;
     c.out_path = tmp.file("out" + std::to_string(++serial));
@@ -188,7 +191,8 @@ class ScriptedServer {
     sockaddr_un addr{};
     addr.sun_family = AF_UNIX;
     std::strncpy(addr.sun_path, user.socket_path().c_str(), sizeof addr.sun_path - 1);
-    if (::bind(fd_, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0 || ::listen(fd_, 8) != 0) std::abort();
+    if (::bind(fd_, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0 || ::listen(fd_, 8) != 0)
+      std::abort();
     ::chmod(user.socket_path().c_str(), 0600);
     thread_ = std::thread([this] {
       for (;;) {
@@ -219,16 +223,19 @@ class ScriptedServer {
   std::thread thread_;
 };
 
-std::string ok_reply(const std::string& data) { return R"({"schemaVersion":2,"ok":true,"data":)" + data + "}"; }
+std::string ok_reply(const std::string& data) {
+  return R"({"schemaVersion":2,"ok":true,"data":)" + data + "}";
+}
 
 TEST(KeloNoData, RefusesWithoutTouchingTheDisk) {
   User user;
   const Ran status = user.kelo({"--json", "status"});
   EXPECT_EQ(status.status, 1);
-  EXPECT_EQ(status.out,
-            R"({"error":{"code":"NO_DATA","message":"This laptop doesn't have any kelo data. Are you sure you've )"
-            R"(installed the app before?"},"ok":false,"schemaVersion":2})"
-            "\n");
+  EXPECT_EQ(
+      status.out,
+      R"({"error":{"code":"NO_DATA","message":"This laptop doesn't have any kelo data. Are you sure you've )"
+      R"(installed the app before?"},"ok":false,"schemaVersion":2})"
+      "\n");
   EXPECT_EQ(count_entries(user.home), 0u);
 
   EXPECT_EQ(user.kelo({"--json", "focus", "stop"}).status, 3);
@@ -242,9 +249,10 @@ TEST(KeloNoData, ForeignSchemaVersionsExitWithFour) {
   { std::ofstream touch(user.database()); }
   const Ran older = user.kelo({"status"});
   EXPECT_EQ(older.status, 4);
-  EXPECT_EQ(older.err,
-            "Your Hourlark data is from an older version of the app. Update Hourlark and open it once, then try "
-            "again.\n");
+  EXPECT_EQ(
+      older.err,
+      "Your Hourlark data is from an older version of the app. Update Hourlark and open it once, then try "
+      "again.\n");
   EXPECT_EQ(fs::file_size(user.database()), 0u);
 
   fs::remove(user.database());
@@ -254,9 +262,10 @@ TEST(KeloNoData, ForeignSchemaVersionsExitWithFour) {
   }
   const Ran newer = user.kelo({"--json", "status"});
   EXPECT_EQ(newer.status, 4);
-  EXPECT_NE(newer.out.find("Your Hourlark data is from a newer version of the app than this kelo. Update kelo to "
-                           "match the app."),
-            std::string::npos);
+  EXPECT_NE(
+      newer.out.find("Your Hourlark data is from a newer version of the app than this kelo. Update kelo to "
+                     "match the app."),
+      std::string::npos);
 }
 
 // The desktop program made the database once; then it is closed and kelo
@@ -293,8 +302,8 @@ class KeloWithData : public ::testing::Test {
     EXPECT_EQ(project.status, 0) << project.err;
     EXPECT_TRUE(project.out.starts_with("Saved project Acme (")) << project.out;
 
-    const Ran added = user.kelo({"entries", "add", "--from", yesterday_at("09:00"), "--to", yesterday_at("10:30"), "-d",
-                                 "Standup", "--project", "Acme"});
+    const Ran added = user.kelo({"entries", "add", "--from", yesterday_at("09:00"), "--to",
+                                 yesterday_at("10:30"), "-d", "Standup", "--project", "Acme"});
     EXPECT_EQ(added.status, 0) << added.err;
     EXPECT_TRUE(added.out.starts_with("Added entry ")) << added.out;
 
@@ -314,7 +323,8 @@ class KeloWithData : public ::testing::Test {
     EXPECT_EQ(exported.status, 0) << exported.err;
     EXPECT_EQ(exported.out, "Wrote 1 entries to e.csv.\n");
     const std::string csv = read_file(user.tmp.file("e.csv"));
-    EXPECT_TRUE(csv.starts_with("date,start,end,hours,description,category,project,client,status,billable\n")) << csv;
+    EXPECT_TRUE(csv.starts_with("date,start,end,hours,description,category,project,client,status,billable\n"))
+        << csv;
     EXPECT_NE(csv.find(",09:00,10:30,1.50,Standup,,Acme,"), std::string::npos) << csv;
   }
 
@@ -324,7 +334,8 @@ class KeloWithData : public ::testing::Test {
 TEST_F(KeloWithData, WorksOfflineOnTheDatabase) {
   work_through_a_day(false);
   const Ran app = user.kelo({"app", "status"});
-  EXPECT_TRUE(app.out.starts_with("Hourlark 0.9.12 is not running; nothing new is being tracked.\n")) << app.out;
+  EXPECT_TRUE(app.out.starts_with("Hourlark 0.9.12 is not running; nothing new is being tracked.\n"))
+      << app.out;
   EXPECT_FALSE(user.serving_pid());
 }
 
@@ -346,21 +357,22 @@ TEST_F(KeloWithData, WorksThroughTheRunningProgramAndQuitsIt) {
 
 TEST_F(KeloWithData, TwoOfflineCallsAtOnceBothSucceed) {
   std::vector<Child> children;
-  for (int i = 0; i < 4; ++i) children.push_back(user.start(KELO_PATH, {"timers", "new", "t" + std::to_string(i)}));
+  for (int i = 0; i < 4; ++i)
+    children.push_back(user.start(KELO_PATH, {"timers", "new", "t" + std::to_string(i)}));
   for (const auto& c : children) {
     const Ran r = user.finish(c);
     EXPECT_EQ(r.status, 0) << r.err;
   }
   const Ran list = user.kelo({"timers", "list"});
-  for (int i = 0; i < 4; ++i) EXPECT_NE(list.out.find("t" + std::to_string(i) + " "), std::string::npos) << list.out;
+  for (int i = 0; i < 4; ++i)
+    EXPECT_NE(list.out.find("t" + std::to_string(i) + " "), std::string::npos) << list.out;
 }
 
 TEST(KeloTimeWords, SendsTheLocalRangeAndRefusesBadTimesBeforeConnecting) {
   User user;
   user.tz = "Europe/Berlin";
-  ScriptedServer server(user, [](const std::string&) {
-    return ok_reply(R"({"entries":[],"names":{},"truncated":false})");
-  });
+  ScriptedServer server(
+      user, [](const std::string&) { return ok_reply(R"({"entries":[],"names":{},"truncated":false})"); });
   const Ran listed = user.kelo({"entries", "list", "--from", "2026-09-01", "--to", "2026-09-30"});
   EXPECT_EQ(listed.status, 0) << listed.err;
   EXPECT_EQ(listed.out, "No entries in this range.\n");
@@ -380,7 +392,8 @@ TEST(KeloTimeWords, SendsTheLocalRangeAndRefusesBadTimesBeforeConnecting) {
   const Ran bogus = user.kelo({"--json", "--bogus"});
   EXPECT_EQ(bogus.status, 2);
   EXPECT_EQ(std::count(bogus.out.begin(), bogus.out.end(), '\n'), 1);
-  EXPECT_TRUE(bogus.out.starts_with(R"({"error":{"code":"INVALID_ARGUMENT","message":"error: unexpected argument)"))
+  EXPECT_TRUE(
+      bogus.out.starts_with(R"({"error":{"code":"INVALID_ARGUMENT","message":"error: unexpected argument)"))
       << bogus.out;
   EXPECT_TRUE(bogus.out.ends_with(R"("},"ok":false,"schemaVersion":2})"
                                   "\n"));
