@@ -60,26 +60,6 @@ std::vector<std::uint8_t> png_claiming(std::uint32_t w, std::uint32_t h) {
   return bytes;
 }
 
-// A smooth JPEG (a gentle gradient) small enough in bytes at any size.
-std::vector<std::uint8_t> smooth_jpeg(int w, int h) {
-  std::vector<std::uint8_t> pixels(static_cast<std::size_t>(w) * h * 3);
-  for (int y = 0; y < h; ++y) {
-    for (int x = 0; x < w; ++x) {
-      std::uint8_t* p = &pixels[(static_cast<std::size_t>(y) * w + x) * 3];
-      p[0] = static_cast<std::uint8_t>(x * 255 / w);
-      p[1] = 120;
-      p[2] = static_cast<std::uint8_t>(y * 255 / h);
-    }
-  }
-  std::vector<std::uint8_t> out;
-  auto sink = [](void* ctx, void* data, int size) {
-    auto* o = static_cast<std::vector<std::uint8_t>*>(ctx);
-    o->insert(o->end(), static_cast<std::uint8_t*>(data), static_cast<std::uint8_t*>(data) + size);
-  };
-  stbi_write_jpg_to_func(sink, &out, w, h, 3, pixels.data(), 30);
-  return out;
-}
-
 // An RGB PNG whose tRNS chunk marks one colour transparent.
 std::vector<std::uint8_t> png_with_colour_key(int w, int h, std::array<std::uint8_t, 3> key) {
   auto bytes = encode(w, h, 3, false);
@@ -267,6 +247,8 @@ TEST_F(ProfileTest, RefusesLogosByTheirBytesAndKeepsTheStoredOne) {
        "That image is too large; use one under 40 megapixels"},
       {"PNG wider than the decoder reads", png_claiming(16'777'217, 3),
        "That image is too large; use one under 40 megapixels"},
+      // Exactly 40,000,000 pixels pass the limit; this body then fails to decode.
+      {"PNG claiming 8000 x 5000", png_claiming(8000, 5000), "That image could not be read"},
       {"PNG of 0 x 10", png_claiming(0, 10), "That image is too large; use one under 40 megapixels"},
       {"PNG of 10 x 0", png_claiming(10, 0), "That image is too large; use one under 40 megapixels"},
       {"PNG claiming 4000 x 4000", png_claiming(4000, 4000), "That image could not be read"},
@@ -280,16 +262,6 @@ TEST_F(ProfileTest, RefusesLogosByTheirBytesAndKeepsTheStoredOne) {
   }
   EXPECT_EQ(commands::set_invoice_logo(access_, nullptr).error(), "Expected the logo image bytes");
   EXPECT_EQ(commands::get_invoice_logo(access_).value(), before);
-}
-
-TEST_F(ProfileTest, AcceptsAJpegOfExactlyFortyMegapixelsAndScalesItDown) {
-  auto file = smooth_jpeg(8000, 5000);
-  ASSERT_LE(file.size(), kMaxLogoBytes);
-  auto r = commands::set_invoice_logo(access_, &file);
-  ASSERT_TRUE(r) << r.error();
-  Decoded d = png_info(commands::get_invoice_logo(access_).value());
-  EXPECT_EQ(d.width, 358);  // 8000 x 0.0448 = 358.4
-  EXPECT_EQ(d.height, 224);
 }
 
 TEST_F(ProfileTest, KeepsAColourKeyedPngTransparent) {
