@@ -56,12 +56,11 @@ void link_kelo(const fs::path& executable) {
 }
 
 std::expected<void, std::string> create_data_dir(const fs::path& data_dir) {
-  fs::path partial;
-  for (const auto& part : data_dir) {
-    partial /= part;
-    if (mkdir(partial.c_str(), 0700) != 0 && errno != EEXIST)
-      return std::unexpected(fmt::format("could not create data dir: {}", rpc::os_error_text(errno)));
-  }
+  std::error_code ec;
+  if (data_dir.has_parent_path()) fs::create_directories(data_dir.parent_path(), ec);
+  if (ec) return std::unexpected(fmt::format("could not create data dir: {}", rpc::os_error_text(ec.value())));
+  if (mkdir(data_dir.c_str(), 0700) != 0 && errno != EEXIST)
+    return std::unexpected(fmt::format("could not create data dir: {}", rpc::os_error_text(errno)));
   if (!fs::is_directory(data_dir))
     return std::unexpected(fmt::format("could not create data dir: {} is not a directory", data_dir.string()));
   return {};

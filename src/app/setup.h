@@ -16,7 +16,8 @@ namespace lib {
 // ~/.local/bin/kelo: {}" and start-up goes on.
 void link_kelo(const std::filesystem::path& executable);
 
-// Creates the data directory and its missing parents, each with mode 0700.
+// Creates the data directory with mode 0700 (its missing parents with the
+// usual permissions).
 std::expected<void, std::string> create_data_dir(const std::filesystem::path& data_dir);
 
 // Opens app.lock in the data directory (created 0600, close-on-exec, never

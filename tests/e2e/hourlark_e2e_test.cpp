@@ -198,6 +198,10 @@ TEST(HourlarkSocket, HelloAndProtocolCheck) {
   ASSERT_EQ(lstat(home.socket_path().c_str(), &st), 0);
   EXPECT_TRUE(S_ISSOCK(st.st_mode));
   EXPECT_EQ(st.st_mode & 0777, 0600u);
+  ASSERT_EQ(stat(home.data_dir().c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0700u);
+  ASSERT_EQ(stat((home.data_dir() + "/app.lock").c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0600u);
 }
 
 // Started with its standard streams closed, the program puts /dev/null in
