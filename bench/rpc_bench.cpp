@@ -62,7 +62,8 @@ struct Server {
     sockaddr_un addr{};
     addr.sun_family = AF_UNIX;
     std::strncpy(addr.sun_path, socket_path.c_str(), sizeof addr.sun_path - 1);
-    if (bind(listener, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0 || listen(listener, SOMAXCONN) != 0)
+    if (bind(listener, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0 ||
+        listen(listener, SOMAXCONN) != 0)
       std::abort();
     std::thread([this, listener] {
       for (;;) {
@@ -132,8 +133,8 @@ void BM_Hello(benchmark::State& state) {
 }
 
 void BM_Status(benchmark::State& state) {
-  const std::string body =
-      fmt::format(R"({{"protocolVersion":2,"operation":{{"kind":"status","dayStart":{}}}}})", server().day_start);
+  const std::string body = fmt::format(
+      R"({{"protocolVersion":2,"operation":{{"kind":"status","dayStart":{}}}}})", server().day_start);
   round_trips(state, body);
 }
 

@@ -75,7 +75,8 @@ TEST(Connection, UnreadableRequestsGetTheFixedReply) {
 TEST(Connection, LargestRequestIsRead) {
   std::string body = R"({"protocolVersion":2,"operation":{"kind":"hello"}})";
   body.resize(rpc::kMaxRequestBytes, ' ');
-  EXPECT_EQ(serve_bytes(frame(body), echo_kind), frame(R"({"schemaVersion":2,"ok":true,"data":{"kind":"hello"}})"));
+  EXPECT_EQ(serve_bytes(frame(body), echo_kind),
+            frame(R"({"schemaVersion":2,"ok":true,"data":{"kind":"hello"}})"));
 }
 
 TEST(Connection, OversizedReplyIsNotSent) {

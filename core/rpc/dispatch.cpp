@@ -70,7 +70,8 @@ struct Run {
 
   // The timer operations all answer the whole list after the change.
   Reply timer_change(std::string_view reference,
-                     db::Result<activity::TimerList> (*change)(activity::TimerStore&, std::string_view)) const {
+                     db::Result<activity::TimerList> (*change)(activity::TimerStore&,
+                                                               std::string_view)) const {
     const std::string id = TRY(resolve_timer(state(), reference));
     auto timers = TRY(with_timers([&](activity::TimerStore& t) { return or_failed(change(t, id)); }));
     return timers_to_json(timers);
@@ -108,7 +109,8 @@ struct Run {
   }
 
   Reply operator()(const op::TrackSet& p) const {
-    TRY(with_store([&](activity::ActivityStore& s) { return or_failed(s.set_capture_enabled(p.enabled, now)); }));
+    TRY(with_store(
+        [&](activity::ActivityStore& s) { return or_failed(s.set_capture_enabled(p.enabled, now)); }));
     Json o = Json::object();
     o["captureEnabled"] = p.enabled;
     return o;
@@ -141,8 +143,8 @@ struct Run {
   Reply operator()(const op::TimerCreate& p) const {
     const std::string_view label = util::trim(p.label);
     if (label.empty()) return std::unexpected(ApiError::invalid_argument("a timer needs a label"));
-    auto timers =
-        TRY(with_timers([&](activity::TimerStore& t) { return or_failed(activity::create_timer(t, label)); }));
+    auto timers = TRY(
+        with_timers([&](activity::TimerStore& t) { return or_failed(activity::create_timer(t, label)); }));
     return timers_to_json(timers);
   }
 
@@ -155,14 +157,15 @@ struct Run {
     const std::string id = TRY(resolve_timer(state(), p.timer));
     // A blank label is the store's to refuse.
     const std::string_view label = util::trim(p.label);
-    auto timers = TRY(
-        with_timers([&](activity::TimerStore& t) { return or_failed(activity::rename_timer(t, id, label)); }));
+    auto timers = TRY(with_timers(
+        [&](activity::TimerStore& t) { return or_failed(activity::rename_timer(t, id, label)); }));
     return timers_to_json(timers);
   }
 
   Reply operator()(const op::EntriesList& p) const {
     if (p.limit < 1 || p.limit > kMaxListLimit)
-      return std::unexpected(ApiError::invalid_argument(fmt::format("--limit must be 1 to {}", kMaxListLimit)));
+      return std::unexpected(
+          ApiError::invalid_argument(fmt::format("--limit must be 1 to {}", kMaxListLimit)));
     const auto filter = TRY(resolve_filter(state(), p.filter));
     auto page = TRY(query_entries(state(), filter, p.limit));
     Json o = Json::object();
@@ -217,9 +220,8 @@ struct Run {
 
   Reply operator()(const op::EntryReject& p) const {
     const std::string id = TRY(resolve_entry(state(), p.entry));
-    TRY(with_store([&](activity::ActivityStore& s) {
-      return or_failed(activity::history::reject_entry(s, id, now));
-    }));
+    TRY(with_store(
+        [&](activity::ActivityStore& s) { return or_failed(activity::history::reject_entry(s, id, now)); }));
     Json o = Json::object();
     o["id"] = id;
     return o;
@@ -294,8 +296,8 @@ struct Run {
   }
 
   Reply operator()(const op::ProjectsList&) const {
-    auto projects =
-        TRY(with_store([](activity::ActivityStore& s) { return or_failed(projects::list_projects(s.connection)); }));
+    auto projects = TRY(with_store(
+        [](activity::ActivityStore& s) { return or_failed(projects::list_projects(s.connection)); }));
     Json o = Json::object();
     o["projects"] = projects_to_json(projects);
     return with_names(std::move(o));
@@ -303,14 +305,16 @@ struct Run {
 
   Reply operator()(const op::ProjectShow& p) const {
     const std::string id = TRY(resolve_project(state(), p.project));
-    auto project = TRY(with_store([&](activity::ActivityStore& s) -> Resolved<std::optional<projects::Project>> {
-      auto projects = TRY(or_failed(projects::list_projects(s.connection)));
-      for (auto& project : projects)
-        if (project.id == id) return std::move(project);
-      return std::nullopt;
-    }));
+    auto project =
+        TRY(with_store([&](activity::ActivityStore& s) -> Resolved<std::optional<projects::Project>> {
+          auto projects = TRY(or_failed(projects::list_projects(s.connection)));
+          for (auto& project : projects)
+            if (project.id == id) return std::move(project);
+          return std::nullopt;
+        }));
     // Deleted between resolution and now.
-    if (!project) return std::unexpected(ApiError::not_found(fmt::format("no project matches \"{}\"", p.project)));
+    if (!project)
+      return std::unexpected(ApiError::not_found(fmt::format("no project matches \"{}\"", p.project)));
     auto stats = TRY(load_project_stats(state(), p.range_start, p.range_end, p.month_start));
     auto mine = find_project_stats(stats, id);
     auto rules = TRY(load_project_rules(state(), id));
@@ -333,7 +337,8 @@ struct Run {
     const std::string id = TRY(resolve_project(state(), p.project));
     projects::UpdateProject patch = p.patch;
     // Only a client given as text is a reference; left out keeps, null clears.
-    if (patch.client_id && *patch.client_id) *patch.client_id = TRY(resolve_client(state(), **patch.client_id));
+    if (patch.client_id && *patch.client_id)
+      *patch.client_id = TRY(resolve_client(state(), **patch.client_id));
     return with_store([&](activity::ActivityStore& s) -> Reply {
       return project_to_json(TRY(or_failed(projects::update_project(s.connection, id, patch, now))));
     });
@@ -386,7 +391,9 @@ struct Run {
 
   Reply operator()(const op::ClientDelete& p) const {
     const std::string id = TRY(resolve_client(state(), p.client));
-    TRY(with_store([&](activity::ActivityStore& s) { return or_failed(projects::delete_client(s.connection, id, now)); }));
+    TRY(with_store([&](activity::ActivityStore& s) {
+      return or_failed(projects::delete_client(s.connection, id, now));
+    }));
     Json o = Json::object();
     o["id"] = id;
     return o;

@@ -49,8 +49,9 @@ TEST_F(DispatchTest, AnotherProtocolVersionRunsNothing) {
   auto r = run(op::AppQuit{}, &host, 1);
   ASSERT_FALSE(r.ok);
   EXPECT_EQ(r.error->code, "INCOMPATIBLE");
-  EXPECT_EQ(r.error->message,
-            "This Hourlark (0.9.12) speaks kelo protocol 2, not 1. Restart or update the app so it matches kelo.");
+  EXPECT_EQ(
+      r.error->message,
+      "This Hourlark (0.9.12) speaks kelo protocol 2, not 1. Restart or update the app so it matches kelo.");
   EXPECT_TRUE(host.calls.empty());
   EXPECT_TRUE(host.after.empty());
 }
@@ -93,10 +94,14 @@ TEST_F(DispatchTest, ArgumentChecksComeBeforeAnyLookup) {
       {op::EntryCreate{.entry = {.started_at = 9, .ended_at = 9, .description = "x", .category_id = "nope"}},
        "--to must be after --from"},
       {op::EntriesExport{.filter = {}, .format = "CSV"}, "unknown export format CSV"},
-      {op::Report{.filter = {}, .boundaries = {}, .group_by = "project"}, "a report needs 1 to 400 increasing periods"},
-      {op::Report{.filter = {}, .boundaries = {1}, .group_by = "project"}, "a report needs 1 to 400 increasing periods"},
-      {op::Report{.filter = {}, .boundaries = {5, 5}, .group_by = "nope"}, "a report needs 1 to 400 increasing periods"},
-      {op::Report{.filter = {}, .boundaries = too_many, .group_by = "app"}, "a report needs 1 to 400 increasing periods"},
+      {op::Report{.filter = {}, .boundaries = {}, .group_by = "project"},
+       "a report needs 1 to 400 increasing periods"},
+      {op::Report{.filter = {}, .boundaries = {1}, .group_by = "project"},
+       "a report needs 1 to 400 increasing periods"},
+      {op::Report{.filter = {}, .boundaries = {5, 5}, .group_by = "nope"},
+       "a report needs 1 to 400 increasing periods"},
+      {op::Report{.filter = {}, .boundaries = too_many, .group_by = "app"},
+       "a report needs 1 to 400 increasing periods"},
       {op::Report{.filter = {}, .boundaries = {1, 2}, .group_by = "Project"}, "unknown grouping Project"},
       {op::EntriesList{.filter = {.start_ms = 3, .end_ms = 3}, .limit = 1}, "--to must be after --from"},
       {op::EntriesApprove{.entries = {}}, "name at least one entry"},
@@ -123,19 +128,22 @@ TEST_F(DispatchTest, NamedReferences) {
   EXPECT_EQ(rpc::resolve_project(*state, "ac").error(),
             rpc::ApiError::ambiguous("\"ac\" matches more than one project; be more specific",
                                      {"Acme (" + acme + ")", "Acme Labs (" + *labs + ")"}));
-  EXPECT_EQ(rpc::resolve_project(*state, "Zeta").error(), rpc::ApiError::not_found("no project matches \"Zeta\""));
+  EXPECT_EQ(rpc::resolve_project(*state, "Zeta").error(),
+            rpc::ApiError::not_found("no project matches \"Zeta\""));
 
   ok(op::ClientCreate{.client = {.name = "Globex"}});
   ok(op::ClientCreate{.client = {.name = "GLOBEX"}});
   EXPECT_EQ(rpc::resolve_client(*state, "globex").error().code, "AMBIGUOUS");
 
   ok(op::TimerCreate{.label = "Deep work"});
-  for (const char* ref : {"deep", "DEEP WORK", "  deep work ", "t1"}) EXPECT_EQ(rpc::resolve_timer(*state, ref), "t1") << ref;
+  for (const char* ref : {"deep", "DEEP WORK", "  deep work ", "t1"})
+    EXPECT_EQ(rpc::resolve_timer(*state, ref), "t1") << ref;
   EXPECT_EQ(rpc::resolve_timer(*state, "T1").error().code, "NOT_FOUND");
   EXPECT_EQ(rpc::resolve_timer(*state, "").error(), rpc::ApiError::invalid_argument("name a timer"));
 
   // Archived categories are found, deleted ones are not.
-  auto archived = ok(op::CategoryCreate{.category = {.name = "Old", .color = "#333333"}})["id"].get<std::string>();
+  auto archived =
+      ok(op::CategoryCreate{.category = {.name = "Old", .color = "#333333"}})["id"].get<std::string>();
   ok(op::CategoryEdit{.category = "old", .patch = {.archived = true}});
   EXPECT_EQ(rpc::resolve_category(*state, "old"), archived);
   ok(op::CategoryCreate{.category = {.name = "Gone", .color = "#444444"}});
@@ -146,17 +154,19 @@ TEST_F(DispatchTest, NamedReferences) {
 TEST_F(DispatchTest, EntryReferences) {
   on_store([&](db::Connection& c) {
     for (int i = 0; i < 7; ++i)
-      testing_support::add_entry(c, {.id = entry_id("0000000" + std::to_string(i) + "beef"), .started_at = i,
-                                     .ended_at = i + 1});
+      testing_support::add_entry(
+          c, {.id = entry_id("0000000" + std::to_string(i) + "beef"), .started_at = i, .ended_at = i + 1});
     testing_support::add_entry(c, {.id = entry_id("00000000abcd"), .started_at = 10, .ended_at = 20});
-    testing_support::add_entry(c, {.id = entry_id("00000000dead"), .started_at = 30, .ended_at = 40,
-                                   .deleted_at = 50});
+    testing_support::add_entry(
+        c, {.id = entry_id("00000000dead"), .started_at = 30, .ended_at = 40, .deleted_at = 50});
   });
   EXPECT_EQ(rpc::resolve_entry(*state, "abc").error(), rpc::ApiError::not_found("no entry matches \"abc\""));
-  EXPECT_EQ(rpc::resolve_entry(*state, "xyz9").error(), rpc::ApiError::not_found("no entry matches \"xyz9\""));
+  EXPECT_EQ(rpc::resolve_entry(*state, "xyz9").error(),
+            rpc::ApiError::not_found("no entry matches \"xyz9\""));
   EXPECT_EQ(rpc::resolve_entry(*state, "%ab_").error().code, "NOT_FOUND");
   EXPECT_EQ(rpc::resolve_entry(*state, "  ABCD "), entry_id("00000000abcd"));
-  EXPECT_EQ(rpc::resolve_entry(*state, "dead").error(), rpc::ApiError::not_found("no entry matches \"dead\""));
+  EXPECT_EQ(rpc::resolve_entry(*state, "dead").error(),
+            rpc::ApiError::not_found("no entry matches \"dead\""));
   EXPECT_EQ(rpc::resolve_entry(*state, "  ").error(), rpc::ApiError::not_found("no entry matches \"\""));
   std::string upper = entry_id("00000000ABCD");
   for (char& ch : upper) ch = static_cast<char>(std::toupper(static_cast<unsigned char>(ch)));
@@ -174,10 +184,14 @@ TEST_F(DispatchTest, EntryReferences) {
 TEST_F(DispatchTest, EntryOperationsAnswerInReferenceOrderAndNotifyOnSuccess) {
   const std::int64_t now = activity::now_ms();
   on_store([&](db::Connection& c) {
-    testing_support::add_entry(c, {.id = entry_id("000000001a2b"), .started_at = now - 7'200'000,
-                                   .ended_at = now - 3'600'000, .description = "one"});
-    testing_support::add_entry(c, {.id = entry_id("000000003c4d"), .started_at = now - 3'600'000,
-                                   .ended_at = now - 60'000, .description = "two"});
+    testing_support::add_entry(c, {.id = entry_id("000000001a2b"),
+                                   .started_at = now - 7'200'000,
+                                   .ended_at = now - 3'600'000,
+                                   .description = "one"});
+    testing_support::add_entry(c, {.id = entry_id("000000003c4d"),
+                                   .started_at = now - 3'600'000,
+                                   .ended_at = now - 60'000,
+                                   .description = "two"});
   });
   RecordingHost host;
   auto approved = ok(op::EntriesApprove{.entries = {"3c4d", "1a2b", "3c4d"}}, &host);
@@ -205,7 +219,8 @@ TEST_F(DispatchTest, EntryListIsTruncatedOnlyWhenMoreMatch) {
   auto add = [&](int from, int to) {
     on_store([&](db::Connection& c) {
       for (int i = from; i < to; ++i)
-        testing_support::add_entry(c, {.id = entry_id(fmt::format("{:012x}", i)), .started_at = base + i * 1000,
+        testing_support::add_entry(c, {.id = entry_id(fmt::format("{:012x}", i)),
+                                       .started_at = base + i * 1000,
                                        .ended_at = base + i * 1000 + 500});
     });
   };
@@ -226,7 +241,8 @@ TEST_F(DispatchTest, HighestLimitStillReportsFurtherEntries) {
   on_store([&](db::Connection& c) {
     ASSERT_TRUE(c.exec("BEGIN"));
     for (int i = 0; i < 5001; ++i)
-      testing_support::add_entry(c, {.id = entry_id(fmt::format("{:012x}", i)), .started_at = i, .ended_at = i + 1});
+      testing_support::add_entry(
+          c, {.id = entry_id(fmt::format("{:012x}", i)), .started_at = i, .ended_at = i + 1});
     ASSERT_TRUE(c.exec("COMMIT"));
   });
   auto page = ok(op::EntriesList{.filter = {.start_ms = 0, .end_ms = 10'000}, .limit = 5000});
@@ -236,8 +252,8 @@ TEST_F(DispatchTest, HighestLimitStillReportsFurtherEntries) {
 
 TEST_F(DispatchTest, CatalogReplies) {
   auto client = ok(op::ClientCreate{.client = {.name = "Initech"}});
-  auto project =
-      ok(op::ProjectCreate{.project = {.client_id = "initech", .name = "Tps", .color = "#123456", .ai_hints = "tps"}});
+  auto project = ok(op::ProjectCreate{
+      .project = {.client_id = "initech", .name = "Tps", .color = "#123456", .ai_hints = "tps"}});
   EXPECT_EQ(project["clientId"], client["id"]);
   auto shown = ok(op::ProjectShow{.project = "tps", .range_start = 0, .range_end = 1, .month_start = 0});
   EXPECT_TRUE(shown["stats"].is_null());
@@ -249,8 +265,9 @@ TEST_F(DispatchTest, CatalogReplies) {
   EXPECT_TRUE(edited["clientId"].is_null());
   auto client_shown = ok(op::ClientShow{.client = "initech"});
   EXPECT_EQ(client_shown["projects"].size(), 0u);
-  EXPECT_EQ(fails(op::ProjectEdit{.project = "tps", .patch = {.client_id = std::optional<std::string>("nobody")}}),
-            rpc::ApiError::not_found("no client matches \"nobody\""));
+  EXPECT_EQ(
+      fails(op::ProjectEdit{.project = "tps", .patch = {.client_id = std::optional<std::string>("nobody")}}),
+      rpc::ApiError::not_found("no client matches \"nobody\""));
 
   // Every reply object has its keys in byte order.
   EXPECT_EQ(json::dump(ok(op::TimerCreate{.label = "x"})[0]).substr(0, 17), R"({"accumulatedMs":)");
@@ -297,10 +314,12 @@ TEST_F(DispatchTest, StatusReply) {
   const std::int64_t now = activity::now_ms();
   const std::uint64_t day_start = static_cast<std::uint64_t>(now - 3'600'000);
   on_store([&](db::Connection& c) {
-    testing_support::add_entry(c, {.id = entry_id("000000000001"), .started_at = now - 1000, .ended_at = now});
-    testing_support::add_entry(c, {.id = entry_id("000000000002"), .started_at = now - 1000, .ended_at = now,
-                                   .status = "approved"});
-    testing_support::add_entry(c, {.id = entry_id("000000000003"), .started_at = static_cast<std::int64_t>(day_start) - 1,
+    testing_support::add_entry(c,
+                               {.id = entry_id("000000000001"), .started_at = now - 1000, .ended_at = now});
+    testing_support::add_entry(
+        c, {.id = entry_id("000000000002"), .started_at = now - 1000, .ended_at = now, .status = "approved"});
+    testing_support::add_entry(c, {.id = entry_id("000000000003"),
+                                   .started_at = static_cast<std::int64_t>(day_start) - 1,
                                    .ended_at = now});
     testing_support::add_segment(c, {.kind = "focus", .started_at = now - 120'000, .ended_at = now - 60'000});
   });

@@ -67,7 +67,8 @@ Fetched<Json> status_reply(const RpcContext& context, std::uint64_t day_start, s
     const auto status = store->capture_status(now);
     // The tick holds the snapshot's figures without its segment list, which
     // the status leaves out.
-    activity = tick_to_json(TRY(or_failed(activity::load_activity_tick(store->connection, status, since, now))));
+    activity =
+        tick_to_json(TRY(or_failed(activity::load_activity_tick(store->connection, status, since, now))));
   }
 
   activity::EntryFilter pending;

@@ -11,15 +11,21 @@
 namespace rpc {
 
 const std::array<std::string_view, kOperationKinds> kKindNames = {
-    "hello",          "status",         "appOpen",          "appQuit",       "trackSet",
-    "trackIdle",      "focusStart",     "focusStop",        "timersList",    "timerCreate",
-    "timerStart",     "timerPause",     "timerReset",       "timerRename",   "timerDelete",
-    "entriesList",    "entryShow",      "entryCreate",      "entriesEdit",   "entriesApprove",
-    "entriesUnapprove", "entryReject",  "entrySplit",       "entryMerge",    "entriesDelete",
-    "entriesRebuild", "entriesExport",  "report",           "projectsList",  "projectShow",
-    "projectCreate",  "projectEdit",    "projectDelete",    "clientsList",   "clientShow",
-    "clientCreate",   "clientEdit",     "clientDelete",     "categoriesList", "categoryCreate",
-    "categoryEdit",   "categoryDelete", "settingsGet",      "settingsSet",   "paths"};
+    "hello",          "status",         "appOpen",
+    "appQuit",        "trackSet",       "trackIdle",
+    "focusStart",     "focusStop",      "timersList",
+    "timerCreate",    "timerStart",     "timerPause",
+    "timerReset",     "timerRename",    "timerDelete",
+    "entriesList",    "entryShow",      "entryCreate",
+    "entriesEdit",    "entriesApprove", "entriesUnapprove",
+    "entryReject",    "entrySplit",     "entryMerge",
+    "entriesDelete",  "entriesRebuild", "entriesExport",
+    "report",         "projectsList",   "projectShow",
+    "projectCreate",  "projectEdit",    "projectDelete",
+    "clientsList",    "clientShow",     "clientCreate",
+    "clientEdit",     "clientDelete",   "categoriesList",
+    "categoryCreate", "categoryEdit",   "categoryDelete",
+    "settingsGet",    "settingsSet",    "paths"};
 
 std::optional<std::size_t> kind_index(std::string_view name) {
   auto it = std::find(kKindNames.begin(), kKindNames.end(), name);
@@ -48,10 +54,14 @@ void fields(json::Record& r, op::TimerPause& o) { r.required("timer", o.timer); 
 void fields(json::Record& r, op::TimerReset& o) { r.required("timer", o.timer); }
 void fields(json::Record& r, op::TimerRename& o) { r.required("timer", o.timer).required("label", o.label); }
 void fields(json::Record& r, op::TimerDelete& o) { r.required("timer", o.timer); }
-void fields(json::Record& r, op::EntriesList& o) { r.required("filter", o.filter).required("limit", o.limit); }
+void fields(json::Record& r, op::EntriesList& o) {
+  r.required("filter", o.filter).required("limit", o.limit);
+}
 void fields(json::Record& r, op::EntryShow& o) { r.required("entry", o.entry); }
 void fields(json::Record& r, op::EntryCreate& o) { r.required("entry", o.entry); }
-void fields(json::Record& r, op::EntriesEdit& o) { r.required("entries", o.entries).required("patch", o.patch); }
+void fields(json::Record& r, op::EntriesEdit& o) {
+  r.required("entries", o.entries).required("patch", o.patch);
+}
 void fields(json::Record& r, op::EntriesApprove& o) { r.required("entries", o.entries); }
 void fields(json::Record& r, op::EntriesUnapprove& o) { r.required("entries", o.entries); }
 void fields(json::Record& r, op::EntryReject& o) { r.required("entry", o.entry); }
@@ -59,7 +69,9 @@ void fields(json::Record& r, op::EntrySplit& o) { r.required("entry", o.entry).r
 void fields(json::Record& r, op::EntryMerge& o) { r.required("entry", o.entry).required("other", o.other); }
 void fields(json::Record& r, op::EntriesDelete& o) { r.required("entries", o.entries); }
 void fields(json::Record& r, op::EntriesRebuild& o) { r.required("from", o.from).required("to", o.to); }
-void fields(json::Record& r, op::EntriesExport& o) { r.required("filter", o.filter).required("format", o.format); }
+void fields(json::Record& r, op::EntriesExport& o) {
+  r.required("filter", o.filter).required("format", o.format);
+}
 void fields(json::Record& r, op::Report& o) {
   r.required("filter", o.filter).required("boundaries", o.boundaries).required("groupBy", o.group_by);
 }
@@ -71,7 +83,9 @@ void fields(json::Record& r, op::ProjectShow& o) {
       .required("monthStart", o.month_start);
 }
 void fields(json::Record& r, op::ProjectCreate& o) { r.required("project", o.project); }
-void fields(json::Record& r, op::ProjectEdit& o) { r.required("project", o.project).required("patch", o.patch); }
+void fields(json::Record& r, op::ProjectEdit& o) {
+  r.required("project", o.project).required("patch", o.patch);
+}
 void fields(json::Record& r, op::ProjectDelete& o) { r.required("project", o.project); }
 void fields(json::Record&, op::ClientsList&) {}
 void fields(json::Record& r, op::ClientShow& o) { r.required("client", o.client); }
@@ -80,7 +94,9 @@ void fields(json::Record& r, op::ClientEdit& o) { r.required("client", o.client)
 void fields(json::Record& r, op::ClientDelete& o) { r.required("client", o.client); }
 void fields(json::Record&, op::CategoriesList&) {}
 void fields(json::Record& r, op::CategoryCreate& o) { r.required("category", o.category); }
-void fields(json::Record& r, op::CategoryEdit& o) { r.required("category", o.category).required("patch", o.patch); }
+void fields(json::Record& r, op::CategoryEdit& o) {
+  r.required("category", o.category).required("patch", o.patch);
+}
 void fields(json::Record& r, op::CategoryDelete& o) { r.required("category", o.category); }
 void fields(json::Record&, op::SettingsGet&) {}
 void fields(json::Record& r, op::SettingsSet& o) { r.required("key", o.key).required("value", o.value); }

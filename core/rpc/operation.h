@@ -166,16 +166,16 @@ struct Paths {};
 
 // The variant's index is the kind's index in the protocol (0 hello .. 44
 // paths); other code names groups of kinds by it.
-using Operation = std::variant<
-    op::Hello, op::Status, op::AppOpen, op::AppQuit, op::TrackSet, op::TrackIdle, op::FocusStart,
-    op::FocusStop, op::TimersList, op::TimerCreate, op::TimerStart, op::TimerPause, op::TimerReset,
-    op::TimerRename, op::TimerDelete, op::EntriesList, op::EntryShow, op::EntryCreate, op::EntriesEdit,
-    op::EntriesApprove, op::EntriesUnapprove, op::EntryReject, op::EntrySplit, op::EntryMerge,
-    op::EntriesDelete, op::EntriesRebuild, op::EntriesExport, op::Report, op::ProjectsList,
-    op::ProjectShow, op::ProjectCreate, op::ProjectEdit, op::ProjectDelete, op::ClientsList,
-    op::ClientShow, op::ClientCreate, op::ClientEdit, op::ClientDelete, op::CategoriesList,
-    op::CategoryCreate, op::CategoryEdit, op::CategoryDelete, op::SettingsGet, op::SettingsSet,
-    op::Paths>;
+using Operation =
+    std::variant<op::Hello, op::Status, op::AppOpen, op::AppQuit, op::TrackSet, op::TrackIdle, op::FocusStart,
+                 op::FocusStop, op::TimersList, op::TimerCreate, op::TimerStart, op::TimerPause,
+                 op::TimerReset, op::TimerRename, op::TimerDelete, op::EntriesList, op::EntryShow,
+                 op::EntryCreate, op::EntriesEdit, op::EntriesApprove, op::EntriesUnapprove, op::EntryReject,
+                 op::EntrySplit, op::EntryMerge, op::EntriesDelete, op::EntriesRebuild, op::EntriesExport,
+                 op::Report, op::ProjectsList, op::ProjectShow, op::ProjectCreate, op::ProjectEdit,
+                 op::ProjectDelete, op::ClientsList, op::ClientShow, op::ClientCreate, op::ClientEdit,
+                 op::ClientDelete, op::CategoriesList, op::CategoryCreate, op::CategoryEdit,
+                 op::CategoryDelete, op::SettingsGet, op::SettingsSet, op::Paths>;
 
 inline constexpr std::size_t kOperationKinds = std::variant_size_v<Operation>;
 

@@ -58,8 +58,10 @@ TEST(OperationDecoding, AcceptsAndRefusesByTheProtocolsRules) {
       {R"({"kind":"report","filter":{},"boundaries":[],"groupBy":"project"})", true},
       {R"({"kind":"report","filter":{},"boundaries":[0,1.5],"groupBy":"project"})", false},
       {R"({"kind":"entryCreate","entry":null})", false},
-      {R"({"kind":"entryCreate","entry":{"startedAt":1,"endedAt":2,"description":"x","colour":"red"}})", true},
-      {R"({"kind":"entryCreate","entry":{"startedAt":1,"endedAt":2,"description":"x"},"colour":"red"})", false},
+      {R"({"kind":"entryCreate","entry":{"startedAt":1,"endedAt":2,"description":"x","colour":"red"}})",
+       true},
+      {R"({"kind":"entryCreate","entry":{"startedAt":1,"endedAt":2,"description":"x"},"colour":"red"})",
+       false},
       {R"({"kind":"status"})", false},
       {R"({"kind":"status","dayStart":0,"extra":1})", false},
       {R"({"kind":"appOpen","review":1})", false},
@@ -113,8 +115,9 @@ TEST(OperationDecoding, WriterOutputDecodesForEveryKind) {
       rpc::op::EntriesEdit{.entries = {"abcd"}, .patch = {.status = "pending"}},
       rpc::op::Report{.filter = {}, .boundaries = {1, 2, 3}, .group_by = "app"},
       rpc::op::ProjectCreate{.project = {.name = "P", .color = "#fff"}},
-      rpc::op::ProjectEdit{.project = "P", .patch = {.client_id = projects::Clearable<std::string>(std::nullopt),
-                                                     .hourly_rate = std::optional<double>(12.5)}},
+      rpc::op::ProjectEdit{.project = "P",
+                           .patch = {.client_id = projects::Clearable<std::string>(std::nullopt),
+                                     .hourly_rate = std::optional<double>(12.5)}},
       rpc::op::ClientCreate{.client = {.name = "C"}},
       rpc::op::ClientEdit{.client = "C", .patch = {.email = std::optional<std::string>()}},
       rpc::op::CategoryCreate{.category = {.name = "K", .color = "#000", .sort = -3}},
@@ -127,7 +130,8 @@ TEST(OperationDecoding, WriterOutputDecodesForEveryKind) {
       // Default payloads of the remaining kinds still form valid requests.
       [&]<std::size_t... I>(std::index_sequence<I...>) {
         ((I == i ? (o = rpc::Operation(std::in_place_index<I>), 0) : 0), ...);
-      }(std::make_index_sequence<rpc::kOperationKinds>{});
+      }
+      (std::make_index_sequence<rpc::kOperationKinds>{});
       ops.push_back(o);
     }
   ASSERT_EQ(ops.size(), rpc::kOperationKinds);
@@ -141,7 +145,8 @@ TEST(OperationDecoding, WriterOutputDecodesForEveryKind) {
 }
 
 TEST(OperationWriting, PatchesLeaveOutOnlyUntouchedClearableFields) {
-  rpc::Operation edit = rpc::op::ProjectEdit{.project = "p", .patch = {.hourly_rate = std::optional<double>(90.0)}};
+  rpc::Operation edit =
+      rpc::op::ProjectEdit{.project = "p", .patch = {.hourly_rate = std::optional<double>(90.0)}};
   EXPECT_EQ(json::dump(rpc::operation_to_json(edit)),
             R"({"kind":"projectEdit","project":"p","patch":{"name":null,"color":null,"status":null,)"
             R"("budgetKind":null,"budgetPeriod":null,"billableDefault":null,"hourlyRate":90.0}})");

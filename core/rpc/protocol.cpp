@@ -22,13 +22,18 @@ ApiError ApiError::not_found(std::string message) { return make_error(kNotFound,
 ApiError ApiError::ambiguous(std::string message, std::vector<std::string> candidates) {
   return ApiError{std::string(kAmbiguous), std::move(message), std::move(candidates)};
 }
-ApiError ApiError::app_not_running() { return make_error(kAppNotRunning, std::string(kAppNotRunningMessage)); }
-ApiError ApiError::invalid_request() { return make_error(kInvalidRequest, std::string(kInvalidRequestMessage)); }
+ApiError ApiError::app_not_running() {
+  return make_error(kAppNotRunning, std::string(kAppNotRunningMessage));
+}
+ApiError ApiError::invalid_request() {
+  return make_error(kInvalidRequest, std::string(kInvalidRequestMessage));
+}
 ApiError ApiError::protocol_mismatch(std::uint32_t requested) {
-  return make_error(kIncompatible,
-                    fmt::format("This Hourlark ({}) speaks kelo protocol {}, not {}. Restart or update the app "
-                                "so it matches kelo.",
-                                kAppVersion, kProtocolVersion, requested));
+  return make_error(
+      kIncompatible,
+      fmt::format("This Hourlark ({}) speaks kelo protocol {}, not {}. Restart or update the app "
+                  "so it matches kelo.",
+                  kAppVersion, kProtocolVersion, requested));
 }
 
 json::Value ApiError::to_json() const {

@@ -14,20 +14,23 @@ TEST(ResponseJson, EnvelopeOrderWithSortedData) {
   data["running"] = true;
   data["appVersion"] = "0.9.12";
   data["nested"] = {{"b", 1}, {"a", 2}};
-  EXPECT_EQ(rpc::Response::success(data).to_json(),
-            R"({"schemaVersion":2,"ok":true,"data":{"appVersion":"0.9.12","nested":{"a":2,"b":1},"running":true}})");
+  EXPECT_EQ(
+      rpc::Response::success(data).to_json(),
+      R"({"schemaVersion":2,"ok":true,"data":{"appVersion":"0.9.12","nested":{"a":2,"b":1},"running":true}})");
 
   auto ambiguous = rpc::ApiError::ambiguous("\"ac\" matches more than one project; be more specific",
                                             {"Acme (1)", "Acme Labs (2)"});
-  EXPECT_EQ(rpc::Response::failure(ambiguous).to_json(),
-            R"({"schemaVersion":2,"ok":false,"error":{"code":"AMBIGUOUS","message":)"
-            R"x("\"ac\" matches more than one project; be more specific","candidates":["Acme (1)","Acme Labs (2)"]}})x");
+  EXPECT_EQ(
+      rpc::Response::failure(ambiguous).to_json(),
+      R"({"schemaVersion":2,"ok":false,"error":{"code":"AMBIGUOUS","message":)"
+      R"x("\"ac\" matches more than one project; be more specific","candidates":["Acme (1)","Acme Labs (2)"]}})x");
 }
 
 TEST(ResponseJson, ProtocolMismatchText) {
-  EXPECT_EQ(rpc::Response::failure(rpc::ApiError::protocol_mismatch(1)).to_json(),
-            R"({"schemaVersion":2,"ok":false,"error":{"code":"INCOMPATIBLE","message":"This Hourlark (0.9.12) )"
-            R"(speaks kelo protocol 2, not 1. Restart or update the app so it matches kelo."}})");
+  EXPECT_EQ(
+      rpc::Response::failure(rpc::ApiError::protocol_mismatch(1)).to_json(),
+      R"({"schemaVersion":2,"ok":false,"error":{"code":"INCOMPATIBLE","message":"This Hourlark (0.9.12) )"
+      R"(speaks kelo protocol 2, not 1. Restart or update the app so it matches kelo."}})");
 }
 
 TEST(ResponseJson, ReaderTakesWhatTheServerWritesAndRefusesTheRest) {

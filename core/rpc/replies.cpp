@@ -35,11 +35,17 @@ Json timers_to_json(const activity::TimerList& timers) {
   return out;
 }
 
-Json segment_to_json(const activity::Segment& segment) { return json::sorted(commands::segment_json(segment)); }
+Json segment_to_json(const activity::Segment& segment) {
+  return json::sorted(commands::segment_json(segment));
+}
 
-Json entry_to_json(const activity::TimeEntry& entry) { return json::sorted(commands::time_entry_json(entry)); }
+Json entry_to_json(const activity::TimeEntry& entry) {
+  return json::sorted(commands::time_entry_json(entry));
+}
 
-Json entries_to_json(std::span<const activity::TimeEntry> entries) { return array_of(entries, entry_to_json); }
+Json entries_to_json(std::span<const activity::TimeEntry> entries) {
+  return array_of(entries, entry_to_json);
+}
 
 std::expected<Json, ApiError> entry_detail_to_json(const activity::EntryDetail& detail) {
   auto value = json::parse_text(commands::write_entry_detail(detail));
@@ -47,9 +53,13 @@ std::expected<Json, ApiError> entry_detail_to_json(const activity::EntryDetail& 
   return json::sorted(*value);
 }
 
-Json project_to_json(const projects::Project& project) { return json::sorted(commands::serialize_project(project)); }
+Json project_to_json(const projects::Project& project) {
+  return json::sorted(commands::serialize_project(project));
+}
 
-Json projects_to_json(std::span<const projects::Project> projects) { return array_of(projects, project_to_json); }
+Json projects_to_json(std::span<const projects::Project> projects) {
+  return array_of(projects, project_to_json);
+}
 
 Json project_stats_to_json(const projects::ProjectStats& s) {
   Json o = Json::object();
@@ -77,7 +87,9 @@ Json project_rules_to_json(std::span<const projects::ProjectRule> rules) {
   });
 }
 
-Json client_to_json(const projects::Client& client) { return json::sorted(commands::serialize_client(client)); }
+Json client_to_json(const projects::Client& client) {
+  return json::sorted(commands::serialize_client(client));
+}
 
 Json clients_to_json(std::span<const projects::Client> clients) { return array_of(clients, client_to_json); }
 

@@ -23,9 +23,11 @@ ApiError no_match(std::string_view kind, std::string_view reference) {
   return ApiError::not_found(fmt::format("no {} matches \"{}\"", kind, reference));
 }
 
-ApiError many_matches(std::string_view kind, std::string_view reference, std::vector<std::string> candidates) {
-  return ApiError::ambiguous(fmt::format("\"{}\" matches more than one {}; be more specific", reference, kind),
-                             std::move(candidates));
+ApiError many_matches(std::string_view kind, std::string_view reference,
+                      std::vector<std::string> candidates) {
+  return ApiError::ambiguous(
+      fmt::format("\"{}\" matches more than one {}; be more specific", reference, kind),
+      std::move(candidates));
 }
 
 bool starts_with(std::string_view name, std::string_view needle) {
@@ -58,7 +60,8 @@ Resolved<std::string> match_by_name(std::string_view kind, std::string_view refe
   if (hits.empty()) return std::unexpected(no_match(kind, reference));
   if (hits.size() == 1) return std::string(id_of(records[hits[0]]));
   std::vector<std::string> candidates;
-  for (std::size_t i : hits) candidates.push_back(fmt::format("{} ({})", name_of(records[i]), id_of(records[i])));
+  for (std::size_t i : hits)
+    candidates.push_back(fmt::format("{} ({})", name_of(records[i]), id_of(records[i])));
   return std::unexpected(many_matches(kind, reference, std::move(candidates)));
 }
 
@@ -73,7 +76,8 @@ Resolved<std::vector<T>> read_catalog(AppState& state, db::Result<std::vector<T>
 }
 
 template <class F>
-Resolved<std::optional<std::string>> resolve_optional(AppState& state, const std::optional<std::string>& reference,
+Resolved<std::optional<std::string>> resolve_optional(AppState& state,
+                                                      const std::optional<std::string>& reference,
                                                       F resolve) {
   if (!reference) return std::optional<std::string>();
   return std::optional<std::string>(TRY(resolve(state, *reference)));
@@ -162,7 +166,8 @@ Resolved<std::string> resolve_entry(AppState& state, std::string_view reference)
   return std::unexpected(many_matches("entry", r, std::move(ids)));
 }
 
-Resolved<std::vector<std::string>> resolve_entries(AppState& state, const std::vector<std::string>& references) {
+Resolved<std::vector<std::string>> resolve_entries(AppState& state,
+                                                   const std::vector<std::string>& references) {
   if (references.empty()) return std::unexpected(ApiError::invalid_argument("name at least one entry"));
   std::vector<std::string> ids;
   for (const auto& reference : references) {

@@ -41,7 +41,8 @@ Resolved<std::optional<std::string>> resolve_optional_category(AppState& state,
 Resolved<std::string> resolve_entry(AppState& state, std::string_view reference);
 // In order, each identifier once (at its first place); an empty list is
 // refused with "name at least one entry".
-Resolved<std::vector<std::string>> resolve_entries(AppState& state, const std::vector<std::string>& references);
+Resolved<std::vector<std::string>> resolve_entries(AppState& state,
+                                                   const std::vector<std::string>& references);
 
 // The category, project and client references resolved ("none" kept), then
 // the range checked: startMs must be below endMs.

@@ -38,7 +38,9 @@ struct RecordingHost : rpc::RpcHost {
   void settings_changed(const settings::Settings& previous, const settings::Settings& next) override {
     settings_change = {previous, next};
   }
-  void after_request(AppState&, const rpc::Request& request) override { after.push_back(request.operation.index()); }
+  void after_request(AppState&, const rpc::Request& request) override {
+    after.push_back(request.operation.index());
+  }
 };
 
 class DispatchTest : public ::testing::Test {

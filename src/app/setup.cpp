@@ -47,7 +47,8 @@ void link_kelo(const fs::path& executable) {
 
   const fs::path temporary = bin / fmt::format(".kelo-{}", getpid());
   unlink(temporary.c_str());
-  if (symlink(fs::absolute(kelo).c_str(), temporary.c_str()) != 0) return link_failed(rpc::os_error_text(errno));
+  if (symlink(fs::absolute(kelo).c_str(), temporary.c_str()) != 0)
+    return link_failed(rpc::os_error_text(errno));
   if (rename(temporary.c_str(), link.c_str()) != 0) {
     const int err = errno;
     unlink(temporary.c_str());
@@ -58,18 +59,21 @@ void link_kelo(const fs::path& executable) {
 std::expected<void, std::string> create_data_dir(const fs::path& data_dir) {
   std::error_code ec;
   if (data_dir.has_parent_path()) fs::create_directories(data_dir.parent_path(), ec);
-  if (ec) return std::unexpected(fmt::format("could not create data dir: {}", rpc::os_error_text(ec.value())));
+  if (ec)
+    return std::unexpected(fmt::format("could not create data dir: {}", rpc::os_error_text(ec.value())));
   if (mkdir(data_dir.c_str(), 0700) != 0 && errno != EEXIST)
     return std::unexpected(fmt::format("could not create data dir: {}", rpc::os_error_text(errno)));
   if (!fs::is_directory(data_dir))
-    return std::unexpected(fmt::format("could not create data dir: {} is not a directory", data_dir.string()));
+    return std::unexpected(
+        fmt::format("could not create data dir: {} is not a directory", data_dir.string()));
   return {};
 }
 
 std::expected<int, std::string> lock_data_dir(const fs::path& data_dir) {
   const fs::path path = data_dir / "app.lock";
   const int fd = open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
-  if (fd < 0) return std::unexpected(fmt::format("could not open {}: {}", path.string(), rpc::os_error_text(errno)));
+  if (fd < 0)
+    return std::unexpected(fmt::format("could not open {}: {}", path.string(), rpc::os_error_text(errno)));
   while (flock(fd, LOCK_EX) != 0) {
     if (errno == EINTR) continue;
     const int err = errno;

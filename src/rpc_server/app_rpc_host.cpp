@@ -43,7 +43,9 @@ std::expected<void, std::string> AppRpcHost::start_focus(const std::optional<std
   return std::unexpected(std::string(kFocusUnavailable));
 }
 
-std::expected<void, std::string> AppRpcHost::stop_focus() { return std::unexpected(std::string(kFocusUnavailable)); }
+std::expected<void, std::string> AppRpcHost::stop_focus() {
+  return std::unexpected(std::string(kFocusUnavailable));
+}
 
 std::optional<json::SortedValue> AppRpcHost::break_status() { return std::nullopt; }
 

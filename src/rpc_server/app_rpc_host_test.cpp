@@ -63,9 +63,9 @@ TEST_F(AppRpcHostTest, SuccessfulChangesEmitTheirEventBeforeTheReply) {
     auto store = app->state().lock_store();
     ASSERT_TRUE(store);
     testing_support::add_entry((*store)->connection, {.id = "0190aaaa-0000-7000-8000-0000000000ab",
-                                                       .started_at = 1000,
-                                                       .ended_at = 2000,
-                                                       .description = "one"});
+                                                      .started_at = 1000,
+                                                      .ended_at = 2000,
+                                                      .description = "one"});
   }
   bool ok = false;
   auto approved = run(op::EntriesApprove{.entries = {"00ab"}}, &ok);

@@ -52,7 +52,8 @@ std::string frame(std::string_view body) {
 }
 
 std::string request(std::string_view operation, int version = 2) {
-  return frame("{\"protocolVersion\":" + std::to_string(version) + ",\"operation\":" + std::string(operation) + "}");
+  return frame("{\"protocolVersion\":" + std::to_string(version) +
+               ",\"operation\":" + std::string(operation) + "}");
 }
 
 // Where one test's hourlark keeps its files.
@@ -60,7 +61,9 @@ struct Home {
   explicit Home(const std::string& extra = "") : home(extra.empty() ? tmp.path() : tmp.path() / extra) {
     fs::create_directories(home);
   }
-  std::string data_dir() const { return (home / "Library/Application Support/com.tamblewick.hourlark").string(); }
+  std::string data_dir() const {
+    return (home / "Library/Application Support/com.tamblewick.hourlark").string();
+  }
   std::string socket_dir() const { return (home / "Library/Caches/com.tamblewick.hourlark/cli").string(); }
   std::string socket_path() const { return socket_dir() + "/" + rpc::socket_name(data_dir()); }
   std::string settings_file() const { return (home / ".config/hourlark/settings.json").string(); }
@@ -86,7 +89,8 @@ class Program {
       for (int fd = 0; fd <= 2; ++fd) posix_spawn_file_actions_addclose(&actions, fd);
     } else {
       posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-      posix_spawn_file_actions_addopen(&actions, 2, stderr_path_.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0600);
+      posix_spawn_file_actions_addopen(&actions, 2, stderr_path_.c_str(), O_WRONLY | O_CREAT | O_APPEND,
+                                       0600);
     }
     char* argv[] = {const_cast<char*>(exe.c_str()), nullptr};
     if (posix_spawn(&pid_, exe.c_str(), &actions, nullptr, argv, envp.data()) != 0) pid_ = -1;
@@ -191,8 +195,9 @@ TEST(HourlarkSocket, HelloAndProtocolCheck) {
   EXPECT_EQ(hello["data"]["dataDir"], fs::weakly_canonical(home.data_dir()).string());
 
   auto old = send_raw(home.socket_path(), request(R"({"kind":"hello"})", 1));
-  EXPECT_EQ(old, R"({"schemaVersion":2,"ok":false,"error":{"code":"INCOMPATIBLE","message":"This Hourlark )"
-                 R"((0.9.12) speaks kelo protocol 2, not 1. Restart or update the app so it matches kelo."}})");
+  EXPECT_EQ(old,
+            R"({"schemaVersion":2,"ok":false,"error":{"code":"INCOMPATIBLE","message":"This Hourlark )"
+            R"((0.9.12) speaks kelo protocol 2, not 1. Restart or update the app so it matches kelo."}})");
 
   struct stat st {};
   ASSERT_EQ(lstat(home.socket_path().c_str(), &st), 0);
@@ -302,8 +307,8 @@ TEST(HourlarkSocket, TooLongSocketPathIsRefusedBeforeAnythingIsCreated) {
   ASSERT_GT(home.socket_path().size(), rpc::kMaxSocketPathBytes);
   Program program(home);
   ASSERT_TRUE(wait_until([&] { return !program.stderr_text().empty(); }));
-  EXPECT_EQ(program.stderr_text(),
-            "kelo endpoint unavailable: the socket path " + home.socket_path() + " is too long for a Unix socket\n");
+  EXPECT_EQ(program.stderr_text(), "kelo endpoint unavailable: the socket path " + home.socket_path() +
+                                       " is too long for a Unix socket\n");
   EXPECT_FALSE(fs::exists(home.home / "Library/Caches"));
   EXPECT_TRUE(program.running());
 }
@@ -336,9 +341,10 @@ TEST(HourlarkSocket, PeerOfAnotherUserIsClosedWithoutReply) {
   const fs::path probe = home.tmp.path() / "rpc_probe";
   fs::copy_file(RPC_PROBE_PATH, probe);
   chmod(probe.c_str(), 0755);
-  const std::string command = std::string("echo '{\"protocolVersion\":2,\"operation\":{\"kind\":\"hello\"}}' | ") +
-                              "setpriv --reuid=65534 --regid=65534 --clear-groups " + probe.string() + " '" +
-                              home.socket_path() + "'";
+  const std::string command =
+      std::string("echo '{\"protocolVersion\":2,\"operation\":{\"kind\":\"hello\"}}' | ") +
+      "setpriv --reuid=65534 --regid=65534 --clear-groups " + probe.string() + " '" + home.socket_path() +
+      "'";
   const int status = std::system(command.c_str());
   ASSERT_TRUE(WIFEXITED(status));
   EXPECT_EQ(WEXITSTATUS(status), 3) << "the other user must get no reply";
@@ -358,9 +364,11 @@ TEST(HourlarkSocket, ReferencesAndChecksThroughTheSocket) {
     return call(home, R"({"kind":"projectShow","project":")" + ref +
                           R"(","rangeStart":0,"rangeEnd":1,"monthStart":0})");
   };
-  EXPECT_EQ(json::dump(show("ac")["error"]),
-            "{\"code\":\"AMBIGUOUS\",\"message\":\"\\\"ac\\\" matches more than one project; be more specific\","
-            "\"candidates\":[\"Acme (" + acme_id + ")\",\"Acme Labs (" + labs_id + ")\"]}");
+  EXPECT_EQ(
+      json::dump(show("ac")["error"]),
+      "{\"code\":\"AMBIGUOUS\",\"message\":\"\\\"ac\\\" matches more than one project; be more specific\","
+      "\"candidates\":[\"Acme (" +
+          acme_id + ")\",\"Acme Labs (" + labs_id + ")\"]}");
   EXPECT_EQ(show("acme")["data"]["project"]["id"], acme_id);
   EXPECT_EQ(call(home, R"({"kind":"entryShow","entry":"abcd1234"})")["error"]["code"], "NOT_FOUND");
 
@@ -382,7 +390,8 @@ TEST(HourlarkSocket, AppQuitRepliesThenExitsAndFreesTheLock) {
   Program program(home);
   start_serving(home, program);
   const auto asked = std::chrono::steady_clock::now();
-  EXPECT_EQ(send_raw(home.socket_path(), request(R"({"kind":"appQuit"})")), R"({"schemaVersion":2,"ok":true,"data":{}})");
+  EXPECT_EQ(send_raw(home.socket_path(), request(R"({"kind":"appQuit"})")),
+            R"({"schemaVersion":2,"ok":true,"data":{}})");
   EXPECT_EQ(program.wait_exit(5s), 0);
   EXPECT_GE(std::chrono::steady_clock::now() - asked, 190ms);
   const int fd = open((home.data_dir() + "/app.lock").c_str(), O_RDWR | O_CLOEXEC);
