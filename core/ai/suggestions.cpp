@@ -6,6 +6,7 @@
 #include <set>
 
 #include "activity/column_read.h"
+#include "util/json_reader.h"
 #include "util/try.h"
 #include "util/unicode.h"
 #include "util/uuid.h"
@@ -20,38 +21,35 @@ namespace {
 
 ordered_json number_or_null(double v) { return std::isfinite(v) ? ordered_json(v) : ordered_json(nullptr); }
 
-// Parses strictly: a duplicate key anywhere makes the text unreadable.
-std::optional<json> parse_without_duplicates(std::string_view text) {
-  bool duplicate = false;
-  std::vector<std::set<std::string>> keys;
-  json::parser_callback_t cb = [&](int, json::parse_event_t event, json& parsed) {
-    switch (event) {
-      case json::parse_event_t::object_start:
-        keys.emplace_back();
-        break;
-      case json::parse_event_t::object_end:
-        if (!keys.empty()) keys.pop_back();
-        break;
-      case json::parse_event_t::key:
-        if (!keys.empty() && !keys.back().insert(parsed.get<std::string>()).second) duplicate = true;
-        break;
-      default:
-        break;
+// True when an object anywhere in `v` names a key twice (the reader keeps both).
+bool has_duplicate_key(const ::json::Value& v) {
+  if (v.is_object()) {
+    std::set<std::string_view> keys;
+    for (auto it = v.begin(); it != v.end(); ++it) {
+      if (!keys.insert(it.key()).second || has_duplicate_key(it.value())) return true;
     }
-    return true;
-  };
-  json value = json::parse(text.begin(), text.end(), cb, /*allow_exceptions=*/false);
-  if (value.is_discarded() || duplicate) return std::nullopt;
-  return value;
+  } else if (v.is_array()) {
+    for (const auto& item : v)
+      if (has_duplicate_key(item)) return true;
+  }
+  return false;
 }
 
-std::optional<std::string> string_member(const json& obj, const char* key) {
+// Reads strictly: text the JSON reader refuses, or a duplicate key anywhere,
+// makes the text unreadable.
+std::optional<::json::Value> parse_without_duplicates(std::string_view text) {
+  auto value = ::json::parse(text);
+  if (!value || has_duplicate_key(*value)) return std::nullopt;
+  return std::move(*value);
+}
+
+std::optional<std::string> string_member(const ::json::Value& obj, const char* key) {
   auto it = obj.find(key);
   if (it == obj.end() || !it->is_string()) return std::nullopt;
   return it->get<std::string>();
 }
 
-std::optional<Signal> read_signal(const json& v) {
+std::optional<Signal> read_signal(const ::json::Value& v) {
   if (!v.is_object()) return std::nullopt;
   auto kind = string_member(v, "kind");
   auto text = string_member(v, "text");
@@ -59,7 +57,7 @@ std::optional<Signal> read_signal(const json& v) {
   return Signal{std::move(*kind), std::move(*text)};
 }
 
-std::optional<Dominant> read_dominant(const json& v) {
+std::optional<Dominant> read_dominant(const ::json::Value& v) {
   if (!v.is_object()) return std::nullopt;
   auto kind = string_member(v, "kind");
   auto key = string_member(v, "key");

@@ -46,6 +46,9 @@ TEST(SuggestionJson, TolerantReading) {
       {R"({"items":[{"kind":"a","text":"b","kind":"c"}]})", {}},  // duplicate inside a signal
       {R"({"dominant":{"kind":"app","key":"k","label":"l","share":"1"}})", {}},
       {R"({"items":[{"kind":"a","text":"b"}]} x)", {}},
+      // A byte-order mark is not white space.
+      {"\xEF\xBB\xBF{\"items\":[{\"kind\":\"a\",\"text\":\"b\"}]}", {}},
+      {R"({"items":[{"kind":"a","text":"b"}],"extra":{"k":1,"k":2}})", {}},  // duplicate in a skipped value
   };
   for (const auto& c : cases) EXPECT_EQ(store::parse_stored_signals(c.text), c.expected) << c.text;
 
@@ -54,6 +57,8 @@ TEST(SuggestionJson, TolerantReading) {
       (std::vector<Alternative>{{std::nullopt, 1}, {"p", 0.5}}));
   EXPECT_TRUE(store::parse_alternatives(R"([{"valueId":"p"}])").empty());
   EXPECT_TRUE(store::parse_alternatives("{}").empty());
+  EXPECT_TRUE(store::parse_alternatives("\xEF\xBB\xBF[{\"confidence\":1}]").empty());
+  EXPECT_TRUE(store::parse_alternatives(R"([{"confidence":1,"confidence":2}])").empty());
 }
 
 TEST(SuggestionJson, Rationale) {
