@@ -30,6 +30,11 @@ std::string wrong_type(const db::Statement& st, int i) {
                      st.column_name(i));
 }
 
+std::unexpected<std::string> out_of_range(const db::Statement& st, int i, std::int64_t v) {
+  return std::unexpected(fmt::format("Integer {} out of range at index {}", v, i) +
+                         (st.column_name(i).empty() ? "" : fmt::format(" ({})", st.column_name(i))));
+}
+
 bool valid_utf8(const std::string& s) {
   size_t i = 0;
   const size_t n = s.size();
@@ -69,9 +74,22 @@ bool valid_utf8(const std::string& s) {
 
 }  // namespace
 
-db::Result<std::string> text(const db::Statement& st, int i) {
+db::Result<std::string> raw_text(const db::Statement& st, int i) {
   if (type_of(st, i) != SQLITE_TEXT) return std::unexpected(wrong_type(st, i));
-  std::string s = st.get_text(i);
+  return st.get_text(i);
+}
+
+db::Result<std::optional<std::string>> optional_raw_text(const db::Statement& st, int i) {
+  if (type_of(st, i) == SQLITE_NULL) return std::optional<std::string>{};
+  auto t = raw_text(st, i);
+  if (!t) return std::unexpected(t.error());
+  return std::optional<std::string>(std::move(*t));
+}
+
+db::Result<std::string> text(const db::Statement& st, int i) {
+  auto t = raw_text(st, i);
+  if (!t) return t;
+  std::string s = std::move(*t);
   if (!valid_utf8(s))
     return std::unexpected(fmt::format("Invalid UTF-8 text at index: {}, name: {}", i, st.column_name(i)));
   return s;
@@ -102,6 +120,18 @@ db::Result<std::optional<std::int64_t>> optional_integer(const db::Statement& st
   return std::optional<std::int64_t>(*v);
 }
 
+db::Result<std::int64_t> unsigned_integer(const db::Statement& st, int i) {
+  auto v = integer(st, i);
+  if (v && *v < 0) return out_of_range(st, i, *v);
+  return v;
+}
+
+db::Result<std::optional<std::int64_t>> optional_unsigned_integer(const db::Statement& st, int i) {
+  auto v = optional_integer(st, i);
+  if (v && *v && **v < 0) return out_of_range(st, i, **v);
+  return v;
+}
+
 db::Result<bool> flag(const db::Statement& st, int i) {
   auto v = integer(st, i);
   if (!v) return std::unexpected(v.error());
@@ -119,6 +149,12 @@ db::Result<std::optional<double>> optional_real(const db::Statement& st, int i) 
   auto v = real(st, i);
   if (!v) return std::unexpected(v.error());
   return std::optional<double>(*v);
+}
+
+db::Result<std::optional<db::Blob>> optional_blob(const db::Statement& st, int i) {
+  if (type_of(st, i) == SQLITE_NULL) return std::optional<db::Blob>{};
+  if (type_of(st, i) != SQLITE_BLOB) return std::unexpected(wrong_type(st, i));
+  return std::optional<db::Blob>(st.get_blob(i));
 }
 
 }  // namespace activity::column

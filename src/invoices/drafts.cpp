@@ -2,11 +2,14 @@
 
 #include <limits>
 
-#include "invoices/columns.h"
+#include "activity/column_read.h"
 #include "util/try.h"
 #include "util/uuid.h"
 
 namespace invoices {
+
+namespace column = activity::column;
+
 namespace {
 
 std::unexpected<std::string> fail(std::string_view message) { return std::unexpected(std::string(message)); }
@@ -100,14 +103,14 @@ db::Result<std::vector<BillableEntry>> query_billable_entries(db::Connection& co
   std::vector<BillableEntry> out;
   while (TRY(st.step())) {
     BillableEntry b;
-    b.entry_id = TRY(columns::text(st, 0));
-    b.project_id = TRY(columns::text(st, 1));
-    b.project_name = TRY(columns::text(st, 2));
-    b.description = TRY(columns::text(st, 3));
-    b.started_at = TRY(columns::unsigned_integer(st, 4));
-    b.ended_at = TRY(columns::unsigned_integer(st, 5));
-    auto rate = TRY(columns::opt_real(st, 6));
-    b.on_this_invoice = TRY(columns::opt_text(st, 7)).has_value();
+    b.entry_id = TRY(column::raw_text(st, 0));
+    b.project_id = TRY(column::raw_text(st, 1));
+    b.project_name = TRY(column::raw_text(st, 2));
+    b.description = TRY(column::raw_text(st, 3));
+    b.started_at = TRY(column::unsigned_integer(st, 4));
+    b.ended_at = TRY(column::unsigned_integer(st, 5));
+    auto rate = TRY(column::optional_real(st, 6));
+    b.on_this_invoice = TRY(column::optional_raw_text(st, 7)).has_value();
     b.quantity_hundredths = quantity_from_duration(b.ended_at - b.started_at);
     if (rate) b.rate_cents = rate_cents_from_dollars(*rate);
     if (b.rate_cents) {

@@ -9,13 +9,16 @@
 #include <fmt/format.h>
 #include <unicode/uchar.h>
 
-#include "invoices/columns.h"
+#include "activity/column_read.h"
 #include "invoices/pdf/render.h"
 #include "invoices/profile.h"
 #include "invoices/text.h"
 #include "util/try.h"
 
 namespace invoices {
+
+namespace column = activity::column;
+
 namespace {
 
 std::unexpected<std::string> save_failed(std::string_view reason) {
@@ -80,7 +83,7 @@ db::Result<PdfBytes> read_invoice_pdf(db::Connection& conn, const std::string& i
   if (!st) return not_found();
   auto row = st->step();
   if (!row || !*row) return not_found();
-  auto pdf = columns::opt_blob(*st, 0);
+  auto pdf = column::optional_blob(*st, 0);
   if (!pdf) return not_found();
   if (!*pdf) return std::unexpected(std::string("This invoice has not been finalized, so it has no PDF"));
   return std::move(**pdf);

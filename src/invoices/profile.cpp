@@ -2,13 +2,16 @@
 
 #include <fmt/format.h>
 
-#include "invoices/columns.h"
+#include "activity/column_read.h"
 #include "invoices/numbering.h"
 #include "invoices/text.h"
 #include "util/try.h"
 #include "util/unicode.h"
 
 namespace invoices {
+
+namespace column = activity::column;
+
 namespace {
 
 std::unexpected<std::string> fail(std::string_view message) { return std::unexpected(std::string(message)); }
@@ -53,14 +56,14 @@ db::Result<InvoiceProfile> read_profile(db::Connection& conn, int year) {
            default_terms_days, logo IS NOT NULL
     FROM invoice_profile WHERE id = 1)sql"));
   if (!TRY(st.step())) return std::unexpected(std::string(db::kNoRows));
-  p.name = TRY(columns::text(st, 0));
-  p.address = TRY(columns::text(st, 1));
-  p.email = TRY(columns::opt_text(st, 2));
-  p.phone = TRY(columns::opt_text(st, 3));
-  p.payment_instructions = TRY(columns::opt_text(st, 4));
-  p.default_notes = TRY(columns::opt_text(st, 5));
-  p.default_terms_days = TRY(columns::integer(st, 6));
-  p.has_logo = TRY(columns::integer(st, 7)) != 0;
+  p.name = TRY(column::raw_text(st, 0));
+  p.address = TRY(column::raw_text(st, 1));
+  p.email = TRY(column::optional_raw_text(st, 2));
+  p.phone = TRY(column::optional_raw_text(st, 3));
+  p.payment_instructions = TRY(column::optional_raw_text(st, 4));
+  p.default_notes = TRY(column::optional_raw_text(st, 5));
+  p.default_terms_days = TRY(column::integer(st, 6));
+  p.has_logo = TRY(column::integer(st, 7)) != 0;
   return p;
 }
 
@@ -108,7 +111,7 @@ db::Result<void> update_profile(db::Connection& conn, const ProfileInput& input,
 db::Result<std::optional<db::Blob>> read_logo(db::Connection& conn) {
   auto st = TRY(conn.query("SELECT logo FROM invoice_profile WHERE id = 1"));
   if (!TRY(st.step())) return std::optional<db::Blob>{};
-  return columns::opt_blob(st, 0);
+  return column::optional_blob(st, 0);
 }
 
 db::Result<void> store_logo(db::Connection& conn, const db::Blob& png, std::int64_t now) {

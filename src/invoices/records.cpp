@@ -1,9 +1,12 @@
 #include "invoices/records.h"
 
-#include "invoices/columns.h"
+#include "activity/column_read.h"
 #include "util/try.h"
 
 namespace invoices {
+
+namespace column = activity::column;
+
 namespace {
 
 // Both invoice queries select these first, so that one reader serves both.
@@ -37,16 +40,16 @@ db::Result<Invoice> load_header(db::Connection& conn, const std::string& id) {
   if (!TRY(st.step())) return std::unexpected(std::string(db::kNoRows));
   Invoice inv;
   static_cast<InvoiceSummary&>(inv) = TRY(read_invoice_summary(st));
-  inv.bill_to_email = TRY(columns::opt_text(st, 12));
-  inv.bill_to_address = TRY(columns::opt_text(st, 13));
-  inv.terms_days = TRY(columns::opt_integer(st, 14));
-  inv.subject = TRY(columns::opt_text(st, 15));
-  inv.notes = TRY(columns::opt_text(st, 16));
-  inv.payment_instructions = TRY(columns::opt_text(st, 17));
-  inv.from_name = TRY(columns::text(st, 18));
-  inv.from_address = TRY(columns::text(st, 19));
-  inv.from_email = TRY(columns::opt_text(st, 20));
-  inv.from_phone = TRY(columns::opt_text(st, 21));
+  inv.bill_to_email = TRY(column::optional_raw_text(st, 12));
+  inv.bill_to_address = TRY(column::optional_raw_text(st, 13));
+  inv.terms_days = TRY(column::optional_integer(st, 14));
+  inv.subject = TRY(column::optional_raw_text(st, 15));
+  inv.notes = TRY(column::optional_raw_text(st, 16));
+  inv.payment_instructions = TRY(column::optional_raw_text(st, 17));
+  inv.from_name = TRY(column::raw_text(st, 18));
+  inv.from_address = TRY(column::raw_text(st, 19));
+  inv.from_email = TRY(column::optional_raw_text(st, 20));
+  inv.from_phone = TRY(column::optional_raw_text(st, 21));
   return inv;
 }
 
@@ -54,34 +57,34 @@ db::Result<Invoice> load_header(db::Connection& conn, const std::string& id) {
 
 db::Result<InvoiceSummary> read_invoice_summary(const db::Statement& row) {
   InvoiceSummary s;
-  s.id = TRY(columns::text(row, 0));
-  s.number = TRY(columns::opt_text(row, 1));
-  s.client_id = TRY(columns::text(row, 2));
-  s.client_name = TRY(columns::text(row, 3));
-  s.status = TRY(columns::text(row, 4));
-  s.currency = TRY(columns::text(row, 5));
-  s.issue_date = TRY(columns::opt_text(row, 6));
-  s.due_date = TRY(columns::opt_text(row, 7));
-  s.total_cents = TRY(columns::integer(row, 8));
-  s.created_at = TRY(columns::unsigned_integer(row, 9));
-  s.issued_at = TRY(columns::opt_unsigned_integer(row, 10));
-  s.paid_at = TRY(columns::opt_unsigned_integer(row, 11));
+  s.id = TRY(column::raw_text(row, 0));
+  s.number = TRY(column::optional_raw_text(row, 1));
+  s.client_id = TRY(column::raw_text(row, 2));
+  s.client_name = TRY(column::raw_text(row, 3));
+  s.status = TRY(column::raw_text(row, 4));
+  s.currency = TRY(column::raw_text(row, 5));
+  s.issue_date = TRY(column::optional_raw_text(row, 6));
+  s.due_date = TRY(column::optional_raw_text(row, 7));
+  s.total_cents = TRY(column::integer(row, 8));
+  s.created_at = TRY(column::unsigned_integer(row, 9));
+  s.issued_at = TRY(column::optional_unsigned_integer(row, 10));
+  s.paid_at = TRY(column::optional_unsigned_integer(row, 11));
   return s;
 }
 
 db::Result<InvoiceLine> read_invoice_line(const db::Statement& row) {
   InvoiceLine l;
-  l.id = TRY(columns::text(row, 0));
-  l.kind = TRY(columns::text(row, 1));
-  l.entry_id = TRY(columns::opt_text(row, 2));
-  l.project_name = TRY(columns::text(row, 3));
-  l.description = TRY(columns::text(row, 4));
-  l.started_at = TRY(columns::opt_unsigned_integer(row, 5));
-  l.ended_at = TRY(columns::opt_unsigned_integer(row, 6));
-  l.quantity_hundredths = TRY(columns::integer(row, 7));
-  l.unit = TRY(columns::text(row, 8));
-  l.rate_cents = TRY(columns::integer(row, 9));
-  l.amount_cents = TRY(columns::integer(row, 10));
+  l.id = TRY(column::raw_text(row, 0));
+  l.kind = TRY(column::raw_text(row, 1));
+  l.entry_id = TRY(column::optional_raw_text(row, 2));
+  l.project_name = TRY(column::raw_text(row, 3));
+  l.description = TRY(column::raw_text(row, 4));
+  l.started_at = TRY(column::optional_unsigned_integer(row, 5));
+  l.ended_at = TRY(column::optional_unsigned_integer(row, 6));
+  l.quantity_hundredths = TRY(column::integer(row, 7));
+  l.unit = TRY(column::raw_text(row, 8));
+  l.rate_cents = TRY(column::integer(row, 9));
+  l.amount_cents = TRY(column::integer(row, 10));
   return l;
 }
 
