@@ -8,6 +8,8 @@
 #include <optional>
 #include <string>
 
+#include "testing/time_zone.h"
+
 namespace kelo_testing {
 
 // Sets an environment variable (or removes it with none) for one scope.
@@ -38,15 +40,6 @@ class ScopedEnv {
   std::optional<std::string> old_;
 };
 
-inline std::int64_t utc_ms(int y, int mo, int d, int h = 0, int mi = 0, int s = 0) {
-  std::tm tm{};
-  tm.tm_year = y - 1900;
-  tm.tm_mon = mo - 1;
-  tm.tm_mday = d;
-  tm.tm_hour = h;
-  tm.tm_min = mi;
-  tm.tm_sec = s;
-  return static_cast<std::int64_t>(timegm(&tm)) * 1000;
-}
+using testing_support::utc_ms;
 
 }  // namespace kelo_testing

@@ -8,28 +8,12 @@
 #include "projects/clients.h"
 #include "projects/project_store.h"
 #include "testing/test_db.h"
+#include "testing/time_zone.h"
 
 namespace projects {
 namespace {
 
-class TimeZone {
- public:
-  explicit TimeZone(const char* tz) {
-    if (const char* old = std::getenv("TZ")) old_ = old;
-    setenv("TZ", tz, 1);
-    tzset();
-  }
-  ~TimeZone() {
-    if (old_)
-      setenv("TZ", old_->c_str(), 1);
-    else
-      unsetenv("TZ");
-    tzset();
-  }
-
- private:
-  std::optional<std::string> old_;
-};
+using testing_support::ScopedTimeZone;
 
 struct CsvCase {
   const char* name;
@@ -114,7 +98,7 @@ TEST(ParseCsvBudget, KindAndValue) {
 
 TEST(ParseCsvDueDate, LocalMidnight) {
   {
-    TimeZone tz("UTC");
+    ScopedTimeZone tz("UTC");
     EXPECT_EQ(parse_csv_due_date("2026-03-31"), 1774915200000);
     EXPECT_EQ(parse_csv_due_date("1970-01-01"), 0);
     for (const char* bad : {"31/03/2026", "2026-02-30", "2026-3-31", "2026-03-31 ", "x2026-03-31", ""}) {
@@ -122,18 +106,18 @@ TEST(ParseCsvDueDate, LocalMidnight) {
     }
   }
   {
-    TimeZone tz("Europe/Berlin");
+    ScopedTimeZone tz("Europe/Berlin");
     EXPECT_EQ(parse_csv_due_date("1970-01-01"), std::nullopt);  // an hour before the epoch
     EXPECT_EQ(parse_csv_due_date("2026-03-31"), 1774915200000 - 2 * 3'600'000);
   }
   {
     // Clocks jumped from 00:00 to 01:00: that midnight never existed.
-    TimeZone tz("America/Sao_Paulo");
+    ScopedTimeZone tz("America/Sao_Paulo");
     EXPECT_EQ(parse_csv_due_date("2018-11-04"), std::nullopt);
   }
   {
     // Clocks went back from 01:00 to 00:00: the first midnight counts.
-    TimeZone tz("America/Havana");
+    ScopedTimeZone tz("America/Havana");
     EXPECT_EQ(parse_csv_due_date("2023-11-05"), 1699156800000);
   }
 }
@@ -176,7 +160,7 @@ TEST_F(CsvImportTest, RefusesFilesWithoutRowsOrNameColumn) {
 }
 
 TEST_F(CsvImportTest, ImportsRowsWithNotesInRowOrder) {
-  TimeZone tz("UTC");
+  ScopedTimeZone tz("UTC");
   NewProject existing;
   existing.name = "Old Site";
   existing.color = "#fff";

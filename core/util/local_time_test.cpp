@@ -7,43 +7,15 @@
 #include <optional>
 #include <string>
 
+#include "testing/time_zone.h"
+
 namespace {
 
+using testing_support::ScopedTimeZone;
+using testing_support::utc_ms;
 using util::LocalDate;
 using util::WallTime;
 using util::Weekday;
-
-// Runs a test in the given time zone and puts the previous one back.
-class ScopedTz {
- public:
-  explicit ScopedTz(const char* tz) {
-    if (const char* old = std::getenv("TZ")) old_ = old;
-    setenv("TZ", tz, 1);
-    tzset();
-  }
-  ~ScopedTz() {
-    if (old_) {
-      setenv("TZ", old_->c_str(), 1);
-    } else {
-      unsetenv("TZ");
-    }
-    tzset();
-  }
-
- private:
-  std::optional<std::string> old_;
-};
-
-// Milliseconds of a UTC wall time, worked out by the C library.
-std::int64_t utc_ms(int y, int mo, int d, int h = 0, int mi = 0) {
-  std::tm tm{};
-  tm.tm_year = y - 1900;
-  tm.tm_mon = mo - 1;
-  tm.tm_mday = d;
-  tm.tm_hour = h;
-  tm.tm_min = mi;
-  return static_cast<std::int64_t>(timegm(&tm)) * 1000;
-}
 
 struct WallCase {
   const char* tz;
@@ -71,7 +43,7 @@ TEST(LocalTime, WallTimesAcrossClockChanges) {
       {"UTC", {1969, 12, 31}, 23, 59, WallTime::kUnique, -60'000, -60'000},
   };
   for (const auto& c : cases) {
-    ScopedTz tz(c.tz);
+    ScopedTimeZone tz(c.tz);
     SCOPED_TRACE(std::string(c.tz) + " " + util::format_date(c.date) + " " + util::format_hhmm(c.hour, c.minute));
     const auto at = util::local_instant(c.date, c.hour, c.minute);
     ASSERT_TRUE(at);
@@ -82,7 +54,7 @@ TEST(LocalTime, WallTimesAcrossClockChanges) {
 }
 
 TEST(LocalTime, InvalidWallTimesAreRefused) {
-  ScopedTz tz("Europe/Berlin");
+  ScopedTimeZone tz("Europe/Berlin");
   EXPECT_FALSE(util::local_instant({2023, 2, 29}, 12, 0));
   EXPECT_FALSE(util::local_instant({2024, 13, 1}, 12, 0));
   EXPECT_FALSE(util::local_instant({2024, 1, 1}, 24, 0));
@@ -126,7 +98,7 @@ TEST(LocalTime, DayStartsFollowTheLocalCalendar) {
       {"UTC", -1, utc_ms(1969, 12, 31), 0},
   };
   for (const auto& c : cases) {
-    ScopedTz tz(c.tz);
+    ScopedTimeZone tz(c.tz);
     SCOPED_TRACE(std::string(c.tz) + " at " + std::to_string(c.at));
     EXPECT_EQ(util::local_day_start(c.at), c.start);
     EXPECT_EQ(util::next_local_day_start(c.at), c.next);
@@ -136,7 +108,7 @@ TEST(LocalTime, DayStartsFollowTheLocalCalendar) {
 }
 
 TEST(LocalTime, DateTimeOfAnInstant) {
-  ScopedTz tz("America/Sao_Paulo");
+  ScopedTimeZone tz("America/Sao_Paulo");
   // 01:00 -02 on the day whose midnight was skipped, a Sunday.
   auto dt = util::local_date_time(utc_ms(2018, 11, 4, 3) + 59'999);
   ASSERT_TRUE(dt);
@@ -149,7 +121,7 @@ TEST(LocalTime, DateTimeOfAnInstant) {
   EXPECT_EQ(dt->utc_offset_s, -2 * 3600);
   EXPECT_EQ(util::local_date(utc_ms(2018, 11, 4, 2, 59)), (LocalDate{2018, 11, 3}));
 
-  ScopedTz utc("UTC");
+  ScopedTimeZone utc("UTC");
   dt = util::local_date_time(-1);
   ASSERT_TRUE(dt);
   EXPECT_EQ(dt->date, (LocalDate{1969, 12, 31}));

@@ -4,9 +4,12 @@
 
 #include <cstdlib>
 #include <ctime>
+#include "testing/time_zone.h"
 
 namespace invoices::pdf {
 namespace {
+
+using testing_support::ScopedTimeZone;
 
 Invoice sample() {
   Invoice inv;
@@ -19,26 +22,6 @@ Invoice sample() {
   inv.total_cents = 100;
   return inv;
 }
-
-// Runs with TZ set for the test's length.
-class ZoneGuard {
- public:
-  explicit ZoneGuard(const char* zone) {
-    if (const char* old = std::getenv("TZ")) old_ = old;
-    setenv("TZ", zone, 1);
-    tzset();
-  }
-  ~ZoneGuard() {
-    if (old_)
-      setenv("TZ", old_->c_str(), 1);
-    else
-      unsetenv("TZ");
-    tzset();
-  }
-
- private:
-  std::optional<std::string> old_;
-};
 
 TEST(BlockLines, SplitsTrimsAndDropsEmptyLines) {
   EXPECT_EQ(block_lines(std::nullopt), std::vector<std::string>{});
@@ -87,7 +70,7 @@ TEST(PreparePrintable, FillsPlaceholdersForAnEmptyFromBlock) {
 }
 
 TEST(PreparePrintable, TimeLinesGetTheirProjectAndLocalStartDate) {
-  ZoneGuard zone("America/Los_Angeles");
+  ScopedTimeZone zone("America/Los_Angeles");
   Invoice inv = sample();
   InvoiceLine time;
   time.kind = "time";
