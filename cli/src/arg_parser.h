@@ -1,4 +1,4 @@
-// The argument parser driven by a command tree (command_spec.h): matches the
+// The argument parser driven by a command tree (command_decl.h): matches the
 // process arguments against the tree and yields typed matches, a help or
 // version text, or a usage error with its full text. Also writes the help
 // texts. Pure functions; any thread.
@@ -11,7 +11,7 @@
 #include <string_view>
 #include <vector>
 
-#include "command_spec.h"
+#include "command_decl.h"
 
 namespace kelo {
 

@@ -3,7 +3,7 @@
 // fail. Any thread.
 #pragma once
 
-#include "command_spec.h"
+#include "command_decl.h"
 
 namespace kelo {
 

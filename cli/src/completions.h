@@ -6,7 +6,7 @@
 
 #include <string>
 
-#include "command_spec.h"
+#include "command_decl.h"
 #include "word_lists.h"
 
 namespace kelo {
