@@ -1,5 +1,7 @@
 #include "rpc/framing.h"
 
+#include "util/os_error.h"
+
 #include <errno.h>
 #include <string.h>
 #include <sys/socket.h>
@@ -11,11 +13,7 @@
 
 namespace rpc {
 
-std::string os_error_text(int err) {
-  char buf[256];
-  const char* text = strerror_r(err, buf, sizeof buf);
-  return fmt::format("{} (os error {})", text, err);
-}
+std::string os_error_text(int err) { return util::os_error_text(err); }
 
 std::expected<void, std::string> set_timeouts(int fd, int seconds) {
   timeval tv{};

@@ -1,7 +1,6 @@
 #include "rpc/socket_path.h"
 
 #include <limits.h>
-#include <pwd.h>
 #include <stdlib.h>
 #include <unistd.h>
 
@@ -9,6 +8,7 @@
 
 #include <vector>
 
+#include "settings/paths.h"
 #include "util/fnv.h"
 
 namespace rpc {
@@ -59,27 +59,16 @@ std::string socket_hash_path(const std::string& data_dir) {
   return abs;
 }
 
-std::optional<std::string> home_dir() {
-  if (const char* h = getenv("HOME"); h != nullptr && *h != '\0') return std::string(h);
-  passwd pw{};
-  passwd* result = nullptr;
-  std::vector<char> buf(16384);
-  if (getpwuid_r(getuid(), &pw, buf.data(), buf.size(), &result) == 0 && result != nullptr &&
-      result->pw_dir != nullptr && *result->pw_dir != '\0')
-    return std::string(result->pw_dir);
-  return std::nullopt;
-}
-
 std::string socket_name(const std::string& data_dir) {
   return "v2-" + util::hex16(util::fnv1a64(socket_hash_path(data_dir))) + ".sock";
 }
 
 std::expected<SocketPaths, std::string> socket_paths(const std::string& data_dir) {
   std::string name = socket_name(data_dir);
-  auto home = home_dir();
-  if (!home) return std::unexpected(std::string("no home directory for the app's socket"));
+  auto dir = settings::socket_dir();
+  if (!dir) return std::unexpected(std::string("no home directory for the app's socket"));
   SocketPaths p;
-  p.dir = *home + "/Library/Caches/com.tamblewick.hourlark/cli";
+  p.dir = dir->string();
   p.path = p.dir + "/" + name;
   return p;
 }

@@ -16,10 +16,6 @@ inline constexpr std::size_t kMaxSocketPathBytes = 103;
 // resolved with realpath when that succeeds.
 std::string socket_hash_path(const std::string& data_dir);
 
-// HOME when set and not empty, else the user database's home of the real
-// user; none when neither gives one.
-std::optional<std::string> home_dir();
-
 // "v2-" + 16 lower-case hex digits of FNV-1a 64 of the hashed path + ".sock".
 std::string socket_name(const std::string& data_dir);
 

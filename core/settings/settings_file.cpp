@@ -12,15 +12,12 @@
 #include <chrono>
 #include <vector>
 
+#include "util/os_error.h"
+
 namespace settings {
 namespace {
 
-// A failed system call as "{description} (os error {n})".
-std::string os_error(int err) {
-  char buf[256];
-  const char* text = strerror_r(err, buf, sizeof buf);
-  return fmt::format("{} (os error {})", text, err);
-}
+using util::os_error_text;
 
 class Fd {
  public:
@@ -89,7 +86,7 @@ std::expected<void, std::string> replace_file(const std::filesystem::path& path,
   std::vector<char> name(tmp.begin(), tmp.end());
   name.push_back('\0');
   Fd fd(::mkostemps(name.data(), static_cast<int>(suffix.size()), O_CLOEXEC));
-  if (fd.get() < 0) return std::unexpected("could not write settings: " + os_error(errno));
+  if (fd.get() < 0) return std::unexpected("could not write settings: " + os_error_text(errno));
   const char* tmp_path = name.data();
 
   int err = write_all(fd.get(), text);
@@ -97,12 +94,12 @@ std::expected<void, std::string> replace_file(const std::filesystem::path& path,
   if (int close_err = fd.close(); err == 0) err = close_err;
   if (err != 0) {
     ::unlink(tmp_path);
-    return std::unexpected("could not write settings: " + os_error(err));
+    return std::unexpected("could not write settings: " + os_error_text(err));
   }
   if (::rename(tmp_path, path.c_str()) != 0) {
     err = errno;
     ::unlink(tmp_path);
-    return std::unexpected("could not replace settings: " + os_error(err));
+    return std::unexpected("could not replace settings: " + os_error_text(err));
   }
   // Make the rename itself durable; the file is already in place if this
   // fails, so it is not an error.
@@ -117,7 +114,7 @@ std::expected<void, std::string> replace_file(const std::filesystem::path& path,
 std::expected<SettingsFile, std::string> SettingsFile::load(const std::filesystem::path& config_dir) {
   std::error_code ec;
   std::filesystem::create_directories(config_dir, ec);
-  if (ec) return std::unexpected("could not create config dir: " + os_error(ec.value()));
+  if (ec) return std::unexpected("could not create config dir: " + os_error_text(ec.value()));
 
   std::filesystem::path path = config_dir / "settings.json";
   Settings settings;

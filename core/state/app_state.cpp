@@ -9,27 +9,24 @@
 #include "activity/schema.h"
 #include "settings/paths.h"
 #include "util/try.h"
+#include "util/os_error.h"
 
 namespace {
 
-std::string os_error(int err) {
-  char buf[256];
-  const char* text = strerror_r(err, buf, sizeof buf);
-  return fmt::format("{} (os error {})", text, err);
-}
+using util::os_error_text;
 
 // The data directory itself is private to the user; missing parents are
 // created with the usual permissions.
 std::expected<void, std::string> create_data_dir(const std::filesystem::path& data_dir) {
   std::error_code ec;
   if (data_dir.has_parent_path() && !std::filesystem::create_directories(data_dir.parent_path(), ec) && ec) {
-    return std::unexpected(fmt::format("could not create data dir: {}", os_error(ec.value())));
+    return std::unexpected(fmt::format("could not create data dir: {}", os_error_text(ec.value())));
   }
   if (::mkdir(data_dir.c_str(), 0700) != 0) {
     const int err = errno;
     struct stat st {};
     if (err != EEXIST || ::stat(data_dir.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) {
-      return std::unexpected(fmt::format("could not create data dir: {}", os_error(err)));
+      return std::unexpected(fmt::format("could not create data dir: {}", os_error_text(err)));
     }
   }
   return {};

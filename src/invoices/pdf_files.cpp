@@ -13,6 +13,7 @@
 #include "invoices/pdf/render.h"
 #include "invoices/profile.h"
 #include "invoices/text.h"
+#include "util/os_error.h"
 #include "util/try.h"
 
 namespace invoices {
@@ -25,7 +26,7 @@ std::unexpected<std::string> save_failed(std::string_view reason) {
   return std::unexpected(fmt::format("Could not save the PDF: {}", reason));
 }
 
-std::string errno_text(int err) { return fmt::format("{} (os error {})", std::strerror(err), err); }
+using util::os_error_text;
 
 // Letters and digits stay; every run of anything else becomes one "-", with
 // none at either end; at most 40 characters.
@@ -109,7 +110,7 @@ std::expected<std::filesystem::path, std::string> write_export_file(std::filesys
     ::unlink(temp.c_str());
     fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600);
   }
-  if (fd < 0) return save_failed(errno_text(errno));
+  if (fd < 0) return save_failed(os_error_text(errno));
 
   int err = 0;
   bool ok = write_all(fd, bytes, err);
@@ -123,12 +124,12 @@ std::expected<std::filesystem::path, std::string> write_export_file(std::filesys
   }
   if (!ok) {
     ::unlink(temp.c_str());
-    return save_failed(errno_text(err));
+    return save_failed(os_error_text(err));
   }
   if (::rename(temp.c_str(), target.c_str()) != 0) {
     err = errno;
     ::unlink(temp.c_str());
-    return save_failed(errno_text(err));
+    return save_failed(os_error_text(err));
   }
   return target;
 }
