@@ -28,6 +28,11 @@ function strictPolicy(): Plugin {
   };
 }
 
+// Tests run in one fixed zone and locale, so that local-day arithmetic and
+// English labels are the same on every machine.
+process.env.TZ = 'Europe/Berlin';
+process.env.LC_ALL = 'en_US.UTF-8';
+
 // Every asset is addressed relative to the page, because the program serves
 // the bundle from its own scheme, never from a server root.
 export default defineConfig({
@@ -50,7 +55,12 @@ export default defineConfig({
     },
   },
   test: {
-    environment: 'jsdom',
+    // Pure helpers run in plain Node; components (and the page scripts) in jsdom.
+    environment: 'node',
+    environmentMatchGlobs: [
+      ['src/**/*.test.tsx', 'jsdom'],
+      ['src/foundation/prepaint.test.ts', 'jsdom'],
+    ],
     globals: true,
     setupFiles: ['./src/test/setup.ts'],
     restoreMocks: true,

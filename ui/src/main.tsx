@@ -1,9 +1,21 @@
 import { StrictMode } from 'react';
 import { createRoot } from 'react-dom/client';
 import './foundation/theme.css';
+import { windowLabel } from './foundation/bridge';
+import { rootClassFor, rootFor } from './foundation/Root';
 
-createRoot(document.getElementById('root')!).render(
-  <StrictMode>
-    <div className="p-4 text-fg">Hourlark</div>
-  </StrictMode>,
-);
+async function start() {
+  // Outside the program (the dev server) a stand-in answers the commands.
+  if ((import.meta.env.DEV || import.meta.env.MODE === 'mock') && !window.__hourlark) await import('./dev/devBridge').then((m) => m.installDevBridge());
+  const label = windowLabel();
+  const cls = rootClassFor(label);
+  if (cls) document.documentElement.classList.add(cls);
+  const Root = rootFor(label);
+  createRoot(document.getElementById('root')!).render(
+    <StrictMode>
+      <Root />
+    </StrictMode>,
+  );
+}
+
+void start();

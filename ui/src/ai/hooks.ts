@@ -1,0 +1,96 @@
+// The suggestion engine's status, metrics and energy summary as the screens keep them.
+import { useCallback, useEffect, useRef, useState } from 'react';
+import { errorText } from '../foundation/bridge';
+import { ai_metrics, ai_status, get_energy_summary, reset_energy_history } from '../foundation/commands';
+import type { AiStatus } from '../foundation/types';
+import { useAppEvent } from '../foundation/useAppEvent';
+
+export function useAiStatus(): AiStatus | null {
+  const [status, setStatus] = useState<AiStatus | null>(null);
+  useEffect(() => {
+    let alive = true;
+    ai_status().then(
+      (s) => alive && setStatus(s),
+      () => undefined,
+    );
+    return () => {
+      alive = false;
+    };
+  }, []);
+  useAppEvent<AiStatus>('ai-status-changed', setStatus);
+  return status;
+}
+
+const RELOAD_DELAY_MS = 400;
+
+/** Metrics for a window of days; reloads 400 ms after the last of a burst of changes. */
+export function useAiMetrics(days: number) {
+  const [metrics, setMetrics] = useState<unknown>(null);
+  const [error, setError] = useState<string | null>(null);
+  const request = useRef(0);
+  const timer = useRef<ReturnType<typeof setTimeout> | undefined>(undefined);
+  const load = useCallback(() => {
+    const mine = ++request.current;
+    ai_metrics(days).then(
+      (m) => {
+        if (mine !== request.current) return;
+        setMetrics(m);
+        setError(null);
+      },
+      (e) => mine === request.current && setError(errorText(e)),
+    );
+  }, [days]);
+  useEffect(() => {
+    load();
+    return () => {
+      request.current++;
+      clearTimeout(timer.current);
+    };
+  }, [load]);
+  const later = () => {
+    clearTimeout(timer.current);
+    timer.current = setTimeout(load, RELOAD_DELAY_MS);
+  };
+  useAppEvent('entries-changed', later);
+  useAppEvent('ai-status-changed', later);
+  const adopt = useCallback((m: unknown) => {
+    request.current++;
+    setMetrics(m);
+    setError(null);
+  }, []);
+  return { metrics, error, adopt };
+}
+
+interface EnergySummary {
+  windowDays: number;
+  [key: string]: unknown;
+}
+
+export function useEnergySummary(days = 7) {
+  const [summary, setSummary] = useState<EnergySummary | null>(null);
+  const [error, setError] = useState<string | null>(null);
+  const [loading, setLoading] = useState(false);
+  const refresh = useCallback(() => {
+    setLoading(true);
+    get_energy_summary(days)
+      .then(
+        (s) => {
+          setSummary(s as EnergySummary);
+          setError(null);
+        },
+        (e) => setError(errorText(e)),
+      )
+      .finally(() => setLoading(false));
+  }, [days]);
+  useEffect(refresh, [refresh]);
+  useAppEvent<EnergySummary>('energy-changed', (s) => (s?.windowDays === days ? setSummary(s) : refresh()));
+  const resetHistory = useCallback(async () => {
+    try {
+      setSummary((await reset_energy_history()) as EnergySummary);
+    } catch (e) {
+      setError(errorText(e));
+      throw e;
+    }
+  }, []);
+  return { summary, error, loading, refresh, resetHistory, adopt: setSummary };
+}

@@ -1,0 +1,243 @@
+// The program's JSON records as the interface receives them. Field names and
+// shapes mirror the program's replies; only what the screens read is typed
+// precisely, the rest stays open.
+
+export type ThemeWord = 'system' | 'light' | 'dark';
+export type ShapeWord = 'rounded' | 'sharper';
+export type SizeMode = 'compact' | 'normal' | 'relaxed' | 'veryRelaxed';
+export type AccentKey = 'green' | 'blue' | 'purple' | 'orange';
+export type CloseBehavior = 'hide' | 'quit';
+export type AiSuggest = 'category' | 'categoryProject';
+export type NotificationPlacement = 'topLeft' | 'topRight' | 'topCenter' | 'bottomLeft' | 'bottomRight';
+
+export interface DayHours {
+  enabled: boolean;
+  start: string;
+  end: string;
+}
+
+export const WEEKDAY_FIELDS = [
+  'monday',
+  'tuesday',
+  'wednesday',
+  'thursday',
+  'friday',
+  'saturday',
+  'sunday',
+] as const;
+export type WeekdayField = (typeof WEEKDAY_FIELDS)[number];
+
+export interface TrackingHours extends Record<WeekdayField, DayHours> {
+  enabled: boolean;
+  perDay: boolean;
+  defaultStart: string;
+  defaultEnd: string;
+}
+
+export const WEEKDAY_KEYS = ['mon', 'tue', 'wed', 'thu', 'fri', 'sat', 'sun'] as const;
+export type WeekdayKey = (typeof WEEKDAY_KEYS)[number];
+export type ScheduleDays = Record<WeekdayKey, boolean>;
+
+export interface BreakSchedule {
+  id: string;
+  label: string;
+  at: string;
+  minutes: number;
+  days: ScheduleDays;
+  enabled: boolean;
+}
+
+export interface BreakSettings {
+  enabled: boolean;
+  workMinutes: number;
+  breakMinutes: number;
+  snoozeMinutes: number;
+  message: string;
+  pauseStopwatches: boolean;
+  chime: boolean;
+  schedules: BreakSchedule[];
+}
+
+export interface StopwatchReminder {
+  enabled: boolean;
+  afterMinutes: number;
+}
+
+export interface Settings {
+  theme: ThemeWord;
+  accent: AccentKey;
+  shape: ShapeWord;
+  sizeMode: SizeMode;
+  closeBehavior: CloseBehavior;
+  trayEnabled: boolean;
+  retentionDays: number;
+  aiSuggest: AiSuggest;
+  autoAccept: boolean;
+  autoAcceptPercent: number;
+  aiCustomPrompt: string;
+  weeklyTargetHours: number;
+  trackingHours: TrackingHours;
+  breaks: BreakSettings;
+  stopwatchReminder: StopwatchReminder;
+  notificationPlacement: NotificationPlacement;
+}
+
+export interface StoragePaths {
+  configFile: string;
+  dataDir: string;
+  databaseFile: string;
+}
+
+export type LaunchAtLoginState = 'enabled' | 'disabled' | 'requiresApproval' | 'unsupported';
+
+export interface Permission {
+  id: string;
+  name: string;
+  description: string;
+  required: boolean;
+  granted: boolean;
+  settingsUrl: string;
+}
+
+export type UpdatePhase =
+  | { kind: 'idle' }
+  | { kind: 'checking' }
+  | { kind: 'downloading'; downloaded: number; total: number | null }
+  | { kind: 'installing' };
+
+export interface ReleaseNote {
+  version: string;
+  publishedAt?: string | null;
+  notes: string;
+}
+
+export interface UpdateStatus {
+  phase: UpdatePhase;
+  currentVersion: string;
+  available?: { version: string; releases: ReleaseNote[] } | null;
+  error?: string | null;
+}
+
+export interface BreakInfo {
+  id?: string;
+  label: string;
+  source?: string;
+  startedAt: number;
+  plannedMs: number;
+  endedAt?: number | null;
+  [key: string]: unknown;
+}
+
+export interface BreakState {
+  phase: string;
+  reminder: unknown | null;
+  current: BreakInfo | null;
+  next: unknown | null;
+  pausedUntil: number | null;
+  snoozedUntil: number | null;
+  stopwatch: unknown | null;
+}
+
+export interface BreakRecord {
+  id: string;
+  source: 'manual' | 'interval' | 'scheduled' | 'idle' | string;
+  status: string;
+  startedAt?: number | null;
+  endedAt?: number | null;
+  dueAt?: number | null;
+  [key: string]: unknown;
+}
+
+export interface Segment {
+  id: string;
+  app: string;
+  title: string;
+  kind: 'activity' | 'focus' | 'break' | string;
+  label: string | null;
+  startedAt: number;
+  endedAt: number | null;
+  reviewed: boolean;
+  appId: string | null;
+  bundleId: string | null;
+  url: string | null;
+  domain: string | null;
+  entryId: string | null;
+}
+
+/** Reply of activity_snapshot and payload of "activity-tick" / "activity-changed". */
+export interface ActivitySnapshot {
+  current: Segment | null;
+  segments?: Segment[];
+  trackedMs?: number;
+  focusMs?: number;
+  breakMs?: number;
+  unreviewed?: number;
+  idleMs?: number;
+  idleThresholdMs?: number;
+  captureEnabled: boolean;
+  inTrackingHours?: boolean;
+  trackingActive?: boolean;
+}
+
+export type EntryStoredStatus = 'pending' | 'approved' | 'processing' | 'building' | 'rejected' | string;
+
+export interface EntryAiState {
+  state?: 'queued' | 'running' | 'failed' | 'done' | string;
+  categoryConfidence?: number;
+  projectConfidence?: number;
+}
+
+export interface TimeEntry {
+  id: string;
+  startedAt: number;
+  endedAt: number;
+  description: string;
+  categoryId: string | null;
+  projectId: string | null;
+  status: EntryStoredStatus;
+  approvedBy: string | null;
+  source: string;
+  billable: boolean;
+  invoiceId: string | null;
+  createdAt: number;
+  updatedAt: number;
+  deletedAt: number | null;
+  descriptionOrigin: string;
+  ai?: EntryAiState;
+  dominantApp?: string;
+}
+
+export interface Category {
+  id: string;
+  name: string;
+  color?: string | null;
+  countsAsWork?: boolean;
+  [key: string]: unknown;
+}
+
+export interface Project {
+  id: string;
+  name: string;
+  clientId?: string | null;
+  [key: string]: unknown;
+}
+
+export interface Client {
+  id: string;
+  name: string;
+  [key: string]: unknown;
+}
+
+export interface AiStatus {
+  engine?: string;
+  calibrated?: boolean;
+  outcomes?: number;
+  reason?: string | null;
+  retrain?: string | null;
+  retrainNote?: string | null;
+  sidecar?: string;
+  [key: string]: unknown;
+}
+
+/** A reply the interface does not read field by field yet. */
+export type JsonValue = unknown;

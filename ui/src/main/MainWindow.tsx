@@ -1,0 +1,162 @@
+import { useCallback, useMemo, useState } from 'react';
+import { useBreakState, useMediaQuery, useUpdateStatus } from '../foundation/hooks';
+import { isMac } from '../foundation/platform';
+import { SettingsProvider } from '../foundation/settings';
+import { readStored, STORAGE_KEYS, writeStored } from '../foundation/storage';
+import { useAppEvent } from '../foundation/useAppEvent';
+import { ErrorBanner } from '../shared/controls/basic';
+import { Tooltip } from '../shared/controls/Tooltip';
+import { bucketOf, dayKey } from '../shared/dates';
+import { Icon } from './Icon';
+import { NavigationContext, type Navigation } from './navigation';
+import * as history from './routes';
+import { SCREENS } from './screens';
+import { Sidebar } from './Sidebar';
+import { StatusPill } from './StatusPill';
+import { Toast, useToast } from './Toast';
+import { usePendingCount, useTracking } from './useTracking';
+import { useWindowKeys } from './useUndoKeys';
+
+export const NARROW_QUERY = '(max-width: 959px)';
+
+/** The stored choice, else collapsed on narrow windows. */
+function useSidebarCollapsed(): [boolean, (c: boolean) => void] {
+  const narrow = useMediaQuery(NARROW_QUERY);
+  const [stored, setStored] = useState(() => readStored(STORAGE_KEYS.sidebarCollapsed));
+  const collapsed = stored === null ? narrow : stored === '1';
+  const set = (c: boolean) => {
+    const word = c ? '1' : '0';
+    writeStored(STORAGE_KEYS.sidebarCollapsed, word);
+    setStored(word);
+  };
+  return [collapsed, set];
+}
+
+function TitleBar({
+  canBack,
+  canForward,
+  onBack,
+  onForward,
+  collapsed,
+  onToggleSidebar,
+}: {
+  canBack: boolean;
+  canForward: boolean;
+  onBack: () => void;
+  onForward: () => void;
+  collapsed: boolean;
+  onToggleSidebar: () => void;
+}) {
+  const btn = 'rounded p-1 text-fg-soft hover:bg-surface hover:text-fg-strong disabled:opacity-30 disabled:hover:bg-transparent';
+  const sidebarTip = collapsed ? 'Expand sidebar' : 'Collapse sidebar';
+  return (
+    <div className={`relative flex h-10 shrink-0 items-center gap-1 border-b border-line bg-bar px-2 ${isMac ? 'pl-[84px]' : ''}`}>
+      <Tooltip text={sidebarTip}>
+        <button type="button" aria-label={sidebarTip} className={btn} onClick={onToggleSidebar}>
+          <Icon name="sidebar" />
+        </button>
+      </Tooltip>
+      <Tooltip text="Back">
+        <button type="button" aria-label="Back" className={btn} disabled={!canBack} onClick={onBack}>
+          <Icon name="back" />
+        </button>
+      </Tooltip>
+      <Tooltip text="Forward">
+        <button type="button" aria-label="Forward" className={btn} disabled={!canForward} onClick={onForward}>
+          <Icon name="forward" />
+        </button>
+      </Tooltip>
+      <div className="pointer-events-none absolute inset-x-0 text-center text-xs font-semibold tracking-wide text-fg-muted">
+        Hourlark
+      </div>
+    </div>
+  );
+}
+
+function MainShell() {
+  const [h, setH] = useState(() => history.initialHistory());
+  const [calendarMount, setCalendarMount] = useState(0);
+  const [revealTimerId, setRevealTimerId] = useState<string | null>(null);
+  const [settingsReveal, setSettingsReveal] = useState(0);
+  const [collapsed, setCollapsed] = useSidebarCollapsed();
+  const tracking = useTracking();
+  const pending = usePendingCount();
+  const { state: breaks, now } = useBreakState();
+  const update = useUpdateStatus();
+  const { toast, show } = useToast();
+
+  const route = history.currentRoute(h);
+  const navigate = useCallback((r: history.Route) => setH((cur) => history.navigate(cur, r)), []);
+  const replace = useCallback((r: history.Route) => setH((cur) => history.replace(cur, r)), []);
+  const openSettings = useCallback(() => navigate({ name: 'settings' }), [navigate]);
+  const undoError = useWindowKeys(show, openSettings);
+
+  useAppEvent('open-review', () => {
+    navigate({ name: 'calendar', scale: 'day', date: dayKey(bucketOf(Date.now())), review: true });
+    setCalendarMount((n) => n + 1);
+  });
+  useAppEvent<string>('open-timer', (id) => {
+    setRevealTimerId(id);
+    navigate({ name: 'timers' });
+  });
+  useAppEvent('open-break-settings', () => navigate({ name: 'settings', section: 'notifications' }));
+
+  const openUpdates = () => {
+    const reveal = settingsReveal + 1;
+    setSettingsReveal(reveal);
+    navigate({ name: 'settings', section: 'updates', reveal });
+  };
+
+  const nav: Navigation = useMemo(
+    () => ({ route, navigate, replace, revealTimerId }),
+    [route, navigate, replace, revealTimerId],
+  );
+  const Screen = SCREENS[route.name];
+
+  return (
+    <NavigationContext.Provider value={nav}>
+      <div className="flex h-full flex-col">
+        <TitleBar
+          canBack={h.cursor > 0}
+          canForward={h.cursor < h.routes.length - 1}
+          onBack={() => setH((cur) => history.step(cur, -1))}
+          onForward={() => setH((cur) => history.step(cur, 1))}
+          collapsed={collapsed}
+          onToggleSidebar={() => setCollapsed(!collapsed)}
+        />
+        {undoError && (
+          <div className="px-3 pt-2">
+            <ErrorBanner text={undoError} />
+          </div>
+        )}
+        <div className="flex min-h-0 flex-1">
+          <Sidebar
+            collapsed={collapsed}
+            current={route.name}
+            onNavigate={(name) => navigate({ name })}
+            pendingCount={pending}
+            updateVersion={update?.available?.version ?? null}
+            onUpdate={openUpdates}
+            settingsActive={route.name === 'settings'}
+            onSettings={openSettings}
+            footer={
+              <StatusPill tracking={tracking} breaks={breaks} now={now} collapsed={collapsed} onToggle={tracking.toggle} />
+            }
+          />
+          <main className="min-w-0 flex-1 overflow-hidden" data-route={route.name}>
+            <Screen key={route.name === 'calendar' ? `calendar-${calendarMount}` : route.name} route={route} />
+          </main>
+        </div>
+        {toast && <Toast key={toast.id} text={toast.text} />}
+      </div>
+    </NavigationContext.Provider>
+  );
+}
+
+export function MainWindow() {
+  return (
+    <SettingsProvider>
+      <MainShell />
+    </SettingsProvider>
+  );
+}

@@ -1,0 +1,35 @@
+// Which component shows which route. A screen's own area replaces its
+// placeholder here with one line: `name: YourScreen`.
+import type { ComponentType } from 'react';
+import { SettingsScreen } from '../settings/SettingsScreen';
+import type { Route, RouteName } from './routes';
+
+export interface ScreenProps {
+  route: Route;
+}
+
+function placeholder(title: string): ComponentType<ScreenProps> {
+  function Placeholder() {
+    return (
+      <div className="flex h-full flex-col items-center justify-center gap-2 text-center">
+        <h1 className="text-lg font-semibold text-fg-strong">{title}</h1>
+        <p className="text-sm text-fg-soft">This screen is not available yet.</p>
+      </div>
+    );
+  }
+  Placeholder.displayName = `${title}Placeholder`;
+  return Placeholder;
+}
+
+export const SCREENS: Record<RouteName, ComponentType<ScreenProps>> = {
+  calendar: placeholder('Calendar'),
+  timesheet: placeholder('My Timesheet'),
+  timers: placeholder('Stopwatches'),
+  apps: placeholder('Apps'),
+  entries: placeholder('Time Entries'),
+  timesheets: placeholder('Timesheets'),
+  projects: placeholder('Projects'),
+  clients: placeholder('Clients'),
+  invoices: placeholder('Invoices'),
+  settings: SettingsScreen,
+};

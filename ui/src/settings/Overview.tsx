@@ -1,0 +1,121 @@
+import { useEffect, useState } from 'react';
+import { errorText } from '../foundation/bridge';
+import { check_for_updates, check_permissions, install_update, open_external } from '../foundation/commands';
+import type { Permission, UpdateStatus } from '../foundation/types';
+import { shortDate } from '../shared/format';
+import { useWindowFocus } from './useWindowFocus';
+import { Badge, buttonClass, accentButtonClass, Group, Row, Section } from './rows';
+import { cleanNotes } from './sections';
+
+/** Only addresses this computer's opener can show get a button. */
+const openable = (url: string) => url !== '' && !url.startsWith('x-apple');
+
+function Permissions({ onError }: { onError: (e: string | null) => void }) {
+  const [list, setList] = useState<Permission[] | null>(null);
+  const load = () => {
+    check_permissions().then(setList, (e) => onError(errorText(e)));
+  };
+  useEffect(load, []);
+  useWindowFocus(load);
+  if (list === null) return <p className="text-sm text-fg-soft">Checking permissions…</p>;
+  if (list.length === 0) return null;
+  return (
+    <Group title="Permissions">
+      {list.map((p) => (
+        <Row
+          key={p.id}
+          block
+          title={
+            <span className="flex items-center gap-2">
+              {p.name}
+              <Badge tone={p.required ? 'review' : 'muted'}>{p.required ? 'Required' : 'Not required'}</Badge>
+            </span>
+          }
+          description={p.description}
+        >
+          <div className="flex items-center gap-3">
+            <span className={`text-sm ${p.granted ? 'text-success' : 'text-danger'}`}>{p.granted ? 'Granted' : 'Not granted'}</span>
+            {openable(p.settingsUrl) && (
+              <button
+                type="button"
+                className={buttonClass}
+                onClick={() => open_external(p.settingsUrl).then(() => onError(null), (e) => onError(errorText(e)))}
+              >
+                Open {p.name} settings
+              </button>
+            )}
+          </div>
+        </Row>
+      ))}
+    </Group>
+  );
+}
+
+export function updateText(status: UpdateStatus | null): string {
+  if (!status) return 'Loading…';
+  const phase = status.phase;
+  if (phase.kind === 'checking') return 'Checking for updates…';
+  if (phase.kind === 'downloading') {
+    if (!phase.total) return 'Downloading…';
+    return `Downloading ${Math.min(100, Math.round((phase.downloaded / phase.total) * 100))}%…`;
+  }
+  if (phase.kind === 'installing') return 'Installing - Hourlark will restart';
+  if (status.available) return `Version ${status.available.version} is available. You have ${status.currentVersion}.`;
+  return `Up to date · ${status.currentVersion}`;
+}
+
+function Updates({ status }: { status: UpdateStatus | null }) {
+  const [failure, setFailure] = useState<string | null>(null);
+  const busy = !!status && status.phase.kind !== 'idle';
+  const available = status?.available;
+  const run = (action: () => Promise<unknown>) =>
+    action().then(
+      () => setFailure(null),
+      (e) => setFailure(errorText(e)),
+    );
+  const error = failure ?? status?.error ?? null;
+  return (
+    <Group title="Updates">
+      <Row title="Hourlark updates" description={updateText(status)}>
+        {available ? (
+          <button type="button" className={accentButtonClass} disabled={busy} onClick={() => run(install_update)}>
+            Install &amp; restart
+          </button>
+        ) : (
+          <button type="button" className={buttonClass} disabled={busy || !status} onClick={() => run(check_for_updates)}>
+            Check for updates
+          </button>
+        )}
+      </Row>
+      {error && (
+        <div role="alert" className="px-4 py-2 text-sm text-danger">
+          {error}
+        </div>
+      )}
+      {available && (
+        <Row block title="What's new" description="Installing restarts Hourlark. A running tracking session ends and a new one starts when it reopens.">
+          <div className="space-y-3">
+            {available.releases.map((r) => (
+              <div key={r.version}>
+                <div className="text-sm text-fg-strong">
+                  {r.version}
+                  {r.publishedAt && <span className="ml-2 text-xs text-fg-soft">{shortDate(Date.parse(r.publishedAt))}</span>}
+                </div>
+                <p className="mt-1 text-xs whitespace-pre-line text-fg-muted">{cleanNotes(r.notes)}</p>
+              </div>
+            ))}
+          </div>
+        </Row>
+      )}
+    </Group>
+  );
+}
+
+export function OverviewSection({ update, onError }: { update: UpdateStatus | null; onError: (e: string | null) => void }) {
+  return (
+    <Section id="overview" title="Overview" description="System permissions, updates, and your current version.">
+      <Permissions onError={onError} />
+      <Updates status={update} />
+    </Section>
+  );
+}

@@ -1,0 +1,128 @@
+// Building blocks of the settings page: sections, titled groups, rows and
+// text fields that keep their own draft while focused.
+import { useEffect, useState, type ReactNode } from 'react';
+
+export function Section({ id, title, description, children }: { id: string; title: string; description: string; children: ReactNode }) {
+  return (
+    <section id={`settings-${id}`} data-section={id} aria-labelledby={`settings-${id}-title`} className="scroll-mt-4 space-y-4 pb-10">
+      <div>
+        <h2 id={`settings-${id}-title`} className="text-lg font-semibold text-fg-strong">
+          {title}
+        </h2>
+        <p className="mt-0.5 text-sm text-fg-soft">{description}</p>
+      </div>
+      {children}
+    </section>
+  );
+}
+
+export function Group({ title, children }: { title: string; children: ReactNode }) {
+  return (
+    <div className="shape-cell rounded-xl border border-settings-card-border bg-settings-card" role="group" aria-label={title}>
+      <div className="border-b border-line px-4 py-2.5 text-xs font-semibold tracking-wide text-fg-muted uppercase">{title}</div>
+      <div className="divide-y divide-line">{children}</div>
+    </div>
+  );
+}
+
+export function Row({
+  title,
+  description,
+  children,
+  block,
+  dim,
+}: {
+  title: ReactNode;
+  description?: ReactNode;
+  children?: ReactNode;
+  block?: boolean;
+  dim?: boolean;
+}) {
+  return (
+    <div className={`px-4 py-3 ${block ? 'space-y-3' : 'flex items-center gap-4'} ${dim ? 'opacity-60' : ''}`}>
+      <div className="min-w-0 flex-1">
+        <div className="text-sm text-fg-strong">{title}</div>
+        {description && <div className="mt-0.5 text-xs text-fg-soft">{description}</div>}
+      </div>
+      {children !== undefined && <div className={block ? '' : 'flex shrink-0 items-center gap-2'}>{children}</div>}
+    </div>
+  );
+}
+
+export function Badge({ children, tone = 'muted' }: { children: ReactNode; tone?: 'muted' | 'accent' | 'danger' | 'review' }) {
+  const tones = {
+    muted: 'border-line-strong text-fg-soft',
+    accent: 'border-accent/40 text-accent',
+    danger: 'border-danger/40 text-danger',
+    review: 'border-review/40 text-review',
+  };
+  return <span className={`rounded-full border px-2 py-0.5 text-[0.6875rem] ${tones[tone]}`}>{children}</span>;
+}
+
+export const buttonClass =
+  'rounded-md border border-line-strong px-3 py-1.5 text-sm text-fg hover:bg-surface disabled:opacity-40 disabled:hover:bg-transparent';
+export const accentButtonClass =
+  'rounded-md bg-accent px-3 py-1.5 text-sm font-medium text-accent-fg hover:bg-accent-dim disabled:opacity-40';
+export const inputClass =
+  'rounded-md border border-line-strong bg-inset-soft px-2.5 py-1.5 text-sm text-fg-strong placeholder:text-fg-faint focus:border-accent focus:outline-none';
+
+/**
+ * A text field that keeps its own draft while focused and saves when it loses
+ * the focus (or on Enter, when asked), only when the text changed.
+ */
+export function DraftText({
+  value,
+  onSave,
+  maxLength,
+  placeholder,
+  label,
+  multiline,
+  saveOnEnter,
+  className = '',
+  type = 'text',
+}: {
+  value: string;
+  onSave: (text: string) => void;
+  maxLength?: number;
+  placeholder?: string;
+  label: string;
+  multiline?: boolean;
+  saveOnEnter?: boolean;
+  className?: string;
+  type?: 'text' | 'time';
+}) {
+  const [draft, setDraft] = useState(value);
+  const [focused, setFocused] = useState(false);
+  useEffect(() => {
+    if (!focused) setDraft(value);
+  }, [value, focused]);
+  const commit = () => {
+    setFocused(false);
+    if (draft !== value) onSave(draft);
+  };
+  const common = {
+    'aria-label': label,
+    value: draft,
+    maxLength,
+    placeholder,
+    onFocus: () => setFocused(true),
+    onBlur: commit,
+    className: `${inputClass} ${className}`,
+  };
+  if (multiline)
+    return <textarea rows={3} {...common} onChange={(e) => setDraft(e.target.value)} className={`${common.className} w-full resize-y`} />;
+  return (
+    <input
+      type={type}
+      {...common}
+      onChange={(e) => {
+        setDraft(e.target.value);
+        // A time picker has no typing phase: take the value as it is chosen.
+        if (type === 'time' && !focused && e.target.value !== value) onSave(e.target.value);
+      }}
+      onKeyDown={(e) => {
+        if (saveOnEnter && e.key === 'Enter') (e.target as HTMLInputElement).blur();
+      }}
+    />
+  );
+}

@@ -1,0 +1,58 @@
+import { describe, expect, it } from 'vitest';
+import { countText, durationText, hoursShort, hoursText, relativeText } from './format';
+
+const H = 3_600_000;
+
+describe('durations', () => {
+  it.each([
+    [0, '0m'],
+    [29_999, '<1m'],
+    [30_000, '1m'],
+    [-5_000, '0m'],
+    [59 * 60_000 + 29_000, '59m'],
+    [59 * 60_000 + 31_000, '1h 00m'],
+    [2 * H + 5 * 60_000, '2h 05m'],
+  ])('durationText(%i) is %s', (ms, text) => {
+    expect(durationText(ms)).toBe(text);
+  });
+
+  it.each([
+    [0, '–'],
+    [0.04 * H, '<0.1h'],
+    [0.05 * H, '0.1h'],
+    [2.25 * H, '2.3h'],
+    [3 * H, '3h'],
+    [12.4 * H, '12h'],
+  ])('hoursShort(%f) is %s', (ms, text) => {
+    expect(hoursShort(ms)).toBe(text);
+  });
+
+  it('takes the empty text and formats hours for targets', () => {
+    expect(hoursShort(0, '0')).toBe('0');
+    expect(hoursText(8 * H)).toBe('8h');
+    expect(hoursText(7.5 * H)).toBe('7.5h');
+    expect(hoursText(37.6 * H)).toBe('38h');
+  });
+});
+
+describe('relative times and counts', () => {
+  const now = new Date(2025, 9, 1, 15, 0);
+  it.each([
+    [new Date(2025, 9, 1, 14, 59, 30), 'Just now'],
+    [new Date(2025, 9, 1, 14, 15), '45 min ago'],
+    [new Date(2025, 9, 1, 9, 0), '6h ago'],
+    [new Date(2025, 8, 30, 23, 0), 'Yesterday'],
+    [new Date(2025, 8, 20, 10, 0), 'Sep 20'],
+    [new Date(2024, 8, 20, 10, 0), 'Sep 20, 2024'],
+  ])('%s reads %s', (instant, text) => {
+    expect(relativeText(instant, now)).toBe(text);
+  });
+
+  it.each([
+    [1, 'entry', undefined, '1 entry'],
+    [2, 'entry', 'entries', '2 entries'],
+    [0, 'review', undefined, '0 reviews'],
+  ])('countText(%i, %s)', (n, word, plural, text) => {
+    expect(countText(n, word, plural)).toBe(text);
+  });
+});

@@ -1,0 +1,73 @@
+// Display texts for durations, times, money and counts.
+
+const MINUTE = 60_000;
+const HOUR = 3_600_000;
+
+/** "<1m" under half a minute, else whole minutes: "45m", "2h 05m". */
+export function durationText(ms: number): string {
+  if (ms > 0 && ms < 30_000) return '<1m';
+  const minutes = Math.max(0, Math.round(ms / MINUTE));
+  if (minutes < 60) return `${minutes}m`;
+  return `${Math.floor(minutes / 60)}h ${String(minutes % 60).padStart(2, '0')}m`;
+}
+
+/** Hours with one decimal below 10 h, none from 10 h on; the empty text for nothing. */
+export function hoursShort(ms: number, empty = '–'): string {
+  if (ms <= 0) return empty;
+  const hours = ms / HOUR;
+  if (hours < 0.05) return '<0.1h';
+  return hours >= 10 ? `${Math.round(hours)}h` : `${Number(hours.toFixed(1))}h`;
+}
+
+/** Hours of 10 or more whole, below that one decimal (none when it is 0). */
+export function hoursText(ms: number): string {
+  const hours = ms / HOUR;
+  if (Math.abs(hours) >= 10) return `${Math.round(hours)}h`;
+  return `${Number(hours.toFixed(1))}h`;
+}
+
+export function clockText(instant: Date | number): string {
+  return new Date(instant).toLocaleTimeString(undefined, { hour: 'numeric', minute: '2-digit' });
+}
+
+export function moneyText(amount: number, currency = 'USD'): string {
+  const digits = Math.abs(amount) >= 1000 ? 0 : 2;
+  try {
+    return new Intl.NumberFormat(undefined, {
+      style: 'currency',
+      currency,
+      minimumFractionDigits: digits === 0 ? 0 : undefined,
+      maximumFractionDigits: digits,
+    }).format(amount);
+  } catch {
+    return `${amount.toFixed(2)} ${currency}`;
+  }
+}
+
+export function shortDate(instant: Date | number, now: Date | number = Date.now()): string {
+  const d = new Date(instant);
+  const sameYear = d.getFullYear() === new Date(now).getFullYear();
+  return d.toLocaleDateString(undefined, sameYear ? { month: 'short', day: 'numeric' } : { month: 'short', day: 'numeric', year: 'numeric' });
+}
+
+export function relativeText(instant: Date | number, now: Date | number = Date.now()): string {
+  const t = new Date(instant);
+  const n = new Date(now);
+  const elapsed = n.getTime() - t.getTime();
+  if (elapsed < MINUTE) return 'Just now';
+  if (elapsed < HOUR) return `${Math.floor(elapsed / MINUTE)} min ago`;
+  const sameDate = (a: Date, b: Date) =>
+    a.getFullYear() === b.getFullYear() && a.getMonth() === b.getMonth() && a.getDate() === b.getDate();
+  if (sameDate(t, n)) return `${Math.floor(elapsed / HOUR)}h ago`;
+  const yesterday = new Date(n.getFullYear(), n.getMonth(), n.getDate() - 1);
+  if (sameDate(t, yesterday)) return 'Yesterday';
+  return shortDate(t, n);
+}
+
+export function countText(n: number, word: string, plural = `${word}s`): string {
+  return `${n} ${n === 1 ? word : plural}`;
+}
+
+export function percentText(c: number): string {
+  return `${Math.round(c * 100)}%`;
+}
