@@ -13,6 +13,11 @@ export function installMockBridge(answers: Record<string, Answer> = {}, label: H
     get_settings: () => structuredClone(DEFAULT_SETTINGS),
     update_settings: (a) => a.settings,
     undo: () => null,
+    storage_paths: () => ({ configFile: '/c/settings.json', dataDir: '/d', databaseFile: '/d/activity.db' }),
+    activity_snapshot: () => ({ current: null, captureEnabled: false, trackingActive: false }),
+    list_time_entries: () => [],
+    update_status: () => ({ phase: { kind: 'idle' }, currentVersion: '0.9.12', available: null, error: null }),
+    break_state: () => ({ phase: 'idle', reminder: null, current: null, next: null, pausedUntil: null, snoozedUntil: null, stopwatch: null }),
   };
   const invoke = vi.fn(async (cmd: string, args?: unknown) => {
     const answer = answers[cmd] ?? defaults[cmd];

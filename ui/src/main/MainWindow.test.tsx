@@ -1,0 +1,133 @@
+import { act, fireEvent, render, screen, waitFor } from '@testing-library/react';
+import { describe, expect, it, vi } from 'vitest';
+import { installMatchMedia, installMockBridge } from '../test/mockBridge';
+import { MainWindow } from './MainWindow';
+import { statusPill } from './StatusPill';
+import { IDLE_BREAK_STATE } from '../foundation/hooks';
+
+const ctrl = (key: string, extra: Partial<KeyboardEventInit> = {}) =>
+  fireEvent.keyDown(window, { key, ctrlKey: true, ...extra });
+
+describe('main window', () => {
+  it('shows "Nothing to undo" and sends one request while holding the keys', async () => {
+    let answer!: (label: string | null) => void;
+    const bridge = installMockBridge({ undo: () => new Promise((r) => (answer = r)) });
+    render(<MainWindow />);
+    ctrl('z');
+    ctrl('z');
+    ctrl('z');
+    expect(bridge.calls('undo')).toEqual([{ redo: false }]);
+    await act(async () => answer(null));
+    expect(await screen.findByTestId('toast')).toHaveTextContent('Nothing to undo');
+  });
+
+  it.each([
+    [false, 'Edit', 'Undid edit'],
+    [true, 'Split', 'Redid split'],
+    [true, null, 'Nothing to redo'],
+  ])('redo %s answering %s shows %s', async (shift, label, text) => {
+    const bridge = installMockBridge({ undo: () => label });
+    render(<MainWindow />);
+    ctrl(shift ? 'Z' : 'z', { shiftKey: shift });
+    expect(await screen.findByTestId('toast')).toHaveTextContent(text);
+    expect(bridge.calls('undo')).toEqual([{ redo: shift }]);
+  });
+
+  it('does not undo from a text field and shows a failure until the next success', async () => {
+    let fail = true;
+    const bridge = installMockBridge({
+      undo: () => {
+        if (fail) throw 'These entries have changed since; undo/redo cannot safely overwrite them.';
+        return 'Edit';
+      },
+    });
+    render(
+      <>
+        <input aria-label="field" />
+        <MainWindow />
+      </>,
+    );
+    fireEvent.keyDown(screen.getByLabelText('field'), { key: 'z', ctrlKey: true });
+    expect(bridge.calls('undo')).toEqual([]);
+    ctrl('z');
+    expect(await screen.findByRole('alert')).toHaveTextContent('These entries have changed since');
+    fail = false;
+    ctrl('z');
+    await waitFor(() => expect(screen.queryByRole('alert')).toBeNull());
+  });
+
+  it.each([
+    ['narrow window, no choice', 900, null, 'true'],
+    ['wide window, no choice', 1280, null, 'false'],
+    ['narrow window, chose expanded', 900, '0', 'false'],
+    ['wide window, chose collapsed', 1280, '1', 'true'],
+  ])('sidebar: %s', (_name, width, stored, collapsed) => {
+    installMatchMedia({ width, light: false });
+    if (stored) localStorage.setItem('hourlark.sidebarCollapsed', stored);
+    installMockBridge();
+    render(<MainWindow />);
+    expect(screen.getByRole('navigation', { name: 'Screens' })).toHaveAttribute('data-collapsed', collapsed);
+  });
+
+  it('stores the sidebar choice', () => {
+    installMatchMedia({ width: 1280, light: false });
+    installMockBridge();
+    render(<MainWindow />);
+    fireEvent.click(screen.getByRole('button', { name: 'Collapse sidebar' }));
+    expect(localStorage.getItem('hourlark.sidebarCollapsed')).toBe('1');
+    expect(screen.getByRole('navigation', { name: 'Screens' })).toHaveAttribute('data-collapsed', 'true');
+  });
+
+  it('routes program events and Ctrl+comma, with back and forward', async () => {
+    const bridge = installMockBridge();
+    render(<MainWindow />);
+    const main = () => document.querySelector('main')!.getAttribute('data-route');
+    expect(main()).toBe('calendar');
+    bridge.emit('open-break-settings');
+    expect(main()).toBe('settings');
+    bridge.emit('open-timer', 't7');
+    expect(main()).toBe('timers');
+    fireEvent.click(screen.getByRole('button', { name: 'Back' }));
+    expect(main()).toBe('settings');
+    fireEvent.click(screen.getByRole('button', { name: 'Apps' }));
+    ctrl(',');
+    expect(main()).toBe('settings');
+    expect(screen.getByRole('button', { name: 'Forward' })).toBeDisabled();
+  });
+
+  it('counts today\'s pending entries and follows the capture state', async () => {
+    const bridge = installMockBridge({
+      list_time_entries: () => [{ status: 'pending' }, { status: 'approved' }, { status: 'pending' }],
+      activity_snapshot: () => ({ captureEnabled: true, trackingActive: true, current: { app: 'Editor' } }),
+      set_capture_enabled: () => ({ captureEnabled: false }),
+    });
+    render(<MainWindow />);
+    expect(await screen.findByText('2')).toBeInTheDocument();
+    expect(await screen.findByRole('status', { name: 'Tracking · Editor' })).toBeInTheDocument();
+    fireEvent.click(screen.getByRole('button', { name: 'Pause tracking' }));
+    await waitFor(() => expect(bridge.calls('set_capture_enabled')).toEqual([{ enabled: false }]));
+    expect(await screen.findByRole('status', { name: 'Outside tracking hours' })).toBeInTheDocument();
+    bridge.emit('activity-tick', { captureEnabled: false, trackingActive: false, current: null });
+    expect(screen.getByRole('status', { name: 'Tracking paused' })).toBeInTheDocument();
+  });
+});
+
+describe('status pill', () => {
+  const tracking = { captureEnabled: true, trackingActive: true, currentApp: 'Editor' };
+  const onBreak = (startedAt: number) => ({
+    ...IDLE_BREAK_STATE,
+    phase: 'onBreak',
+    current: { label: 'Lunch', startedAt, plannedMs: 600_000, endedAt: null },
+  });
+  it.each([
+    ['a running break counts down', tracking, onBreak(0), 1000, 'On lunch · 9:59'],
+    ['an overrun break is over', tracking, onBreak(0), 600_000, 'Lunch is over'],
+    ['tracking without an app', { ...tracking, currentApp: null }, IDLE_BREAK_STATE, 0, 'Tracking active'],
+    ['outside hours', { ...tracking, trackingActive: false }, IDLE_BREAK_STATE, 0, 'Outside tracking hours'],
+    ['paused', { captureEnabled: false, trackingActive: false, currentApp: null }, IDLE_BREAK_STATE, 0, 'Tracking paused'],
+  ])('%s', (_name, t, b, now, text) => {
+    expect(statusPill(t, b, now).text).toBe(text);
+  });
+});
+
+vi.mock('../settings/SettingsScreen', () => ({ SettingsScreen: () => <div>settings</div> }));
