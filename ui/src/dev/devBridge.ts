@@ -9,7 +9,14 @@ export function installDevBridge(): void {
   let settings: Settings = structuredClone(DEFAULT_SETTINGS);
   let nextId = 1;
   const emit = (event: string, payload: unknown) => listeners.get(event)?.forEach((h) => h(payload));
-  const label = (new URLSearchParams(location.search).get('label') ?? 'main') as HourlarkBridge['label'];
+  // ?label=pulse picks the window, ?theme=light the stored theme, ?event=open-break-settings
+  // delivers that program event once the page listens.
+  const params = new URLSearchParams(location.search);
+  const label = (params.get('label') ?? 'main') as HourlarkBridge['label'];
+  const theme = params.get('theme');
+  if (theme === 'light' || theme === 'dark' || theme === 'system') settings.theme = theme;
+  const event = params.get('event');
+  if (event) setTimeout(() => emit(event, null), 500);
 
   const answers: Record<string, (args: Record<string, unknown>) => unknown> = {
     get_settings: () => settings,

@@ -41,14 +41,18 @@ export function SettingsScreen({ route }: ScreenProps) {
   const [advancedOpen, setAdvancedOpen] = useState(false);
   const { errors, setters } = useAreaErrors();
   const pageRef = useRef<HTMLDivElement>(null);
+  // While the page scrolls to a chosen section, the scroll spy waits for it to arrive.
+  const scrolling = useRef<{ top: number; until: number } | null>(null);
 
   const scrollTo = useCallback(
     (id: SectionId) => {
       const page = pageRef.current;
       const el = page?.querySelector<HTMLElement>(`[data-section="${id}"]`);
       if (!page || !el) return;
-      const top = el.getBoundingClientRect().top - page.getBoundingClientRect().top + page.scrollTop - SCROLL_OFFSET;
-      page.scrollTo({ top: Math.max(0, top), behavior: reducedMotion ? 'auto' : 'smooth' });
+      const wanted = el.getBoundingClientRect().top - page.getBoundingClientRect().top + page.scrollTop - SCROLL_OFFSET;
+      const top = Math.min(Math.max(0, wanted), page.scrollHeight - page.clientHeight);
+      scrolling.current = { top, until: performance.now() + 2000 };
+      page.scrollTo({ top, behavior: reducedMotion ? 'auto' : 'smooth' });
     },
     [reducedMotion],
   );
@@ -73,6 +77,12 @@ export function SettingsScreen({ route }: ScreenProps) {
   const onScroll = () => {
     const page = pageRef.current;
     if (!page) return;
+    const target = scrolling.current;
+    if (target) {
+      const arrived = Math.abs(page.scrollTop - target.top) < 2;
+      if (arrived || performance.now() > target.until) scrolling.current = null;
+      return;
+    }
     const pageTop = page.getBoundingClientRect().top;
     const rects = SECTIONS.map((s) => {
       const r = page.querySelector(`[data-section="${s.id}"]`)?.getBoundingClientRect();
