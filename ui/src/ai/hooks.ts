@@ -3,22 +3,11 @@ import { useCallback, useEffect, useRef, useState } from 'react';
 import { errorText } from '../foundation/bridge';
 import { ai_metrics, ai_status, get_energy_summary, reset_energy_history } from '../foundation/commands';
 import type { AiStatus } from '../foundation/types';
+import { useProgramValue } from '../foundation/hooks';
 import { useAppEvent } from '../foundation/useAppEvent';
 
 export function useAiStatus(): AiStatus | null {
-  const [status, setStatus] = useState<AiStatus | null>(null);
-  useEffect(() => {
-    let alive = true;
-    ai_status().then(
-      (s) => alive && setStatus(s),
-      () => undefined,
-    );
-    return () => {
-      alive = false;
-    };
-  }, []);
-  useAppEvent<AiStatus>('ai-status-changed', setStatus);
-  return status;
+  return useProgramValue<AiStatus | null>(ai_status, 'ai-status-changed', null);
 }
 
 const RELOAD_DELAY_MS = 400;

@@ -1,7 +1,34 @@
-import { useEffect, useState } from 'react';
+import { useEffect, useRef, useState } from 'react';
+import type { AppEventName } from './bridge';
 import { break_state, update_status } from './commands';
 import { useAppEvent } from './useAppEvent';
 import type { BreakState, UpdateStatus } from './types';
+
+/**
+ * A value loaded once by a command when the view mounts and replaced by every
+ * payload of one program event; a failed load keeps the initial value.
+ */
+export function useProgramValue<T>(
+  load: () => Promise<T>,
+  event: AppEventName,
+  initial: T,
+  onLoadError: (error: unknown) => void = () => undefined,
+): T {
+  const [value, setValue] = useState<T>(initial);
+  const first = useRef({ load, onLoadError });
+  useEffect(() => {
+    let alive = true;
+    first.current.load().then(
+      (v) => alive && setValue(v),
+      (e) => alive && first.current.onLoadError(e),
+    );
+    return () => {
+      alive = false;
+    };
+  }, []);
+  useAppEvent<T>(event, setValue);
+  return value;
+}
 
 /** True while the media query matches; follows changes. */
 export function useMediaQuery(query: string): boolean {
@@ -29,19 +56,8 @@ export const IDLE_BREAK_STATE: BreakState = {
 
 /** The current break state and a clock that ticks every second while anything counts down. */
 export function useBreakState(): { state: BreakState; now: number } {
-  const [state, setState] = useState<BreakState>(IDLE_BREAK_STATE);
+  const state = useProgramValue<BreakState>(break_state, 'break-state-changed', IDLE_BREAK_STATE);
   const [now, setNow] = useState(() => Date.now());
-  useEffect(() => {
-    let alive = true;
-    break_state().then(
-      (s) => alive && setState(s),
-      () => undefined,
-    );
-    return () => {
-      alive = false;
-    };
-  }, []);
-  useAppEvent<BreakState>('break-state-changed', setState);
   const ticking = state.phase !== 'idle' || state.next != null || state.stopwatch != null;
   useEffect(() => {
     if (!ticking) return;
@@ -54,17 +70,7 @@ export function useBreakState(): { state: BreakState; now: number } {
 
 /** The updater's status, or null until it is known. */
 export function useUpdateStatus(): UpdateStatus | null {
-  const [status, setStatus] = useState<UpdateStatus | null>(null);
-  useEffect(() => {
-    let alive = true;
-    update_status().then(
-      (s) => alive && setStatus(s),
-      (e) => console.error('Failed to load update status', e),
-    );
-    return () => {
-      alive = false;
-    };
-  }, []);
-  useAppEvent<UpdateStatus>('update-status', setStatus);
-  return status;
+  return useProgramValue<UpdateStatus | null>(update_status, 'update-status', null, (e) =>
+    console.error('Failed to load update status', e),
+  );
 }
