@@ -18,7 +18,9 @@ json::Value or_null(const std::optional<T>& v) {
   return v ? json::Value(*v) : json::Value(nullptr);
 }
 
-json::Value snapshot_json(const activity::ActivitySnapshot& s) {
+}  // namespace
+
+json::Value serialize_activity_snapshot(const activity::ActivitySnapshot& s) {
   json::Value o = json::Value::object();
   o["current"] = s.current ? commands::segment_json(*s.current) : json::Value(nullptr);
   json::Value segments = json::Value::array();
@@ -35,6 +37,8 @@ json::Value snapshot_json(const activity::ActivitySnapshot& s) {
   o["trackingActive"] = s.tracking_active;
   return o;
 }
+
+namespace {
 
 std::expected<activity::ActivitySnapshot, std::string> current_snapshot(AppState& state) {
   const std::int64_t now = activity::now_ms();
@@ -60,12 +64,12 @@ void notify_activity_changed(App& app) {
     std::fputs(fmt::format("activity snapshot failed: {}\n", snapshot.error()).c_str(), stderr);
     return;
   }
-  app.emit("activity-changed", snapshot_json(*snapshot));
+  app.emit("activity-changed", serialize_activity_snapshot(*snapshot));
 }
 
 void notify_entries_changed(App& app) { app.emit("entries-changed", json::Value(nullptr)); }
 
-void notify_timers_changed(App& app, const activity::TimerList& timers) {
+json::Value serialize_timers(const activity::TimerList& timers) {
   json::Value list = json::Value::array();
   for (const auto& t : timers) {
     json::Value o = json::Value::object();
@@ -76,7 +80,11 @@ void notify_timers_changed(App& app, const activity::TimerList& timers) {
     o["createdAt"] = t.created_at;
     list.push_back(std::move(o));
   }
-  app.emit("timers-changed", list);
+  return list;
+}
+
+void notify_timers_changed(App& app, const activity::TimerList& timers) {
+  app.emit("timers-changed", serialize_timers(timers));
 }
 
 }  // namespace lib

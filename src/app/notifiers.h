@@ -4,10 +4,17 @@
 // caller. Call from any thread holding none of AppState's locks.
 #pragma once
 
+#include "activity/summaries.h"
 #include "activity/timers.h"
 #include "app/app.h"
 
 namespace lib {
+
+// The activity snapshot as "activity-changed" and the activity_snapshot
+// command carry it.
+json::Value serialize_activity_snapshot(const activity::ActivitySnapshot& snapshot);
+// The stopwatch list as "timers-changed" and the stopwatch commands carry it.
+json::Value serialize_timers(const activity::TimerList& timers);
 
 // "activity-changed" with the current activity snapshot; a poisoned lock or
 // a failed read prints "activity snapshot failed: {}" and emits nothing.

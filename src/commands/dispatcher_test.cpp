@@ -1,0 +1,211 @@
+#include "commands/dispatcher.h"
+
+#include <gtest/gtest.h>
+#include <stdlib.h>
+
+#include <set>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "testing/temp_dir.h"
+
+namespace {
+
+using commands::Answer;
+using commands::Bytes;
+using commands::Payload;
+
+// Every command the web interface may call.
+const std::set<std::string> kCommandNames = {
+    // stopwatches, sessions, panels, activity, apps, breaks
+    "list_timers", "create_timer", "start_timer", "pause_timer", "reset_timer", "rename_timer",
+    "delete_timer", "start_session", "stop_session", "get_settings", "open_main_window", "resize_pulse_panel",
+    "hide_pulse_panel", "activity_snapshot", "set_capture_enabled", "set_idle_threshold",
+    "mark_segment_reviewed", "list_apps", "update_app", "break_state", "start_break", "end_break",
+    "snooze_break", "skip_break", "expand_break_reminder", "extend_break", "pause_break_reminders",
+    "list_breaks", "resize_reminder_panel", "open_break_settings", "preview_break_chime",
+    "dismiss_stopwatch_reminder",
+    // time entries
+    "undo", "list_time_entries", "get_entry_detail", "update_time_entry", "approve_time_entries",
+    "unapprove_time_entries", "reject_time_entry", "split_time_entry", "merge_time_entries",
+    "delete_time_entry", "delete_time_entries", "create_time_entry", "rebuild_time_entries",
+    "query_time_entries", "entry_rollup", "export_time_entries", "update_time_entries",
+    // catalog
+    "list_categories", "create_category", "update_category", "delete_category", "list_projects",
+    "create_project", "update_project", "delete_project", "project_stats", "project_rules",
+    "preview_project_hints", "discover_projects", "dismiss_project_suggestion", "import_projects_csv",
+    "list_clients", "create_client", "update_client", "delete_client",
+    // suggestions and energy
+    "ai_status", "retry_classification", "resolve_rule_suggestion", "ai_metrics", "ai_retrain",
+    "ai_reset_learned", "get_energy_summary", "query_energy_history", "reset_energy_history",
+    // invoices
+    "list_invoices", "get_invoice", "list_billable_entries", "quote_invoice", "render_invoice_preview",
+    "save_invoice_draft", "finalize_invoice", "set_invoice_paid", "void_invoice", "delete_draft_invoice",
+    "delete_void_invoice", "export_invoice_pdf", "get_invoice_pdf", "get_invoice_profile",
+    "update_invoice_profile", "get_invoice_logo", "set_invoice_logo", "clear_invoice_logo",
+    // settings, system, updates
+    "update_settings", "storage_paths", "launch_at_login", "set_launch_at_login", "check_permissions",
+    "update_status", "check_for_updates", "install_update"};
+
+class DispatcherTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    setenv("XDG_CONFIG_HOME", dir.file("config").c_str(), 1);
+    setenv("HOME", dir.path().c_str(), 1);
+    auto state = AppState::open(dir.path() / "data");
+    ASSERT_TRUE(state) << state.error();
+    app = std::make_shared<lib::App>(std::move(*state), (dir.path() / "data").string());
+    app->listen([this](std::string_view event, const json::Value&) { events.emplace_back(event); });
+    // Asynchronous commands run on a thread of their own; their answers
+    // queue up for the test's "main loop".
+    commands::Runtime runtime{[this](std::function<void()> task) { std::thread(std::move(task)).join(); },
+                              [this](std::function<void()> fn) { main_queue.push_back(std::move(fn)); }};
+    dispatcher.emplace(commands::command_set(), commands::Env{app, nullptr}, std::move(runtime));
+  }
+
+  Answer call(const std::string& name, Payload payload = json::Value::object()) {
+    std::optional<Answer> got;
+    dispatcher->dispatch(name, std::move(payload), [&](Answer a) { got = std::move(a); });
+    for (auto& fn : main_queue) fn();
+    main_queue.clear();
+    EXPECT_TRUE(got) << name << " never answered";
+    return got ? std::move(*got) : Answer(std::unexpected(std::string("no answer")));
+  }
+
+  Answer call_json(const std::string& name, std::string_view args) {
+    auto v = json::parse_text(args);
+    EXPECT_TRUE(v) << args;
+    return call(name, Payload(*v));
+  }
+
+  std::string error_of(const std::string& name, std::string_view args) {
+    auto a = call_json(name, args);
+    EXPECT_FALSE(a) << name << " " << args << " answered " << (a ? a->body : "");
+    return a ? "" : a.error();
+  }
+
+  testing_support::TempDir dir;
+  lib::AppHandle app;
+  std::vector<std::string> events;
+  std::vector<std::function<void()>> main_queue;
+  std::optional<commands::Dispatcher> dispatcher;
+};
+
+TEST_F(DispatcherTest, RegistersExactlyTheCommandSet) {
+  const auto names = dispatcher->registry().names();
+  EXPECT_EQ(std::set<std::string>(names.begin(), names.end()), kCommandNames);
+}
+
+TEST_F(DispatcherTest, AnswersUnknownNamesAsSent) {
+  for (std::string name : {"Undo", "undo ", "no_such_command", ""}) {
+    auto a = call(name);
+    ASSERT_FALSE(a);
+    EXPECT_EQ(a.error(), "Command " + name + " not found");
+  }
+}
+
+TEST_F(DispatcherTest, ArgumentErrorsNameKeyCommandAndReason) {
+  struct Case {
+    std::string command;
+    std::string args;
+    std::string error;
+  };
+  const std::vector<Case> cases = {
+      {"create_timer", "{}",
+       "invalid args `label` for command `create_timer`: command create_timer missing required key label"},
+      {"create_timer", "[]",
+       "invalid args `label` for command `create_timer`: command create_timer missing required key label"},
+      {"create_timer", R"({"label":5})",
+       "invalid args `label` for command `create_timer`: invalid type: integer `5`, expected a string"},
+      {"create_timer", R"({"label":null})",
+       "invalid args `label` for command `create_timer`: invalid type: null, expected a string"},
+      {"activity_snapshot", R"({"sinceMs":-1})",
+       "invalid args `sinceMs` for command `activity_snapshot`: invalid value: integer `-1`, expected u64"},
+      {"activity_snapshot", R"({"sinceMs":1.5})",
+       "invalid args `sinceMs` for command `activity_snapshot`: invalid type: floating point `1.5`, expected "
+       "u64"},
+      {"list_time_entries", R"({"startMs":0,"endMs":-1})",
+       "invalid args `endMs` for command `list_time_entries`: invalid value: integer `-1`, expected u64"},
+      {"update_project", R"({"id":"p"})",
+       "invalid args `patch` for command `update_project`: command update_project missing required key "
+       "patch"},
+      {"query_time_entries", R"({"filter":{},"limit":0.5})",
+       "invalid args `limit` for command `query_time_entries`: invalid type: floating point `0.5`, expected "
+       "u32"},
+      {"update_settings", R"({"settings":{"theme":"purple"}})",
+       "invalid args `settings` for command `update_settings`: unknown variant `purple`, expected one of "
+       "`system`, `light`, `dark`"},
+      {"create_project", R"({"project":{"name":"A"}})",
+       "invalid args `project` for command `create_project`: missing field `color`"},
+      {"resolve_rule_suggestion",
+       R"({"suggestion":{"field":"project","matchKind":"app","pattern":"x","label":"x"},"accept":true})",
+       "invalid args `suggestion` for command `resolve_rule_suggestion`: missing field `corrections`"},
+      {"set_launch_at_login", R"({"enabled":"yes"})",
+       "invalid args `enabled` for command `set_launch_at_login`: invalid type: string \"yes\", expected a "
+       "boolean"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(error_of(c.command, c.args), c.error) << c.command << " " << c.args;
+}
+
+TEST_F(DispatcherTest, BytesPayloadIsRefusedWhereAKeyIsNeededAndIgnoredWhereNone) {
+  const Bytes bytes = {1, 2, 3};
+  auto refused = call("create_timer", Payload(bytes));
+  ASSERT_FALSE(refused);
+  EXPECT_EQ(
+      refused.error(),
+      "invalid args `label` for command `create_timer`: command create_timer expected a value for key label "
+      "but the IPC call used a bytes payload");
+  auto listed = call("list_timers", Payload(bytes));
+  ASSERT_TRUE(listed) << listed.error();
+  EXPECT_EQ(listed->body, "[]");
+}
+
+TEST_F(DispatcherTest, CommandsRunAgainstTheStoreAndNotifyOnlyAfterSuccess) {
+  EXPECT_EQ(error_of("create_timer", R"({"label":"   "})"), "a tracker needs a name");
+  EXPECT_TRUE(events.empty());
+
+  auto created = call_json("create_timer", R"({"label":"Writing","extra":[1,2]})");
+  ASSERT_TRUE(created) << created.error();
+  EXPECT_NE(created->body.find("\"label\":\"Writing\""), std::string::npos);
+  EXPECT_EQ(events, std::vector<std::string>{"timers-changed"});
+
+  auto undone = call_json("undo", R"({"redo":false})");
+  ASSERT_TRUE(undone) << undone.error();
+  EXPECT_EQ(undone->body, "null");
+
+  auto categories = call("list_categories");
+  ASSERT_TRUE(categories) << categories.error();
+  EXPECT_EQ(json::parse_text(categories->body)->size(), 11u);
+
+  EXPECT_EQ(error_of("delete_category", R"({"id":"missing"})"), "Those items no longer exist.");
+  EXPECT_EQ(error_of("entry_rollup", R"({"filter":{},"boundaries":[0,1],"groupBy":"week"})"),
+            "unknown grouping week");
+  EXPECT_EQ(error_of("export_time_entries", R"({"filter":{},"format":"JSON"})"),
+            "unknown export format JSON");
+  EXPECT_EQ(events, std::vector<std::string>{"timers-changed"});
+}
+
+TEST_F(DispatcherTest, SettingsAreSavedAppliedAndAnsweredAsSaved) {
+  auto saved = call_json("update_settings", R"({"settings":{"theme":"light","autoAcceptPercent":30}})");
+  ASSERT_TRUE(saved) << saved.error();
+  auto v = json::parse_text(saved->body);
+  EXPECT_EQ((*v)["theme"], "light");
+  EXPECT_EQ((*v)["autoAcceptPercent"], 50);
+  EXPECT_EQ(json::dump(*json::parse_text(call("get_settings")->body)), saved->body);
+  EXPECT_NE(std::find(events.begin(), events.end(), "settings-changed"), events.end());
+}
+
+TEST_F(DispatcherTest, AsynchronousCommandsAnswerThroughTheMainLoop) {
+  auto a = call_json("finalize_invoice", R"({"id":"missing"})");
+  ASSERT_FALSE(a);
+  EXPECT_EQ(a.error(), "Invoice not found");
+}
+
+TEST_F(DispatcherTest, PendingCommandsSayTheyAreNotAvailableYet) {
+  auto a = call("start_break");
+  ASSERT_FALSE(a);
+  EXPECT_EQ(a.error(), "Command start_break is not available yet");
+}
+
+}  // namespace

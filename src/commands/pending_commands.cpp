@@ -1,0 +1,43 @@
+// Commands whose part of the program is not built yet. Each answers
+// "Command {name} is not available yet" until its area registers the real
+// command in its own file under src/commands/ (Registry::add replaces the
+// entry); the area then takes its names out of this list.
+#include "commands/registry.h"
+
+namespace commands {
+
+void add_pending_commands(Registry& r) {
+  // Stopwatches, sessions, panels, apps and breaks.
+  add_not_available(r, {"start_timer",
+                        "pause_timer",
+                        "reset_timer",
+                        "rename_timer",
+                        "delete_timer",
+                        "start_session",
+                        "stop_session",
+                        "open_main_window",
+                        "resize_pulse_panel",
+                        "hide_pulse_panel",
+                        "list_apps",
+                        "update_app",
+                        "break_state",
+                        "start_break",
+                        "end_break",
+                        "snooze_break",
+                        "skip_break",
+                        "expand_break_reminder",
+                        "extend_break",
+                        "pause_break_reminders",
+                        "list_breaks",
+                        "resize_reminder_panel",
+                        "open_break_settings",
+                        "preview_break_chime",
+                        "dismiss_stopwatch_reminder"});
+  // Suggestions and energy.
+  add_not_available(r, {"ai_status", "retry_classification", "ai_metrics", "ai_retrain", "ai_reset_learned",
+                        "get_energy_summary", "query_energy_history", "reset_energy_history"});
+  // Updates.
+  add_not_available(r, {"update_status", "check_for_updates", "install_update"});
+}
+
+}  // namespace commands

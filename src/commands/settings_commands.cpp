@@ -1,0 +1,47 @@
+// get_settings and update_settings: the whole settings record in, saved
+// under the settings lock, applied to the running program after the lock is
+// released, and answered as saved.
+#include "commands/locked.h"
+#include "commands/registry.h"
+#include "rpc_server/app_rpc_host.h"
+#include "settings/settings.h"
+#include "util/try.h"
+
+namespace commands {
+
+namespace {
+
+using settings::Settings;
+
+Answer respond_settings(const std::expected<Settings, std::string>& s) {
+  if (!s) return std::unexpected(s.error());
+  return Response::json(s->to_ordered_value());
+}
+
+Answer get_settings(const Call& call) { return respond_settings(call.state().settings()); }
+
+Answer update_settings(const Call& call) {
+  const auto wanted = TRY(call.arg<Settings>("settings"));
+  struct Change {
+    Settings previous;
+    Settings saved;
+  };
+  auto change = locked(call.state().settings_file,
+                       [&](settings::SettingsFile& file) -> std::expected<Change, std::string> {
+                         Settings previous = file.current();
+                         auto saved = TRY(file.save(wanted));
+                         return Change{std::move(previous), std::move(saved)};
+                       });
+  if (!change) return std::unexpected(change.error());
+  lib::apply_settings(call.app(), change->previous, change->saved);
+  return respond_settings(change->saved);
+}
+
+}  // namespace
+
+void add_settings_commands(Registry& r) {
+  r.add("get_settings", get_settings);
+  r.add("update_settings", update_settings);
+}
+
+}  // namespace commands

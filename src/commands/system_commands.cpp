@@ -1,0 +1,87 @@
+// Where the program keeps its files, launch at login (an XDG autostart
+// entry) and the two permission records as they stand on Linux: window
+// titles are readable when an X11 display answers; reading browser
+// addresses does not exist here. No command here changes anything but the
+// autostart entry.
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <system_error>
+
+#include "commands/registry.h"
+#include "platform/linux/autostart.h"
+#include "settings/paths.h"
+#include "shell/desktop.h"
+#include "util/try.h"
+
+namespace commands {
+
+namespace {
+
+namespace fs = std::filesystem;
+
+Answer storage_paths(const Call& call) {
+  return Response::json(settings::resolve_paths(call.app().data_dir()).to_value());
+}
+
+Answer status_word(std::expected<std::string, std::string> word) {
+  if (!word) return std::unexpected(word.error());
+  return Response::json(json::Value(*word));
+}
+
+Answer launch_at_login(const Call&) { return status_word(platform::autostart::status(settings::kAppId)); }
+
+Answer set_launch_at_login(const Call& call) {
+  const auto enabled = TRY(call.arg<bool>("enabled"));
+  std::error_code ec;
+  const fs::path executable = fs::read_symlink("/proc/self/exe", ec);
+  if (ec) return std::unexpected("could not find the program: " + ec.message());
+  return status_word(platform::autostart::set_enabled(settings::kAppId, enabled, executable));
+}
+
+// "x11", "wayland", "tty", or "unknown" when the session does not say.
+std::string session_type() {
+  const char* type = std::getenv("XDG_SESSION_TYPE");
+  return type != nullptr && type[0] != '\0' ? std::string(type) : std::string("unknown");
+}
+
+json::Value permission(std::string_view id, std::string_view name, std::string_view description,
+                       bool required, bool granted, const std::string& session) {
+  json::Value o = json::Value::object();
+  o["id"] = id;
+  o["name"] = name;
+  o["description"] = description;
+  o["required"] = required;
+  o["granted"] = granted;
+  // There is no system settings page to open for these on Linux.
+  o["settingsUrl"] = "";
+  o["sessionType"] = session;
+  return o;
+}
+
+Answer check_permissions(const Call& call) {
+  const std::string session = session_type();
+  const bool titles = call.env().desktop != nullptr && call.env().desktop->display_answers();
+  json::Value out = json::Value::array();
+  out.push_back(permission(
+      "accessibility", "Accessibility",
+      "Allows Hourlark to read window titles to accurately track and categorize active applications.", true,
+      titles, session));
+  out.push_back(
+      permission("automation", "Automation",
+                 "Allows Hourlark to read active tab URLs from supported web browsers to categorize "
+                 "time spent on websites.",
+                 false, false, session));
+  return Response::json(out);
+}
+
+}  // namespace
+
+void add_system_commands(Registry& r) {
+  r.add("storage_paths", storage_paths);
+  r.add("launch_at_login", launch_at_login);
+  r.add("set_launch_at_login", set_launch_at_login);
+  r.add("check_permissions", check_permissions);
+}
+
+}  // namespace commands

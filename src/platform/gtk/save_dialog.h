@@ -1,0 +1,17 @@
+// The native save dialog (GtkFileChooserNative, which uses the desktop's
+// portal when there is one). Main thread only; runs a nested main loop until
+// the user answers.
+#pragma once
+
+#include <gtk/gtk.h>
+
+#include <filesystem>
+#include <optional>
+#include <string>
+
+namespace platform::gtk {
+
+// The chosen local path, or nothing when the user cancelled.
+std::optional<std::filesystem::path> choose_save_path(GtkWindow* parent, const std::string& suggested_name);
+
+}  // namespace platform::gtk

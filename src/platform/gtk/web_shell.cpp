@@ -1,0 +1,324 @@
+#include "platform/gtk/web_shell.h"
+
+#include <jsc/jsc.h>
+#include <libsoup/soup.h>
+#include <webkit2/webkit2.h>
+
+#include <cstring>
+
+#include "platform/gtk/bridge_script.h"
+
+namespace platform::gtk {
+
+struct WebShell::Window {
+  WebShell* shell = nullptr;
+  std::string label;
+  GtkWidget* window = nullptr;
+  WebKitWebView* view = nullptr;
+};
+
+namespace {
+
+constexpr const char* kAllowList[] = {"hourlark://app/*", nullptr};
+
+void serve_asset(WebKitURISchemeRequest* request, gpointer data) {
+  const auto* assets = static_cast<const std::vector<WebAsset>*>(data);
+  const char* uri = webkit_uri_scheme_request_get_uri(request);
+  auto asset = find_asset(uri != nullptr ? uri : "", *assets);
+  if (!asset) {
+    GError* error = g_error_new_literal(G_IO_ERROR, G_IO_ERROR_NOT_FOUND, "Not found");
+    webkit_uri_scheme_request_finish_error(request, error);
+    g_error_free(error);
+    return;
+  }
+  const std::string type = content_type(asset->path);
+  // The bytes are compiled into the program and live as long as it does.
+  GInputStream* stream = g_memory_input_stream_new_from_data(
+      asset->bytes.data(), static_cast<gssize>(asset->bytes.size()), nullptr);
+  WebKitURISchemeResponse* response =
+      webkit_uri_scheme_response_new(stream, static_cast<gint64>(asset->bytes.size()));
+  webkit_uri_scheme_response_set_status(response, 200, "OK");
+  webkit_uri_scheme_response_set_content_type(response, type.c_str());
+  SoupMessageHeaders* headers = soup_message_headers_new(SOUP_MESSAGE_HEADERS_RESPONSE);
+  soup_message_headers_append(headers, "Content-Type", type.c_str());
+  soup_message_headers_append(headers, "Content-Security-Policy",
+                              std::string(kContentSecurityPolicy).c_str());
+  soup_message_headers_append(headers, "X-Content-Type-Options", "nosniff");
+  webkit_uri_scheme_response_set_http_headers(response, headers);
+  webkit_uri_scheme_request_finish_with_response(request, response);
+  g_object_unref(response);
+  g_object_unref(stream);
+}
+
+// Navigation stays inside our origin; no page opens a window.
+gboolean on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision, WebKitPolicyDecisionType type,
+                          gpointer) {
+  if (type == WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION) {
+    webkit_policy_decision_ignore(decision);
+    return TRUE;
+  }
+  if (type == WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION) {
+    WebKitNavigationAction* action =
+        webkit_navigation_policy_decision_get_navigation_action(WEBKIT_NAVIGATION_POLICY_DECISION(decision));
+    const char* uri = webkit_uri_request_get_uri(webkit_navigation_action_get_request(action));
+    if (uri == nullptr || !is_own_origin(uri)) {
+      webkit_policy_decision_ignore(decision);
+      return TRUE;
+    }
+  }
+  return FALSE;
+}
+
+GtkWidget* on_create(WebKitWebView*, WebKitNavigationAction*, gpointer) { return nullptr; }
+
+std::string string_property(JSCValue* object, const char* name) {
+  JSCValue* v = jsc_value_object_get_property(object, name);
+  std::string out;
+  if (jsc_value_is_string(v)) {
+    char* s = jsc_value_to_string(v);
+    out = s;
+    g_free(s);
+  }
+  g_object_unref(v);
+  return out;
+}
+
+void return_reply(WebKitScriptMessageReply* reply, JSCContext* context, const MessageReply& r) {
+  JSCValue* object = jsc_value_new_object(context, nullptr, nullptr);
+  JSCValue* ok = jsc_value_new_boolean(context, r.ok);
+  jsc_value_object_set_property(object, "ok", ok);
+  g_object_unref(ok);
+  JSCValue* body = nullptr;
+  if (!r.ok) {
+    body = jsc_value_new_string(context, r.body.c_str());
+    jsc_value_object_set_property(object, "error", body);
+  } else if (r.raw) {
+    auto* copy = static_cast<char*>(g_memdup2(r.body.data(), r.body.size()));
+    body = jsc_value_new_array_buffer(context, copy, r.body.size(), g_free, copy);
+    jsc_value_object_set_property(object, "bytes", body);
+  } else {
+    body = jsc_value_new_string(context, r.body.c_str());
+    jsc_value_object_set_property(object, "json", body);
+  }
+  g_object_unref(body);
+  webkit_script_message_reply_return_value(reply, object);
+  g_object_unref(object);
+}
+
+}  // namespace
+
+// The one place that checks a message before any command sees it.
+struct BridgeGate {
+  static gboolean handle(WebShell::Window* w, JSCValue* value, WebKitScriptMessageReply* reply) {
+    JSCContext* context = jsc_value_get_context(value);
+    const char* uri = webkit_web_view_get_uri(w->view);
+    if (uri == nullptr || !is_own_origin(uri) || !jsc_value_is_object(value)) {
+      return_reply(reply, context, {false, false, "This page may not call the program"});
+      return TRUE;
+    }
+    if (string_property(value, "k") != w->shell->config_.invoke_key) {
+      return_reply(reply, context, {false, false, "This page may not call the program"});
+      return TRUE;
+    }
+    std::string name = string_property(value, "c");
+    MessageArgs args = std::string("{}");
+    JSCValue* bytes = jsc_value_object_get_property(value, "b");
+    if (jsc_value_is_typed_array(bytes)) {
+      gsize length = 0;
+      auto* data = static_cast<const std::uint8_t*>(jsc_value_typed_array_get_data(bytes, &length));
+      args = std::vector<std::uint8_t>(data, data + length);
+    } else {
+      JSCValue* text = jsc_value_object_get_property(value, "a");
+      if (jsc_value_is_string(text)) {
+        char* s = jsc_value_to_string(text);
+        args = std::string(s);
+        g_free(s);
+      }
+      g_object_unref(text);
+    }
+    g_object_unref(bytes);
+    webkit_script_message_reply_ref(reply);
+    g_object_ref(context);
+    w->shell->delegate_.on_command(w->label, std::move(name), std::move(args),
+                                   [reply, context](MessageReply r) {
+                                     return_reply(reply, context, r);
+                                     webkit_script_message_reply_unref(reply);
+                                     g_object_unref(context);
+                                   });
+    return TRUE;
+  }
+};
+
+namespace {
+
+gboolean on_message(WebKitUserContentManager*, JSCValue* value, WebKitScriptMessageReply* reply,
+                    gpointer data) {
+  return BridgeGate::handle(static_cast<WebShell::Window*>(data), value, reply);
+}
+
+}  // namespace
+
+struct WindowEvents {
+  static gboolean on_delete(GtkWidget*, GdkEvent*, gpointer data) {
+    auto* w = static_cast<WebShell::Window*>(data);
+    w->shell->delegate_.on_close_request(w->label);
+    return TRUE;
+  }
+  // A page (or the automation driver) asking its view to close is a close
+  // request of the window.
+  static void on_view_close(WebKitWebView*, gpointer data) {
+    auto* w = static_cast<WebShell::Window*>(data);
+    w->shell->delegate_.on_close_request(w->label);
+  }
+  static void on_active(GObject*, GParamSpec*, gpointer data) {
+    auto* w = static_cast<WebShell::Window*>(data);
+    w->shell->delegate_.on_focus_changed(w->label, gtk_window_is_active(GTK_WINDOW(w->window)));
+  }
+};
+
+namespace {
+
+WebKitWebView* automation_create_view(WebKitAutomationSession*, gpointer data) {
+  return static_cast<WebShell*>(data)->automation_view();
+}
+
+void on_automation_started(WebKitWebContext*, WebKitAutomationSession* session, gpointer data) {
+  WebKitApplicationInfo* info = webkit_application_info_new();
+  webkit_application_info_set_name(info, "hourlark");
+  webkit_application_info_set_version(info, 0, 9, 12);
+  webkit_automation_session_set_application_info(session, info);
+  webkit_application_info_unref(info);
+  g_signal_connect(session, "create-web-view", G_CALLBACK(automation_create_view), data);
+}
+
+}  // namespace
+
+WebShell::WebShell(WebShellConfig config, WebShellDelegate& delegate)
+    : config_(std::move(config)), delegate_(delegate) {
+  const std::string cache = config_.storage_dir + "/cache";
+  WebKitWebsiteDataManager* data = webkit_website_data_manager_new(
+      "base-data-directory", config_.storage_dir.c_str(), "base-cache-directory", cache.c_str(), nullptr);
+  context_ = webkit_web_context_new_with_website_data_manager(data);
+  g_object_unref(data);
+  webkit_web_context_set_cache_model(context_, WEBKIT_CACHE_MODEL_DOCUMENT_VIEWER);
+  webkit_web_context_register_uri_scheme(context_, std::string(kScheme).c_str(), serve_asset,
+                                         const_cast<std::vector<WebAsset>*>(config_.assets), nullptr);
+  WebKitSecurityManager* security = webkit_web_context_get_security_manager(context_);
+  webkit_security_manager_register_uri_scheme_as_secure(security, std::string(kScheme).c_str());
+  webkit_security_manager_register_uri_scheme_as_cors_enabled(security, std::string(kScheme).c_str());
+  if (config_.automation) {
+    webkit_web_context_set_automation_allowed(context_, TRUE);
+    g_signal_connect(context_, "automation-started", G_CALLBACK(on_automation_started), this);
+  }
+}
+
+WebShell::~WebShell() {
+  for (auto& [label, w] : windows_) {
+    if (w->window != nullptr) {
+      g_signal_handlers_disconnect_by_data(w->window, w.get());
+      gtk_widget_destroy(w->window);
+    }
+  }
+  windows_.clear();
+  if (context_ != nullptr) g_object_unref(context_);
+}
+
+GtkWindow* WebShell::create_window(const WindowSpec& spec) {
+  if (auto* existing = window(spec.label)) return existing;
+  auto w = std::make_unique<Window>();
+  w->shell = this;
+  w->label = spec.label;
+
+  WebKitUserContentManager* manager = webkit_user_content_manager_new();
+  g_signal_connect(manager, "script-message-with-reply-received::hourlark", G_CALLBACK(on_message), w.get());
+  webkit_user_content_manager_register_script_message_handler_with_reply(manager, "hourlark", nullptr);
+  const std::string source = bridge_script(spec.label, config_.invoke_key, config_.theme, config_.shape);
+  WebKitUserScript* script =
+      webkit_user_script_new(source.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+                             WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, kAllowList, nullptr);
+  webkit_user_content_manager_add_script(manager, script);
+  webkit_user_script_unref(script);
+
+  WebKitSettings* settings = webkit_settings_new_with_settings(
+      "javascript-can-open-windows-automatically", FALSE, "allow-file-access-from-file-urls", FALSE,
+      "allow-universal-access-from-file-urls", FALSE, "enable-developer-extras", config_.automation, nullptr);
+  WebKitWebView* related = view("main");
+  GObject* object = related != nullptr
+                        ? G_OBJECT(g_object_new(WEBKIT_TYPE_WEB_VIEW, "related-view", related,
+                                                "user-content-manager", manager, "settings", settings,
+                                                "is-controlled-by-automation", config_.automation, nullptr))
+                        : G_OBJECT(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context_,
+                                                "user-content-manager", manager, "settings", settings,
+                                                "is-controlled-by-automation", config_.automation, nullptr));
+  g_object_unref(settings);
+  g_object_unref(manager);
+  w->view = WEBKIT_WEB_VIEW(object);
+  g_signal_connect(w->view, "decide-policy", G_CALLBACK(on_decide_policy), nullptr);
+  g_signal_connect(w->view, "create", G_CALLBACK(on_create), nullptr);
+  g_signal_connect(w->view, "close", G_CALLBACK(WindowEvents::on_view_close), w.get());
+
+  w->window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
+  gtk_window_set_title(GTK_WINDOW(w->window), spec.title.c_str());
+  gtk_window_set_default_size(GTK_WINDOW(w->window), spec.width, spec.height);
+  GdkGeometry geometry{};
+  geometry.min_width = spec.min_width;
+  geometry.min_height = spec.min_height;
+  gtk_window_set_geometry_hints(GTK_WINDOW(w->window), nullptr, &geometry, GDK_HINT_MIN_SIZE);
+  gtk_container_add(GTK_CONTAINER(w->window), GTK_WIDGET(w->view));
+  gtk_widget_show(GTK_WIDGET(w->view));
+  g_signal_connect(w->window, "delete-event", G_CALLBACK(WindowEvents::on_delete), w.get());
+  g_signal_connect(w->window, "notify::is-active", G_CALLBACK(WindowEvents::on_active), w.get());
+
+  webkit_web_view_load_uri(w->view, std::string(kIndexUri).c_str());
+  GtkWindow* result = GTK_WINDOW(w->window);
+  windows_.emplace(spec.label, std::move(w));
+  return result;
+}
+
+GtkWindow* WebShell::window(std::string_view label) const {
+  auto it = windows_.find(label);
+  return it == windows_.end() ? nullptr : GTK_WINDOW(it->second->window);
+}
+
+WebKitWebView* WebShell::view(std::string_view label) const {
+  auto it = windows_.find(label);
+  return it == windows_.end() ? nullptr : it->second->view;
+}
+
+void WebShell::present(std::string_view label) {
+  GtkWindow* w = window(label);
+  if (w == nullptr) return;
+  gtk_widget_show(GTK_WIDGET(w));
+  gtk_window_deiconify(w);
+  gtk_window_present(w);
+}
+
+void WebShell::hide(std::string_view label) {
+  if (GtkWindow* w = window(label)) gtk_widget_hide(GTK_WIDGET(w));
+}
+
+void WebShell::destroy(std::string_view label) {
+  auto it = windows_.find(label);
+  if (it == windows_.end()) return;
+  g_signal_handlers_disconnect_by_data(it->second->window, it->second.get());
+  gtk_widget_destroy(it->second->window);
+  windows_.erase(it);
+}
+
+bool WebShell::any_window_focused() const {
+  for (const auto& [label, w] : windows_)
+    if (gtk_window_is_active(GTK_WINDOW(w->window))) return true;
+  return false;
+}
+
+void WebShell::emit(std::string_view event, std::string_view payload_json,
+                    std::optional<std::string_view> label) {
+  const std::string script = event_script(event, payload_json);
+  for (const auto& [name, w] : windows_) {
+    if (label && name != *label) continue;
+    webkit_web_view_evaluate_javascript(w->view, script.c_str(), static_cast<gssize>(script.size()), nullptr,
+                                        nullptr, nullptr, nullptr, nullptr);
+  }
+}
+
+}  // namespace platform::gtk

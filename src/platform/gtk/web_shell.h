@@ -1,0 +1,109 @@
+// The program's windows and their web views: one WebKit web context with a
+// persistent storage folder, the "hourlark" scheme served from the embedded
+// assets, and one GTK window per label ("main", "pulse", "reminder") whose
+// views share one web process. It carries the bridge: messages from our own
+// origin that hold the per-launch invoke key go to the delegate; everything
+// else is refused, as is any navigation away from our origin and every new
+// window. Main thread only.
+#pragma once
+
+#include <gtk/gtk.h>
+
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <variant>
+#include <vector>
+
+#include "platform/gtk/web_assets.h"
+
+typedef struct _WebKitWebContext WebKitWebContext;
+typedef struct _WebKitWebView WebKitWebView;
+
+namespace platform::gtk {
+
+// A command message: JSON text of the arguments, or raw bytes.
+using MessageArgs = std::variant<std::string, std::vector<std::uint8_t>>;
+
+// The answer to one message: JSON text or raw bytes, or an error text.
+struct MessageReply {
+  bool ok = false;
+  bool raw = false;
+  std::string body;  // JSON text, the bytes, or the error text
+};
+
+class WebShellDelegate {
+ public:
+  virtual ~WebShellDelegate() = default;
+  // A command from a page of ours with the right key; `reply` must be called
+  // exactly once, on the main thread.
+  virtual void on_command(std::string_view label, std::string name, MessageArgs args,
+                          std::function<void(MessageReply)> reply) = 0;
+  // The user asked to close the window `label` (the close is already
+  // prevented).
+  virtual void on_close_request(std::string_view label) = 0;
+  // Some window gained or lost the keyboard focus.
+  virtual void on_focus_changed(std::string_view label, bool focused) = 0;
+};
+
+struct WebShellConfig {
+  std::string storage_dir;  // the web views' persistent storage
+  std::string invoke_key;
+  std::string theme = "dark";  // seeded into fresh storage
+  std::string shape = "rounded";
+  bool automation = false;  // let WebKitWebDriver drive the views
+  const std::vector<WebAsset>* assets = &embedded_web_assets();
+};
+
+struct WindowSpec {
+  std::string label;
+  std::string title = "Hourlark";
+  int width = 1160;
+  int height = 780;
+  int min_width = 720;
+  int min_height = 560;
+};
+
+class WebShell {
+ public:
+  WebShell(WebShellConfig config, WebShellDelegate& delegate);
+  ~WebShell();
+  WebShell(const WebShell&) = delete;
+  WebShell& operator=(const WebShell&) = delete;
+
+  // Creates the window hidden, loading the interface's index page; an
+  // existing window of that label is answered as it is.
+  GtkWindow* create_window(const WindowSpec& spec);
+  GtkWindow* window(std::string_view label) const;
+  WebKitWebView* view(std::string_view label) const;
+  // Shows, unminimizes and raises.
+  void present(std::string_view label);
+  void hide(std::string_view label);
+  void destroy(std::string_view label);
+  // True when one of the windows has the keyboard focus.
+  bool any_window_focused() const;
+
+  // Delivers an event to the page of every window (or of `label` only).
+  void emit(std::string_view event, std::string_view payload_json,
+            std::optional<std::string_view> label = {});
+
+  // For automation: the view that a new driver session drives.
+  WebKitWebView* automation_view() const { return view("main"); }
+
+  struct Window;
+
+ private:
+  friend struct BridgeGate;
+  friend struct WindowEvents;
+
+  WebShellConfig config_;
+  WebShellDelegate& delegate_;
+  WebKitWebContext* context_ = nullptr;
+  std::map<std::string, std::unique_ptr<Window>, std::less<>> windows_;
+};
+
+}  // namespace platform::gtk

@@ -1,0 +1,156 @@
+#include "platform/linux/autostart.h"
+
+#include <fcntl.h>
+#include <stdio.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <string>
+#include <system_error>
+
+#include <fmt/format.h>
+
+#include "settings/paths.h"
+#include "util/os_error.h"
+#include "util/unicode.h"
+
+namespace platform::autostart {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr std::string_view kEnabled = "enabled";
+constexpr std::string_view kDisabled = "disabled";
+
+// Characters that make the Desktop Entry rules quote an argument.
+constexpr std::string_view kReserved = " \t\n\"'\\><~|&;$*?#()`";
+
+// The string escapes of a desktop file value: backslash and the control
+// characters that a value cannot hold literally.
+std::string escape_value(std::string_view text) {
+  std::string out;
+  for (char c : text) {
+    switch (c) {
+      case '\\':
+        out += "\\\\";
+        break;
+      case '\n':
+        out += "\\n";
+        break;
+      case '\t':
+        out += "\\t";
+        break;
+      case '\r':
+        out += "\\r";
+        break;
+      default:
+        out += c;
+    }
+  }
+  return out;
+}
+
+std::expected<void, std::string> write_file(const fs::path& path, const std::string& text) {
+  std::error_code ec;
+  fs::create_directories(path.parent_path(), ec);
+  if (ec)
+    return std::unexpected(fmt::format("could not create {}: {}", path.parent_path().string(), ec.message()));
+  const fs::path tmp = path.string() + ".tmp";
+  const int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0644);
+  if (fd < 0)
+    return std::unexpected(fmt::format("could not write {}: {}", tmp.string(), util::os_error_text(errno)));
+  std::size_t done = 0;
+  while (done < text.size()) {
+    const ssize_t n = ::write(fd, text.data() + done, text.size() - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) {
+      const int err = errno;
+      ::close(fd);
+      ::unlink(tmp.c_str());
+      return std::unexpected(fmt::format("could not write {}: {}", tmp.string(), util::os_error_text(err)));
+    }
+    done += static_cast<std::size_t>(n);
+  }
+  ::close(fd);
+  if (::rename(tmp.c_str(), path.c_str()) != 0) {
+    const int err = errno;
+    ::unlink(tmp.c_str());
+    return std::unexpected(fmt::format("could not write {}: {}", path.string(), util::os_error_text(err)));
+  }
+  return {};
+}
+
+}  // namespace
+
+std::optional<fs::path> entry_path(std::string_view app_id) {
+  fs::path base;
+  const char* xdg = std::getenv("XDG_CONFIG_HOME");
+  if (xdg != nullptr && xdg[0] == '/') {
+    base = xdg;
+  } else {
+    auto home = settings::home_dir();
+    if (!home) return std::nullopt;
+    base = *home / ".config";
+  }
+  return base / "autostart" / (std::string(app_id) + ".desktop");
+}
+
+std::expected<std::string, std::string> exec_argument(std::string_view argument) {
+  if (!util::is_valid_utf8(argument))
+    return std::unexpected(std::string("The program's path is not valid UTF-8"));
+  std::string arg;
+  for (char c : argument) {
+    if (c == '%') {
+      arg += "%%";
+    } else {
+      arg += c;
+    }
+  }
+  if (!arg.empty() && arg.find_first_of(kReserved) == std::string::npos) return escape_value(arg);
+  std::string quoted = "\"";
+  for (char c : arg) {
+    if (c == '"' || c == '`' || c == '$' || c == '\\') quoted += '\\';
+    quoted += c;
+  }
+  quoted += '"';
+  return escape_value(quoted);
+}
+
+std::expected<std::string, std::string> desktop_entry(const fs::path& executable) {
+  auto exec = exec_argument(executable.string());
+  if (!exec) return std::unexpected(exec.error());
+  return fmt::format(
+      "[Desktop Entry]\n"
+      "Type=Application\n"
+      "Name=Hourlark\n"
+      "Comment=Private time tracker\n"
+      "Exec={} --background\n"
+      "Terminal=false\n"
+      "X-GNOME-Autostart-enabled=true\n",
+      *exec);
+}
+
+std::string status(std::string_view app_id) {
+  auto path = entry_path(app_id);
+  std::error_code ec;
+  return std::string(path && fs::is_regular_file(*path, ec) ? kEnabled : kDisabled);
+}
+
+std::expected<std::string, std::string> set_enabled(std::string_view app_id, bool enabled,
+                                                    const fs::path& executable) {
+  auto path = entry_path(app_id);
+  if (!path) return std::unexpected(std::string("unknown path"));
+  if (enabled) {
+    auto entry = desktop_entry(executable);
+    if (!entry) return std::unexpected(entry.error());
+    if (auto written = write_file(*path, *entry); !written) return std::unexpected(written.error());
+  } else if (::unlink(path->c_str()) != 0 && errno != ENOENT) {
+    return std::unexpected(
+        fmt::format("could not remove {}: {}", path->string(), util::os_error_text(errno)));
+  }
+  return status(app_id);
+}
+
+}  // namespace platform::autostart

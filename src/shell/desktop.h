@@ -1,0 +1,37 @@
+// What the desktop shell offers the rest of the program: the windows, the
+// status item and the native dialogs, behind one narrow interface so that
+// commands, settings and the socket's hooks never touch GTK themselves and
+// tests can use a fake. Headless there is none. Every member may be called
+// from any thread: window and status-item work is posted to the main loop
+// and never waited for; only the dialog waits for its answer, so it must not
+// be called on the main thread or with any of the program's locks held.
+#pragma once
+
+#include <expected>
+#include <filesystem>
+#include <optional>
+#include <string>
+
+#include "activity/timers.h"
+
+namespace lib {
+
+class Desktop {
+ public:
+  virtual ~Desktop() = default;
+
+  // Shows, unminimizes and raises the main window.
+  virtual void show_main_window() = 0;
+  // Creates the status item from the stopwatch list, or removes it (and the
+  // pulse panel with it). Creating an existing item or removing a missing one
+  // does nothing.
+  virtual void set_status_item(bool enabled, const activity::TimerList& timers) = 0;
+  // Asks the user where to save a file: the chosen path, nothing when
+  // cancelled, or the dialog's error text. Blocks; never on the main thread.
+  virtual std::expected<std::optional<std::filesystem::path>, std::string> choose_save_path(
+      const std::string& suggested_name) = 0;
+  // True when the X11 display the program runs on answers.
+  virtual bool display_answers() = 0;
+};
+
+}  // namespace lib
