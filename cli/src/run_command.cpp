@@ -35,6 +35,13 @@ Overload(F...) -> Overload<F...>;
 
 constexpr std::uint32_t kReviewLimit = 5000;
 
+// A clearable patch field: set when the option was given, kept otherwise.
+template <class T>
+projects::Clearable<T> set_if_given(const std::optional<T>& value) {
+  if (!value) return std::nullopt;
+  return projects::Clearable<T>(std::in_place, *value);
+}
+
 std::optional<std::uint64_t> as_instant(const std::expected<std::int64_t, std::string>& t) {
   return static_cast<std::uint64_t>(*t);
 }
@@ -76,8 +83,8 @@ class Runner {
                           [&](const TrackCommand& c) -> RunOutcome { return track(c); },
                           [&](const FocusCommand& c) -> RunOutcome {
                             if (auto* s = std::get_if<FocusCommand::Start>(&c.v))
-                              return call(op::focus_start(s->label));
-                            return call(op::focus_stop());
+                              return call(rpc::op::FocusStart{.label = s->label});
+                            return call(rpc::op::FocusStop{});
                           },
                           [&](const TimerCommand& c) -> RunOutcome { return timers(c); },
                           [&](const EntryCommand& c) -> RunOutcome { return entries(c); },
@@ -87,7 +94,7 @@ class Runner {
                           [&](const ClientCommand& c) -> RunOutcome { return clients(c); },
                           [&](const CategoryCommand& c) -> RunOutcome { return categories(c); },
                           [&](const SettingsCommand& c) -> RunOutcome { return settings(c); },
-                          [&](const Command::Paths&) -> RunOutcome { return call(op::paths()); },
+                          [&](const Command::Paths&) -> RunOutcome { return call(rpc::op::Paths{}); },
                           // Handled before any preparation.
                           [&](const Command::InstallPath&) -> RunOutcome {
                             return Response::failed("unexpected local command");
@@ -103,10 +110,10 @@ class Runner {
   }
 
  private:
-  Response call(const Operation& op) { return rt_.call(paths_, op); }
+  Response call(const rpc::Operation& op) { return rt_.call(paths_, op); }
 
   // Asks, then calls; the question's refusal otherwise.
-  Response asked(const std::string& question, const Operation& op) {
+  Response asked(const std::string& question, const rpc::Operation& op) {
     if (auto refused = confirm(args_.yes, question, rt_)) return std::move(*refused);
     return call(op);
   }
@@ -115,14 +122,16 @@ class Runner {
     return dates::parse_time(text, as_end, today_);
   }
 
-  Response status() { return call(op::status(static_cast<std::uint64_t>(dates::day_start_ms(today_)))); }
+  Response status() {
+    return call(rpc::op::Status{.day_start = static_cast<std::uint64_t>(dates::day_start_ms(today_))});
+  }
 
   // ---- app and tracking ----------------------------------------------------------
 
   Response app(const AppCommand& c) {
     return std::visit(Overload{
                           [&](const AppCommand::Start& s) { return app_start(s); },
-                          [&](const AppCommand::Status&) { return call(op::hello()); },
+                          [&](const AppCommand::Status&) { return call(rpc::op::Hello{}); },
                           [&](const AppCommand::Open& o) { return app_open(o.review); },
                           [&](const AppCommand::Quit&) {
                             if (rt_.is_answering(paths_.socket_path)) return rt_.quit_and_wait(paths_);
@@ -138,14 +147,14 @@ class Runner {
     auto launched = rt_.locate_app(paths_, s.show);
     if (!launched) return Response::failed(launched.error());
     if (s.track) {
-      Response r = call(op::track_set(true));
+      Response r = call(rpc::op::TrackSet{.enabled = true});
       if (!r.ok) return r;
     }
     if (s.show && !*launched) {
-      Response r = call(op::app_open(false));
+      Response r = call(rpc::op::AppOpen{.review = false});
       if (!r.ok) return r;
     }
-    auto hello = client::hello_from(call(op::hello()));
+    auto hello = client::hello_from(call(rpc::op::Hello{}));
     if (!hello) return Response::failed(hello.error());
     json::Value data = json::Value::object();
     data["launched"] = *launched;
@@ -155,39 +164,44 @@ class Runner {
   }
 
   Response app_open(bool review) {
-    if (rt_.is_answering(paths_.socket_path)) return call(op::app_open(review));
+    if (rt_.is_answering(paths_.socket_path)) return call(rpc::op::AppOpen{.review = review});
     auto launched = rt_.locate_app(paths_, true);
     if (!launched) return Response::failed(launched.error());
-    if (review) return call(op::app_open(true));
+    if (review) return call(rpc::op::AppOpen{.review = true});
     return Response::success(json::Value::object());
   }
 
   Response track(const TrackCommand& c) {
-    return std::visit(Overload{
-                          [&](const TrackCommand::Start&) {
-                            auto launched = rt_.locate_app(paths_, false);
-                            if (!launched) return Response::failed(launched.error());
-                            return call(op::track_set(true));
-                          },
-                          [&](const TrackCommand::Stop&) { return call(op::track_set(false)); },
-                          [&](const TrackCommand::Idle& i) { return call(op::track_idle(i.minutes)); },
-                      },
-                      c.v);
+    return std::visit(
+        Overload{
+            [&](const TrackCommand::Start&) {
+              auto launched = rt_.locate_app(paths_, false);
+              if (!launched) return Response::failed(launched.error());
+              return call(rpc::op::TrackSet{.enabled = true});
+            },
+            [&](const TrackCommand::Stop&) { return call(rpc::op::TrackSet{.enabled = false}); },
+            [&](const TrackCommand::Idle& i) { return call(rpc::op::TrackIdle{.minutes = i.minutes}); },
+        },
+        c.v);
   }
 
   Response timers(const TimerCommand& c) {
     return std::visit(
         Overload{
-            [&](const TimerCommand::List&) { return call(op::timers_list()); },
-            [&](const TimerCommand::New& t) { return call(op::timer_create(t.label)); },
-            [&](const TimerCommand::Start& t) { return call(op::timer_start(t.timer)); },
-            [&](const TimerCommand::Pause& t) { return call(op::timer_pause(t.timer)); },
+            [&](const TimerCommand::List&) { return call(rpc::op::TimersList{}); },
+            [&](const TimerCommand::New& t) { return call(rpc::op::TimerCreate{.label = t.label}); },
+            [&](const TimerCommand::Start& t) { return call(rpc::op::TimerStart{.timer = t.timer}); },
+            [&](const TimerCommand::Pause& t) { return call(rpc::op::TimerPause{.timer = t.timer}); },
             [&](const TimerCommand::Reset& t) {
-              return asked(fmt::format("Reset timer \"{}\" to zero?", t.timer), op::timer_reset(t.timer));
+              return asked(fmt::format("Reset timer \"{}\" to zero?", t.timer),
+                           rpc::op::TimerReset{.timer = t.timer});
             },
-            [&](const TimerCommand::Rename& t) { return call(op::timer_rename(t.timer, t.label)); },
+            [&](const TimerCommand::Rename& t) {
+              return call(rpc::op::TimerRename{.timer = t.timer, .label = t.label});
+            },
             [&](const TimerCommand::Rm& t) {
-              return asked(fmt::format("Delete timer \"{}\"?", t.timer), op::timer_delete(t.timer));
+              return asked(fmt::format("Delete timer \"{}\"?", t.timer),
+                           rpc::op::TimerDelete{.timer = t.timer});
             },
         },
         c.v);
@@ -211,33 +225,37 @@ class Runner {
             [&](const EntryCommand::List& l) -> RunOutcome {
               auto f = filter(l.range, l.filter);
               if (!f) return Response::invalid_argument(f.error());
-              return call(op::entries_list(*f, l.limit));
+              return call(rpc::op::EntriesList{.filter = *f, .limit = l.limit});
             },
-            [&](const EntryCommand::Show& s) -> RunOutcome { return call(op::entry_show(s.entry)); },
+            [&](const EntryCommand::Show& s) -> RunOutcome {
+              return call(rpc::op::EntryShow{.entry = s.entry});
+            },
             [&](const EntryCommand::Add& a) -> RunOutcome { return entry_add(a); },
             [&](const EntryCommand::Edit& e) -> RunOutcome { return entry_edit(e); },
             [&](const EntryCommand::Approve& a) -> RunOutcome {
               if (a.all_pending) return approve_all_pending(a.range);
               if (a.entries.empty())
                 return Response::invalid_argument("name entries to approve, or pass --all-pending");
-              return call(op::entries_approve(a.entries));
+              return call(rpc::op::EntriesApprove{.entries = a.entries});
             },
             [&](const EntryCommand::Unapprove& u) -> RunOutcome {
-              return call(op::entries_unapprove(u.entries));
+              return call(rpc::op::EntriesUnapprove{.entries = u.entries});
             },
-            [&](const EntryCommand::Reject& r) -> RunOutcome { return call(op::entry_reject(r.entry)); },
+            [&](const EntryCommand::Reject& r) -> RunOutcome {
+              return call(rpc::op::EntryReject{.entry = r.entry});
+            },
             [&](const EntryCommand::Split& s) -> RunOutcome {
               auto at = time(s.at, false);
               if (!at) return Response::invalid_argument(at.error());
-              return call(op::entry_split(s.entry, static_cast<std::uint64_t>(*at)));
+              return call(rpc::op::EntrySplit{.entry = s.entry, .at = static_cast<std::uint64_t>(*at)});
             },
             [&](const EntryCommand::Merge& m) -> RunOutcome {
-              return call(op::entry_merge(m.entry, m.other));
+              return call(rpc::op::EntryMerge{.entry = m.entry, .other = m.other});
             },
             [&](const EntryCommand::Rm& r) -> RunOutcome {
               const std::string question =
                   fmt::format("Delete {} {}?", r.entries.size(), r.entries.size() == 1 ? "entry" : "entries");
-              return asked(question, op::entries_delete(r.entries));
+              return asked(question, rpc::op::EntriesDelete{.entries = r.entries});
             },
             [&](const EntryCommand::Rebuild& r) -> RunOutcome {
               auto range = dates::resolve_range(r.range, today_, now_);
@@ -245,8 +263,8 @@ class Runner {
               return asked(
                   "Rebuild entries from recorded activity? Edits to automatic entries in this range are "
                   "replaced.",
-                  op::entries_rebuild(static_cast<std::uint64_t>(range->start),
-                                      static_cast<std::uint64_t>(range->end)));
+                  rpc::op::EntriesRebuild{.from = static_cast<std::uint64_t>(range->start),
+                                          .to = static_cast<std::uint64_t>(range->end)});
             },
             [&](const EntryCommand::Export& e) -> RunOutcome { return export_entries(e); },
         },
@@ -258,18 +276,18 @@ class Runner {
     if (!start) return Response::invalid_argument(start.error());
     auto end = time(a.to, true);
     if (!end) return Response::invalid_argument(end.error());
-    NewEntry e;
+    activity::NewTimeEntry e;
     e.started_at = static_cast<std::uint64_t>(*start);
     e.ended_at = static_cast<std::uint64_t>(*end);
     e.description = a.description;
     e.category_id = a.category;
     e.project_id = a.project;
     e.billable = a.billable;
-    return call(op::entry_create(e));
+    return call(rpc::op::EntryCreate{.entry = e});
   }
 
   Response entry_edit(const EntryCommand::Edit& e) {
-    EntryPatch p;
+    activity::UpdateTimeEntry p;
     if (e.from) {
       auto t = time(*e.from, false);
       if (!t) return Response::invalid_argument(t.error());
@@ -286,25 +304,25 @@ class Runner {
     p.billable = e.billable;
     if (!p.description && !p.category_id && !p.project_id && !p.started_at && !p.ended_at && !p.billable)
       return Response::invalid_argument("nothing to change; pass a field such as --project");
-    return call(op::entries_edit(e.entries, p));
+    return call(rpc::op::EntriesEdit{.entries = e.entries, .patch = p});
   }
 
   Response approve_all_pending(const RangeArgs& range) {
     auto f = pending_filter(range);
     if (!f) return Response::invalid_argument(f.error());
-    Response listed = call(op::entries_list(*f, kReviewLimit));
+    Response listed = call(rpc::op::EntriesList{.filter = *f, .limit = kReviewLimit});
     if (!listed.data) return listed;
     const auto it = listed.data->find("entries");
     if (it == listed.data->end() || !it->is_array()) return listed;
     const auto ids = pending_ids(*it);
     if (ids.empty()) return Response::success(json::Value::array());
-    return call(op::entries_approve(ids));
+    return call(rpc::op::EntriesApprove{.entries = ids});
   }
 
   RunOutcome export_entries(const EntryCommand::Export& e) {
     auto f = filter(e.range, e.filter);
     if (!f) return Response::invalid_argument(f.error());
-    Response r = call(op::entries_export(*f, word(e.format)));
+    Response r = call(rpc::op::EntriesExport{.filter = *f, .format = std::string(word(e.format))});
     if (!r.data || !r.data->is_object()) return r;
     const auto content = r.data->find("content");
     if (content == r.data->end() || !content->is_string()) return r;
@@ -324,7 +342,7 @@ class Runner {
   Response review(const RangeArgs& range) {
     auto f = pending_filter(range);
     if (!f) return Response::invalid_argument(f.error());
-    return call(op::entries_list(*f, kReviewLimit));
+    return call(rpc::op::EntriesList{.filter = *f, .limit = kReviewLimit});
   }
 
   Response report(const ReportArgs& r) {
@@ -334,28 +352,30 @@ class Runner {
                                           static_cast<std::int64_t>(f->end_ms), word(r.per));
     if (!edges) return Response::invalid_argument(edges.error());
     std::vector<std::uint64_t> boundaries(edges->begin(), edges->end());
-    return call(op::report(*f, boundaries, word(r.by)));
+    return call(rpc::op::Report{.filter = *f, .boundaries = boundaries, .group_by = std::string(word(r.by))});
   }
 
   // ---- catalog -------------------------------------------------------------------
 
   Response projects(const ProjectCommand& c) {
-    return std::visit(Overload{
-                          [&](const ProjectCommand::List&) { return call(op::projects_list()); },
-                          [&](const ProjectCommand::Show& s) {
-                            const auto month = dates::period_range("this-month", today_);
-                            const auto first = static_cast<std::uint64_t>(dates::day_start_ms(month->first));
-                            const auto next = static_cast<std::uint64_t>(dates::day_start_ms(month->second));
-                            return call(op::project_show(s.project, first, next, first));
-                          },
-                          [&](const ProjectCommand::Add& a) { return project_add(a); },
-                          [&](const ProjectCommand::Edit& e) { return project_edit(e); },
-                          [&](const ProjectCommand::Rm& r) {
-                            return asked(fmt::format("Delete project \"{}\"?", r.project),
-                                         op::project_delete(r.project));
-                          },
-                      },
-                      c.v);
+    return std::visit(
+        Overload{
+            [&](const ProjectCommand::List&) { return call(rpc::op::ProjectsList{}); },
+            [&](const ProjectCommand::Show& s) {
+              const auto month = dates::period_range("this-month", today_);
+              const auto first = static_cast<std::uint64_t>(dates::day_start_ms(month->first));
+              const auto next = static_cast<std::uint64_t>(dates::day_start_ms(month->second));
+              return call(rpc::op::ProjectShow{
+                  .project = s.project, .range_start = first, .range_end = next, .month_start = first});
+            },
+            [&](const ProjectCommand::Add& a) { return project_add(a); },
+            [&](const ProjectCommand::Edit& e) { return project_edit(e); },
+            [&](const ProjectCommand::Rm& r) {
+              return asked(fmt::format("Delete project \"{}\"?", r.project),
+                           rpc::op::ProjectDelete{.project = r.project});
+            },
+        },
+        c.v);
   }
 
   // The due date as a start time, when given.
@@ -370,7 +390,7 @@ class Runner {
     const ProjectFields& f = a.fields;
     auto due_date = due(f);
     if (!due_date) return Response::invalid_argument(due_date.error());
-    NewProject p;
+    projects::NewProject p;
     p.client_id = f.client;
     p.name = a.name;
     p.color = f.color ? *f.color : render::default_color(a.name);
@@ -383,109 +403,111 @@ class Runner {
     p.budget_period = f.budget_period;
     p.billable_default = f.billable;
     p.hourly_rate = f.rate;
-    return call(op::project_create(p));
+    return call(rpc::op::ProjectCreate{.project = p});
   }
 
   Response project_edit(const ProjectCommand::Edit& e) {
     const ProjectFields& f = e.fields;
     auto due_date = due(f);
     if (!due_date) return Response::invalid_argument(due_date.error());
-    ProjectPatch p;
+    projects::UpdateProject p;
     if (f.client)
-      p.client_id = *f.client == "none" ? Change<std::string>::clear() : Change<std::string>::set(*f.client);
+      p.client_id =
+          *f.client == "none" ? std::optional<std::string>() : std::optional<std::string>(*f.client);
     p.name = e.name;
     p.color = f.color;
-    p.description = Change<std::string>::from(f.description);
-    p.ai_hints = Change<std::string>::from(f.hints);
+    p.description = set_if_given(f.description);
+    p.ai_hints = set_if_given(f.hints);
     p.status = f.status;
-    p.due_date = Change<std::uint64_t>::from(*due_date);
+    p.due_date = set_if_given(*due_date);
     p.budget_kind = f.budget_kind;
-    p.budget_value = Change<double>::from(f.budget);
+    p.budget_value = set_if_given(f.budget);
     p.budget_period = f.budget_period;
     p.billable_default = f.billable;
-    p.hourly_rate = Change<double>::from(f.rate);
-    return call(op::project_edit(e.project, p));
+    p.hourly_rate = set_if_given(f.rate);
+    return call(rpc::op::ProjectEdit{.project = e.project, .patch = p});
   }
 
   Response clients(const ClientCommand& c) {
-    return std::visit(Overload{
-                          [&](const ClientCommand::List&) { return call(op::clients_list()); },
-                          [&](const ClientCommand::Show& s) { return call(op::client_show(s.client)); },
-                          [&](const ClientCommand::Add& a) {
-                            NewClient n;
-                            n.name = a.name;
-                            n.email = a.fields.email;
-                            n.address = a.fields.address;
-                            n.default_rate = a.fields.rate;
-                            n.currency = a.fields.currency;
-                            n.notes = a.fields.notes;
-                            return call(op::client_create(n));
-                          },
-                          [&](const ClientCommand::Edit& e) {
-                            ClientPatch p;
-                            p.name = e.name;
-                            p.email = Change<std::string>::from(e.fields.email);
-                            p.address = Change<std::string>::from(e.fields.address);
-                            p.default_rate = Change<double>::from(e.fields.rate);
-                            p.currency = Change<std::string>::from(e.fields.currency);
-                            p.notes = Change<std::string>::from(e.fields.notes);
-                            p.archived = e.archived;
-                            return call(op::client_edit(e.client, p));
-                          },
-                          [&](const ClientCommand::Rm& r) {
-                            return asked(fmt::format("Delete client \"{}\"?", r.client),
-                                         op::client_delete(r.client));
-                          },
-                      },
-                      c.v);
+    return std::visit(
+        Overload{
+            [&](const ClientCommand::List&) { return call(rpc::op::ClientsList{}); },
+            [&](const ClientCommand::Show& s) { return call(rpc::op::ClientShow{.client = s.client}); },
+            [&](const ClientCommand::Add& a) {
+              projects::NewClient n;
+              n.name = a.name;
+              n.email = a.fields.email;
+              n.address = a.fields.address;
+              n.default_rate = a.fields.rate;
+              n.currency = a.fields.currency;
+              n.notes = a.fields.notes;
+              return call(rpc::op::ClientCreate{.client = n});
+            },
+            [&](const ClientCommand::Edit& e) {
+              projects::UpdateClient p;
+              p.name = e.name;
+              p.email = set_if_given(e.fields.email);
+              p.address = set_if_given(e.fields.address);
+              p.default_rate = set_if_given(e.fields.rate);
+              p.currency = set_if_given(e.fields.currency);
+              p.notes = set_if_given(e.fields.notes);
+              p.archived = e.archived;
+              return call(rpc::op::ClientEdit{.client = e.client, .patch = p});
+            },
+            [&](const ClientCommand::Rm& r) {
+              return asked(fmt::format("Delete client \"{}\"?", r.client),
+                           rpc::op::ClientDelete{.client = r.client});
+            },
+        },
+        c.v);
   }
 
   Response categories(const CategoryCommand& c) {
     return std::visit(Overload{
-                          [&](const CategoryCommand::List&) { return call(op::categories_list()); },
+                          [&](const CategoryCommand::List&) { return call(rpc::op::CategoriesList{}); },
                           [&](const CategoryCommand::Add& a) {
-                            NewCategory n;
+                            projects::NewCategory n;
                             n.name = a.name;
                             n.color = a.fields.color ? *a.fields.color : render::default_color(a.name);
                             n.description = a.fields.description;
                             n.billable_default = a.fields.billable;
                             n.counts_as_work = a.fields.work;
-                            return call(op::category_create(n));
+                            return call(rpc::op::CategoryCreate{.category = n});
                           },
                           [&](const CategoryCommand::Edit& e) {
-                            CategoryPatch p;
+                            projects::UpdateCategory p;
                             p.name = e.name;
                             p.color = e.fields.color;
                             p.description = e.fields.description;
                             p.billable_default = e.fields.billable;
                             p.counts_as_work = e.fields.work;
                             p.archived = e.archived;
-                            return call(op::category_edit(e.category, p));
+                            return call(rpc::op::CategoryEdit{.category = e.category, .patch = p});
                           },
                           [&](const CategoryCommand::Rm& r) {
                             return asked(fmt::format("Delete category \"{}\"?", r.category),
-                                         op::category_delete(r.category));
+                                         rpc::op::CategoryDelete{.category = r.category});
                           },
                       },
                       c.v);
   }
 
   Response settings(const SettingsCommand& c) {
-    return std::visit(Overload{
-                          [&](const SettingsCommand::List&) { return call(op::settings_get()); },
-                          [&](const SettingsCommand::Get& g) {
-                            Response r = call(op::settings_get());
-                            if (!r.data) return r;
-                            auto found = walk_settings(*r.data, settings_key(g.key));
-                            if (!found)
-                              return Response::invalid_argument(fmt::format("unknown setting {}", g.key));
-                            return Response::success(std::move(*found));
-                          },
-                          [&](const SettingsCommand::Set& s) {
-                            return call(op::settings_set(settings_key(s.key), settings_value(s.value)));
-                          },
-                      },
-                      c.v);
+    return std::visit(
+        Overload{
+            [&](const SettingsCommand::List&) { return call(rpc::op::SettingsGet{}); },
+            [&](const SettingsCommand::Get& g) {
+              Response r = call(rpc::op::SettingsGet{});
+              if (!r.data) return r;
+              auto found = walk_settings(*r.data, settings_key(g.key));
+              if (!found) return Response::invalid_argument(fmt::format("unknown setting {}", g.key));
+              return Response::success(std::move(*found));
+            },
+            [&](const SettingsCommand::Set& s) {
+              return call(rpc::op::SettingsSet{.key = settings_key(s.key), .value = settings_value(s.value)});
+            },
+        },
+        c.v);
   }
 
   const Args& args_;

@@ -14,15 +14,15 @@
 
 #include "activity/entry_filter.h"
 #include "args.h"
-#include "operations.h"
 #include "response.h"
+#include "rpc/operation.h"
 #include "transport.h"
 #include "util/local_time.h"
 
 namespace kelo {
 
 struct Runtime {
-  std::function<Response(const client::ClientPaths&, const Operation&)> call;
+  std::function<Response(const client::ClientPaths&, const rpc::Operation&)> call;
   std::function<Response(const client::ClientPaths&)> quit_and_wait;
   std::function<bool(const std::string& socket_path)> is_answering;
   std::function<std::expected<bool, std::string>(const client::ClientPaths&, bool show)> locate_app;

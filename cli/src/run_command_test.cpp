@@ -32,9 +32,9 @@ struct World {
 
   kelo::Runtime runtime() {
     kelo::Runtime rt;
-    rt.call = [this](const client::ClientPaths&, const kelo::Operation& op) {
-      sent.push_back(json::dump(op.object));
-      return answer(std::string(op.kind()));
+    rt.call = [this](const client::ClientPaths&, const rpc::Operation& op) {
+      sent.push_back(json::dump(rpc::operation_to_json(op)));
+      return answer(std::string(rpc::kind_name(op)));
     };
     rt.quit_and_wait = [this](const client::ClientPaths&) {
       sent.push_back("quit_and_wait");

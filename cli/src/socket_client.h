@@ -8,7 +8,6 @@
 #include <string>
 #include <string_view>
 
-#include "operations.h"
 #include "response.h"
 
 namespace client {

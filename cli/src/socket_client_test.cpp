@@ -12,6 +12,7 @@
 #include <thread>
 
 #include "rpc/framing.h"
+#include "rpc/protocol.h"
 #include "testing/temp_dir.h"
 
 namespace {
@@ -54,7 +55,7 @@ std::string read_request(int c) {
 
 void reply_with(int c, const std::string& body) { (void)rpc::write_frame(c, body); }
 
-const std::string kHello = kelo::write_request(kelo::op::hello());
+const std::string kHello = rpc::write_request(rpc::Request{rpc::kProtocolVersion, rpc::op::Hello{}});
 
 TEST(SocketClient, RefusesAnythingButAPrivateSocketOfThisUser) {
   TempDir dir;

@@ -63,10 +63,10 @@ std::expected<std::variant<AppLock, HeldElsewhere>, std::string> try_lock_app(co
   return std::unexpected(rpc::os_error_text(err));
 }
 
-kelo::Response call(const ClientPaths& paths, const kelo::Operation& operation) {
-  const std::string body = kelo::write_request(operation);
+kelo::Response call(const ClientPaths& paths, const rpc::Operation& operation) {
+  const std::string body = rpc::write_request(rpc::Request{rpc::kProtocolVersion, operation});
   if (auto conn = connect(paths.socket_path)) return from_exchange(exchange(std::move(*conn), body));
-  if (kelo::needs_running_app(operation))
+  if (rpc::needs_running_app(operation))
     return failure(kelo::code::kAppNotRunning, std::string(rpc::kAppNotRunningMessage));
   if (!has_database(paths.data_dir)) return failure(kelo::code::kNoData, std::string(rpc::kNoDataMessage));
 
@@ -85,7 +85,7 @@ kelo::Response call(const ClientPaths& paths, const kelo::Operation& operation) 
 }
 
 std::expected<Hello, std::string> hello(const ClientPaths& paths) {
-  return hello_from(call(paths, kelo::op::hello()));
+  return hello_from(call(paths, rpc::op::Hello{}));
 }
 
 std::expected<Hello, std::string> hello_from(const kelo::Response& reply) {
@@ -118,7 +118,7 @@ std::expected<void, std::string> wait_for_socket(const std::string& socket_path,
 }
 
 kelo::Response quit_and_wait(const ClientPaths& paths) {
-  kelo::Response reply = call(paths, kelo::op::app_quit());
+  kelo::Response reply = call(paths, rpc::op::AppQuit{});
   if (!reply.ok) return reply;
   const auto deadline = Clock::now() + kQuitWait;
   for (;;) {

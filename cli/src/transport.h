@@ -14,8 +14,8 @@
 
 #include <sys/types.h>
 
-#include "operations.h"
 #include "response.h"
+#include "rpc/operation.h"
 
 namespace client {
 
@@ -32,7 +32,7 @@ inline constexpr std::chrono::seconds kQuitWait{30};
 inline constexpr std::chrono::milliseconds kPollStep{100};
 
 // One operation, wherever it can run; every failure is in the reply.
-kelo::Response call(const ClientPaths& paths, const kelo::Operation& operation);
+kelo::Response call(const ClientPaths& paths, const rpc::Operation& operation);
 
 struct Hello {
   std::string app_version;

@@ -41,7 +41,8 @@ class Offline : public ::testing::Test {
 };
 
 TEST_F(Offline, WithoutADatabaseAnswersNoDataAndCreatesNothing) {
-  for (const auto& op : {kelo::op::status(0), kelo::op::hello(), kelo::op::timers_list()}) {
+  for (const auto& op : std::initializer_list<rpc::Operation>{rpc::op::Status{.day_start = 0},
+                                                              rpc::op::Hello{}, rpc::op::TimersList{}}) {
     const auto reply = client::call(paths(), op);
     ASSERT_TRUE(reply.error);
     EXPECT_EQ(reply.error->code, "NO_DATA");
@@ -49,14 +50,15 @@ TEST_F(Offline, WithoutADatabaseAnswersNoDataAndCreatesNothing) {
               "This laptop doesn't have any kelo data. Are you sure you've installed the app before?");
   }
   std::filesystem::create_directory(db_path());
-  EXPECT_EQ(client::call(paths(), kelo::op::status(0)).error->code, "NO_DATA");
+  EXPECT_EQ(client::call(paths(), rpc::op::Status{.day_start = 0}).error->code, "NO_DATA");
   EXPECT_FALSE(lock_file_exists());
 }
 
 TEST_F(Offline, OperationsOfTheRunningProgramAreRefusedWithoutAnyData) {
   client::ClientPaths nowhere{"/nonexistent/data", "/nonexistent", "/nonexistent/x.sock"};
-  for (const auto& op : {kelo::op::app_open(false), kelo::op::app_quit(), kelo::op::focus_start("x"),
-                         kelo::op::focus_stop()}) {
+  for (const auto& op :
+       std::initializer_list<rpc::Operation>{rpc::op::AppOpen{.review = false}, rpc::op::AppQuit{},
+                                             rpc::op::FocusStart{.label = "x"}, rpc::op::FocusStop{}}) {
     const auto reply = client::call(nowhere, op);
     ASSERT_TRUE(reply.error);
     EXPECT_EQ(reply.error->code, "APP_NOT_RUNNING");
@@ -66,7 +68,7 @@ TEST_F(Offline, OperationsOfTheRunningProgramAreRefusedWithoutAnyData) {
 
 TEST_F(Offline, RefusesForeignSchemaVersionsAndLeavesTheFileAlone) {
   { std::ofstream touch(db_path()); }
-  auto empty = client::call(paths(), kelo::op::status(0));
+  auto empty = client::call(paths(), rpc::op::Status{.day_start = 0});
   EXPECT_EQ(empty.error->code, "INCOMPATIBLE");
   EXPECT_EQ(
       empty.error->message,
@@ -80,7 +82,7 @@ TEST_F(Offline, RefusesForeignSchemaVersionsAndLeavesTheFileAlone) {
     ASSERT_TRUE(conn->exec("CREATE TABLE t(x); PRAGMA user_version = 11;"));
   }
   const auto size = std::filesystem::file_size(db_path());
-  auto newer = client::call(paths(), kelo::op::status(0));
+  auto newer = client::call(paths(), rpc::op::Status{.day_start = 0});
   EXPECT_EQ(newer.error->code, "INCOMPATIBLE");
   EXPECT_EQ(
       newer.error->message,
@@ -105,7 +107,7 @@ TEST_F(Offline, RunsTheDispatcherInProcessAndTidiesLikeAStart) {
   auto conn = db::Connection::open(db_path());
   EXPECT_EQ(conn->query_value<std::int64_t>("SELECT ended_at FROM segments").value(), 1'000'000);
 
-  const auto created = client::call(paths(), kelo::op::timer_create("Deep work"));
+  const auto created = client::call(paths(), rpc::op::TimerCreate{.label = "Deep work"});
   ASSERT_TRUE(created.ok) << created.error->message;
   EXPECT_EQ(created.data->at(0).at("label"), "Deep work");
   // Numbers read as they would from the socket: unsigned where not negative.
@@ -129,7 +131,7 @@ TEST_F(Offline, WaitsForTheLockAndThenRunsOffline) {
     ::close(fd);
   });
   const auto started = std::chrono::steady_clock::now();
-  const auto reply = client::call(paths(), kelo::op::timers_list());
+  const auto reply = client::call(paths(), rpc::op::TimersList{});
   const auto waited = std::chrono::steady_clock::now() - started;
   release.join();
   EXPECT_TRUE(reply.ok) << (reply.error ? reply.error->message : "");

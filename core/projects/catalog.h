@@ -115,7 +115,8 @@ struct NewProject {
   std::optional<std::string> description;
   std::optional<std::string> ai_hints;
   std::optional<std::string> status;
-  std::optional<std::int64_t> due_date;
+  // An instant, unsigned as the protocol carries it; stored signed.
+  std::optional<std::uint64_t> due_date;
   std::optional<std::string> budget_kind;
   std::optional<double> budget_value;
   std::optional<std::string> budget_period;
@@ -131,7 +132,7 @@ struct UpdateProject {
   Clearable<std::string> description;
   Clearable<std::string> ai_hints;
   std::optional<std::string> status;
-  Clearable<std::int64_t> due_date;
+  Clearable<std::uint64_t> due_date;
   std::optional<std::string> budget_kind;
   Clearable<double> budget_value;
   std::optional<std::string> budget_period;

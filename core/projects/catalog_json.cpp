@@ -155,7 +155,7 @@ Result<projects::UpdateProject> Decoder<projects::UpdateProject>::decode(const V
           .custom("description", false, p.description, clearable<std::string>)
           .custom("aiHints", false, p.ai_hints, clearable<std::string>)
           .defaulted("status", p.status)
-          .custom("dueDate", false, p.due_date, clearable<std::int64_t>)
+          .custom("dueDate", false, p.due_date, clearable<std::uint64_t>)
           .defaulted("budgetKind", p.budget_kind)
           .custom("budgetValue", false, p.budget_value, clearable<double>)
           .defaulted("budgetPeriod", p.budget_period)

@@ -211,7 +211,9 @@ db::Result<CsvImportReport> import_projects_csv(db::Connection& conn, std::strin
     }
 
     if (const std::string due = cell_at(row, due_column); !due.empty()) {
-      project.due_date = parse_csv_due_date(due);
+      // Never before the epoch, so the unsigned form holds it.
+      if (const auto due_date = parse_csv_due_date(due))
+        project.due_date = static_cast<std::uint64_t>(*due_date);
       if (!project.due_date) {
         report.skipped.push_back(
             fmt::format("Row {}: imported {} without its due date \"{}\" (use YYYY-MM-DD)", n, name, due));

@@ -1,6 +1,7 @@
 #include "projects/project_store.h"
 
 #include "activity/column_read.h"
+#include "projects/project_tools.h"
 #include "projects/rules.h"
 #include "util/try.h"
 #include "util/uuid.h"
@@ -83,7 +84,7 @@ db::Result<Project> create_project(db::Connection& conn, const NewProject& proje
   p.description = project.description;
   p.ai_hints = project.ai_hints;
   p.status = project.status.value_or("active");
-  p.due_date = project.due_date;
+  if (project.due_date) p.due_date = instant_from_unsigned(*project.due_date);
   p.budget_kind = project.budget_kind.value_or("none");
   p.budget_value = project.budget_value;
   p.budget_period = project.budget_period.value_or("total");
@@ -127,7 +128,10 @@ db::Result<Project> update_project(db::Connection& conn, std::string_view id, co
   apply_patch(p.description, patch.description);
   const bool hints_changed = patch.ai_hints && *patch.ai_hints != p.ai_hints;
   apply_patch(p.ai_hints, patch.ai_hints);
-  apply_patch(p.due_date, patch.due_date);
+  if (patch.due_date) {
+    p.due_date.reset();
+    if (*patch.due_date) p.due_date = instant_from_unsigned(**patch.due_date);
+  }
   apply_patch(p.budget_value, patch.budget_value);
   apply_patch(p.hourly_rate, patch.hourly_rate);
   p.updated_at = now;

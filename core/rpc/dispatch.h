@@ -1,6 +1,7 @@
 // The request handler and the operation dispatcher of the local command
-// protocol: check the protocol version, run one operation against the store,
-// history, catalog, settings and the host hooks, and build the reply. Shared
+// protocol: check the protocol version, then for one operation check its
+// arguments, resolve its references, run the typed operation (core/services)
+// or the host hook, and write the reply. Shared
 // by hourlark (one call per socket request, on the connection's thread) and
 // kelo offline (no host). Takes AppState's locks one at a time and holds none
 // when it returns or calls a host hook.
@@ -12,6 +13,7 @@
 #include "rpc/host.h"
 #include "rpc/operation.h"
 #include "rpc/protocol.h"
+#include "services/error.h"
 #include "util/json_reader.h"
 
 namespace rpc {
@@ -20,6 +22,10 @@ namespace rpc {
 // is a Response with ok false. On success the host's after_request runs
 // before this returns.
 Response handle_request(AppState& state, RpcHost* host, std::string_view data_dir, Request request);
+
+// The protocol's form of an operation's error: the same code, message and
+// candidates; a poisoned lock answers FAILED "a store lock was poisoned".
+ApiError api_error(services::Error error);
 
 // One operation; the reply's data or its ApiError.
 std::expected<json::SortedValue, ApiError> dispatch(const RpcContext& context, const Operation& operation);

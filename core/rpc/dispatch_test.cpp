@@ -12,8 +12,8 @@
 #include <sstream>
 
 #include "activity/clock.h"
-#include "rpc/resolve.h"
 #include "rpc/rpc_test_support.h"
+#include "services/resolve.h"
 #include "testing/entry_rows.h"
 
 namespace {
@@ -121,34 +121,34 @@ TEST_F(DispatchTest, ArgumentChecksComeBeforeAnyLookup) {
 TEST_F(DispatchTest, NamedReferences) {
   ok(op::ProjectCreate{.project = {.name = "Acme Labs", .color = "#111111"}});
   auto acme = ok(op::ProjectCreate{.project = {.name = "Acme", .color = "#222222"}})["id"].get<std::string>();
-  auto labs = rpc::resolve_project(*state, "acme l");
+  auto labs = services::resolve_project(*state, "acme l");
   ASSERT_TRUE(labs);
-  EXPECT_EQ(rpc::resolve_project(*state, "acme"), acme);
-  EXPECT_EQ(rpc::resolve_project(*state, " " + acme + " "), acme);
-  EXPECT_EQ(rpc::resolve_project(*state, "ac").error(),
-            rpc::ApiError::ambiguous("\"ac\" matches more than one project; be more specific",
-                                     {"Acme (" + acme + ")", "Acme Labs (" + *labs + ")"}));
-  EXPECT_EQ(rpc::resolve_project(*state, "Zeta").error(),
-            rpc::ApiError::not_found("no project matches \"Zeta\""));
+  EXPECT_EQ(services::resolve_project(*state, "acme"), acme);
+  EXPECT_EQ(services::resolve_project(*state, " " + acme + " "), acme);
+  EXPECT_EQ(services::resolve_project(*state, "ac").error(),
+            services::Error::ambiguous("\"ac\" matches more than one project; be more specific",
+                                       {"Acme (" + acme + ")", "Acme Labs (" + *labs + ")"}));
+  EXPECT_EQ(services::resolve_project(*state, "Zeta").error(),
+            services::Error::not_found("no project matches \"Zeta\""));
 
   ok(op::ClientCreate{.client = {.name = "Globex"}});
   ok(op::ClientCreate{.client = {.name = "GLOBEX"}});
-  EXPECT_EQ(rpc::resolve_client(*state, "globex").error().code, "AMBIGUOUS");
+  EXPECT_EQ(services::resolve_client(*state, "globex").error().code, services::Code::Ambiguous);
 
   ok(op::TimerCreate{.label = "Deep work"});
   for (const char* ref : {"deep", "DEEP WORK", "  deep work ", "t1"})
-    EXPECT_EQ(rpc::resolve_timer(*state, ref), "t1") << ref;
-  EXPECT_EQ(rpc::resolve_timer(*state, "T1").error().code, "NOT_FOUND");
-  EXPECT_EQ(rpc::resolve_timer(*state, "").error(), rpc::ApiError::invalid_argument("name a timer"));
+    EXPECT_EQ(services::resolve_timer(*state, ref), "t1") << ref;
+  EXPECT_EQ(services::resolve_timer(*state, "T1").error().code, services::Code::NotFound);
+  EXPECT_EQ(services::resolve_timer(*state, "").error(), services::Error::invalid_argument("name a timer"));
 
   // Archived categories are found, deleted ones are not.
   auto archived =
       ok(op::CategoryCreate{.category = {.name = "Old", .color = "#333333"}})["id"].get<std::string>();
   ok(op::CategoryEdit{.category = "old", .patch = {.archived = true}});
-  EXPECT_EQ(rpc::resolve_category(*state, "old"), archived);
+  EXPECT_EQ(services::resolve_category(*state, "old"), archived);
   ok(op::CategoryCreate{.category = {.name = "Gone", .color = "#444444"}});
   EXPECT_TRUE(ok(op::CategoryDelete{.category = "gone"}).contains("id"));
-  EXPECT_EQ(rpc::resolve_category(*state, "gone").error().code, "NOT_FOUND");
+  EXPECT_EQ(services::resolve_category(*state, "gone").error().code, services::Code::NotFound);
 }
 
 TEST_F(DispatchTest, EntryReferences) {
@@ -160,23 +160,25 @@ TEST_F(DispatchTest, EntryReferences) {
     testing_support::add_entry(
         c, {.id = entry_id("00000000dead"), .started_at = 30, .ended_at = 40, .deleted_at = 50});
   });
-  EXPECT_EQ(rpc::resolve_entry(*state, "abc").error(), rpc::ApiError::not_found("no entry matches \"abc\""));
-  EXPECT_EQ(rpc::resolve_entry(*state, "xyz9").error(),
-            rpc::ApiError::not_found("no entry matches \"xyz9\""));
-  EXPECT_EQ(rpc::resolve_entry(*state, "%ab_").error().code, "NOT_FOUND");
-  EXPECT_EQ(rpc::resolve_entry(*state, "  ABCD "), entry_id("00000000abcd"));
-  EXPECT_EQ(rpc::resolve_entry(*state, "dead").error(),
-            rpc::ApiError::not_found("no entry matches \"dead\""));
-  EXPECT_EQ(rpc::resolve_entry(*state, "  ").error(), rpc::ApiError::not_found("no entry matches \"\""));
+  EXPECT_EQ(services::resolve_entry(*state, "abc").error(),
+            services::Error::not_found("no entry matches \"abc\""));
+  EXPECT_EQ(services::resolve_entry(*state, "xyz9").error(),
+            services::Error::not_found("no entry matches \"xyz9\""));
+  EXPECT_EQ(services::resolve_entry(*state, "%ab_").error().code, services::Code::NotFound);
+  EXPECT_EQ(services::resolve_entry(*state, "  ABCD "), entry_id("00000000abcd"));
+  EXPECT_EQ(services::resolve_entry(*state, "dead").error(),
+            services::Error::not_found("no entry matches \"dead\""));
+  EXPECT_EQ(services::resolve_entry(*state, "  ").error(),
+            services::Error::not_found("no entry matches \"\""));
   std::string upper = entry_id("00000000ABCD");
   for (char& ch : upper) ch = static_cast<char>(std::toupper(static_cast<unsigned char>(ch)));
-  EXPECT_EQ(rpc::resolve_entry(*state, upper), entry_id("00000000abcd"));
-  auto many = rpc::resolve_entry(*state, "beef").error();
-  EXPECT_EQ(many.code, "AMBIGUOUS");
+  EXPECT_EQ(services::resolve_entry(*state, upper), entry_id("00000000abcd"));
+  auto many = services::resolve_entry(*state, "beef").error();
+  EXPECT_EQ(many.code, services::Code::Ambiguous);
   EXPECT_EQ(many.message, "\"beef\" matches more than one entry; be more specific");
   EXPECT_EQ(many.candidates.size(), 6u);
 
-  auto ids = rpc::resolve_entries(*state, {"0abcd", "abcd", "3beef"});
+  auto ids = services::resolve_entries(*state, {"0abcd", "abcd", "3beef"});
   ASSERT_TRUE(ids);
   EXPECT_EQ(*ids, (std::vector<std::string>{entry_id("00000000abcd"), entry_id("00000003beef")}));
 }

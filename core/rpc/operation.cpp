@@ -33,6 +33,11 @@ std::optional<std::size_t> kind_index(std::string_view name) {
   return static_cast<std::size_t>(it - kKindNames.begin());
 }
 
+bool needs_running_app(const Operation& op) {
+  return std::holds_alternative<op::AppOpen>(op) || std::holds_alternative<op::AppQuit>(op) ||
+         std::holds_alternative<op::FocusStart>(op) || std::holds_alternative<op::FocusStop>(op);
+}
+
 namespace {
 
 // ---- decoding -----------------------------------------------------------------

@@ -196,6 +196,10 @@ inline std::string_view kind_name(const Operation& op) { return kKindNames[op.in
 // The index of a wire name; none for anything else (names are case-sensitive).
 std::optional<std::size_t> kind_index(std::string_view name);
 
+// appOpen, appQuit, focusStart and focusStop: only the running desktop
+// program can carry them out.
+bool needs_running_app(const Operation& op);
+
 // Decodes the value of a request's "operation": an object whose "kind" names
 // one of the 45 kinds, beside exactly that kind's payload members. The
 // failure text names the first fault; the socket never reports it.

@@ -47,9 +47,9 @@ Json entries_to_json(std::span<const activity::TimeEntry> entries) {
   return array_of(entries, entry_to_json);
 }
 
-std::expected<Json, ApiError> entry_detail_to_json(const activity::EntryDetail& detail) {
+services::Result<Json> entry_detail_to_json(const activity::EntryDetail& detail) {
   auto value = json::parse_text(commands::write_entry_detail(detail));
-  if (!value) return std::unexpected(ApiError::failed(std::move(value).error()));
+  if (!value) return std::unexpected(services::Error::failed(std::move(value).error()));
   return json::sorted(*value);
 }
 
@@ -99,6 +99,27 @@ Json category_to_json(const projects::Category& category) {
 
 Json categories_to_json(std::span<const projects::Category> categories) {
   return array_of(categories, category_to_json);
+}
+
+Json tick_to_json(const activity::ActivityTick& tick) {
+  Json o = Json::object();
+  o["current"] = tick.current ? segment_to_json(*tick.current) : Json(nullptr);
+  o["trackedMs"] = tick.tracked_ms;
+  o["focusMs"] = tick.focus_ms;
+  o["breakMs"] = tick.break_ms;
+  o["unreviewed"] = tick.unreviewed;
+  o["idleMs"] = tick.idle_ms;
+  o["idleThresholdMs"] = tick.idle_threshold_ms;
+  o["captureEnabled"] = tick.capture_enabled;
+  o["inTrackingHours"] = tick.in_tracking_hours;
+  o["trackingActive"] = tick.tracking_active;
+  return o;
+}
+
+Json names_to_json(const services::Names& names) {
+  Json o = Json::object();
+  for (const auto& [id, name] : names) o[id] = name;
+  return o;
 }
 
 Json report_cells_to_json(std::span<const activity::ReportRow> rows) {

@@ -1,18 +1,14 @@
-// Test support for the dispatcher: a real AppState over a fresh data
-// directory (settings in a private configuration directory), a recording
-// host, and helpers that run one operation as the socket would. Tests only.
+// Test support for the dispatcher: a recording host, and helpers that run
+// one operation as the socket would against a real AppState. Tests only.
 #pragma once
 
 #include <gtest/gtest.h>
-#include <stdlib.h>
 
-#include <memory>
 #include <string>
 #include <vector>
 
 #include "rpc/dispatch.h"
-#include "state/app_state.h"
-#include "testing/temp_dir.h"
+#include "testing/test_app_state.h"
 
 namespace rpc_testing {
 
@@ -43,17 +39,8 @@ struct RecordingHost : rpc::RpcHost {
   }
 };
 
-class DispatchTest : public ::testing::Test {
+class DispatchTest : public testing_support::AppStateTest {
  protected:
-  void SetUp() override {
-    setenv("XDG_CONFIG_HOME", dir.file("config").c_str(), 1);
-    auto opened = AppState::open(dir.path() / "data");
-    ASSERT_TRUE(opened) << opened.error();
-    state = std::move(*opened);
-  }
-
-  std::string data_dir() const { return (dir.path() / "data").string(); }
-
   rpc::Response run(rpc::Operation op, rpc::RpcHost* with_host = nullptr, std::uint32_t version = 2) {
     return rpc::handle_request(*state, with_host, data_dir(), rpc::Request{version, std::move(op)});
   }
@@ -70,17 +57,6 @@ class DispatchTest : public ::testing::Test {
     EXPECT_FALSE(r.ok);
     return r.error.value_or(rpc::ApiError{});
   }
-
-  // Runs SQL on the store's connection.
-  template <class F>
-  void on_store(F body) {
-    auto store = state->lock_store();
-    ASSERT_TRUE(store);
-    body((*store)->connection);
-  }
-
-  testing_support::TempDir dir;
-  std::unique_ptr<AppState> state;
 };
 
 }  // namespace rpc_testing

@@ -1,0 +1,26 @@
+// The stopwatch operations over AppState: each takes only the timers lock,
+// never the store's, so it never waits for a capture tick, and answers the
+// whole list after the change. Timers are named by id; callers that accept
+// labels resolve them first (services/resolve.h). Any thread.
+#pragma once
+
+#include <string_view>
+
+#include "activity/timers.h"
+#include "services/error.h"
+
+class AppState;
+
+namespace services {
+
+Result<activity::TimerList> list_timers(AppState& state);
+// The label is trimmed; a blank one is refused with "a timer needs a label".
+Result<activity::TimerList> create_timer(AppState& state, std::string_view label);
+Result<activity::TimerList> start_timer(AppState& state, std::string_view id);
+Result<activity::TimerList> pause_timer(AppState& state, std::string_view id);
+Result<activity::TimerList> reset_timer(AppState& state, std::string_view id);
+// The label is trimmed; a blank one is the store's to refuse.
+Result<activity::TimerList> rename_timer(AppState& state, std::string_view id, std::string_view label);
+Result<activity::TimerList> delete_timer(AppState& state, std::string_view id);
+
+}  // namespace services
