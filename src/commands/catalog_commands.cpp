@@ -1,73 +1,77 @@
 // The catalog commands (categories, projects, clients, project tools, rule
-// suggestions): decode, lock, call the catalog's command body on the locked
-// connection, release, answer. Deleting a category or a project is the
-// undoable history operation and tells the windows that entries changed.
+// suggestions): decode, call the catalog's typed operation (which takes and
+// releases its lock), answer its record as JSON or its error's message.
+// Deleting a category or a project is the undoable history operation and
+// tells the windows that entries changed.
 #include <string>
 #include <vector>
 
 #include "activity/clock.h"
-#include "activity/history/deletion.h"
 #include "ai/rule_suggestion.h"
 #include "app/notifiers.h"
-#include "commands/locked.h"
 #include "commands/registry.h"
-#include "projects/catalog_commands.h"
 #include "projects/catalog_json.h"
+#include "projects/project_tools.h"
+#include "services/catalog.h"
 #include "util/try.h"
 
 namespace commands {
 
 namespace {
 
-using activity::ActivityStore;
-namespace body = commands::catalog;
-
 std::int64_t now() { return std::max<std::int64_t>(0, activity::now_ms()); }
 
-template <class F>
-Answer on_store(const Call& call, F&& f) {
-  return locked(call.state().store, [&](ActivityStore& s) { return answer(f(s.connection)); });
+// An operation's result as the web interface answers it: the record's JSON,
+// null for nothing, or the error's message.
+template <class T, class Write>
+Answer reply(services::Result<T> r, Write write) {
+  if (!r) return std::unexpected(std::move(r.error().message));
+  return Response::json(write(*r));
 }
 
-template <class F>
-Answer on_reader(const Call& call, F&& f) {
-  return locked(call.state().reader, [&](db::Connection& c) { return answer(f(c)); });
+Answer reply(services::Result<void> r) {
+  if (!r) return std::unexpected(std::move(r.error().message));
+  return Response::null();
 }
 
-// A command without arguments that reads through one body.
-Handler list(commands::Reply (*read)(db::Connection&)) {
-  return [read](const Call& call) { return on_store(call, read); };
+template <class T, class Write>
+json::Value array_of(const std::vector<T>& records, Write write) {
+  json::Value out = json::Value::array();
+  for (const T& record : records) out.push_back(write(record));
+  return out;
 }
 
-template <class Record>
-Handler create(std::string_view key, commands::Reply (*write)(db::Connection&, const Record&, std::int64_t)) {
-  return [key, write](const Call& call) -> Answer {
-    const auto record = TRY(call.arg<Record>(key));
-    const std::int64_t at = now();
-    return on_store(call, [&](db::Connection& c) { return write(c, record, at); });
+template <class T>
+Handler list(services::Result<std::vector<T>> (*read)(AppState&), json::Value (*write)(const T&)) {
+  return [read, write](const Call& call) {
+    return reply(read(call.state()), [&](const std::vector<T>& records) { return array_of(records, write); });
   };
 }
 
-template <class Patch>
-Handler update(commands::Reply (*write)(db::Connection&, std::string_view, const Patch&, std::int64_t)) {
-  return [write](const Call& call) -> Answer {
+template <class Record, class T>
+Handler create(std::string_view key, services::Result<T> (*write)(AppState&, const Record&, std::int64_t),
+               json::Value (*to_json)(const T&)) {
+  return [key, write, to_json](const Call& call) -> Answer {
+    const auto record = TRY(call.arg<Record>(key));
+    return reply(write(call.state(), record, now()), to_json);
+  };
+}
+
+template <class Patch, class T>
+Handler update(services::Result<T> (*write)(AppState&, std::string_view, const Patch&, std::int64_t),
+               json::Value (*to_json)(const T&)) {
+  return [write, to_json](const Call& call) -> Answer {
     const auto id = TRY(call.arg<std::string>("id"));
     const auto patch = TRY(call.arg<Patch>("patch"));
-    const std::int64_t at = now();
-    return on_store(call, [&](db::Connection& c) { return write(c, id, patch, at); });
+    return reply(write(call.state(), id, patch, now()), to_json);
   };
 }
 
 // Deleting a category or a project: the undoable history operation.
-Handler delete_with_undo(bool category) {
-  return [category](const Call& call) -> Answer {
+Handler delete_with_undo(services::Result<void> (*remove)(AppState&, std::string_view, std::int64_t)) {
+  return [remove](const Call& call) -> Answer {
     const auto id = TRY(call.arg<std::string>("id"));
-    const std::int64_t at = now();
-    TRY(locked(call.state().store, [&](ActivityStore& s) {
-      const std::vector<std::string> no_entries;
-      return activity::history::delete_with_undo(s, no_entries, category ? std::optional(id) : std::nullopt,
-                                                 category ? std::nullopt : std::optional(id), at);
-    }));
+    TRY(reply(remove(call.state(), id, now())));
     lib::notify_entries_changed(call.app());
     return Response::null();
   };
@@ -75,73 +79,71 @@ Handler delete_with_undo(bool category) {
 
 Answer delete_client(const Call& call) {
   const auto id = TRY(call.arg<std::string>("id"));
-  const std::int64_t at = now();
-  return on_store(call, [&](db::Connection& c) { return body::delete_client(c, id, at); });
+  return reply(services::delete_client(call.state(), id, now()));
 }
 
 Answer dismiss_project_suggestion(const Call& call) {
   const auto key = TRY(call.arg<std::string>("key"));
-  return on_store(call, [&](db::Connection& c) { return body::dismiss_project_suggestion(c, key); });
+  return reply(services::dismiss_project_suggestion(call.state(), key));
 }
 
 Answer import_projects_csv(const Call& call) {
   const auto text = TRY(call.arg<std::string>("text"));
-  const std::int64_t at = now();
-  return on_store(call, [&](db::Connection& c) { return body::import_projects_csv(c, text, at); });
+  return reply(services::import_projects_csv(call.state(), text, now()), serialize_csv_import);
 }
 
 Answer resolve_rule_suggestion(const Call& call) {
   const auto suggestion = TRY(call.arg<ai::store::RuleSuggestion>("suggestion"));
   const auto accept = TRY(call.arg<bool>("accept"));
-  const std::int64_t at = now();
-  return on_store(
-      call, [&](db::Connection& c) { return body::resolve_rule_suggestion(c, suggestion, accept, at); });
+  return reply(services::resolve_rule_suggestion(call.state(), suggestion, accept, now()));
 }
 
 Answer project_stats(const Call& call) {
   const auto range_start = TRY(call.arg<std::uint64_t>("rangeStart"));
   const auto range_end = TRY(call.arg<std::uint64_t>("rangeEnd"));
   const auto month_start = TRY(call.arg<std::uint64_t>("monthStart"));
-  return on_reader(
-      call, [&](db::Connection& c) { return body::project_stats(c, range_start, range_end, month_start); });
+  return reply(services::project_stats(call.state(), range_start, range_end, month_start),
+               serialize_project_stats);
 }
 
 Answer project_rules(const Call& call) {
   const auto project = TRY(call.arg<std::string>("projectId"));
-  return on_reader(call, [&](db::Connection& c) { return body::project_rules(c, project); });
+  return reply(services::project_rules(call.state(), project), serialize_project_rules);
 }
 
 Answer preview_project_hints(const Call& call) {
   const auto hints = TRY(call.arg<std::string>("hints"));
   const auto since = TRY(call.arg<std::uint64_t>("sinceMs"));
-  return on_reader(call, [&](db::Connection& c) { return body::preview_project_hints(c, hints, since); });
+  return reply(services::preview_project_hints(call.state(), hints, since), serialize_hint_preview);
 }
 
 Answer discover_projects(const Call& call) {
   const auto since = TRY(call.arg<std::uint64_t>("sinceMs"));
-  return on_reader(call, [&](db::Connection& c) { return body::discover_projects(c, since); });
+  return reply(services::discover_projects(call.state(), since), serialize_candidates);
 }
 
 }  // namespace
 
 void add_catalog_commands(Registry& r) {
-  r.add("list_categories", list(body::list_categories));
-  r.add("create_category", create<projects::NewCategory>("category", body::create_category));
-  r.add("update_category", update<projects::UpdateCategory>(body::update_category));
-  r.add("delete_category", delete_with_undo(true));
-  r.add("list_projects", list(body::list_projects));
-  r.add("create_project", create<projects::NewProject>("project", body::create_project));
-  r.add("update_project", update<projects::UpdateProject>(body::update_project));
-  r.add("delete_project", delete_with_undo(false));
+  r.add("list_categories", list(services::list_categories, serialize_category));
+  r.add("create_category",
+        create<projects::NewCategory>("category", services::create_category, serialize_category));
+  r.add("update_category", update<projects::UpdateCategory>(services::update_category, serialize_category));
+  r.add("delete_category", delete_with_undo(services::delete_category));
+  r.add("list_projects", list(services::list_projects, serialize_project));
+  r.add("create_project",
+        create<projects::NewProject>("project", services::create_project, serialize_project));
+  r.add("update_project", update<projects::UpdateProject>(services::update_project, serialize_project));
+  r.add("delete_project", delete_with_undo(services::delete_project));
   r.add("project_stats", project_stats);
   r.add("project_rules", project_rules);
   r.add("preview_project_hints", preview_project_hints);
   r.add("discover_projects", discover_projects);
   r.add("dismiss_project_suggestion", dismiss_project_suggestion);
   r.add("import_projects_csv", import_projects_csv);
-  r.add("list_clients", list(body::list_clients));
-  r.add("create_client", create<projects::NewClient>("client", body::create_client));
-  r.add("update_client", update<projects::UpdateClient>(body::update_client));
+  r.add("list_clients", list(services::list_clients, serialize_client));
+  r.add("create_client", create<projects::NewClient>("client", services::create_client, serialize_client));
+  r.add("update_client", update<projects::UpdateClient>(services::update_client, serialize_client));
   r.add("delete_client", delete_client);
   r.add("resolve_rule_suggestion", resolve_rule_suggestion);
 }
