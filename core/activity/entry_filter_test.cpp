@@ -213,16 +213,19 @@ TEST(TimeEntryRows, ReadersAndLookups) {
 
   std::vector<std::string> wanted = {"missing", "deleted", "live", "live"};
   auto list = activity::get_time_entries(c, wanted);
-  ASSERT_EQ(list.size(), 2u);
-  EXPECT_EQ(list[0].id, "live");
-  EXPECT_EQ(list[1].id, "live");
+  ASSERT_TRUE(list) << list.error();
+  ASSERT_EQ(list->size(), 2u);
+  EXPECT_EQ((*list)[0].id, "live");
+  EXPECT_EQ((*list)[1].id, "live");
 
   // A text where an integer belongs is the SQLite layer's type error.
   ASSERT_TRUE(c.exec("UPDATE time_entries SET started_at = 'x' WHERE id = 'live'"));
   auto broken = activity::get_time_entry(c, "live");
   ASSERT_FALSE(broken);
   EXPECT_EQ(broken.error(), "Invalid column type Text at index: 1, name: started_at");
-  EXPECT_TRUE(activity::get_time_entries(c, wanted).empty());
+  // The list fails with it rather than leaving the entry out.
+  EXPECT_EQ(activity::get_time_entries(c, wanted).error(),
+            "Invalid column type Text at index: 1, name: started_at");
 }
 
 }  // namespace

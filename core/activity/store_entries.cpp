@@ -23,7 +23,7 @@ db::Result<TimeEntry> get_time_entry(ActivityStore& store, std::string_view id) 
   return get_time_entry(store.connection, id);
 }
 
-std::vector<TimeEntry> get_time_entries(ActivityStore& store, std::span<const std::string> ids) {
+db::Result<std::vector<TimeEntry>> get_time_entries(ActivityStore& store, std::span<const std::string> ids) {
   return get_time_entries(store.connection, ids);
 }
 

@@ -28,7 +28,7 @@ db::Result<void> split_segment(ActivityStore& store, std::int64_t segment_id, st
                                std::int64_t at, const std::optional<std::string>& remainder_entry_id);
 
 db::Result<TimeEntry> get_time_entry(ActivityStore& store, std::string_view id);
-std::vector<TimeEntry> get_time_entries(ActivityStore& store, std::span<const std::string> ids);
+db::Result<std::vector<TimeEntry>> get_time_entries(ActivityStore& store, std::span<const std::string> ids);
 db::Result<EntryDetail> load_entry_detail(ActivityStore& store, std::string_view id);
 
 }  // namespace activity

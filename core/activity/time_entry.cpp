@@ -46,11 +46,15 @@ db::Result<TimeEntry> get_time_entry(db::Connection& conn, std::string_view id) 
   return query_time_entry(conn, kSql, id);
 }
 
-std::vector<TimeEntry> get_time_entries(db::Connection& conn, std::span<const std::string> ids) {
+db::Result<std::vector<TimeEntry>> get_time_entries(db::Connection& conn, std::span<const std::string> ids) {
   std::vector<TimeEntry> out;
   for (const auto& id : ids) {
     auto e = get_time_entry(conn, id);
-    if (e && !e->deleted_at) out.push_back(std::move(*e));
+    if (!e) {
+      if (e.error() == db::kNoRows) continue;
+      return std::unexpected(std::move(e).error());
+    }
+    if (!e->deleted_at) out.push_back(std::move(*e));
   }
   return out;
 }

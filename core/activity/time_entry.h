@@ -52,8 +52,9 @@ db::Result<std::vector<TimeEntry>> collect_time_entries(db::Statement& st);
 db::Result<TimeEntry> query_time_entry(db::Connection& conn, std::string_view sql, std::string_view id);
 // One entry by id, deleted or not.
 db::Result<TimeEntry> get_time_entry(db::Connection& conn, std::string_view id);
-// The live entries among `ids`, in the order given; missing, deleted and
-// unreadable ids are skipped.
-std::vector<TimeEntry> get_time_entries(db::Connection& conn, std::span<const std::string> ids);
+// The live entries among `ids`, in the order given; missing and deleted ids
+// are skipped, any other failure (an unreadable row, a database error)
+// fails the whole list.
+db::Result<std::vector<TimeEntry>> get_time_entries(db::Connection& conn, std::span<const std::string> ids);
 
 }  // namespace activity

@@ -3,8 +3,11 @@
 // one of these with the program's Access, and answers the JSON value, the raw
 // bytes or the error text. Each takes its locks through Access only while it
 // uses them; PDFs and logos are drawn and decoded with no lock held, so the
-// capture loop never waits on them. Any thread; `export_invoice_pdf` blocks
-// in its save dialog and belongs on a runtime thread.
+// capture loop never waits on them. Their error is the user's sentence, like
+// the message of the other typed operations' error; services::or_failed turns
+// a result into that error value where a caller handles both. Any thread;
+// `export_invoice_pdf` blocks in its save dialog and belongs on a runtime
+// thread.
 #pragma once
 
 #include <cstdint>
