@@ -15,6 +15,10 @@
 #include "state/app_state.h"
 #include "util/json_reader.h"
 
+namespace breaks {
+struct Shared;
+}
+
 namespace lib {
 
 class App {
@@ -42,6 +46,10 @@ class App {
   // Broadcast: delivers the event to every listener, on the calling thread.
   void emit(std::string_view event, const json::Value& payload);
   void listen(Listener listener);
+
+  // The break machinery, registered at start-up before any thread starts;
+  // null until then (the break step and break commands then do nothing).
+  std::shared_ptr<breaks::Shared> breaks;
 
  private:
   std::unique_ptr<AppState> state_;

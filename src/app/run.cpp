@@ -8,11 +8,16 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <thread>
 
 #include "activity/clock.h"
 #include "app/app.h"
 #include "app/notifiers.h"
 #include "app/setup.h"
+#include "breaks/break_actions.h"
+#include "breaks/restore.h"
+#include "capture/capture_loop.h"
+#include "platform/linux/desktop_sources.h"
 #include "rpc_server/server.h"
 #include "settings/paths.h"
 
@@ -24,8 +29,10 @@ namespace fs = std::filesystem;
 
 void print_line(const std::string& line) { std::fputs((line + "\n").c_str(), stderr); }
 
-// The exit event: the open segment ends now, as it would at any quit.
+// The exit event: a running break ends and the open segment ends now, as
+// they would at any quit.
 void on_exit(App& app) {
+  breaks::finish_at_exit(app);
   bool closed = false;
   {
     auto store = app.state().lock_store();
@@ -79,9 +86,25 @@ int run() {
 
   block_exit_signals();
   auto app = std::make_shared<App>(std::move(*state), data_dir.string());
+  platform::DesktopSources desktop = platform::open_desktop_sources();
+  if (auto restored = breaks::restore_runtime(*app, std::move(desktop.chime)); !restored) {
+    print_line("hourlark: " + restored.error());
+    return 1;
+  }
   spawn_rpc_server(app, data_dir.string());
+  capture::CaptureLoop capture_loop(*app, {*desktop.foreground, *desktop.idle, *desktop.session},
+                                    activity::now_ms);
+  std::jthread capture_thread([&capture_loop](std::stop_token stop) {
+    try {
+      capture_loop.run(stop);
+    } catch (const std::exception& e) {
+      print_line(fmt::format("capture failed: {}", e.what()));
+    }
+  });
 
   const int code = app->wait_for_exit();
+  capture_thread.request_stop();
+  capture_thread.join();
   on_exit(*app);
   // Detached connection threads may still be inside the store: end without
   // tearing it down under them. The kernel releases the lock and the socket.

@@ -6,6 +6,8 @@
 #include <thread>
 
 #include "app/notifiers.h"
+#include "breaks/break_commands.h"
+#include "capture/sessions.h"
 #include "rpc/operation.h"
 
 namespace lib {
@@ -39,15 +41,17 @@ void AppRpcHost::quit_app() {
   }
 }
 
-std::expected<void, std::string> AppRpcHost::start_focus(const std::optional<std::string>&) {
-  return std::unexpected(std::string(kFocusUnavailable));
+std::expected<void, std::string> AppRpcHost::start_focus(const std::optional<std::string>& label) {
+  return begin_session(*app_, activity::kKindFocus, label);
 }
 
-std::expected<void, std::string> AppRpcHost::stop_focus() {
-  return std::unexpected(std::string(kFocusUnavailable));
-}
+std::expected<void, std::string> AppRpcHost::stop_focus() { return end_session(*app_); }
 
-std::optional<json::SortedValue> AppRpcHost::break_status() { return std::nullopt; }
+std::optional<json::SortedValue> AppRpcHost::break_status() {
+  auto state = breaks::build_break_state(*app_);
+  if (!state) return std::nullopt;
+  return json::sorted(breaks::break_state_json(*state));
+}
 
 void AppRpcHost::settings_changed(const settings::Settings& previous, const settings::Settings& next) {
   apply_settings(*app_, previous, next);

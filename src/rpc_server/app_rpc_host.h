@@ -2,10 +2,9 @@
 // hooks. One per request, on the request's connection thread, borrowing the
 // connection's application handle; called with no lock of AppState held.
 //
-// This build runs headless: there are no windows, focus sessions or break
-// runtime yet, so showing the app does nothing, focus sessions fail with
-// "focus sessions are not available yet" and the status carries no break
-// state.
+// Focus sessions open and close "focus" segments; the status carries the
+// break state when the break machinery runs. This build has no windows yet,
+// so showing the app does nothing.
 #pragma once
 
 #include "app/app.h"
@@ -13,8 +12,6 @@
 #include "rpc/protocol.h"
 
 namespace lib {
-
-inline constexpr const char* kFocusUnavailable = "focus sessions are not available yet";
 
 // How long appQuit waits before asking the program to exit, so that its reply
 // leaves first.

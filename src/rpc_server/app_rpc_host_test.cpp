@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "breaks/restore.h"
 #include "rpc/dispatch.h"
 #include "testing/entry_rows.h"
 #include "testing/temp_dir.h"
@@ -99,13 +100,35 @@ TEST_F(AppRpcHostTest, SettingsReachTheStore) {
   EXPECT_EQ((*store)->tracking_hours.defaultStart, "06:30");
 }
 
-TEST_F(AppRpcHostTest, HeadlessHooks) {
-  bool ok = true;
-  run(op::FocusStart{}, &ok);
-  EXPECT_FALSE(ok);
+TEST_F(AppRpcHostTest, FocusHooksOpenAndCloseASessionAndTheStatusCarriesTheBreakState) {
+  bool ok = false;
+  auto started = run(op::FocusStart{.label = "  Deep work "}, &ok);
+  ASSERT_TRUE(ok);
+  ASSERT_FALSE(started.empty());
+  EXPECT_EQ(started[0].first, "activity-changed");
+  {
+    auto store = app->state().lock_store();
+    ASSERT_TRUE(store);
+    ASSERT_TRUE((*store)->current);
+    EXPECT_EQ((*store)->current->kind, "focus");
+    EXPECT_EQ((*store)->current->app, "Focus");
+    EXPECT_EQ((*store)->current->title, "Deep work");
+    EXPECT_EQ((*store)->current->label, std::optional<std::string>("Deep work"));
+  }
+  run(op::FocusStop{}, &ok);
+  EXPECT_TRUE(ok);
+  {
+    auto store = app->state().lock_store();
+    ASSERT_TRUE(store);
+    EXPECT_FALSE((*store)->current);
+  }
+
   lib::AppRpcHost host(app);
-  EXPECT_EQ(host.stop_focus().error(), lib::kFocusUnavailable);
-  EXPECT_FALSE(host.break_status());
+  EXPECT_FALSE(host.break_status()) << "no break machinery registered";
+  ASSERT_TRUE(breaks::restore_runtime(*app, nullptr));
+  auto status = host.break_status();
+  ASSERT_TRUE(status);
+  EXPECT_EQ((*status)["phase"], "idle");
   run(op::AppOpen{.review = true}, &ok);
   EXPECT_TRUE(ok);
 }

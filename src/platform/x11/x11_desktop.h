@@ -1,0 +1,49 @@
+// The X11 desktop: the window in front (_NET_ACTIVE_WINDOW with its PID,
+// title and class) and the input idle time (XScreenSaver), on a connection of
+// its own. Every query runs through a BoundedCaller, so a hung X server costs
+// a tick at most its budget. Used by the capture thread only.
+#pragma once
+
+#include <chrono>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "platform/desktop.h"
+#include "platform/linux/app_names.h"
+#include "platform/x11/bounded_call.h"
+
+namespace platform::x11 {
+
+inline constexpr std::chrono::milliseconds kCallBudget{250};
+
+class X11Desktop final : public ForegroundSource, public IdleSource {
+ public:
+  // The display named by `display_name` (DISPLAY when null); none when no
+  // display answers.
+  static std::unique_ptr<X11Desktop> open(const char* display_name = nullptr);
+  ~X11Desktop() override;
+
+  std::optional<activity::CaptureSample> foreground() override;
+  std::uint64_t idle_ms() override;
+
+  struct Connection;
+
+ private:
+  explicit X11Desktop(std::unique_ptr<Connection> connection);
+
+  std::unique_ptr<Connection> connection_;
+  linux_desktop::AppNames names_;
+  BoundedCaller caller_{kCallBudget};
+};
+
+// What the window in front shows, as the X server reports it.
+struct WindowFacts {
+  std::string title;
+  std::string res_name;
+  std::string res_class;
+  std::optional<long> pid;
+  bool fullscreen = false;
+};
+
+}  // namespace platform::x11

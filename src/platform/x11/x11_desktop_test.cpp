@@ -1,0 +1,99 @@
+#include "platform/x11/x11_desktop.h"
+
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <filesystem>
+#include <string>
+#include <thread>
+#include <vector>
+
+extern char** environ;
+
+namespace platform::x11 {
+namespace {
+
+using namespace std::chrono_literals;
+
+// A process started for the test and killed at its end.
+class Child {
+ public:
+  explicit Child(std::vector<std::string> argv) {
+    std::vector<char*> args;
+    for (auto& a : argv) args.push_back(a.data());
+    args.push_back(nullptr);
+    if (posix_spawnp(&pid_, args[0], nullptr, nullptr, args.data(), environ) != 0) pid_ = -1;
+  }
+  ~Child() {
+    if (pid_ <= 0) return;
+    kill(pid_, SIGTERM);
+    waitpid(pid_, nullptr, 0);
+  }
+  bool started() const { return pid_ > 0; }
+
+ private:
+  pid_t pid_ = -1;
+};
+
+bool has_program(const char* name) {
+  for (const char* dir : {"/usr/bin", "/bin", "/usr/local/bin"}) {
+    if (std::filesystem::exists(std::filesystem::path(dir) / name)) return true;
+  }
+  return false;
+}
+
+// Polls `check` every 50 ms for up to 10 s (X clients start at their own pace).
+template <class F>
+bool eventually(F check) {
+  for (int i = 0; i < 200; ++i) {
+    if (check()) return true;
+    std::this_thread::sleep_for(50ms);
+  }
+  return false;
+}
+
+int run(const std::string& command) { return std::system(command.c_str()); }
+
+// A private X server with a window manager that maintains _NET_ACTIVE_WINDOW,
+// and two terminals with distinct titles switched with xdotool.
+TEST(X11Desktop, ReportsTheActiveWindowOfRealClients) {
+  for (const char* p : {"Xvfb", "openbox", "xterm", "xdotool"}) {
+    if (!has_program(p)) GTEST_SKIP() << p << " is not installed";
+  }
+  const std::string display = ":" + std::to_string(70 + getpid() % 500);
+  Child xvfb({"Xvfb", display, "-screen", "0", "1024x768x24", "-nolisten", "tcp"});
+  ASSERT_TRUE(xvfb.started());
+  std::unique_ptr<X11Desktop> desktop;
+  ASSERT_TRUE(eventually([&] { return (desktop = X11Desktop::open(display.c_str())) != nullptr; }));
+  setenv("DISPLAY", display.c_str(), 1);
+  EXPECT_FALSE(desktop->foreground()) << "no window manager, no active window";
+
+  Child wm({"openbox", "--sm-disable"});
+  Child one({"xterm", "-T", "alpha title", "-e", "sleep 60"});
+  Child two({"xterm", "-T", "beta title", "-e", "sleep 60"});
+  const auto activate = [&](const char* title) {
+    return run(std::string("xdotool search --sync --name '") + title +
+               "' windowactivate --sync >/dev/null 2>&1");
+  };
+  for (const char* title : {"alpha title", "beta title", "alpha title"}) {
+    SCOPED_TRACE(title);
+    ASSERT_TRUE(eventually([&] { return activate(title) == 0; }));
+    std::optional<activity::CaptureSample> sample;
+    ASSERT_TRUE(eventually([&] {
+      sample = desktop->foreground();
+      return sample && sample->title == title;
+    }));
+    EXPECT_FALSE(sample->app.empty());
+    EXPECT_TRUE(sample->bundle_id) << "the stable identifier apps and exclusions key on";
+    EXPECT_FALSE(sample->url) << "no browser address on this desktop";
+    EXPECT_FALSE(sample->present);
+  }
+  EXPECT_LT(desktop->idle_ms(), 60'000u);
+}
+
+}  // namespace
+}  // namespace platform::x11
