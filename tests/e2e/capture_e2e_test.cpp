@@ -8,6 +8,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <optional>
@@ -38,9 +39,16 @@ class Process {
  public:
   Process(std::vector<std::string> argv, const std::vector<std::string>& env,
           const std::string& log = "/dev/null") {
-    std::vector<std::string> all_env;
-    for (char** e = environ; *e != nullptr; ++e) all_env.emplace_back(*e);
-    all_env.insert(all_env.end(), env.begin(), env.end());
+    // Ours, then the inherited variables that ours do not replace.
+    std::vector<std::string> all_env = env;
+    for (char** e = environ; *e != nullptr; ++e) {
+      const std::string_view var(*e);
+      const auto name = var.substr(0, var.find('=') + 1);
+      if (std::none_of(env.begin(), env.end(),
+                       [&](const std::string& mine) { return mine.starts_with(name); })) {
+        all_env.emplace_back(var);
+      }
+    }
     std::vector<char*> envp;
     for (auto& e : all_env) envp.push_back(e.data());
     envp.push_back(nullptr);
@@ -126,6 +134,10 @@ class CaptureE2E : public ::testing::Test {
         (tmp.path() / "Library/Application Support/com.tamblewick.hourlark/activity.db").string();
     ASSERT_TRUE(eventually([&] { return fs::exists(db); }));
     db_path = db;
+    // Tracking at any hour of the day the test happens to run.
+    ASSERT_TRUE(eventually([&] {
+      return run_command({KELO_PATH, "settings", "set", "trackingHours.enabled", "false"}, env) == 0;
+    }));
   }
 
   std::vector<Segment> segments() {
