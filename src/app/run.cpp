@@ -17,7 +17,7 @@
 #include "breaks/break_actions.h"
 #include "breaks/restore.h"
 #include "capture/capture_loop.h"
-#include "platform/linux/desktop_sources.h"
+#include "platform/desktop_sources.h"
 #include "rpc_server/server.h"
 #include "settings/paths.h"
 

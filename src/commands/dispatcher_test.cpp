@@ -203,9 +203,38 @@ TEST_F(DispatcherTest, AsynchronousCommandsAnswerThroughTheMainLoop) {
 }
 
 TEST_F(DispatcherTest, PendingCommandsSayTheyAreNotAvailableYet) {
-  auto a = call("start_break");
+  auto a = call("ai_status");
   ASSERT_FALSE(a);
-  EXPECT_EQ(a.error(), "Command start_break is not available yet");
+  EXPECT_EQ(a.error(), "Command ai_status is not available yet");
+}
+
+TEST_F(DispatcherTest, TrackingCommandsDecodeTheirArgumentsAndAnswerTheBodiesTexts) {
+  struct Case {
+    const char* name;
+    const char* args;
+    const char* error;
+  };
+  const Case cases[] = {
+      {"snooze_break", R"({"minutes":7})", "cannot snooze for 7 minutes"},
+      {"start_break", "{}", "break state is unavailable"},
+      {"start_timer", R"({"id":"t9"})", "no tracker with id t9"},
+      {"start_session", R"({"kind":"nap"})", "cannot start a session of kind nap"},
+      {"update_app", R"({"id":"none"})", "Query returned no rows"},
+      {"rename_timer", R"({"label":"x"})",
+       "invalid args `id` for command `rename_timer`: command rename_timer missing required key id"},
+  };
+  for (const auto& c : cases) {
+    auto a = call_json(c.name, c.args);
+    ASSERT_FALSE(a) << c.name;
+    EXPECT_EQ(a.error(), c.error);
+  }
+  ASSERT_TRUE(call_json("create_timer", R"({"label":"Write"})"));
+  auto started = call_json("start_timer", R"({"id":"t1"})");
+  ASSERT_TRUE(started) << started.error();
+  EXPECT_FALSE((*json::parse_text(started->body))[0]["startedAt"].is_null());
+  EXPECT_EQ(call_json("resize_pulse_panel", R"({"height":300})")->body, "null");
+  ASSERT_TRUE(call_json("start_session", R"({"kind":"focus","label":"Deep work"})"));
+  EXPECT_EQ(call("stop_session")->body, "null");
 }
 
 }  // namespace

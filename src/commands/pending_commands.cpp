@@ -7,32 +7,6 @@
 namespace commands {
 
 void add_pending_commands(Registry& r) {
-  // Stopwatches, sessions, panels, apps and breaks.
-  add_not_available(r, {"start_timer",
-                        "pause_timer",
-                        "reset_timer",
-                        "rename_timer",
-                        "delete_timer",
-                        "start_session",
-                        "stop_session",
-                        "open_main_window",
-                        "resize_pulse_panel",
-                        "hide_pulse_panel",
-                        "list_apps",
-                        "update_app",
-                        "break_state",
-                        "start_break",
-                        "end_break",
-                        "snooze_break",
-                        "skip_break",
-                        "expand_break_reminder",
-                        "extend_break",
-                        "pause_break_reminders",
-                        "list_breaks",
-                        "resize_reminder_panel",
-                        "open_break_settings",
-                        "preview_break_chime",
-                        "dismiss_stopwatch_reminder"});
   // Suggestions and energy.
   add_not_available(r, {"ai_status", "retry_classification", "ai_metrics", "ai_retrain", "ai_reset_learned",
                         "get_energy_summary", "query_energy_history", "reset_energy_history"});

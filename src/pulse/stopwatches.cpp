@@ -46,23 +46,4 @@ lib::TimersResult delete_timer(lib::App& app, std::string_view id) {
 
 std::expected<void, std::string> stop_session(lib::App& app) { return lib::end_session(app); }
 
-json::Value timers_json(const activity::TimerList& timers) {
-  json::Value list = json::Value::array();
-  for (const auto& t : timers) {
-    json::Value o = json::Value::object();
-    o["id"] = t.id;
-    o["label"] = t.label;
-    o["accumulatedMs"] = t.accumulated_ms;
-    o["startedAt"] = t.started_at ? json::Value(*t.started_at) : json::Value(nullptr);
-    o["createdAt"] = t.created_at;
-    list.push_back(std::move(o));
-  }
-  return list;
-}
-
-std::expected<json::Value, std::string> respond_timers(const lib::TimersResult& result) {
-  if (!result) return std::unexpected(result.error());
-  return timers_json(*result);
-}
-
 }  // namespace commands

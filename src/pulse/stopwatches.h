@@ -12,7 +12,6 @@
 
 #include "activity/timers.h"
 #include "app/app.h"
-#include "util/json_reader.h"
 
 namespace lib {
 
@@ -30,10 +29,5 @@ lib::TimersResult rename_timer(lib::App& app, std::string_view id, std::string_v
 lib::TimersResult delete_timer(lib::App& app, std::string_view id);
 // stop_session: ends the running session (or whatever segment is open).
 std::expected<void, std::string> stop_session(lib::App& app);
-
-// The reply of every stopwatch command: the list as an array of
-// {id, label, accumulatedMs, startedAt, createdAt}, or the error text.
-std::expected<json::Value, std::string> respond_timers(const lib::TimersResult& result);
-json::Value timers_json(const activity::TimerList& timers);
 
 }  // namespace commands

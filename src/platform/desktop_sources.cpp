@@ -1,4 +1,4 @@
-#include "platform/linux/desktop_sources.h"
+#include "platform/desktop_sources.h"
 
 #include <cstdlib>
 #include <string_view>
