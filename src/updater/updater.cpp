@@ -104,6 +104,7 @@ void Updater::run_check(bool report_errors) {
 }
 
 CheckOutcome Updater::check_for_update() {
+  if (config_.public_key.empty()) return std::unexpected("this build of Hourlark has no update signing key");
   TRY(minisign::parse_public_key(config_.public_key));
   auto running = Version::parse(config_.version);
   if (!running)
