@@ -8,6 +8,7 @@
 
 #include <cstdint>
 #include <expected>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -22,6 +23,9 @@
 
 namespace lib {
 class Desktop;
+}
+namespace updater {
+class Updater;
 }
 
 namespace commands {
@@ -59,6 +63,8 @@ Answer answer(const std::expected<J, std::string>& r) {
 struct Env {
   lib::AppHandle app;
   lib::Desktop* desktop = nullptr;
+  // The program's updater; none in tests that do not need it.
+  std::shared_ptr<updater::Updater> updater = nullptr;
 };
 
 class Call {

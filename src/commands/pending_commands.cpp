@@ -10,8 +10,6 @@ void add_pending_commands(Registry& r) {
   // Suggestions and energy.
   add_not_available(r, {"ai_status", "retry_classification", "ai_metrics", "ai_retrain", "ai_reset_learned",
                         "get_energy_summary", "query_energy_history", "reset_energy_history"});
-  // Updates.
-  add_not_available(r, {"update_status", "check_for_updates", "install_update"});
 }
 
 }  // namespace commands

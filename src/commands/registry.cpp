@@ -44,6 +44,7 @@ Registry command_set() {
   add_invoice_commands(registry);
   add_settings_commands(registry);
   add_system_commands(registry);
+  add_updater_commands(registry);
   return registry;
 }
 

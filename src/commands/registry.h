@@ -56,6 +56,7 @@ void add_settings_commands(Registry& registry);
 void add_system_commands(Registry& registry);
 void add_activity_commands(Registry& registry);
 void add_tracking_commands(Registry& registry);
+void add_updater_commands(Registry& registry);
 // Names whose areas are not built yet.
 void add_pending_commands(Registry& registry);
 
