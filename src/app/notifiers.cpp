@@ -2,12 +2,14 @@
 
 #include <fmt/format.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <expected>
 
 #include "activity/clock.h"
 #include "activity/history/entry_json.h"
 #include "activity/summaries.h"
+#include "util/local_time.h"
 
 namespace lib {
 
@@ -38,6 +40,11 @@ json::Value serialize_activity_snapshot(const activity::ActivitySnapshot& s) {
   return o;
 }
 
+std::int64_t event_range_start(std::optional<std::int64_t> asked, std::int64_t now) {
+  const std::int64_t today = std::max<std::int64_t>(util::local_day_start(now).value_or(0), 0);
+  return asked ? std::max(*asked, today) : today;
+}
+
 namespace {
 
 std::expected<activity::ActivitySnapshot, std::string> current_snapshot(AppState& state) {
@@ -48,7 +55,7 @@ std::expected<activity::ActivitySnapshot, std::string> current_snapshot(AppState
     auto store = state.lock_store();
     if (!store) return std::unexpected(store.error());
     status = (*store)->capture_status(now);
-    since = (*store)->summary_since.value_or(0);
+    since = event_range_start((*store)->summary_since, now);
   }
   // The store lock is released before the reader's is taken.
   auto reader = state.lock_reader();

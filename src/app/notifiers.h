@@ -4,6 +4,9 @@
 // caller. Call from any thread holding none of AppState's locks.
 #pragma once
 
+#include <cstdint>
+#include <optional>
+
 #include "activity/summaries.h"
 #include "activity/timers.h"
 #include "app/app.h"
@@ -16,9 +19,14 @@ json::Value serialize_activity_snapshot(const activity::ActivitySnapshot& snapsh
 // The stopwatch list as "timers-changed" and the stopwatch commands carry it.
 json::Value serialize_timers(const activity::TimerList& timers);
 
-// "activity-changed" with the current activity snapshot; a poisoned lock or
-// a failed read prints "activity snapshot failed: {}" and emits nothing.
+// "activity-changed" with the current activity snapshot over today's range
+// (below); a poisoned lock or a failed read prints "activity snapshot
+// failed: {}" and emits nothing.
 void notify_activity_changed(App& app);
+// Where "activity-changed" and "activity-tick" start: the start of today, or
+// the later start the interface last asked for. An event never carries the
+// whole history.
+std::int64_t event_range_start(std::optional<std::int64_t> asked, std::int64_t now);
 // "entries-changed" with null.
 void notify_entries_changed(App& app);
 // "timers-changed" with the whole stopwatch list.

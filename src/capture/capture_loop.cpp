@@ -10,7 +10,6 @@
 #include "app/notifiers.h"
 #include "breaks/break_actions.h"
 #include "capture/tick_json.h"
-#include "util/local_time.h"
 
 namespace capture {
 
@@ -19,11 +18,6 @@ namespace {
 void print_line(const std::string& line) { std::fputs((line + "\n").c_str(), stderr); }
 
 }  // namespace
-
-std::int64_t event_range_start(std::optional<std::int64_t> summary_since, std::int64_t now) {
-  const std::int64_t today = std::max<std::int64_t>(util::local_day_start(now).value_or(0), 0);
-  return summary_since ? std::max(*summary_since, today) : today;
-}
 
 CaptureLoop::CaptureLoop(lib::App& app, Sources sources, Clock clock)
     : app_(app), sources_(sources), clock_(std::move(clock)) {}
@@ -125,7 +119,8 @@ void CaptureLoop::publish_tick(std::int64_t now) {
   {
     auto reader = state.lock_reader();
     if (!reader) return print_line(fmt::format("activity tick failed: {}", reader.error()));
-    tick = activity::load_activity_tick(**reader, status, event_range_start(status.summary_since, now), now);
+    tick = activity::load_activity_tick(**reader, status, lib::event_range_start(status.summary_since, now),
+                                        now);
   }
   if (!tick) return print_line(fmt::format("activity tick failed: {}", tick.error()));
   app_.emit("activity-tick", activity_tick_json(*tick));

@@ -51,8 +51,4 @@ class CaptureLoop {
   std::int64_t last_publication_ = 0;
 };
 
-// Where the totals of "activity-tick" and "activity-changed" start: the start
-// of today, or the later start the web interface asked for last.
-std::int64_t event_range_start(std::optional<std::int64_t> summary_since, std::int64_t now);
-
 }  // namespace capture

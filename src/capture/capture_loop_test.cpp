@@ -237,3 +237,27 @@ TEST_F(CaptureLoopTest, SessionsCloseWhatWasOpenAndRefuseUnknownKinds) {
 
 }  // namespace
 }  // namespace capture
+
+namespace capture {
+namespace {
+
+TEST_F(CaptureLoopTest, ChangeEventsCarryTodayNotTheWholeHistory) {
+  {
+    auto store = app->state().lock_store();
+    const std::int64_t two_days_ago = now - 2 * 86'400'000;
+    ASSERT_TRUE((*store)->open_segment("Old", "last week", "activity", std::nullopt, two_days_ago,
+                                       std::nullopt, std::nullopt, std::nullopt));
+    ASSERT_TRUE((*store)->close_open_segment(two_days_ago + 60'000));
+  }
+  foreground.set(window("Editor", "a.txt"));
+  tick_for(1);
+  std::lock_guard lock(mutex);
+  ASSERT_FALSE(events.empty());
+  const auto& [name, payload] = events.back();
+  ASSERT_EQ(name, "activity-changed");
+  ASSERT_EQ(payload["segments"].size(), 1u);
+  EXPECT_EQ(payload["segments"][0]["title"], "a.txt");
+}
+
+}  // namespace
+}  // namespace capture
