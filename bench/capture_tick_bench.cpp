@@ -42,7 +42,11 @@ struct Program {
     app->state().window_focused = false;
     if (!breaks::restore_runtime(*app, nullptr)) std::abort();
     now = year.now_ms;
-    foreground.set(activity::CaptureSample{.app = "Editor", .title = "main.cpp", .bundle_id = "editor"});
+    activity::CaptureSample editor;
+    editor.app = "Editor";
+    editor.title = "main.cpp";
+    editor.bundle_id = "editor";
+    foreground.set(editor);
   }
 
   std::int64_t store_changes() {
