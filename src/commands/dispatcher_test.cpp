@@ -8,6 +8,7 @@
 #include <thread>
 #include <vector>
 
+#include "shell/desktop.h"
 #include "testing/temp_dir.h"
 
 namespace {
@@ -235,6 +236,40 @@ TEST_F(DispatcherTest, TrackingCommandsDecodeTheirArgumentsAndAnswerTheBodiesTex
   EXPECT_EQ(call_json("resize_pulse_panel", R"({"height":300})")->body, "null");
   ASSERT_TRUE(call_json("start_session", R"({"kind":"focus","label":"Deep work"})"));
   EXPECT_EQ(call("stop_session")->body, "null");
+}
+
+}  // namespace
+
+namespace {
+
+// A desktop whose X11 display answers, as XWayland's does in a Wayland session.
+class AnsweringDesktop final : public lib::Desktop {
+ public:
+  void show_main_window() override {}
+  void set_status_item(bool, const activity::TimerList&) override {}
+  std::expected<std::optional<std::filesystem::path>, std::string> choose_save_path(
+      const std::string&) override {
+    return std::nullopt;
+  }
+  bool display_answers() override { return true; }
+};
+
+TEST_F(DispatcherTest, WindowTitlesNeedAnX11SessionNotOnlyAnAnsweringDisplay) {
+  AnsweringDesktop desktop;
+  commands::Runtime runtime{[](std::function<void()> task) { task(); },
+                            [](std::function<void()> fn) { fn(); }};
+  commands::Dispatcher with_display(commands::command_set(), commands::Env{app, &desktop},
+                                    std::move(runtime));
+  for (const auto& [session, granted] : {std::pair{"x11", true}, std::pair{"wayland", false}}) {
+    setenv("XDG_SESSION_TYPE", session, 1);
+    std::optional<Answer> got;
+    with_display.dispatch("check_permissions", json::Value::object(), [&](Answer a) { got = std::move(a); });
+    ASSERT_TRUE(got && *got);
+    auto v = json::parse_text((*got)->body);
+    EXPECT_EQ((*v)[0]["sessionType"], session);
+    EXPECT_EQ((*v)[0]["granted"], granted) << session;
+  }
+  unsetenv("XDG_SESSION_TYPE");
 }
 
 }  // namespace

@@ -3,13 +3,13 @@
 // titles are readable when an X11 display answers; reading browser
 // addresses does not exist here. No command here changes anything but the
 // autostart entry.
-#include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <system_error>
 
 #include "commands/registry.h"
 #include "platform/linux/autostart.h"
+#include "platform/linux/session_presence.h"
 #include "settings/paths.h"
 #include "shell/desktop.h"
 #include "util/try.h"
@@ -39,12 +39,6 @@ Answer set_launch_at_login(const Call& call) {
   return status_word(platform::autostart::set_enabled(settings::kAppId, enabled, executable));
 }
 
-// "x11", "wayland", "tty", or "unknown" when the session does not say.
-std::string session_type() {
-  const char* type = std::getenv("XDG_SESSION_TYPE");
-  return type != nullptr && type[0] != '\0' ? std::string(type) : std::string("unknown");
-}
-
 json::Value permission(std::string_view id, std::string_view name, std::string_view description,
                        bool required, bool granted, const std::string& session) {
   json::Value o = json::Value::object();
@@ -60,8 +54,12 @@ json::Value permission(std::string_view id, std::string_view name, std::string_v
 }
 
 Answer check_permissions(const Call& call) {
-  const std::string session = session_type();
-  const bool titles = call.env().desktop != nullptr && call.env().desktop->display_answers();
+  // Capture reads windows from the X server; in a Wayland session XWayland
+  // shows only X clients, so window titles count as unavailable there.
+  const auto support = platform::linux_desktop::capture_support(call.env().desktop != nullptr &&
+                                                                call.env().desktop->display_answers());
+  const std::string& session = support.session_type;
+  const bool titles = support.display_answers && session != "wayland";
   json::Value out = json::Value::array();
   out.push_back(permission(
       "accessibility", "Accessibility",
