@@ -18,6 +18,9 @@
 namespace breaks {
 struct Shared;
 }
+namespace updater {
+class Updater;
+}
 
 namespace lib {
 
@@ -50,6 +53,9 @@ class App {
   // The break machinery, registered at start-up before any thread starts;
   // null until then (the break step and break commands then do nothing).
   std::shared_ptr<breaks::Shared> breaks;
+  // The updater, built at start-up before any thread starts; null in tests
+  // that need none (the update commands then answer "not available yet").
+  std::shared_ptr<updater::Updater> updater;
 
  private:
   std::unique_ptr<AppState> state_;

@@ -12,6 +12,7 @@
 
 #include "activity/clock.h"
 #include "app/app.h"
+#include "app/app_updater.h"
 #include "app/notifiers.h"
 #include "app/setup.h"
 #include "breaks/break_actions.h"
@@ -20,6 +21,8 @@
 #include "platform/desktop_sources.h"
 #include "rpc_server/server.h"
 #include "settings/paths.h"
+#include "updater/restart.h"
+#include "updater/updater.h"
 
 namespace lib {
 
@@ -101,8 +104,18 @@ int run() {
       print_line(fmt::format("capture failed: {}", e.what()));
     }
   });
+  app->updater = make_updater(*app);
+  std::jthread updater_thread([updater = app->updater](std::stop_token stop) {
+    try {
+      updater->run_thread(stop);
+    } catch (const std::exception& e) {
+      print_line(fmt::format("updater failed: {}", e.what()));
+    }
+  });
 
   const int code = app->wait_for_exit();
+  updater_thread.request_stop();
+  updater_thread.join();
   capture_thread.request_stop();
   capture_thread.join();
   on_exit(*app);
@@ -110,6 +123,9 @@ int run() {
   // tearing it down under them. The kernel releases the lock and the socket.
   std::fflush(stdout);
   std::fflush(stderr);
+  // After an installed update, the last step starts the new program in place
+  // of this one.
+  updater::restart_if_requested();
   std::_Exit(code);
 }
 

@@ -8,7 +8,6 @@
 
 #include <cstdint>
 #include <expected>
-#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -23,9 +22,6 @@
 
 namespace lib {
 class Desktop;
-}
-namespace updater {
-class Updater;
 }
 
 namespace commands {
@@ -63,8 +59,6 @@ Answer answer(const std::expected<J, std::string>& r) {
 struct Env {
   lib::AppHandle app;
   lib::Desktop* desktop = nullptr;
-  // The program's updater; none in tests that do not need it.
-  std::shared_ptr<updater::Updater> updater = nullptr;
 };
 
 class Call {

@@ -12,8 +12,8 @@ namespace {
 template <class Body>
 Handler with_updater(Body body) {
   return [body](const Call& call) -> Answer {
-    if (!call.env().updater) return std::unexpected(not_available_text(call.name()));
-    return answer(body(*call.env().updater));
+    if (!call.app().updater) return std::unexpected(not_available_text(call.name()));
+    return answer(body(*call.app().updater));
   };
 }
 

@@ -3,6 +3,7 @@
 
 #include <thread>
 
+#include "app/app.h"
 #include "commands/dispatcher.h"
 #include "testing/temp_dir.h"
 #include "updater/updater.h"
@@ -68,8 +69,8 @@ TEST_F(UpdaterCommandsTest, TheUpdateCommandsReachTheProgramsUpdater) {
   updater::UpdaterSeams seams;
   seams.http = std::make_shared<OfferingHost>();
   seams.emit = [&](const json::Value& v) { events.push_back(json::dump(v["phase"])); };
-  auto u = std::make_shared<updater::Updater>(config, seams);
-  const commands::Env env{app, nullptr, u};
+  app->updater = std::make_shared<updater::Updater>(config, seams);
+  const commands::Env env{app, nullptr};
 
   auto status = call(env, "update_status");
   ASSERT_TRUE(status) << status.error();
@@ -86,7 +87,7 @@ TEST_F(UpdaterCommandsTest, TheUpdateCommandsReachTheProgramsUpdater) {
 }
 
 TEST_F(UpdaterCommandsTest, WithoutAnUpdaterTheCommandsAreNotAvailable) {
-  const commands::Env env{app, nullptr, nullptr};
+  const commands::Env env{app, nullptr};
   for (const char* name : {"update_status", "check_for_updates", "install_update"})
     EXPECT_EQ(call(env, name), std::unexpected("Command " + std::string(name) + " is not available yet"));
 }

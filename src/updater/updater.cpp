@@ -171,6 +171,9 @@ void Updater::check_on_focus() {
 }
 
 void Updater::run_thread(std::stop_token stop) {
+  // A build without a signing key can never install an update: it checks
+  // only when the user asks, and then says why it can't.
+  if (config_.public_key.empty()) return;
   std::stop_callback cut_short(stop, [this] { stopping_ = true; });
   auto next = std::chrono::steady_clock::now() + config_.first_check;
   std::unique_lock lock(wake_mutex_);

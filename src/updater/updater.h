@@ -107,7 +107,7 @@ class Updater {
   // The updater thread: the first check after `first_check`, then one
   // `check_interval` after each of its checks ends, and the checks the focus
   // rule asks for; returns when `stop` is requested (a running request is cut
-  // short).
+  // short). Without a public key it returns at once.
   void run_thread(std::stop_token stop);
 
  private:
