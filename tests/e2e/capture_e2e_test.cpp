@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "testing/temp_dir.h"
+#include "testing/xvfb.h"
 #include "util/sqlite.h"
 
 extern char** environ;
@@ -111,11 +112,9 @@ class CaptureE2E : public ::testing::Test {
     for (const char* p : {"Xvfb", "openbox", "xterm", "xdotool"}) {
       if (!has_program(p)) GTEST_SKIP() << p << " is not installed";
     }
-    display = ":" + std::to_string(600 + getpid() % 300);
-    xvfb.emplace(std::vector<std::string>{"Xvfb", display, "-screen", "0", "1024x768x24", "-nolisten", "tcp"},
-                 std::vector<std::string>{});
-    env = {"DISPLAY=" + display, "HOME=" + tmp.path().string(), "XDG_CONFIG_HOME=" + tmp.file("config")};
-    ASSERT_TRUE(eventually([&] { return run_command({"xdotool", "getdisplaygeometry"}, env) == 0; }));
+    xvfb = testing_support::PrivateDisplay::start();
+    ASSERT_TRUE(xvfb);
+    env = {"DISPLAY=" + xvfb->name(), "HOME=" + tmp.path().string(), "XDG_CONFIG_HOME=" + tmp.file("config")};
     wm.emplace(std::vector<std::string>{"openbox", "--sm-disable"}, env);
     alpha.emplace(std::vector<std::string>{"xterm", "-T", "alpha title", "-e", "sleep 120"}, env);
     beta.emplace(std::vector<std::string>{"xterm", "-T", "beta title", "-e", "sleep 120"}, env);
@@ -169,9 +168,9 @@ class CaptureE2E : public ::testing::Test {
   }
 
   testing_support::TempDir tmp;
-  std::string display;
+  std::optional<testing_support::PrivateDisplay> xvfb;
   std::vector<std::string> env;
-  std::optional<Process> xvfb, wm, alpha, beta, hourlark;
+  std::optional<Process> wm, alpha, beta, hourlark;
   std::string db_path;
 };
 

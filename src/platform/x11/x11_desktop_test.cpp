@@ -13,6 +13,8 @@
 #include <thread>
 #include <vector>
 
+#include "testing/xvfb.h"
+
 extern char** environ;
 
 namespace platform::x11 {
@@ -71,11 +73,11 @@ TEST(X11Desktop, ReportsTheActiveWindowOfRealClients) {
   for (const char* p : {"Xvfb", "openbox", "xterm", "xdotool"}) {
     if (!has_program(p)) GTEST_SKIP() << p << " is not installed";
   }
-  const std::string display = ":" + std::to_string(70 + getpid() % 500);
-  Child xvfb({"Xvfb", display, "-screen", "0", "1024x768x24", "-nolisten", "tcp"});
-  ASSERT_TRUE(xvfb.started());
-  std::unique_ptr<X11Desktop> desktop;
-  ASSERT_TRUE(eventually([&] { return (desktop = X11Desktop::open(display.c_str())) != nullptr; }));
+  auto xvfb = testing_support::PrivateDisplay::start();
+  ASSERT_TRUE(xvfb);
+  const std::string display = xvfb->name();
+  auto desktop = X11Desktop::open(display.c_str());
+  ASSERT_TRUE(desktop);
   setenv("DISPLAY", display.c_str(), 1);
   EXPECT_FALSE(desktop->foreground()) << "no window manager, no active window";
 
