@@ -1,0 +1,50 @@
+import { describe, expect, it } from 'vitest';
+import { blockDensity, dragSpan, keyboardSpan } from './geometry';
+
+const at = (h: number, mi = 0, d = 10) => new Date(2026, 2, d, h, mi).getTime();
+const dayStart = at(5);
+const dayEnd = at(5, 0, 11);
+
+describe('entry block density', () => {
+  it.each([
+    [200, 'full'],
+    [72, 'full'],
+    [71, 'compact'],
+    [26, 'compact'],
+    [25, 'line'],
+    [12, 'line'],
+    [11, 'sliver'],
+    [0, 'sliver'],
+  ])('%s px is %s', (h, density) => {
+    expect(blockDensity(h)).toBe(density);
+  });
+});
+
+describe('drag to add', () => {
+  it.each([
+    ['down snaps the press down and the release to the nearest', at(10, 2), at(10, 44), at(10), at(10, 45)],
+    ['up snaps the press up and the release to the nearest', at(10, 44), at(10, 2), at(10), at(10, 45)],
+    ['down across midnight', at(23, 51), at(0, 33, 11), at(23, 50), at(0, 35, 11)],
+    ['clamped to the day start', at(5), at(4, 50), null, null],
+    ['clamped to the day end', at(4, 40, 11), at(6, 0, 11), at(4, 40, 11), at(5, 0, 11)],
+  ])('%s', (_name, from, to, start, end) => {
+    const span = dragSpan(from, to, dayStart, dayEnd);
+    expect(span).toEqual(start === null ? null : { startedAt: start, endedAt: end });
+  });
+
+  it.each([
+    ['within one slot', at(10, 1), at(10, 2)],
+    ['rounding back to the press', at(10, 6), at(10, 7)],
+    ['upwards to the same slot', at(10, 4), at(10, 3)],
+  ])('creates nothing for a drag %s', (_name, from, to) => {
+    expect(dragSpan(from, to, dayStart, dayEnd)).toBeNull();
+  });
+
+  it.each([
+    ['now, rounded down', at(14, 38), at(14, 35)],
+    ['the last slot of a past day', at(12, 0, 12), at(4, 55, 11)],
+    ['the first slot of a future day', at(3, 0), at(5)],
+  ])('keyboard adds five minutes at %s', (_name, now, start) => {
+    expect(keyboardSpan(now, dayStart, dayEnd)).toEqual({ startedAt: start, endedAt: start + 300_000 });
+  });
+});

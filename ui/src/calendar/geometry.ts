@@ -1,0 +1,56 @@
+// Pure geometry of the calendar's day timeline: the drag-to-add grid and the
+// text density of an entry block.
+
+/** New entries drawn on the timeline snap to five minutes. */
+export const DRAG_GRID_MS = 300_000;
+
+export type BlockDensity = 'full' | 'compact' | 'line' | 'sliver';
+
+/** How much text fits an entry block of the given height in px. */
+export function blockDensity(heightPx: number): BlockDensity {
+  if (heightPx >= 72) return 'full';
+  if (heightPx >= 26) return 'compact';
+  if (heightPx >= 12) return 'line';
+  return 'sliver';
+}
+
+type Snap = (x: number) => number;
+// The grid is measured from the day start (05:00 local), so it stays on
+// clock minutes whatever the zone's offset from UTC.
+const snapper = (origin: number, how: (q: number) => number): Snap => (t) =>
+  origin + how((t - origin) / DRAG_GRID_MS) * DRAG_GRID_MS;
+
+export interface Span {
+  startedAt: number;
+  endedAt: number;
+}
+
+/**
+ * The entry a drag from `from` to `to` draws inside [dayStart, dayEnd): the
+ * pressed end snaps outwards, the released end to the nearest grid line.
+ * Null when the result is shorter than one grid step.
+ */
+export function dragSpan(from: number, to: number, dayStart: number, dayEnd: number): Span | null {
+  const down = snapper(dayStart, Math.floor);
+  const up = snapper(dayStart, Math.ceil);
+  const nearest = snapper(dayStart, Math.round);
+  let startedAt: number;
+  let endedAt: number;
+  if (to >= from) {
+    startedAt = down(from);
+    endedAt = nearest(to);
+  } else {
+    endedAt = up(from);
+    startedAt = nearest(to);
+  }
+  startedAt = Math.max(dayStart, startedAt);
+  endedAt = Math.min(dayEnd, endedAt);
+  return endedAt - startedAt >= DRAG_GRID_MS ? { startedAt, endedAt } : null;
+}
+
+/** The five-minute entry the keyboard adds: at now, or at the day's last slot for a past day. */
+export function keyboardSpan(now: number, dayStart: number, dayEnd: number): Span {
+  const at = Math.min(now, dayEnd - DRAG_GRID_MS);
+  const startedAt = Math.max(dayStart, snapper(dayStart, Math.floor)(at));
+  return { startedAt, endedAt: startedAt + DRAG_GRID_MS };
+}
