@@ -16,6 +16,8 @@ import type {
   Settings,
   StoragePaths,
   TimeEntry,
+  Timer,
+  TrackedApp,
   UpdateStatus,
 } from './types';
 
@@ -71,22 +73,22 @@ export const preview_break_chime = () => call<null>('preview_break_chime');
 // activity and apps
 export const activity_snapshot = (sinceMs: number) => call<ActivitySnapshot>('activity_snapshot', { sinceMs });
 export const set_capture_enabled = (enabled: boolean) => call('set_capture_enabled', { enabled });
-export const list_apps = () => call('list_apps');
+export const list_apps = () => call<TrackedApp[]>('list_apps');
 export const update_app = (
   id: Id,
   defaultCategoryId: Id | null,
   defaultProjectId: Id | null,
   excluded: boolean,
-) => call('update_app', { id, defaultCategoryId, defaultProjectId, excluded });
+) => call<TrackedApp>('update_app', { id, defaultCategoryId, defaultProjectId, excluded });
 
 // stopwatches
-export const list_timers = () => call('list_timers');
-export const create_timer = (label: string) => call('create_timer', { label });
-export const start_timer = (id: Id) => call('start_timer', { id });
-export const pause_timer = (id: Id) => call('pause_timer', { id });
-export const reset_timer = (id: Id) => call('reset_timer', { id });
-export const rename_timer = (id: Id, label: string) => call('rename_timer', { id, label });
-export const delete_timer = (id: Id) => call('delete_timer', { id });
+export const list_timers = () => call<Timer[]>('list_timers');
+export const create_timer = (label: string) => call<Timer[]>('create_timer', { label });
+export const start_timer = (id: Id) => call<Timer[]>('start_timer', { id });
+export const pause_timer = (id: Id) => call<Timer[]>('pause_timer', { id });
+export const reset_timer = (id: Id) => call<Timer[]>('reset_timer', { id });
+export const rename_timer = (id: Id, label: string) => call<Timer[]>('rename_timer', { id, label });
+export const delete_timer = (id: Id) => call<Timer[]>('delete_timer', { id });
 
 // catalog
 export const list_categories = () => call<Category[]>('list_categories');

@@ -241,3 +241,25 @@ export interface AiStatus {
 
 /** A reply the interface does not read field by field yet. */
 export type JsonValue = unknown;
+
+/** A named stopwatch; it runs while startedAt is set. */
+export interface Timer {
+  id: string;
+  label: string;
+  accumulatedMs: number;
+  startedAt: number | null;
+  createdAt: number;
+}
+
+/** An application or website the capture has seen (reply of list_apps). */
+export interface TrackedApp {
+  id: string;
+  kind: 'app' | 'site' | string;
+  identifier: string;
+  displayName: string;
+  defaultCategoryId: string | null;
+  defaultProjectId: string | null;
+  excluded: boolean;
+  firstSeen: number;
+  lastSeen: number;
+}

@@ -2,6 +2,7 @@
 // placeholder here with one line: `name: YourScreen`.
 import type { ComponentType } from 'react';
 import { SettingsScreen } from '../settings/SettingsScreen';
+import { TimersRouteScreen } from '../timers/StopwatchesScreen';
 import type { Route, RouteName } from './routes';
 
 export interface ScreenProps {
@@ -24,7 +25,7 @@ function placeholder(title: string): ComponentType<ScreenProps> {
 export const SCREENS: Record<RouteName, ComponentType<ScreenProps>> = {
   calendar: placeholder('Calendar'),
   timesheet: placeholder('My Timesheet'),
-  timers: placeholder('Stopwatches'),
+  timers: TimersRouteScreen,
   apps: placeholder('Apps'),
   entries: placeholder('Time Entries'),
   timesheets: placeholder('Timesheets'),
