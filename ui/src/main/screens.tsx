@@ -1,6 +1,7 @@
 // Which component shows which route. A screen's own area replaces its
 // placeholder here with one line: `name: YourScreen`.
 import type { ComponentType } from 'react';
+import { AppsScreen } from '../apps/AppsScreen';
 import { SettingsScreen } from '../settings/SettingsScreen';
 import { TimersRouteScreen } from '../timers/StopwatchesScreen';
 import type { Route, RouteName } from './routes';
@@ -26,7 +27,7 @@ export const SCREENS: Record<RouteName, ComponentType<ScreenProps>> = {
   calendar: placeholder('Calendar'),
   timesheet: placeholder('My Timesheet'),
   timers: TimersRouteScreen,
-  apps: placeholder('Apps'),
+  apps: AppsScreen,
   entries: placeholder('Time Entries'),
   timesheets: placeholder('Timesheets'),
   projects: placeholder('Projects'),

@@ -1,0 +1,147 @@
+import { useCallback, useEffect, useMemo, useRef, useState } from 'react';
+import { errorText } from '../foundation/bridge';
+import { activity_snapshot } from '../foundation/commands';
+import type { Segment } from '../foundation/types';
+import { useAppEvent } from '../foundation/useAppEvent';
+import { appTotals, nameColours } from '../shared/colours';
+import { EmptyState, ErrorBanner, StepNav } from '../shared/controls/basic';
+import { addDays, sameDay, startOfDay } from '../shared/dates';
+import { durationText } from '../shared/format';
+import { hourLabels, hoursOfDay } from '../shared/timeline';
+import { dayHourSpan, dayItems } from './model';
+
+const HOUR = 3_600_000;
+
+/** One day of captured activity as bars along the visible hours, with each app's share. */
+export function AppsTimeline() {
+  const [day, setDay] = useState(() => startOfDay(new Date()));
+  const [segments, setSegments] = useState<Segment[]>([]);
+  const [now, setNow] = useState(() => Date.now());
+  const [loading, setLoading] = useState(true);
+  const [error, setError] = useState<string | null>(null);
+  const latest = useRef(0);
+
+  const dayStart = day.getTime();
+  const dayEnd = addDays(day, 1).getTime();
+
+  const load = useCallback(() => {
+    const mine = ++latest.current;
+    activity_snapshot(dayStart).then(
+      (snap) => {
+        if (mine !== latest.current) return;
+        setSegments((snap.segments ?? []).filter((s) => s.startedAt < dayEnd && (s.endedAt ?? Date.now()) > dayStart));
+        setNow(Date.now());
+        setError(null);
+        setLoading(false);
+      },
+      (e) => {
+        if (mine !== latest.current) return;
+        setError(errorText(e));
+        setLoading(false);
+      },
+    );
+  }, [dayStart, dayEnd]);
+
+  useEffect(() => {
+    setSegments([]);
+    setLoading(true);
+    load();
+  }, [load]);
+  useAppEvent('activity-changed', load);
+  useAppEvent('activity-tick', () => setNow(Date.now()));
+
+  const items = useMemo(() => dayItems(segments, dayStart, dayEnd, now), [segments, dayStart, dayEnd, now]);
+  const span = dayHourSpan(items, dayStart, hoursOfDay(day), now);
+  const a = dayStart + span.first * HOUR;
+  const b = dayStart + span.last * HOUR;
+  const place = (t: number) => `${((Math.min(Math.max(t, a), b) - a) / (b - a)) * 100}%`;
+  const totals = appTotals(
+    items.map((i) => ({ ...i.segment, startedAt: i.start, endedAt: i.end })),
+    now,
+  );
+  const sum = totals.reduce((s, t) => s + t.ms, 0);
+  const colours = nameColours(totals.map((t) => t.app));
+  const isToday = sameDay(day, new Date());
+  const hours = [span.first, ...hourLabels(span), span.last];
+
+  return (
+    <div className="flex flex-col gap-4">
+      <div className="flex flex-wrap items-center gap-3">
+        <h2 className="text-sm font-semibold text-fg-strong">Timeline</h2>
+        <span className="text-sm text-fg-soft">
+          {day.toLocaleDateString(undefined, { weekday: 'long', month: 'long', day: 'numeric', year: 'numeric' })}
+        </span>
+        <div className="ml-auto">
+          <StepNav unit="day" isCurrent={isToday} onStep={(n) => setDay((d) => addDays(d, n))} onToday={() => setDay(startOfDay(new Date()))} />
+        </div>
+      </div>
+      {error && <ErrorBanner text={error} onRetry={load} />}
+      <div className="rounded-lg border border-line bg-panel p-4">
+        <div data-testid="apps-strip" className="relative h-36">
+          {hours.map((h) => (
+            <span key={h} aria-hidden className="absolute inset-y-0 w-px bg-line-soft" style={{ left: place(dayStart + h * HOUR) }} />
+          ))}
+          {items.map((i) => (
+            <span
+              key={`${i.segment.id}-${i.start}`}
+              title={`${i.app} · ${durationText(i.end - i.start)}`}
+              className="absolute inset-y-4 rounded-sm"
+              style={{
+                left: place(i.start),
+                width: `max(2px, calc(${place(i.end)} - ${place(i.start)}))`,
+                background: colours.get(i.app),
+                opacity: 0.85,
+              }}
+            />
+          ))}
+          {now >= a && now <= b && <span aria-hidden className="absolute inset-y-0 border-l border-dashed border-accent" style={{ left: place(now) }} />}
+        </div>
+        <div className="relative mt-1 h-4 text-[10px] text-fg-faint">
+          {hours.map((h) => (
+            <span key={h} data-testid="apps-hour" className="absolute -translate-x-1/2" style={{ left: place(dayStart + h * HOUR) }}>
+              {new Date(dayStart + h * HOUR).toLocaleTimeString(undefined, { hour: 'numeric' })}
+            </span>
+          ))}
+        </div>
+      </div>
+      <div className="rounded-lg border border-line bg-panel">
+        <h3 className="px-4 pt-3 text-sm font-semibold text-fg-strong">Apps & Websites</h3>
+        {loading ? (
+          <p className="px-4 py-6 text-sm text-fg-soft">Loading activity...</p>
+        ) : totals.length === 0 ? (
+          <EmptyState title="No activity tracked this day" />
+        ) : (
+          <table className="w-full text-left text-sm">
+            <thead className="text-xs text-fg-soft">
+              <tr>
+                <th className="px-4 py-2 font-medium">Share</th>
+                <th className="px-4 py-2 font-medium">Application / Website</th>
+                <th className="px-4 py-2 text-right font-medium">Duration</th>
+              </tr>
+            </thead>
+            <tbody>
+              {totals.map((t) => {
+                const share = sum > 0 ? Math.round((t.ms / sum) * 100) : 0;
+                return (
+                  <tr key={t.app} className="border-t border-line">
+                    <td className="w-32 px-4 py-2">
+                      <span className="text-xs text-fg-soft">{share}%</span>
+                      <span className="mt-1 block h-1 rounded-full bg-surface-strong">
+                        <span className="block h-full rounded-full" style={{ width: `${share}%`, background: colours.get(t.app) }} />
+                      </span>
+                    </td>
+                    <td className="px-4 py-2">
+                      <span className="mr-2 inline-block size-2 rounded-full" style={{ background: colours.get(t.app) }} />
+                      {t.app}
+                    </td>
+                    <td className="px-4 py-2 text-right tabular-nums">{durationText(t.ms)}</td>
+                  </tr>
+                );
+              })}
+            </tbody>
+          </table>
+        )}
+      </div>
+    </div>
+  );
+}

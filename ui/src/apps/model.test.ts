@@ -1,0 +1,95 @@
+import { describe, expect, it } from 'vitest';
+import type { Segment, TrackedApp } from '../foundation/types';
+import { dayHourSpan, dayItems, filterApps, type StatusFilter, type TypeFilter } from './model';
+
+const app = (id: string, kind: string, displayName: string, identifier: string, excluded = false): TrackedApp => ({
+  id,
+  kind,
+  identifier,
+  displayName,
+  defaultCategoryId: null,
+  defaultProjectId: null,
+  excluded,
+  firstSeen: 0,
+  lastSeen: 0,
+});
+
+const APPS = [
+  app('1', 'app', 'Text Editor', 'org.gnome.TextEditor'),
+  app('2', 'site', 'github.com', 'github.com'),
+  app('3', 'app', 'Password Safe', 'org.keepass.Safe', true),
+];
+
+describe('filterApps', () => {
+  it.each<[string, TypeFilter, StatusFilter, string, string[]]>([
+    ['everything', 'all', 'all', '', ['1', '2', '3']],
+    ['apps only', 'app', 'all', '', ['1', '3']],
+    ['sites only', 'site', 'all', '', ['2']],
+    ['tracked only', 'all', 'active', '', ['1', '2']],
+    ['excluded only', 'all', 'excluded', '', ['3']],
+    ['capital search text', 'all', 'all', 'TEXT', ['1']],
+    ['search inside the identifier', 'all', 'all', 'keepass', ['3']],
+    ['blank search', 'all', 'all', '   ', ['1', '2', '3']],
+    ['search with status', 'all', 'active', 'o', ['1', '2']],
+    ['no match', 'site', 'excluded', '', []],
+  ])('%s', (_, type, status, search, ids) => {
+    expect(filterApps(APPS, type, status, search).map((a) => a.id)).toEqual(ids);
+  });
+});
+
+const day = new Date(2026, 2, 10).getTime();
+const at = (h: number, m = 0) => day + h * 3_600_000 + m * 60_000;
+const seg = (app: string, kind: string, start: number, end: number | null): Segment => ({
+  id: `${app}-${start}`,
+  app,
+  title: '',
+  kind,
+  label: null,
+  startedAt: start,
+  endedAt: end,
+  reviewed: false,
+  appId: null,
+  bundleId: null,
+  url: null,
+  domain: null,
+  entryId: null,
+});
+
+describe('day timeline', () => {
+  const dayEnd = at(24);
+  const later = at(24 * 5);
+
+  it.each([
+    ['activity from 06:10 to 22:30', [seg('Editor', 'activity', at(6, 10), at(22, 30))], later, { first: 6, last: 23 }],
+    ['activity from 09:00 to 17:00', [seg('Editor', 'activity', at(9), at(17))], later, { first: 8, last: 20 }],
+    [
+      'breaks and idle never widen the day',
+      [seg('Editor', 'activity', at(9), at(10)), seg('Idle', 'break', at(5), at(23, 30))],
+      later,
+      { first: 8, last: 20 },
+    ],
+    ['now early in the morning of today', [], at(4, 30), { first: 4, last: 20 }],
+    ['a segment from the evening before', [seg('Editor', 'activity', at(-2), at(1, 15))], later, { first: 0, last: 20 }],
+  ])('%s', (_, segments, now, span) => {
+    expect(dayHourSpan(dayItems(segments, day, dayEnd, now), day, 24, now)).toEqual(span);
+  });
+
+  it('drops breaks, clips to the day and ends an open segment at now', () => {
+    const items = dayItems(
+      [
+        seg('Editor', 'activity', at(-1), at(2)),
+        seg('Idle', 'break', at(3), at(4)),
+        seg('Lunch', 'break', at(12), at(13)),
+        seg('Terminal', 'focus', at(23), null),
+        seg('Later', 'activity', at(25), at(26)),
+      ],
+      day,
+      dayEnd,
+      at(30),
+    );
+    expect(items.map((i) => [i.app, i.start, i.end])).toEqual([
+      ['Editor', day, at(2)],
+      ['Terminal', at(23), dayEnd],
+    ]);
+  });
+});

@@ -1,0 +1,47 @@
+// Pure rules of the apps screen: which rows the filters keep and which part of
+// a day the timeline shows.
+import type { Segment, TrackedApp } from '../foundation/types';
+import { visibleHours, type HourSpan } from '../shared/timeline';
+
+export type TypeFilter = 'all' | 'app' | 'site';
+export type StatusFilter = 'all' | 'active' | 'excluded';
+
+/** Apps of the chosen kind and status whose name or identifier holds the search text, ignoring case. */
+export function filterApps(apps: TrackedApp[], type: TypeFilter, status: StatusFilter, search: string): TrackedApp[] {
+  const needle = search.trim().toLowerCase();
+  return apps.filter((a) => {
+    if (type !== 'all' && a.kind !== type) return false;
+    if (status === 'active' && a.excluded) return false;
+    if (status === 'excluded' && !a.excluded) return false;
+    if (!needle) return true;
+    return a.displayName.toLowerCase().includes(needle) || a.identifier.toLowerCase().includes(needle);
+  });
+}
+
+export interface DayItem {
+  segment: Segment;
+  app: string;
+  start: number;
+  end: number;
+}
+
+/** The day's segments but breaks (manual and idle), clipped to [dayStart, dayEnd); an open one ends at now. */
+export function dayItems(segments: Segment[], dayStart: number, dayEnd: number, now: number): DayItem[] {
+  const out: DayItem[] = [];
+  for (const s of segments) {
+    if (s.kind === 'break') continue;
+    const end = Math.min(s.endedAt ?? now, dayEnd);
+    const start = Math.max(s.startedAt, dayStart);
+    if (s.startedAt >= dayEnd || end <= dayStart) continue;
+    out.push({ segment: s, app: s.app, start, end: Math.max(start, end) });
+  }
+  return out;
+}
+
+/** Visible hours counted from midnight: 8 to 20, widened to the items and to now when it falls inside the day. */
+export function dayHourSpan(items: DayItem[], dayStart: number, dayHours: number, now: number): HourSpan {
+  const hours = items.map((i) => ({ start: (i.start - dayStart) / 3_600_000, end: (i.end - dayStart) / 3_600_000 }));
+  const nowHour = (now - dayStart) / 3_600_000;
+  if (nowHour >= 0 && nowHour < dayHours) hours.push({ start: nowHour, end: nowHour });
+  return visibleHours(hours, dayHours);
+}
