@@ -4,6 +4,7 @@ import type { ComponentType } from 'react';
 import { AppsScreen } from '../apps/AppsScreen';
 import { SettingsScreen } from '../settings/SettingsScreen';
 import { TimersRouteScreen } from '../timers/StopwatchesScreen';
+import { TimesheetsScreen } from '../timesheets/TimesheetsScreen';
 import type { Route, RouteName } from './routes';
 
 export interface ScreenProps {
@@ -29,7 +30,7 @@ export const SCREENS: Record<RouteName, ComponentType<ScreenProps>> = {
   timers: TimersRouteScreen,
   apps: AppsScreen,
   entries: placeholder('Time Entries'),
-  timesheets: placeholder('Timesheets'),
+  timesheets: TimesheetsScreen,
   projects: placeholder('Projects'),
   clients: placeholder('Clients'),
   invoices: placeholder('Invoices'),
