@@ -65,5 +65,14 @@ describe('apps screen', () => {
     expect(screen.getByText('25%')).toBeTruthy();
     expect(screen.queryByText('Idle')).toBeNull();
     expect(screen.getByText('3h 00m')).toBeTruthy();
+
+    const strip = screen.getByRole('slider', { name: 'Activity playhead' });
+    fireEvent.keyDown(strip, { key: 'Home' });
+    expect(strip.getAttribute('aria-valuenow')).toBe(String(at(0)));
+    expect(strip.getAttribute('aria-valuetext')).toMatch(/: No activity$/);
+    for (let i = 0; i < 6; i++) fireEvent.keyDown(strip, { key: 'ArrowRight' });
+    expect(strip.getAttribute('aria-valuenow')).toBe(String(at(0.5)));
+    expect(strip.getAttribute('aria-valuetext')).toMatch(/: Editor$/);
+    expect(screen.getAllByText('Defaults unavailable')).toHaveLength(2);
   });
 });

@@ -37,7 +37,7 @@ export function AppsScreen() {
             ]}
           />
         </div>
-        {view === 'timeline' ? <AppsTimeline /> : <AppsTable {...data} />}
+        {view === 'timeline' ? <AppsTimeline {...data} /> : <AppsTable {...data} />}
       </div>
     </div>
   );

@@ -8,18 +8,36 @@ import { EmptyState, ErrorBanner, StepNav } from '../shared/controls/basic';
 import { addDays, sameDay, startOfDay } from '../shared/dates';
 import { durationText } from '../shared/format';
 import { hourLabels, hoursOfDay } from '../shared/timeline';
-import { dayHourSpan, dayItems } from './model';
+import { clockText } from '../shared/format';
+import type { Category, Project, TrackedApp } from '../foundation/types';
+import { CategoryPicker, ProjectPicker } from './DefaultPickers';
+import { appForName, dayHourSpan, dayItems, playheadAfterKey } from './model';
+import type { UpdateApp } from './useApps';
 
 const HOUR = 3_600_000;
 
 /** One day of captured activity as bars along the visible hours, with each app's share. */
-export function AppsTimeline() {
+export function AppsTimeline({
+  apps,
+  categories,
+  projects,
+  update,
+}: {
+  apps: TrackedApp[];
+  categories: Category[];
+  projects: Project[];
+  update: UpdateApp;
+}) {
   const [day, setDay] = useState(() => startOfDay(new Date()));
   const [segments, setSegments] = useState<Segment[]>([]);
   const [now, setNow] = useState(() => Date.now());
   const [loading, setLoading] = useState(true);
   const [error, setError] = useState<string | null>(null);
   const latest = useRef(0);
+  const [pinned, setPinned] = useState<number | null>(null);
+  const [hover, setHover] = useState<number | null>(null);
+  const dragging = useRef(false);
+  const stripRef = useRef<HTMLDivElement>(null);
 
   const dayStart = day.getTime();
   const dayEnd = addDays(day, 1).getTime();
@@ -44,6 +62,7 @@ export function AppsTimeline() {
 
   useEffect(() => {
     setSegments([]);
+    setPinned(null);
     setLoading(true);
     load();
   }, [load]);
@@ -63,6 +82,18 @@ export function AppsTimeline() {
   const colours = nameColours(totals.map((t) => t.app));
   const isToday = sameDay(day, new Date());
   const hours = [span.first, ...hourLabels(span), span.last];
+  const clamp = (t: number) => Math.min(Math.max(t, a), b);
+  const nowInDay = now >= dayStart && now < dayEnd;
+  const lastEnd = items.length ? Math.max(...items.map((i) => i.end)) - 1 : a;
+  const fallback = clamp(nowInDay ? now : lastEnd);
+  const shown = hover ?? pinned ?? fallback;
+  const under = [...new Set(items.filter((i) => i.start <= shown && shown <= i.end).map((i) => i.app))];
+  const underText = under.length ? under.join(', ') : 'No activity';
+  const timeAt = (clientX: number) => {
+    const rect = stripRef.current?.getBoundingClientRect();
+    if (!rect || rect.width === 0) return fallback;
+    return clamp(a + ((clientX - rect.left) / rect.width) * (b - a));
+  };
 
   return (
     <div className="flex flex-col gap-4">
@@ -77,7 +108,46 @@ export function AppsTimeline() {
       </div>
       {error && <ErrorBanner text={error} onRetry={load} />}
       <div className="rounded-lg border border-line bg-panel p-4">
-        <div data-testid="apps-strip" className="relative h-36">
+        <div
+          ref={stripRef}
+          role="slider"
+          tabIndex={0}
+          aria-label="Activity playhead"
+          aria-valuemin={a}
+          aria-valuemax={b}
+          aria-valuenow={shown}
+          aria-valuetext={`${clockText(shown)}: ${underText}`}
+          onPointerDown={(e) => {
+            e.currentTarget.setPointerCapture?.(e.pointerId);
+            dragging.current = true;
+            const t = timeAt(e.clientX);
+            setHover(t);
+            setPinned(t);
+          }}
+          onPointerMove={(e) => {
+            const t = timeAt(e.clientX);
+            setHover(t);
+            if (dragging.current) setPinned(t);
+          }}
+          onPointerUp={(e) => {
+            const t = timeAt(e.clientX);
+            setHover(t);
+            setPinned(t);
+            dragging.current = false;
+          }}
+          onPointerCancel={() => {
+            dragging.current = false;
+            setHover(null);
+          }}
+          onPointerLeave={() => !dragging.current && setHover(null)}
+          onKeyDown={(e) => {
+            const next = playheadAfterKey(e.key, pinned ?? fallback, a, b);
+            if (next === null) return;
+            e.preventDefault();
+            setPinned(next);
+          }}
+          className="relative mt-5 h-36 cursor-col-resize touch-none focus-visible:outline-2 focus-visible:outline-accent"
+        >
           {hours.map((h) => (
             <span key={h} aria-hidden className="absolute inset-y-0 w-px bg-line-soft" style={{ left: place(dayStart + h * HOUR) }} />
           ))}
@@ -95,6 +165,16 @@ export function AppsTimeline() {
             />
           ))}
           {now >= a && now <= b && <span aria-hidden className="absolute inset-y-0 border-l border-dashed border-accent" style={{ left: place(now) }} />}
+          <span aria-hidden className="absolute inset-y-0 w-0.5 -translate-x-1/2 bg-accent" style={{ left: place(pinned ?? fallback) }}>
+            <span className="absolute -top-1 left-1/2 size-2.5 -translate-x-1/2 rounded-full bg-accent" />
+          </span>
+          <span
+            aria-hidden
+            className="absolute -top-5 -translate-x-1/2 rounded bg-surface-strong px-1 text-[10px] text-fg-strong"
+            style={{ left: `clamp(32px, ${place(shown)}, calc(100% - 32px))` }}
+          >
+            {clockText(shown)}
+          </span>
         </div>
         <div className="relative mt-1 h-4 text-[10px] text-fg-faint">
           {hours.map((h) => (
@@ -103,6 +183,9 @@ export function AppsTimeline() {
             </span>
           ))}
         </div>
+        <p aria-live="polite" className="mt-2 text-xs text-fg-soft">
+          {clockText(shown)} · {underText}
+        </p>
       </div>
       <div className="rounded-lg border border-line bg-panel">
         <h3 className="px-4 pt-3 text-sm font-semibold text-fg-strong">Apps & Websites</h3>
@@ -115,7 +198,7 @@ export function AppsTimeline() {
             <thead className="text-xs text-fg-soft">
               <tr>
                 <th className="px-4 py-2 font-medium">Share</th>
-                <th className="px-4 py-2 font-medium">Application / Website</th>
+                <th className="px-4 py-2 font-medium">Application / Website · Defaults</th>
                 <th className="px-4 py-2 text-right font-medium">Duration</th>
               </tr>
             </thead>
@@ -133,6 +216,7 @@ export function AppsTimeline() {
                     <td className="px-4 py-2">
                       <span className="mr-2 inline-block size-2 rounded-full" style={{ background: colours.get(t.app) }} />
                       {t.app}
+                      <RowDefaults app={appForName(t.app, items, apps)} name={t.app} categories={categories} projects={projects} update={update} />
                     </td>
                     <td className="px-4 py-2 text-right tabular-nums">{durationText(t.ms)}</td>
                   </tr>
@@ -142,6 +226,28 @@ export function AppsTimeline() {
           </table>
         )}
       </div>
+    </div>
+  );
+}
+
+function RowDefaults({
+  app,
+  name,
+  categories,
+  projects,
+  update,
+}: {
+  app: TrackedApp | undefined;
+  name: string;
+  categories: Category[];
+  projects: Project[];
+  update: UpdateApp;
+}) {
+  if (!app) return <div className="mt-1 text-xs text-fg-faint">Defaults unavailable</div>;
+  return (
+    <div className="mt-1 flex flex-wrap gap-2">
+      <CategoryPicker app={app} categories={categories} update={update} label={`Default category for ${name}`} />
+      <ProjectPicker app={app} projects={projects} update={update} label={`Default project for ${name}`} />
     </div>
   );
 }

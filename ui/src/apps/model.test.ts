@@ -1,6 +1,6 @@
 import { describe, expect, it } from 'vitest';
 import type { Segment, TrackedApp } from '../foundation/types';
-import { dayHourSpan, dayItems, filterApps, type StatusFilter, type TypeFilter } from './model';
+import { appForName, dayHourSpan, dayItems, filterApps, playheadAfterKey, type StatusFilter, type TypeFilter } from './model';
 
 const app = (id: string, kind: string, displayName: string, identifier: string, excluded = false): TrackedApp => ({
   id,
@@ -91,5 +91,36 @@ describe('day timeline', () => {
       ['Editor', day, at(2)],
       ['Terminal', at(23), dayEnd],
     ]);
+  });
+});
+
+describe('timeline rows and playhead', () => {
+  const browserSeg = (domain: string | null, bundleId: string | null, appId: string | null = null) => ({
+    ...seg('Browser', 'activity', at(9), at(10)),
+    domain,
+    bundleId,
+    appId,
+  });
+  const apps = [app('b', 'app', 'Browser', 'org.mozilla.firefox'), app('g', 'site', 'GitHub', 'github.com'), app('x', 'app', 'Other', 'Browser')];
+
+  it.each([
+    ['the app id first', browserSeg('github.com', 'org.mozilla.firefox', 'x'), 'x'],
+    ['a site domain before the bundle id', browserSeg('github.com', 'org.mozilla.firefox'), 'g'],
+    ['the bundle id', browserSeg(null, 'org.mozilla.firefox'), 'b'],
+    ['the name when nothing points anywhere', browserSeg('unknown.org', null), 'b'],
+  ])('finds a row\'s app by %s', (_, s, id) => {
+    expect(appForName('Browser', dayItems([s], day, at(24), at(30)), apps)?.id).toBe(id);
+  });
+
+  it.each([
+    ['ArrowLeft', at(10), at(9, 55)],
+    ['ArrowRight', at(10), at(10, 5)],
+    ['ArrowLeft', at(8, 2), at(8)],
+    ['ArrowRight', at(19, 58), at(20)],
+    ['Home', at(10), at(8)],
+    ['End', at(10), at(20)],
+    ['a', at(10), null],
+  ])('%s from %i', (key, from, to) => {
+    expect(playheadAfterKey(key, from, at(8), at(20))).toBe(to);
   });
 });

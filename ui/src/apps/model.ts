@@ -45,3 +45,35 @@ export function dayHourSpan(items: DayItem[], dayStart: number, dayHours: number
   if (nowHour >= 0 && nowHour < dayHours) hours.push({ start: nowHour, end: nowHour });
   return visibleHours(hours, dayHours);
 }
+
+/**
+ * The app record behind a timeline row: the first item of that name points to
+ * it by id, site domain or bundle id, in that order; else the name matches.
+ */
+export function appForName(name: string, items: DayItem[], apps: TrackedApp[]): TrackedApp | undefined {
+  const first = items.find((i) => i.app === name)?.segment;
+  if (first) {
+    const keys: [keyof TrackedApp, string | null][] = [
+      ['id', first.appId],
+      ['identifier', first.domain],
+      ['identifier', first.bundleId],
+    ];
+    for (const [field, key] of keys) {
+      const hit = key ? apps.find((a) => a[field] === key) : undefined;
+      if (hit) return hit;
+    }
+  }
+  return apps.find((a) => a.displayName === name || a.identifier === name);
+}
+
+const STEP = 300_000;
+
+/** Where a key moves the pinned playhead: arrows by five minutes, Home and End to the ends; null for other keys. */
+export function playheadAfterKey(key: string, from: number, a: number, b: number): number | null {
+  const clamp = (t: number) => Math.min(Math.max(t, a), b);
+  if (key === 'ArrowRight') return clamp(from + STEP);
+  if (key === 'ArrowLeft') return clamp(from - STEP);
+  if (key === 'Home') return a;
+  if (key === 'End') return b;
+  return null;
+}
