@@ -1,0 +1,70 @@
+// My Timesheet's list logic: which entries a tab shows and how they group.
+import type { Category, Project, TimeEntry } from '../foundation/types';
+import { entryStatus, isInProgress, isReviewable, totalDuration } from '../shared/entries';
+
+export type Tab = 'review' | 'processing' | 'approved' | 'all';
+export type GroupBy = 'project' | 'category' | 'app' | 'none';
+
+export function inTab(entry: TimeEntry, tab: Tab): boolean {
+  if (tab === 'review') return isReviewable(entry);
+  if (tab === 'processing') return isInProgress(entry);
+  if (tab === 'approved') return entry.status === 'approved';
+  return true;
+}
+
+/** Empty text: no filter; "none": entries without a value; else that id. */
+const matches = (filter: string, value: string | null) => !filter || (filter === 'none' ? !value : value === filter);
+
+export function filterList(entries: TimeEntry[], tab: Tab, categoryFilter: string, projectFilter: string): TimeEntry[] {
+  return entries.filter((e) => inTab(e, tab) && matches(categoryFilter, e.categoryId) && matches(projectFilter, e.projectId));
+}
+
+export interface EntryGroup {
+  key: string;
+  label: string;
+  colour: string;
+  trailing: boolean;
+  entries: TimeEntry[];
+  total: number;
+}
+
+const colourOf = (item: { [key: string]: unknown }) => (typeof item.color === 'string' && item.color) || 'var(--accent)';
+
+/**
+ * Groups in the order of their first entries, then the largest total first,
+ * the trailing group (no project, "Needs you", no app) last.
+ */
+export function groupEntries(
+  entries: TimeEntry[],
+  groupBy: GroupBy,
+  catalog: { projectById: Map<string, Project>; categoryById: Map<string, Category> },
+  now: number,
+): EntryGroup[] {
+  const groups = new Map<string, EntryGroup>();
+  const put = (key: string, label: string, colour: string, trailing: boolean, e: TimeEntry) => {
+    let g = groups.get(key);
+    if (!g) groups.set(key, (g = { key, label, colour, trailing, entries: [], total: 0 }));
+    g.entries.push(e);
+  };
+  for (const e of entries) {
+    if (groupBy === 'none') {
+      put('all', 'All entries', 'var(--fg-soft)', false, e);
+    } else if (groupBy === 'project') {
+      const p = e.projectId ? catalog.projectById.get(e.projectId) : undefined;
+      if (p) put(p.id, p.name, colourOf(p), false, e);
+      else put('none', 'No project', 'var(--fg-ghost)', true, e);
+    } else if (groupBy === 'category') {
+      const c = e.categoryId ? catalog.categoryById.get(e.categoryId) : undefined;
+      if (c && entryStatus(e) !== 'needsYou') put(c.id, c.name, colourOf(c), false, e);
+      else put('none', 'Needs you', 'var(--fg-ghost)', true, e);
+    } else if (e.dominantApp) {
+      put(`app:${e.dominantApp}`, e.dominantApp, 'var(--fg-soft)', false, e);
+    } else {
+      put('none', 'No app activity', 'var(--fg-ghost)', true, e);
+    }
+  }
+  const list = [...groups.values()];
+  for (const g of list) g.total = totalDuration(g.entries, now);
+  // Array.prototype.sort is stable, so equal totals keep their first-seen order.
+  return list.sort((a, b) => Number(a.trailing) - Number(b.trailing) || b.total - a.total);
+}
