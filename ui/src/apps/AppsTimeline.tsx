@@ -8,6 +8,7 @@ import { EmptyState, ErrorBanner, StepNav } from '../shared/controls/basic';
 import { addDays, sameDay, startOfDay } from '../shared/dates';
 import { durationText } from '../shared/format';
 import { hourLabels, hoursOfDay } from '../shared/timeline';
+import { Donut } from '../shared/charts/Donut';
 import { clockText } from '../shared/format';
 import type { Category, Project, TrackedApp } from '../foundation/types';
 import { CategoryPicker, ProjectPicker } from './DefaultPickers';
@@ -187,6 +188,18 @@ export function AppsTimeline({
           {clockText(shown)} · {underText}
         </p>
       </div>
+      <div className="grid gap-4 md:grid-cols-[auto_1fr]">
+      <div className="flex flex-col items-center gap-2 rounded-lg border border-line bg-panel p-4">
+        <h3 className="self-start text-sm font-semibold text-fg-strong">Total tracked time</h3>
+        <div role="figure" aria-label="Apps & Websites">
+          <Donut
+            size={190}
+            legend={false}
+            limit={Number.POSITIVE_INFINITY}
+            slices={totals.map((t) => ({ key: t.app, label: t.app, ms: t.ms, colour: colours.get(t.app) ?? '' }))}
+          />
+        </div>
+      </div>
       <div className="rounded-lg border border-line bg-panel">
         <h3 className="px-4 pt-3 text-sm font-semibold text-fg-strong">Apps & Websites</h3>
         {loading ? (
@@ -225,6 +238,7 @@ export function AppsTimeline({
             </tbody>
           </table>
         )}
+      </div>
       </div>
     </div>
   );
