@@ -1,5 +1,6 @@
 // My Timesheet's list logic: which entries a tab shows and how they group.
 import type { Category, Project, TimeEntry } from '../foundation/types';
+import { colourOf } from '../timesheets/labels';
 import { entryStatus, isInProgress, isReviewable, totalDuration } from '../shared/entries';
 
 export type Tab = 'review' | 'processing' | 'approved' | 'all';
@@ -28,7 +29,6 @@ export interface EntryGroup {
   total: number;
 }
 
-const colourOf = (item: { [key: string]: unknown }) => (typeof item.color === 'string' && item.color) || 'var(--accent)';
 
 /**
  * Groups in the order of their first entries, then the largest total first,

@@ -2,6 +2,7 @@
 import { useEffect, useRef, useState } from 'react';
 import type { Category, Client, Project } from '../foundation/types';
 import { ColourDot } from '../shared/controls/basic';
+import { colourOf } from './labels';
 import { filterCount, type SheetFilters } from './sheet';
 
 type ListKey = keyof SheetFilters;
@@ -13,7 +14,6 @@ interface Option {
 
 const GHOST = 'var(--fg-ghost)';
 const byName = <T extends { name: string }>(items: T[]) => [...items].sort((a, b) => a.name.localeCompare(b.name));
-const colourOf = (item: { [key: string]: unknown }) => (typeof item.color === 'string' && item.color) || undefined;
 
 const SECTIONS: { key: ListKey; title: string }[] = [
   { key: 'clientIds', title: 'Clients' },
@@ -53,11 +53,11 @@ export function FilterBar({
   const options: Record<ListKey, Option[]> = {
     clientIds: [...byName(clients).map((c) => ({ value: c.id, label: c.name })), { value: 'none', label: 'No client' }],
     projectIds: [
-      ...byName(projects).map((p) => ({ value: p.id, label: p.name, colour: colourOf(p) })),
+      ...byName(projects).map((p) => ({ value: p.id, label: p.name, colour: colourOf(p, '') || undefined })),
       { value: 'none', label: 'No project', colour: GHOST },
     ],
     categoryIds: [
-      ...categories.filter((c) => !c.archived).map((c) => ({ value: c.id, label: c.name, colour: colourOf(c) })),
+      ...categories.filter((c) => !c.archived).map((c) => ({ value: c.id, label: c.name, colour: colourOf(c, '') || undefined })),
       { value: 'none', label: 'Uncategorized', colour: GHOST },
     ],
   };

@@ -9,7 +9,9 @@ export interface Label {
 }
 
 const GHOST = 'var(--fg-ghost)';
-const colourOf = (item: { [key: string]: unknown }) => (typeof item.color === 'string' && item.color) || 'var(--accent)';
+/** A catalog item's own colour, or the fallback when it has none. */
+export const colourOf = (item: { [key: string]: unknown }, fallback = 'var(--accent)') =>
+  (typeof item.color === 'string' && item.color) || fallback;
 
 export function rowLabel(
   kind: RowKind,
