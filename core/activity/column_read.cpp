@@ -151,6 +151,11 @@ db::Result<std::optional<double>> optional_real(const db::Statement& st, int i) 
   return std::optional<double>(*v);
 }
 
+db::Result<db::Blob> blob(const db::Statement& st, int i) {
+  if (type_of(st, i) != SQLITE_BLOB) return std::unexpected(wrong_type(st, i));
+  return st.get_blob(i);
+}
+
 db::Result<std::optional<db::Blob>> optional_blob(const db::Statement& st, int i) {
   if (type_of(st, i) == SQLITE_NULL) return std::optional<db::Blob>{};
   if (type_of(st, i) != SQLITE_BLOB) return std::unexpected(wrong_type(st, i));

@@ -31,6 +31,8 @@ db::Result<bool> flag(const db::Statement& st, int i);
 // A real, or an integer widened to a real.
 db::Result<double> real(const db::Statement& st, int i);
 db::Result<std::optional<double>> optional_real(const db::Statement& st, int i);
+// A blob that must be there: NULL or another class is an error.
+db::Result<db::Blob> blob(const db::Statement& st, int i);
 db::Result<std::optional<db::Blob>> optional_blob(const db::Statement& st, int i);
 
 }  // namespace activity::column

@@ -99,4 +99,17 @@ inline std::int64_t count_rows(db::Connection& conn, const std::string& sql) {
   return n.value_or(-1);
 }
 
+// An entry row with the fields these tests vary.
+inline testing_support::EntryRow entry_row(std::string id, std::int64_t start, std::int64_t end,
+                                           std::string status = "pending",
+                                           std::optional<std::string> category = std::nullopt) {
+  testing_support::EntryRow e;
+  e.id = std::move(id);
+  e.started_at = start;
+  e.ended_at = end;
+  e.status = std::move(status);
+  e.category_id = std::move(category);
+  return e;
+}
+
 }  // namespace testing_support

@@ -21,6 +21,9 @@ struct Shared;
 namespace updater {
 class Updater;
 }
+namespace ai {
+class AiRuntime;
+}
 
 namespace lib {
 
@@ -56,6 +59,10 @@ class App {
   // The updater, built at start-up before any thread starts; null in tests
   // that need none (the update commands then answer "not available yet").
   std::shared_ptr<updater::Updater> updater;
+  // The AI runtime, registered once at start-up before any thread runs;
+  // null until then (and in programs without the AI side).
+  void set_ai_runtime(ai::AiRuntime* runtime) { ai_runtime_ = runtime; }
+  ai::AiRuntime* ai_runtime() const { return ai_runtime_; }
 
  private:
   std::unique_ptr<AppState> state_;
@@ -65,6 +72,7 @@ class App {
   std::atomic<int> exit_code_{0};
   std::mutex listeners_mutex_;
   std::vector<Listener> listeners_;
+  ai::AiRuntime* ai_runtime_ = nullptr;
 };
 
 using AppHandle = std::shared_ptr<App>;

@@ -9,6 +9,7 @@
 #include "activity/clock.h"
 #include "activity/history/entry_json.h"
 #include "activity/summaries.h"
+#include "ai/ai_runtime.h"
 #include "util/local_time.h"
 
 namespace lib {
@@ -74,7 +75,11 @@ void notify_activity_changed(App& app) {
   app.emit("activity-changed", serialize_activity_snapshot(*snapshot));
 }
 
-void notify_entries_changed(App& app) { app.emit("entries-changed", json::Value(nullptr)); }
+void notify_entries_changed(App& app) {
+  app.emit("entries-changed", json::Value(nullptr));
+  // Changed entries may need classifying: the worker starts its pass now.
+  if (ai::AiRuntime* runtime = app.ai_runtime()) runtime->wake();
+}
 
 json::Value serialize_timers(const activity::TimerList& timers) {
   json::Value list = json::Value::array();

@@ -11,6 +11,7 @@
 #include <thread>
 
 #include "activity/clock.h"
+#include "ai/ai_services.h"
 #include "app/app.h"
 #include "app/app_updater.h"
 #include "app/notifiers.h"
@@ -94,6 +95,12 @@ int run() {
     print_line("hourlark: " + restored.error());
     return 1;
   }
+  // The AI runtime is registered before any thread that may wake it starts.
+  ai::AiServices ai_services(
+      app->state(), data_dir,
+      [app = app.get()](std::string_view event, const json::Value& payload) { app->emit(event, payload); });
+  app->set_ai_runtime(&ai_services.runtime());
+  ai_services.start();
   spawn_rpc_server(app, data_dir.string());
   capture::CaptureLoop capture_loop(*app, {*desktop.foreground, *desktop.idle, *desktop.session},
                                     activity::now_ms);

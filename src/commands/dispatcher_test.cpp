@@ -203,10 +203,48 @@ TEST_F(DispatcherTest, AsynchronousCommandsAnswerThroughTheMainLoop) {
   EXPECT_EQ(a.error(), "Invoice not found");
 }
 
-TEST_F(DispatcherTest, PendingCommandsSayTheyAreNotAvailableYet) {
-  auto a = call("ai_status");
+TEST(Registry, PendingCommandsSayTheyAreNotAvailableYet) {
+  commands::Registry r;
+  commands::add_not_available(r, {"later"});
+  const commands::Command* later = r.find("later");
+  ASSERT_NE(later, nullptr);
+  const commands::Payload payload = json::Value::object();
+  auto a = later->handler(commands::Call("later", payload, commands::Env{}));
   ASSERT_FALSE(a);
-  EXPECT_EQ(a.error(), "Command ai_status is not available yet");
+  EXPECT_EQ(a.error(), "Command later is not available yet");
+}
+
+TEST_F(DispatcherTest, SuggestionAndEnergyCommandsDecodeAndAnswer) {
+  struct Case {
+    const char* name;
+    const char* args;
+    const char* error;  // nullptr: success
+    const char* key;    // a key of the answer
+    int value;
+  };
+  const Case cases[] = {
+      {"ai_metrics", R"({"days":-1})",
+       "invalid args `days` for command `ai_metrics`: invalid value: integer `-1`, expected u32", nullptr, 0},
+      {"ai_metrics", R"({"days":0})", nullptr, "days", 1},
+      {"ai_metrics", R"({"days":1000})", nullptr, "days", 365},
+      {"get_energy_summary", "{}", nullptr, "windowDays", 7},
+      {"reset_energy_history", "{}", nullptr, "samplesCount", 0},
+      {"retry_classification", R"({"id":"missing"})", "Query returned no rows", nullptr, 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto a = call_json(c.name, c.args);
+    if (c.error) {
+      ASSERT_FALSE(a);
+      EXPECT_EQ(a.error(), c.error);
+      continue;
+    }
+    ASSERT_TRUE(a) << a.error();
+    EXPECT_EQ((*json::parse_text(a->body))[c.key], c.value);
+  }
+  auto history = call_json("query_energy_history", R"({"limit":0})");
+  ASSERT_TRUE(history) << history.error();
+  EXPECT_EQ(history->body, "[]");
 }
 
 TEST_F(DispatcherTest, TrackingCommandsDecodeTheirArgumentsAndAnswerTheBodiesTexts) {

@@ -6,10 +6,6 @@
 
 namespace commands {
 
-void add_pending_commands(Registry& r) {
-  // Suggestions and energy.
-  add_not_available(r, {"ai_status", "retry_classification", "ai_metrics", "ai_retrain", "ai_reset_learned",
-                        "get_energy_summary", "query_energy_history", "reset_energy_history"});
-}
+void add_pending_commands(Registry&) {}
 
 }  // namespace commands

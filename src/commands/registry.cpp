@@ -38,6 +38,7 @@ Registry command_set() {
   Registry registry;
   add_pending_commands(registry);
   add_activity_commands(registry);
+  add_ai_commands(registry);
   add_tracking_commands(registry);
   add_entry_commands(registry);
   add_catalog_commands(registry);

@@ -55,6 +55,7 @@ void add_invoice_commands(Registry& registry);
 void add_settings_commands(Registry& registry);
 void add_system_commands(Registry& registry);
 void add_activity_commands(Registry& registry);
+void add_ai_commands(Registry& registry);
 void add_tracking_commands(Registry& registry);
 void add_updater_commands(Registry& registry);
 // Names whose areas are not built yet.

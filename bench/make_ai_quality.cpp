@@ -1,0 +1,153 @@
+// Suggestion quality on the one-year database: the approved entries of the
+// first nine months are the user's history (embeddings and the personal
+// model), the tenth month's suggestions are reviewed to fit the calibration
+// curve, and the last two months are suggested as the worker would, from
+// rules, nearest neighbours and the personal model. Prints top-1 accuracy of
+// category and project, and how many would be auto-approved at 95 % and how
+// many of those are wrong. Goals: category accuracy >= 85 %, wrong among
+// auto-approved <= 2 %.
+
+#include <cstdio>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "activity/segment.h"
+#include "ai/block_features.h"
+#include "ai/calibration.h"
+#include "ai/embeddings.h"
+#include "ai/rule_votes.h"
+#include "ai/suggestion_builder.h"
+#include "embedding.h"
+#include "one_year_db.h"
+#include "text_classifier.h"
+
+namespace {
+
+struct Block {
+  std::string id;
+  std::int64_t start = 0, end = 0;
+  std::optional<std::string> category, project;
+  std::vector<activity::Segment> segments;
+  ai::features::BlockFeatures features;
+  std::vector<float> vec;
+};
+
+std::vector<Block> load_blocks(db::Connection& conn) {
+  std::vector<Block> blocks;
+  std::map<std::string, std::size_t> index;
+  auto st = conn.query(
+      "SELECT id, started_at, ended_at, category_id, project_id FROM time_entries "
+      "WHERE deleted_at IS NULL AND status = 'approved' AND category_id IS NOT NULL ORDER BY started_at");
+  while (*st->step()) {
+    index[st->get_text(0)] = blocks.size();
+    blocks.push_back({st->get_text(0),
+                      st->get_int64(1),
+                      st->get_int64(2),
+                      st->get<std::optional<std::string>>(3),
+                      st->get<std::optional<std::string>>(4),
+                      {},
+                      {},
+                      {}});
+  }
+  auto segs = conn.query(std::string("SELECT ") + activity::kSegmentColumns +
+                         " FROM segments WHERE entry_id IS NOT NULL ORDER BY started_at");
+  while (*segs->step()) {
+    auto s = activity::read_segment_row(*segs);
+    if (!s || !s->entry_id) continue;
+    auto it = index.find(*s->entry_id);
+    if (it != index.end()) blocks[it->second].segments.push_back(std::move(*s));
+  }
+  for (auto& b : blocks) {
+    b.features = ai::features::block_features(b.start, b.end, b.segments, std::nullopt);
+    b.vec = hourlark_ml::Embedding::vector(b.features.apps).value_or(std::vector<float>{});
+  }
+  return blocks;
+}
+
+struct Prediction {
+  std::optional<ai::store::ScoredSuggestion> category, project;
+};
+
+}  // namespace
+
+int main() {
+  const auto& year = bench::one_year_db();
+  auto conn = db::Connection::open(year.path, db::Connection::Mode::ReadOnly);
+  if (!conn) return std::fprintf(stderr, "%s\n", conn.error().c_str()), 1;
+  const auto blocks = load_blocks(*conn);
+  const auto rules = ai::store::load_classification_rules(*conn).value_or(std::vector<projects::Rule>{});
+  const std::int64_t span = year.now_ms - year.start_ms;
+  const std::int64_t history_end = year.start_ms + span * 9 / 12;
+  const std::int64_t train_end = year.start_ms + span * 10 / 12;
+
+  std::vector<ai::store::KnnExample> history;
+  std::map<std::string, std::vector<std::string>> category_texts, project_texts;
+  for (const auto& b : blocks) {
+    if (b.start >= history_end) break;
+    history.push_back({b.vec, b.category, b.project, b.features.apps, false});
+    category_texts[*b.category].push_back(b.features.apps);
+    project_texts[b.project.value_or("none")].push_back(b.features.apps);
+  }
+  const auto category_model = hourlark_ml::TextClassifier::train(category_texts);
+  const auto project_model = hourlark_ml::TextClassifier::train(project_texts);
+  const auto labelled = static_cast<std::uint32_t>(history.size());
+
+  auto personal = [](const hourlark_ml::TextClassifier& model, const std::string& text) {
+    ai::store::VoteMap votes;
+    for (const auto& [label, p] : model.hypotheses(text, 10)) votes[ai::store::parse_label(label)] = p;
+    return votes;
+  };
+  auto predict = [&](const Block& b, const std::optional<ai::calibration::Calibrator>& curve) {
+    const auto matches = ai::store::nearest_neighbours(b.vec, history);
+    ai::store::SuggestionEvidence cat, proj;
+    for (const auto& m : matches) {
+      if (m.example->category_id) cat.neighbours.emplace_back(m.example->category_id, m.similarity);
+      proj.neighbours.emplace_back(m.example->project_id, m.similarity);
+    }
+    cat.rule_vote = ai::store::rule_vote(rules, b.segments, ai::store::VoteField::Category);
+    proj.rule_vote = ai::store::rule_vote(rules, b.segments, ai::store::VoteField::Project);
+    cat.personal = personal(category_model, b.features.apps);
+    proj.personal = personal(project_model, b.features.apps);
+    cat.calibration = proj.calibration = curve;
+    cat.dominant = proj.dominant = b.features.dominant;
+    cat.labelled_count = proj.labelled_count = labelled;
+    proj.empty_allowed = true;
+    return Prediction{ai::store::build_suggestions(cat, {}), ai::store::build_suggestions(proj, {})};
+  };
+
+  // The tenth month reviewed: each suggestion kept when both fields were right.
+  std::vector<ai::calibration::Sample> reviews;
+  for (const auto& b : blocks) {
+    if (b.start < history_end || b.start >= train_end) continue;
+    const auto p = predict(b, std::nullopt);
+    if (p.category && p.category->engine != "rules")
+      reviews.push_back({p.category->raw_confidence, p.category->value_id == b.category});
+    if (p.project && p.project->engine != "rules")
+      reviews.push_back({p.project->raw_confidence, p.project->value_id == b.project});
+  }
+  const auto curve = ai::calibration::fit(reviews);
+
+  int tested = 0, category_right = 0, project_right = 0, auto_approved = 0, auto_wrong = 0;
+  for (const auto& b : blocks) {
+    if (b.start < train_end) continue;
+    const auto p = predict(b, curve);
+    ++tested;
+    const bool cat_ok = p.category && p.category->value_id == b.category;
+    const bool proj_ok = p.project && p.project->value_id == b.project;
+    category_right += cat_ok;
+    project_right += proj_ok;
+    if (p.category && p.project && p.category->confidence >= 0.95 && p.project->confidence >= 0.95) {
+      ++auto_approved;
+      auto_wrong += !(cat_ok && proj_ok);
+    }
+  }
+  std::printf("history %zu entries, calibration %zu reviews (%s), tested %d entries\n", history.size(),
+              reviews.size(), curve ? "curve fitted" : "no curve", tested);
+  std::printf("category top-1 accuracy: %.1f %% (goal >= 85 %%)\n",
+              100.0 * category_right / std::max(tested, 1));
+  std::printf("project top-1 accuracy: %.1f %%\n", 100.0 * project_right / std::max(tested, 1));
+  std::printf("auto-approved at 95 %%: %d of %d, wrong among them: %d (%.2f %%, goal <= 2 %%)\n",
+              auto_approved, tested, auto_wrong, 100.0 * auto_wrong / std::max(auto_approved, 1));
+  return 0;
+}
