@@ -100,13 +100,18 @@ db::Result<AiMetrics> load_metrics(db::Connection& conn, std::uint32_t days, std
   AiMetrics m;
   m.days = days == 0 ? 1 : std::min<std::uint32_t>(days, 365);
   const std::int64_t since = std::max<std::int64_t>(now_ms - static_cast<std::int64_t>(m.days) * kDayMs, 0);
+  // The newest not-deleted suggestion per entry and field, found once per
+  // group instead of once per row.
   auto st = TRY(conn.query(R"sql(
+    WITH latest AS (
+      SELECT entry_id, field, MAX(created_at) AS created_at FROM suggestions
+      WHERE deleted_at IS NULL AND created_at >= ?1 GROUP BY entry_id, field)
     SELECT s.entry_id, s.confidence, s.raw_confidence, s.engine, s.tier, s.outcome, s.updated_at,
            e.status, e.approved_by
-    FROM suggestions s JOIN time_entries e ON e.id = s.entry_id
-    WHERE s.deleted_at IS NULL AND e.deleted_at IS NULL AND s.created_at >= ?1
-      AND s.created_at = (SELECT MAX(s2.created_at) FROM suggestions s2
-                          WHERE s2.entry_id = s.entry_id AND s2.field = s.field AND s2.deleted_at IS NULL))sql",
+    FROM latest l
+    JOIN suggestions s ON s.entry_id = l.entry_id AND s.field = l.field AND s.created_at = l.created_at
+    JOIN time_entries e ON e.id = s.entry_id
+    WHERE s.deleted_at IS NULL AND e.deleted_at IS NULL)sql",
                            since));
   std::vector<MetricsRow> rows;
   while (TRY(st.step())) {
