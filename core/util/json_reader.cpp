@@ -11,8 +11,8 @@ namespace json {
 namespace {
 
 // Deeper nesting than this is refused, so that no later recursive walk over a
-// value can run out of stack.
-constexpr std::size_t kMaxDepth = 127;
+// value can run out of stack: 128 levels are read, the 129th is not.
+constexpr std::size_t kMaxDepth = 128;
 
 bool is_ws(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
 
@@ -349,6 +349,12 @@ std::expected<Value, ParseError> parse(std::string_view text) {
   } catch (const std::exception&) {
     ok = false;
   }
+  // The underlying parser takes a NUL byte for the end of the input, so a
+  // value it accepted may still have bytes after it. A NUL cannot sit inside
+  // an accepted value (strings refuse raw control characters), so it is the
+  // first byte after the value and its white space.
+  if (const std::size_t nul = text.find('\0'); ok && nul != std::string_view::npos)
+    return std::unexpected(error_at("trailing characters", text, nul + 1));
   return builder.finish(ok);
 }
 

@@ -40,7 +40,8 @@ struct ParseError {
 // tab, line feed, carriage return) around it. Refuses a byte-order mark,
 // anything after the value, invalid UTF-8, lone surrogate escapes, control
 // characters in strings, numbers that overflow a double and nesting deeper
-// than 127 arrays and objects.
+// than 128 arrays and objects. A NUL byte is an ordinary byte: after the value
+// it is a trailing character.
 std::expected<Value, ParseError> parse(std::string_view text);
 
 // Same, with the error already formatted by ParseError::to_string.

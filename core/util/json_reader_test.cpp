@@ -57,6 +57,10 @@ TEST(JsonParse, RefusesMalformedTextWithPosition) {
       {"\"\\ud800\"", "lone leading surrogate in hex escape at line 1 column 8"},
       {"\"\xC3\x28\"", "invalid unicode code point at line 1 column 3"},
       {"{\n  \"a\": 1,\n  \"b\" 2\n}", "expected `:` at line 3 column 7"},
+      // A NUL byte does not end the input.
+      {std::string("{\"a\":1}\0garbage", 15), "trailing characters at line 1 column 8"},
+      {std::string("[1] \0", 5), "trailing characters at line 1 column 5"},
+      {std::string("1\0", 2), "trailing characters at line 1 column 2"},
   };
   for (const auto& c : cases) {
     auto r = json::parse(c.text);
@@ -66,14 +70,14 @@ TEST(JsonParse, RefusesMalformedTextWithPosition) {
 }
 
 TEST(JsonParse, NestingIsLimited) {
-  std::string ok(127, '[');
-  ok += std::string(127, ']');
+  std::string ok(128, '[');
+  ok += std::string(128, ']');
   EXPECT_TRUE(json::parse(ok));
-  std::string deep(128, '[');
-  deep += std::string(128, ']');
+  std::string deep(129, '[');
+  deep += std::string(129, ']');
   auto r = json::parse(deep);
   ASSERT_FALSE(r);
-  EXPECT_EQ(r.error().to_string(), "recursion limit exceeded at line 1 column 128");
+  EXPECT_EQ(r.error().to_string(), "recursion limit exceeded at line 1 column 129");
 }
 
 TEST(JsonParse, KeepsIntegersAndFloatsApart) {
