@@ -28,10 +28,16 @@ describe('appearance', () => {
     const flip = controllableScheme(false);
     installMockBridge({ get_settings: () => ({ ...DEFAULT_SETTINGS, theme: 'system' }) });
     render(<SettingsProvider>{null}</SettingsProvider>);
-    await vi.waitFor(() => expect(localStorage.getItem('hourlark.theme')).toBe('system'));
+    await vi.waitFor(() => expect(localStorage.getItem('hourlark.theme')).toBe('system'), { timeout: 5000 });
     expect(theme()).toBe('dark');
-    flip(true);
-    expect(theme()).toBe('light');
+    // The system listener is attached by an effect after the first paint.
+    await vi.waitFor(
+      () => {
+        flip(true);
+        expect(theme()).toBe('light');
+      },
+      { timeout: 5000 },
+    );
     flip(false);
     expect(theme()).toBe('dark');
   });
