@@ -6,6 +6,7 @@
 
 #include "engine.h"
 #include "utf8.h"
+#include "util/files.h"
 
 namespace hourlark_ml {
 namespace {
@@ -14,14 +15,7 @@ namespace {
 // the descriptor fails.
 bool write_reply(int fd, std::string reply) {
   reply += '\n';
-  std::string_view rest = reply;
-  while (!rest.empty()) {
-    const ssize_t n = ::write(fd, rest.data(), rest.size());
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return false;
-    rest.remove_prefix(static_cast<std::size_t>(n));
-  }
-  return true;
+  return util::write_all(fd, reply).has_value();
 }
 
 class LineServer {

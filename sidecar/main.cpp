@@ -10,6 +10,7 @@
 
 #include "engine.h"
 #include "line_loop.h"
+#include "util/fd.h"
 
 int main(int argc, char** argv) {
   for (int i = 1; i < argc; ++i) {
@@ -26,14 +27,13 @@ int main(int argc, char** argv) {
 
   // Replies go only to a private copy of the pipe we were given; anything
   // else written to standard output lands on standard error instead.
-  const int channel = ::fcntl(STDOUT_FILENO, F_DUPFD_CLOEXEC, STDERR_FILENO + 1);
+  const util::Fd channel(::fcntl(STDOUT_FILENO, F_DUPFD_CLOEXEC, STDERR_FILENO + 1));
   ::dup2(STDERR_FILENO, STDOUT_FILENO);
 
   {
     hourlark_ml::Engine engine;
-    hourlark_ml::serve_lines(STDIN_FILENO, channel,
+    hourlark_ml::serve_lines(STDIN_FILENO, channel.get(),
                              [&engine](std::string_view line) { return engine.handle(line); });
   }
-  if (channel >= 0) ::close(channel);
   return 0;
 }

@@ -10,6 +10,9 @@
 #include <cstring>
 #include <random>
 
+#include "util/files.h"
+#include "util/os_error.h"
+
 namespace hourlark_ml {
 namespace fs = std::filesystem;
 namespace {
@@ -19,24 +22,13 @@ constexpr std::string_view kMarkerText = "hourlark-ml personal model\n";
 constexpr const char* kClassifierName = "classifier.bin";
 
 std::string errno_text(const fs::path& path, int error) {
-  return fmt::format("{}: {}", path.string(), std::strerror(error));
+  return fmt::format("{}: {}", path.string(), util::errno_description(error));
 }
 
+// The folder replaces a working model, so its bytes must be on disk first.
 std::expected<void, std::string> write_file(const fs::path& path, std::string_view bytes) {
-  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
-  if (fd < 0) return std::unexpected(errno_text(path, errno));
-  while (!bytes.empty()) {
-    const ssize_t n = ::write(fd, bytes.data(), bytes.size());
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) {
-      const int error = n < 0 ? errno : EIO;
-      ::close(fd);
-      return std::unexpected(errno_text(path, error));
-    }
-    bytes.remove_prefix(static_cast<std::size_t>(n));
-  }
-  // The folder replaces a working model, so its bytes must be on disk first.
-  if (::fsync(fd) != 0 || ::close(fd) != 0) return std::unexpected(errno_text(path, errno));
+  auto written = util::write_new_file(path, bytes, 0600, true);
+  if (!written) return std::unexpected(errno_text(path, written.error()));
   return {};
 }
 
@@ -129,23 +121,9 @@ std::string random_uuid_text() {
 }
 
 std::expected<std::string, std::string> read_file(const fs::path& path) {
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return std::unexpected(errno_text(path, errno));
-  std::string out;
-  char buffer[65536];
-  for (;;) {
-    const ssize_t n = ::read(fd, buffer, sizeof buffer);
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) {
-      const int error = errno;
-      ::close(fd);
-      return std::unexpected(errno_text(path, error));
-    }
-    if (n == 0) break;
-    out.append(buffer, static_cast<std::size_t>(n));
-  }
-  ::close(fd);
-  return out;
+  auto text = util::read_file(path);
+  if (!text) return std::unexpected(errno_text(path, text.error()));
+  return std::move(*text);
 }
 
 std::expected<void, std::string> write_model_folder(const fs::path& folder, const TextClassifier& model) {

@@ -11,6 +11,7 @@
 #include "model_folder.h"
 #include "utf8.h"
 #include "util/json_decode.h"
+#include "util/os_error.h"
 
 namespace hourlark_ml {
 namespace fs = std::filesystem;
@@ -45,10 +46,10 @@ std::expected<void, std::string> create_parents(const fs::path& folder) {
     if (auto r = create_parents(folder.parent_path()); !r) return r;
   }
   if (::mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST) {
-    return std::unexpected(fmt::format("{}: {}", folder.string(), std::strerror(errno)));
+    return std::unexpected(fmt::format("{}: {}", folder.string(), util::errno_description(errno)));
   }
   if (!fs::is_directory(folder, ec)) {
-    return std::unexpected(fmt::format("{}: {}", folder.string(), std::strerror(ENOTDIR)));
+    return std::unexpected(fmt::format("{}: {}", folder.string(), util::errno_description(ENOTDIR)));
   }
   return {};
 }
@@ -63,7 +64,7 @@ class WorkingFolder {
     if (ec) return std::unexpected(fmt::format("temporary directory: {}", ec.message()));
     fs::path path = temp / ("hourlark-ml-" + random_uuid_text());
     if (::mkdir(path.c_str(), 0700) != 0) {
-      return std::unexpected(fmt::format("{}: {}", path.string(), std::strerror(errno)));
+      return std::unexpected(fmt::format("{}: {}", path.string(), util::errno_description(errno)));
     }
     return std::unique_ptr<WorkingFolder>(new WorkingFolder(std::move(path)));
   }

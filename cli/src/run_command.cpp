@@ -20,6 +20,9 @@
 #include "settings/paths.h"
 #include "settings_keys.h"
 #include "socket_client.h"
+#include "util/fd.h"
+#include "util/files.h"
+#include "util/os_error.h"
 #include "util/unicode.h"
 
 namespace kelo {
@@ -49,20 +52,11 @@ std::optional<std::uint64_t> as_instant(const std::expected<std::int64_t, std::s
 // Writes the whole text to the file, creating it private or replacing what it
 // held.
 std::expected<void, std::string> write_file(const std::string& path, const std::string& content) {
-  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
-  if (fd < 0) return std::unexpected(rpc::os_error_text(errno));
-  std::size_t done = 0;
-  while (done < content.size()) {
-    const ssize_t n = ::write(fd, content.data() + done, content.size() - done);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      const int err = errno;
-      ::close(fd);
-      return std::unexpected(rpc::os_error_text(err));
-    }
-    done += static_cast<std::size_t>(n);
-  }
-  if (::close(fd) != 0) return std::unexpected(rpc::os_error_text(errno));
+  util::Fd fd(::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600));
+  if (!fd) return std::unexpected(util::os_error_text(errno));
+  auto done = util::write_all(fd.get(), content);
+  if (done) done = fd.close();
+  if (!done) return std::unexpected(util::os_error_text(done.error()));
   return {};
 }
 

@@ -48,16 +48,13 @@ std::optional<std::string> early_end(pid_t child) {
 
 }  // namespace
 
-AppLock::~AppLock() {
-  if (fd_ >= 0) ::close(fd_);
-}
-
 std::expected<std::variant<AppLock, HeldElsewhere>, std::string> try_lock_app(const std::string& data_dir) {
   const std::string path = data_dir + "/app.lock";
-  const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
-  if (fd < 0) return std::unexpected(rpc::os_error_text(errno));
-  AppLock lock(fd);
-  if (::flock(fd, LOCK_EX | LOCK_NB) == 0) return std::variant<AppLock, HeldElsewhere>(std::move(lock));
+  util::Fd fd(::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600));
+  if (!fd) return std::unexpected(rpc::os_error_text(errno));
+  const int raw = fd.get();
+  AppLock lock(std::move(fd));
+  if (::flock(raw, LOCK_EX | LOCK_NB) == 0) return std::variant<AppLock, HeldElsewhere>(std::move(lock));
   const int err = errno;
   if (err == EWOULDBLOCK) return std::variant<AppLock, HeldElsewhere>(HeldElsewhere{});
   return std::unexpected(rpc::os_error_text(err));

@@ -16,6 +16,7 @@
 
 #include "response.h"
 #include "rpc/operation.h"
+#include "util/fd.h"
 
 namespace client {
 
@@ -59,14 +60,10 @@ kelo::Response quit_and_wait(const ClientPaths& paths);
 // app.lock held by this process; released when the object goes away.
 class AppLock {
  public:
-  explicit AppLock(int fd) : fd_(fd) {}
-  AppLock(AppLock&& o) noexcept : fd_(o.fd_) { o.fd_ = -1; }
-  AppLock& operator=(AppLock&&) = delete;
-  AppLock(const AppLock&) = delete;
-  ~AppLock();
+  explicit AppLock(util::Fd fd) : fd_(std::move(fd)) {}
 
  private:
-  int fd_;
+  util::Fd fd_;
 };
 
 struct HeldElsewhere {};

@@ -1,17 +1,15 @@
 #include "activity/entries_export.h"
 
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <cerrno>
 #include <cmath>
-#include <system_error>
 
 #include <fmt/format.h>
 #include <nlohmann/json.hpp>
 
 #include "activity/column_read.h"
+#include "util/files.h"
 #include "util/local_time.h"
+#include "util/os_error.h"
 #include "util/try.h"
 #include "util/unicode.h"
 
@@ -36,28 +34,6 @@ db::Result<std::string> local_date_text(std::int64_t ms) {
   auto d = util::local_date(ms);
   if (!d) return std::unexpected(fmt::format("time out of range: {}", ms));
   return util::format_date(*d);
-}
-
-std::string errno_text(int err) { return std::system_category().message(err); }
-
-// Writes the whole text to a file that did not exist; EEXIST means the name
-// is taken (by a file or a link) and the caller tries the next one.
-std::expected<void, int> write_new_file(const std::string& path, const std::string& text) {
-  int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
-  if (fd < 0) return std::unexpected(errno);
-  size_t done = 0;
-  while (done < text.size()) {
-    ssize_t n = ::write(fd, text.data() + done, text.size() - done);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      int err = errno;
-      ::close(fd);
-      return std::unexpected(err);
-    }
-    done += static_cast<size_t>(n);
-  }
-  if (::close(fd) != 0) return std::unexpected(errno);
-  return {};
 }
 
 }  // namespace
@@ -186,10 +162,11 @@ db::Result<ExportFile> export_entries_to_file(db::Connection& conn, const EntryF
     const std::string name = n == 1 ? fmt::format("{}.{}", stem, extension(format))
                                     : fmt::format("{} ({}).{}", stem, n, extension(format));
     const std::string path = (directory / name).string();
-    auto written = write_new_file(path, text.text);
+    auto written = util::write_new_file(path, text.text);
     if (written) return ExportFile{path, text.count};
     if (written.error() != EEXIST)
-      return std::unexpected(fmt::format("could not write the export: {}", errno_text(written.error())));
+      return std::unexpected(
+          fmt::format("could not write the export: {}", util::errno_description(written.error())));
   }
 }
 

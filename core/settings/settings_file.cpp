@@ -1,74 +1,21 @@
 #include "settings/settings_file.h"
 
 #include <errno.h>
-#include <fcntl.h>
 #include <stdio.h>
-#include <string.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
 #include <fmt/format.h>
 
 #include <chrono>
 #include <vector>
 
+#include "util/files.h"
 #include "util/os_error.h"
 
 namespace settings {
 namespace {
 
 using util::os_error_text;
-
-class Fd {
- public:
-  explicit Fd(int fd) : fd_(fd) {}
-  ~Fd() {
-    if (fd_ >= 0) ::close(fd_);
-  }
-  Fd(const Fd&) = delete;
-  Fd& operator=(const Fd&) = delete;
-  int get() const { return fd_; }
-  // Closes now, answering the error of close itself (0 when it succeeded).
-  int close() {
-    int rc = ::close(fd_);
-    fd_ = -1;
-    return rc == 0 ? 0 : errno;
-  }
-
- private:
-  int fd_;
-};
-
-// The whole file, or the errno of the failure.
-std::expected<std::string, int> read_file(const std::filesystem::path& path) {
-  Fd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
-  if (fd.get() < 0) return std::unexpected(errno);
-  std::string out;
-  char buf[8192];
-  for (;;) {
-    ssize_t n = ::read(fd.get(), buf, sizeof buf);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return std::unexpected(errno);
-    }
-    if (n == 0) return out;
-    out.append(buf, static_cast<std::size_t>(n));
-  }
-}
-
-// 0 or the errno of the failure.
-int write_all(int fd, std::string_view text) {
-  while (!text.empty()) {
-    ssize_t n = ::write(fd, text.data(), text.size());
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return errno;
-    }
-    if (n == 0) return EIO;
-    text.remove_prefix(static_cast<std::size_t>(n));
-  }
-  return 0;
-}
 
 std::int64_t unix_ms() {
   auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(
@@ -77,36 +24,13 @@ std::int64_t unix_ms() {
   return ms < 0 ? 0 : ms;
 }
 
-// Writes `text` to a new file with a unique name beside `path` (created
-// exclusively, mode 0600), flushes it and renames it over `path`. A failure
-// removes the new file and leaves `path` as it was.
+// A failure leaves `path` as it was.
 std::expected<void, std::string> replace_file(const std::filesystem::path& path, std::string_view text) {
-  const std::string suffix = ".json.tmp";
-  std::string tmp = (path.parent_path() / (path.stem().string() + ".XXXXXX" + suffix)).string();
-  std::vector<char> name(tmp.begin(), tmp.end());
-  name.push_back('\0');
-  Fd fd(::mkostemps(name.data(), static_cast<int>(suffix.size()), O_CLOEXEC));
-  if (fd.get() < 0) return std::unexpected("could not write settings: " + os_error_text(errno));
-  const char* tmp_path = name.data();
-
-  int err = write_all(fd.get(), text);
-  if (err == 0 && ::fsync(fd.get()) != 0) err = errno;
-  if (int close_err = fd.close(); err == 0) err = close_err;
-  if (err != 0) {
-    ::unlink(tmp_path);
-    return std::unexpected("could not write settings: " + os_error_text(err));
-  }
-  if (::rename(tmp_path, path.c_str()) != 0) {
-    err = errno;
-    ::unlink(tmp_path);
-    return std::unexpected("could not replace settings: " + os_error_text(err));
-  }
-  // Make the rename itself durable; the file is already in place if this
-  // fails, so it is not an error.
-  Fd dir(::open(path.parent_path().empty() ? "." : path.parent_path().c_str(),
-                O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-  if (dir.get() >= 0) ::fsync(dir.get());
-  return {};
+  auto replaced = util::replace_atomically(path, text, 0600);
+  if (replaced) return {};
+  const bool renaming = replaced.error().step == util::ReplaceError::Step::Rename;
+  return std::unexpected(fmt::format("could not {} settings: {}", renaming ? "replace" : "write",
+                                     os_error_text(replaced.error().err)));
 }
 
 }  // namespace
@@ -118,7 +42,7 @@ std::expected<SettingsFile, std::string> SettingsFile::load(const std::filesyste
 
   std::filesystem::path path = config_dir / "settings.json";
   Settings settings;
-  auto text = read_file(path);
+  auto text = util::read_file(path);
   auto read = text ? Settings::from_json(*text) : std::unexpected(std::string());
   if (read) {
     settings = std::move(*read);
@@ -127,8 +51,13 @@ std::expected<SettingsFile, std::string> SettingsFile::load(const std::filesyste
     if (::lstat(path.c_str(), &st) == 0) {
       std::filesystem::path aside = path;
       aside.replace_extension(fmt::format("corrupt-{}", unix_ms()));
-      ::rename(path.c_str(), aside.c_str());
-      fmt::print(stderr, "settings.json was unreadable; moved to {}\n", aside.string());
+      if (::rename(path.c_str(), aside.c_str()) == 0) {
+        fmt::print(stderr, "settings.json was unreadable; moved to {}\n", aside.string());
+      } else {
+        const int err = errno;
+        fmt::print(stderr, "settings.json was unreadable and could not be moved to {}: {}\n", aside.string(),
+                   os_error_text(err));
+      }
     }
   }
   return SettingsFile(std::move(path), Settings::sanitize(std::move(settings)));

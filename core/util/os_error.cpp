@@ -6,10 +6,11 @@
 
 namespace util {
 
-std::string os_error_text(int err) {
+std::string errno_description(int err) {
   char buf[256];
-  const char* text = strerror_r(err, buf, sizeof buf);
-  return fmt::format("{} (os error {})", text, err);
+  return strerror_r(err, buf, sizeof buf);
 }
+
+std::string os_error_text(int err) { return fmt::format("{} (os error {})", errno_description(err), err); }
 
 }  // namespace util

@@ -1,11 +1,13 @@
-// The text of a failed system call as the program shows it everywhere:
-// "{description} (os error {number})". Pure; any thread.
+// The text of a failed system call: "{description} (os error {number})" as the
+// program shows it everywhere, or the system's description alone where a
+// message shows only that. Pure; any thread.
 #pragma once
 
 #include <string>
 
 namespace util {
 
-std::string os_error_text(int err);
+[[nodiscard]] std::string os_error_text(int err);
+[[nodiscard]] std::string errno_description(int err);
 
 }  // namespace util

@@ -13,6 +13,7 @@
 #include "invoices/pdf/render.h"
 #include "invoices/profile.h"
 #include "invoices/text.h"
+#include "util/files.h"
 #include "util/os_error.h"
 #include "util/try.h"
 
@@ -48,21 +49,6 @@ std::string clean_file_name_part(std::string_view name) {
   }
   if (out.size() > 40) out.resize(40);
   return text::to_utf8(out);
-}
-
-// Writes everything, retrying short writes and interruptions.
-bool write_all(int fd, const PdfBytes& bytes, int& err) {
-  std::size_t done = 0;
-  while (done < bytes.size()) {
-    ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      err = errno;
-      return false;
-    }
-    done += static_cast<std::size_t>(n);
-  }
-  return true;
 }
 
 }  // namespace
@@ -105,29 +91,15 @@ std::expected<std::filesystem::path, std::string> write_export_file(std::filesys
   // Created exclusively, so that the bytes never go through a file or link
   // that someone else put there; a leftover of an interrupted export of our
   // own is removed first (unlinking never follows a link).
-  int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600);
-  if (fd < 0 && errno == EEXIST) {
+  const std::string_view data(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+  auto written = util::write_new_file(temp, data, 0600, true);
+  if (!written && written.error() == EEXIST) {
     ::unlink(temp.c_str());
-    fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600);
+    written = util::write_new_file(temp, data, 0600, true);
   }
-  if (fd < 0) return save_failed(os_error_text(errno));
-
-  int err = 0;
-  bool ok = write_all(fd, bytes, err);
-  if (ok && ::fsync(fd) != 0) {
-    err = errno;
-    ok = false;
-  }
-  if (::close(fd) != 0 && ok) {
-    err = errno;
-    ok = false;
-  }
-  if (!ok) {
-    ::unlink(temp.c_str());
-    return save_failed(os_error_text(err));
-  }
+  if (!written) return save_failed(os_error_text(written.error()));
   if (::rename(temp.c_str(), target.c_str()) != 0) {
-    err = errno;
+    const int err = errno;
     ::unlink(temp.c_str());
     return save_failed(os_error_text(err));
   }

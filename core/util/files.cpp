@@ -1,0 +1,91 @@
+#include "util/files.h"
+
+#include <errno.h>
+#include <fcntl.h>
+#include <stdlib.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <vector>
+
+#include "util/fd.h"
+
+namespace util {
+
+std::expected<void, int> write_all(int fd, std::string_view bytes) {
+  while (!bytes.empty()) {
+    const ssize_t n = ::write(fd, bytes.data(), bytes.size());
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) return std::unexpected(errno);
+    if (n == 0) return std::unexpected(EIO);
+    bytes.remove_prefix(static_cast<std::size_t>(n));
+  }
+  return {};
+}
+
+std::expected<std::string, int> read_file(const std::filesystem::path& path) {
+  Fd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+  if (!fd) return std::unexpected(errno);
+  std::string out;
+  char buf[65536];
+  for (;;) {
+    const ssize_t n = ::read(fd.get(), buf, sizeof buf);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) return std::unexpected(errno);
+    if (n == 0) return out;
+    out.append(buf, static_cast<std::size_t>(n));
+  }
+}
+
+namespace {
+
+// Writes, optionally flushes, and closes; answers the first failure.
+std::expected<void, int> fill_and_close(Fd fd, std::string_view bytes, bool sync) {
+  if (auto written = write_all(fd.get(), bytes); !written) return written;
+  if (sync && ::fsync(fd.get()) != 0) return std::unexpected(errno);
+  // Closing is where some file systems report a failed write.
+  return fd.close();
+}
+
+}  // namespace
+
+std::expected<void, int> write_new_file(const std::filesystem::path& path, std::string_view bytes,
+                                        mode_t mode, bool sync) {
+  Fd fd(::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode));
+  if (!fd) return std::unexpected(errno);
+  auto done = fill_and_close(std::move(fd), bytes, sync);
+  if (!done) ::unlink(path.c_str());
+  return done;
+}
+
+std::expected<void, ReplaceError> replace_atomically(const std::filesystem::path& path,
+                                                     std::string_view bytes, mode_t mode) {
+  const std::string suffix = ".tmp";
+  const std::string pattern =
+      (path.parent_path() / ("." + path.filename().string() + ".XXXXXX" + suffix)).string();
+  std::vector<char> name(pattern.begin(), pattern.end());
+  name.push_back('\0');
+  Fd fd(::mkostemps(name.data(), static_cast<int>(suffix.size()), O_CLOEXEC));
+  if (!fd) return std::unexpected(ReplaceError{ReplaceError::Step::Write, errno});
+  const char* temporary = name.data();
+  if (::fchmod(fd.get(), mode) != 0) {
+    const int err = errno;
+    ::unlink(temporary);
+    return std::unexpected(ReplaceError{ReplaceError::Step::Write, err});
+  }
+  if (auto done = fill_and_close(std::move(fd), bytes, true); !done) {
+    ::unlink(temporary);
+    return std::unexpected(ReplaceError{ReplaceError::Step::Write, done.error()});
+  }
+  if (::rename(temporary, path.c_str()) != 0) {
+    const int err = errno;
+    ::unlink(temporary);
+    return std::unexpected(ReplaceError{ReplaceError::Step::Rename, err});
+  }
+  Fd dir(::open(path.parent_path().empty() ? "." : path.parent_path().c_str(),
+                O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  if (dir) (void)::fsync(dir.get());
+  return {};
+}
+
+}  // namespace util

@@ -1,0 +1,48 @@
+// Whole-file writes with every system-call loop in one place: writing all
+// bytes, creating a new private file, and replacing a file atomically through
+// a temporary file and a rename. Errors are the errno of the failing call
+// (util::os_error_text words it). Any thread; each call works on its own
+// descriptors.
+#pragma once
+
+#include <sys/types.h>
+
+#include <expected>
+#include <filesystem>
+#include <string>
+#include <string_view>
+
+namespace util {
+
+// Writes every byte to `fd`, repeating short and interrupted writes; a write
+// that takes nothing fails with EIO. For sockets, rpc::write_all, which also
+// never raises SIGPIPE.
+[[nodiscard]] std::expected<void, int> write_all(int fd, std::string_view bytes);
+
+// The whole file. Answers the errno of the failure.
+[[nodiscard]] std::expected<std::string, int> read_file(const std::filesystem::path& path);
+
+// Creates `path`, which must not exist yet, never through a link (EEXIST
+// when the name is taken, ELOOP for a link), with `mode`, and writes `bytes`;
+// with `sync`, also flushes them to disk before closing. A failure after the
+// creation removes the file again.
+[[nodiscard]] std::expected<void, int> write_new_file(const std::filesystem::path& path,
+                                                      std::string_view bytes, mode_t mode = 0600,
+                                                      bool sync = false);
+
+// Why a replacement failed: writing the temporary file, or renaming it over
+// the target. Either way the target is unchanged and the temporary file gone.
+struct ReplaceError {
+  enum class Step { Write, Rename } step;
+  int err;
+};
+
+// Writes `bytes` to a new file with a unique name beside `path` (created
+// exclusively, `mode`), flushes it to disk, renames it over `path`, and
+// flushes the directory so the rename is durable too (a failure of that last
+// step is not an error: the file is in place).
+[[nodiscard]] std::expected<void, ReplaceError> replace_atomically(const std::filesystem::path& path,
+                                                                   std::string_view bytes,
+                                                                   mode_t mode = 0600);
+
+}  // namespace util

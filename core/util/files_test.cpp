@@ -1,0 +1,108 @@
+#include "util/files.h"
+
+#include <errno.h>
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "testing/temp_dir.h"
+#include "util/fd.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string contents(const fs::path& path) { return util::read_file(path).value_or("<unreadable>"); }
+
+unsigned mode_of(const fs::path& path) {
+  struct stat st {};
+  if (lstat(path.c_str(), &st) != 0) return 0;
+  return st.st_mode & 0777;
+}
+
+TEST(Files, WriteNewFileNeverReplacesOrFollows) {
+  testing_support::TempDir dir;
+  const fs::path fresh = dir.path() / "fresh.csv";
+  ASSERT_TRUE(util::write_new_file(fresh, "a,b\n"));
+  EXPECT_EQ(contents(fresh), "a,b\n");
+  EXPECT_EQ(mode_of(fresh), 0600u);
+
+  const fs::path victim = dir.path() / "victim";
+  std::ofstream(victim) << "keep";
+  const fs::path link = dir.path() / "link.csv";
+  fs::create_symlink(victim, link);
+  struct Case {
+    const char* name;
+    fs::path path;
+  };
+  for (const Case& c : {Case{"a file", fresh}, Case{"a link", link}}) {
+    SCOPED_TRACE(c.name);
+    auto r = util::write_new_file(c.path, "new", 0600, true);
+    ASSERT_FALSE(r);
+    EXPECT_EQ(r.error(), EEXIST);
+  }
+  EXPECT_EQ(contents(fresh), "a,b\n");
+  EXPECT_EQ(contents(victim), "keep");
+  EXPECT_EQ(util::write_new_file(dir.path() / "missing" / "x", "x").error(), ENOENT);
+}
+
+TEST(Files, ReplaceAtomicallyLeavesTheOldFileOrTheNewOne) {
+  testing_support::TempDir dir;
+  const fs::path target = dir.path() / "settings.json";
+  std::ofstream(target) << "old";
+  ASSERT_TRUE(util::replace_atomically(target, "new"));
+  EXPECT_EQ(contents(target), "new");
+  EXPECT_EQ(mode_of(target), 0600u);
+
+  // A directory in the target's place: the rename fails, nothing is left.
+  const fs::path taken = dir.path() / "taken";
+  fs::create_directory(taken);
+  std::ofstream(taken / "inside") << "x";
+  auto r = util::replace_atomically(taken, "new");
+  ASSERT_FALSE(r);
+  EXPECT_EQ(r.error().step, util::ReplaceError::Step::Rename);
+  auto missing = util::replace_atomically(dir.path() / "nowhere" / "file", "new");
+  ASSERT_FALSE(missing);
+  EXPECT_EQ(missing.error().step, util::ReplaceError::Step::Write);
+  EXPECT_EQ(missing.error().err, ENOENT);
+
+  std::vector<std::string> names;
+  for (const auto& e : fs::directory_iterator(dir.path())) names.push_back(e.path().filename().string());
+  std::sort(names.begin(), names.end());
+  EXPECT_EQ(names, (std::vector<std::string>{"settings.json", "taken"}));
+}
+
+TEST(Files, WriteAllReportsTheFailingCall) {
+  util::Fd full(open("/dev/full", O_WRONLY | O_CLOEXEC));
+  ASSERT_TRUE(full);
+  EXPECT_EQ(util::write_all(full.get(), "x").error(), ENOSPC);
+  EXPECT_EQ(util::read_file("/nonexistent/file").error(), ENOENT);
+}
+
+TEST(Fd, OwnsOneDescriptor) {
+  int fds[2];
+  ASSERT_EQ(pipe(fds), 0);
+  util::Fd read_end(fds[0]);
+  util::Fd moved;
+  {
+    util::Fd write_end(fds[1]);
+    moved = std::move(write_end);
+    EXPECT_FALSE(write_end);
+  }
+  // Still open after the moved-from owner went away.
+  ASSERT_TRUE(util::write_all(moved.get(), "x"));
+  EXPECT_TRUE(moved.close());
+  EXPECT_FALSE(moved);
+  char byte;
+  EXPECT_EQ(read(read_end.get(), &byte, 1), 1);
+  EXPECT_EQ(read(read_end.get(), &byte, 1), 0);  // every writer closed
+}
+
+}  // namespace
