@@ -1,10 +1,13 @@
 // Round trips over the local command socket against the one-year database:
 // connect, one request frame, one reply frame, as kelo does. The server side
-// is the program's own path (one thread per connection, the frame reader and
-// decoder, rpc::handle_request with a host), run in this process. Reports the
-// median and 99th percentile of the per-request latency with 1 and 32
-// clients at once.
+// is the program's own path (lib::RpcServer's event thread and request
+// workers, the frame reader and decoder, rpc::handle_request with a host),
+// run in this process. Reports the median and 99th percentile of the
+// per-request latency with 1 and 32 clients at once, and of status while
+// 1,000 idle and 64 trickling peers hold connections (target: every status
+// under 50 ms; descriptors and threads back to their idle count after).
 #include <benchmark/benchmark.h>
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/un.h>
 #include <unistd.h>
@@ -13,9 +16,12 @@
 
 #include <algorithm>
 #include <chrono>
+#include <condition_variable>
 #include <cstring>
 #include <filesystem>
 #include <memory>
+#include <mutex>
+#include <stop_token>
 #include <string>
 #include <thread>
 #include <vector>
@@ -24,6 +30,7 @@
 #include "rpc/connection.h"
 #include "rpc/dispatch.h"
 #include "rpc/framing.h"
+#include "rpc_server/server.h"
 #include "state/app_state.h"
 #include "testing/temp_dir.h"
 
@@ -65,24 +72,35 @@ struct Server {
     if (bind(listener, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0 ||
         listen(listener, SOMAXCONN) != 0)
       std::abort();
-    std::thread([this, listener] {
-      for (;;) {
-        const int fd = accept4(listener, nullptr, nullptr, SOCK_CLOEXEC);
-        if (fd < 0) continue;
-        (void)rpc::peer_uid(fd);
-        std::thread([this, fd] {
-          rpc::serve_connection(fd, [this](rpc::Request r) {
+    rpc_server = std::make_unique<lib::RpcServer>(
+        lib::RpcListener(listener, socket_path), [this](std::string_view body) {
+          return rpc::answer(body, [this](rpc::Request r) {
             return rpc::handle_request(*state, &host, data_dir, std::move(r));
           });
-        }).detach();
-      }
-    }).detach();
+        });
   }
+
+  std::unique_ptr<lib::RpcServer> rpc_server;
 };
 
 Server& server() {
   static Server* s = new Server();  // serves until the process ends
   return *s;
+}
+
+int connect_to(const std::string& path) {
+  const int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  sockaddr_un addr{};
+  addr.sun_family = AF_UNIX;
+  std::strncpy(addr.sun_path, path.c_str(), sizeof addr.sun_path - 1);
+  if (connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0) std::abort();
+  return fd;
+}
+
+std::size_t entries_in(const char* dir) {
+  std::size_t n = 0;
+  for ([[maybe_unused]] const auto& e : std::filesystem::directory_iterator(dir)) ++n;
+  return n;
 }
 
 std::chrono::nanoseconds round_trip(const std::string& path, const std::string& body) {
@@ -138,7 +156,59 @@ void BM_Status(benchmark::State& state) {
   round_trips(state, body);
 }
 
+// Status while 1,000 peers connect and say nothing and 64 send their request
+// one byte every 20 s: none of them may hold a worker or delay the status.
+void BM_StatusAmongIdlePeers(benchmark::State& state) {
+  rlimit limit{};
+  getrlimit(RLIMIT_NOFILE, &limit);
+  limit.rlim_cur = limit.rlim_max;
+  setrlimit(RLIMIT_NOFILE, &limit);
+  Server& s = server();
+  const std::string body =
+      fmt::format(R"({{"protocolVersion":2,"operation":{{"kind":"status","dayStart":{}}}}})", s.day_start);
+  (void)round_trip(s.socket_path, body);
+  const std::size_t fds_idle = entries_in("/proc/self/fd");
+  const std::size_t threads_idle = entries_in("/proc/self/task");
+
+  std::vector<int> idle, trickling;
+  for (int i = 0; i < 1000; ++i) idle.push_back(connect_to(s.socket_path));
+  for (int i = 0; i < 64; ++i) trickling.push_back(connect_to(s.socket_path));
+  std::stop_source stop;
+  std::thread trickler([&, token = stop.get_token()] {
+    const auto n = static_cast<std::uint32_t>(body.size());
+    const std::string request = std::string{static_cast<char>(n >> 24), static_cast<char>(n >> 16),
+                                            static_cast<char>(n >> 8), static_cast<char>(n)} +
+                                body;
+    for (std::size_t at = 0; at < request.size() && !token.stop_requested(); ++at) {
+      for (int fd : trickling) (void)send(fd, &request[at], 1, MSG_NOSIGNAL);
+      std::mutex m;
+      std::condition_variable_any cv;
+      std::unique_lock lock(m);
+      cv.wait_for(lock, token, std::chrono::seconds(20), [] { return false; });
+    }
+  });
+
+  std::vector<std::chrono::nanoseconds> samples;
+  for (auto _ : state) samples.push_back(round_trip(s.socket_path, body));
+
+  stop.request_stop();
+  trickler.join();
+  for (int fd : idle) close(fd);
+  for (int fd : trickling) close(fd);
+  // The server notices the hang-ups on its own; give it a moment.
+  for (int i = 0; i < 100 && entries_in("/proc/self/fd") > fds_idle; ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  state.counters["p50_ms"] = percentile_us(samples, 0.50) / 1000;
+  state.counters["p99_ms"] = percentile_us(samples, 0.99) / 1000;
+  state.counters["max_ms"] = percentile_us(samples, 1.0) / 1000;
+  state.counters["fds_left"] =
+      static_cast<double>(entries_in("/proc/self/fd")) - static_cast<double>(fds_idle);
+  state.counters["threads_left"] =
+      static_cast<double>(entries_in("/proc/self/task")) - static_cast<double>(threads_idle);
+}
+
 BENCHMARK(BM_Hello)->Arg(1)->Arg(32)->UseRealTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Status)->Arg(1)->Arg(32)->UseRealTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_StatusAmongIdlePeers)->Iterations(200)->UseRealTime()->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -10,7 +10,13 @@ function(hourlark_add_folder_tests root prefix)
     list(APPEND dirs "${d}")
   endforeach()
   list(REMOVE_DUPLICATES dirs)
+  get_property(covered GLOBAL PROPERTY HOURLARK_TEST_DIRS)
   foreach(d IN LISTS dirs)
+    # A folder that an earlier call made a test program already keeps it.
+    if(d IN_LIST covered)
+      continue()
+    endif()
+    set_property(GLOBAL APPEND PROPERTY HOURLARK_TEST_DIRS "${d}")
     file(RELATIVE_PATH rel "${root}" "${d}")
     string(REPLACE "/" "_" name "${prefix}_${rel}")
     string(REGEX REPLACE "_$" "" name "${name}")
@@ -28,4 +34,13 @@ function(hourlark_sources out root)
   list(FILTER srcs EXCLUDE REGEX "(_test|_bench|_fuzz)\\.cpp$")
   list(FILTER srcs EXCLUDE REGEX "/main\\.cpp$")
   set(${out} ${srcs} PARENT_SCOPE)
+endfunction()
+
+# Every folder below root with *_test.cpp files that no call above claimed
+# becomes a test program too, linked to LIBS, once the calling CMakeLists.txt
+# has been read to its end: a new folder's tests are never silently ignored.
+function(hourlark_add_remaining_tests root prefix)
+  cmake_language(EVAL CODE "
+    cmake_language(DEFER DIRECTORY \"${CMAKE_CURRENT_SOURCE_DIR}\"
+      CALL hourlark_add_folder_tests \"${root}\" \"${prefix}\" ${ARGN})")
 endfunction()

@@ -1,9 +1,14 @@
 // hourlark's entry: make the process safe to run, then hand over to lib::run.
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/resource.h>
 #include <unistd.h>
 
+#include <string>
+#include <vector>
+
 #include "app/run.h"
+#include "util/fd.h"
 
 namespace {
 
@@ -16,18 +21,31 @@ void ignore_broken_pipes() { signal(SIGPIPE, SIG_IGN); }
 void ensure_standard_descriptors() {
   for (int fd = 0; fd <= 2; ++fd) {
     if (fcntl(fd, F_GETFD) != -1) continue;
-    const int null_fd = open("/dev/null", O_RDWR);
-    if (null_fd >= 0 && null_fd != fd) {
-      dup2(null_fd, fd);
-      close(null_fd);
+    util::Fd null_fd(open("/dev/null", O_RDWR));
+    // The lowest free number is this one: it stays open as it is.
+    if (null_fd.get() == fd) {
+      (void)null_fd.release();
+    } else if (null_fd) {
+      dup2(null_fd.get(), fd);
     }
   }
 }
 
+// The socket holds one descriptor per waiting peer: allow as many as the
+// system lets this user have (the soft limit is often 1024 of a far higher
+// hard limit). Nothing here uses select(), which could not take them.
+void raise_descriptor_limit() {
+  rlimit limit{};
+  if (getrlimit(RLIMIT_NOFILE, &limit) != 0 || limit.rlim_cur >= limit.rlim_max) return;
+  limit.rlim_cur = limit.rlim_max;
+  (void)setrlimit(RLIMIT_NOFILE, &limit);
+}
+
 }  // namespace
 
-int main() {
+int main(int argc, char** argv) {
   ignore_broken_pipes();
   ensure_standard_descriptors();
-  return lib::run();
+  raise_descriptor_limit();
+  return lib::run(std::vector<std::string>(argv, argv + argc));
 }

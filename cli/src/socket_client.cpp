@@ -10,6 +10,7 @@
 
 #include <fmt/format.h>
 
+#include "rpc/connection.h"
 #include "rpc/framing.h"
 #include "util/json_decode.h"
 
@@ -59,31 +60,10 @@ struct WireError {
 
 }  // namespace
 
-Connection::~Connection() {
-  if (fd_ >= 0) ::close(fd_);
-}
-
 std::expected<Connection, std::string> connect(const std::string& socket_path) {
-  struct stat st {};
-  if (::lstat(socket_path.c_str(), &st) != 0) return std::unexpected(rpc::os_error_text(errno));
-  if (!S_ISSOCK(st.st_mode) || st.st_uid != ::geteuid() || (st.st_mode & 077) != 0)
-    return std::unexpected(std::string("unsafe IPC socket"));
-
-  const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-  if (fd < 0) return std::unexpected(rpc::os_error_text(errno));
-  Connection conn(fd);
-  sockaddr_un addr{};
-  addr.sun_family = AF_UNIX;
-  if (socket_path.size() >= sizeof addr.sun_path) return std::unexpected(rpc::os_error_text(ENAMETOOLONG));
-  std::memcpy(addr.sun_path, socket_path.data(), socket_path.size());
-  if (::connect(fd, reinterpret_cast<const sockaddr*>(&addr), sizeof addr) != 0) {
-    const int err = errno;
-    if (err != EAGAIN && err != EINPROGRESS) return std::unexpected(rpc::os_error_text(err));
-  }
-  auto uid = rpc::peer_uid(fd);
-  if (!uid || *uid != ::geteuid())
-    return std::unexpected(std::string("the IPC socket is served by another user"));
-  return conn;
+  auto fd = rpc::connect_to_server(socket_path);
+  if (!fd) return std::unexpected(std::move(fd).error());
+  return Connection(std::move(*fd));
 }
 
 std::expected<kelo::Response, std::string> exchange(Connection connection, const std::string& request_body) {

@@ -9,21 +9,18 @@
 #include <string_view>
 
 #include "response.h"
+#include "util/fd.h"
 
 namespace client {
 
 // A connected socket, closed when the object goes away.
 class Connection {
  public:
-  explicit Connection(int fd) : fd_(fd) {}
-  Connection(Connection&& o) noexcept : fd_(o.fd_) { o.fd_ = -1; }
-  Connection& operator=(Connection&&) = delete;
-  Connection(const Connection&) = delete;
-  ~Connection();
-  int fd() const { return fd_; }
+  explicit Connection(util::Fd fd) : fd_(std::move(fd)) {}
+  int fd() const { return fd_.get(); }
 
  private:
-  int fd_;
+  util::Fd fd_;
 };
 
 // The socket file must be a socket of this user with no group or other

@@ -5,11 +5,13 @@
 // handler is called on it.
 #pragma once
 
+#include <expected>
 #include <functional>
 #include <string>
 #include <string_view>
 
 #include "rpc/protocol.h"
+#include "util/fd.h"
 
 namespace rpc {
 
@@ -21,6 +23,12 @@ using RequestHandler = std::function<Response(Request)>;
 // The reply body for one request body: the handler's response, or the fixed
 // INVALID_REQUEST reply when the body is not a valid request.
 std::string answer(std::string_view body, const RequestHandler& handle);
+
+// The client's side: connects to the socket at `path` after checking that it
+// is a socket of this user that no one else may open, and that the process
+// behind it runs as this user. Errors: the system's text, "unsafe IPC socket",
+// "the IPC socket is served by another user".
+std::expected<util::Fd, std::string> connect_to_server(const std::string& path);
 
 // Sets the time-outs, reads one frame (1 to kMaxRequestBytes), answers it and
 // writes the reply frame (nothing when it is over kMaxReplyBytes); always

@@ -9,7 +9,8 @@
 
 #include <fmt/format.h>
 
-#include <vector>
+#include <algorithm>
+#include <cstring>
 
 namespace rpc {
 
@@ -57,12 +58,55 @@ std::expected<void, std::string> write_all(int fd, const void* buf, std::size_t 
   return {};
 }
 
+namespace {
+
+std::uint32_t decode_length(const unsigned char prefix[4]) {
+  return (std::uint32_t{prefix[0]} << 24) | (std::uint32_t{prefix[1]} << 16) |
+         (std::uint32_t{prefix[2]} << 8) | std::uint32_t{prefix[3]};
+}
+
+bool length_allowed(std::uint32_t n, std::size_t max_len) { return n != 0 && n <= max_len; }
+
+}  // namespace
+
+std::size_t FrameReader::wanted() const {
+  if (status_ != Status::NeedMore) return 0;
+  if (prefix_got_ < 4) return 4 - prefix_got_;
+  return body_len_ - body_.size();
+}
+
+std::size_t FrameReader::feed(std::string_view bytes) {
+  std::size_t taken = 0;
+  while (taken < bytes.size() && status_ == Status::NeedMore) {
+    const std::size_t n = std::min(wanted(), bytes.size() - taken);
+    if (prefix_got_ < 4) {
+      std::memcpy(prefix_ + prefix_got_, bytes.data() + taken, n);
+      prefix_got_ += n;
+      if (prefix_got_ == 4) {
+        const std::uint32_t len = decode_length(prefix_);
+        if (!length_allowed(len, max_len_)) {
+          status_ = Status::BadLength;
+        } else {
+          // Grown as bytes arrive, not reserved: a peer that announces a
+          // large body and sends nothing costs nothing.
+          body_len_ = len;
+        }
+      }
+    } else {
+      body_.append(bytes.data() + taken, n);
+      if (body_.size() == body_len_) status_ = Status::Complete;
+    }
+    taken += n;
+  }
+  return taken;
+}
+
 std::expected<std::string, FrameError> read_frame(int fd, std::size_t max_len) {
   unsigned char prefix[4];
-  if (auto r = read_exact(fd, prefix, 4); !r) return std::unexpected(FrameError{FrameError::Kind::Io, r.error()});
-  std::uint32_t n = (std::uint32_t{prefix[0]} << 24) | (std::uint32_t{prefix[1]} << 16) |
-                    (std::uint32_t{prefix[2]} << 8) | std::uint32_t{prefix[3]};
-  if (n == 0 || n > max_len)
+  if (auto r = read_exact(fd, prefix, 4); !r)
+    return std::unexpected(FrameError{FrameError::Kind::Io, r.error()});
+  const std::uint32_t n = decode_length(prefix);
+  if (!length_allowed(n, max_len))
     return std::unexpected(FrameError{FrameError::Kind::BadLength, "IPC payload exceeds limit"});
   std::string body(n, '\0');
   if (auto r = read_exact(fd, body.data(), n); !r)

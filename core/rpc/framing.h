@@ -36,6 +36,32 @@ struct FrameError {
 };
 
 std::expected<std::string, FrameError> read_frame(int fd, std::size_t max_len);
+
+// One frame read in pieces as they arrive, for a reader that must not block:
+// feed it what the socket gave, asking for at most wanted() bytes so nothing
+// past the frame is taken. Pure; used by one thread at a time.
+class FrameReader {
+ public:
+  enum class Status { NeedMore, Complete, BadLength };
+
+  explicit FrameReader(std::size_t max_len) : max_len_(max_len) {}
+
+  // Bytes still missing from the frame (never 0 before it is complete).
+  [[nodiscard]] std::size_t wanted() const;
+  // Takes up to wanted() bytes of `bytes`; answers how many it took.
+  std::size_t feed(std::string_view bytes);
+  [[nodiscard]] Status status() const { return status_; }
+  // The body once complete.
+  [[nodiscard]] std::string take_body() { return std::move(body_); }
+
+ private:
+  std::size_t max_len_;
+  Status status_ = Status::NeedMore;
+  unsigned char prefix_[4] = {};
+  std::size_t prefix_got_ = 0;
+  std::string body_;
+  std::size_t body_len_ = 0;
+};
 std::expected<void, std::string> write_frame(int fd, std::string_view body);
 
 // The user id of the process at the other end of a Unix-domain socket.

@@ -27,7 +27,9 @@ struct Pair {
   }
 };
 
-void send_raw(int fd, const std::string& bytes) { ASSERT_TRUE(rpc::write_all(fd, bytes.data(), bytes.size())); }
+void send_raw(int fd, const std::string& bytes) {
+  ASSERT_TRUE(rpc::write_all(fd, bytes.data(), bytes.size()));
+}
 
 TEST(Framing, RoundTripsABody) {
   Pair p;
@@ -64,7 +66,9 @@ TEST(Framing, LengthLimitsAreChecked) {
 
 TEST(Framing, EarlyCloseIsAnIoFailure) {
   Pair p;
-  send_raw(p.a, std::string("\0\0\0\x05" "ab", 6));
+  send_raw(p.a, std::string("\0\0\0\x05"
+                            "ab",
+                            6));
   close(p.a);
   p.a = -1;
   auto r = rpc::read_frame(p.b, rpc::kMaxRequestBytes);
@@ -79,6 +83,39 @@ TEST(Framing, WritingToAClosedPeerFailsWithoutSignal) {
   auto r = rpc::write_frame(p.a, "x");
   ASSERT_FALSE(r);
   EXPECT_EQ(r.error(), "Broken pipe (os error 32)");
+}
+
+// Bytes arrive in any pieces; the reader takes exactly one frame, never a
+// byte past it, and refuses a bad length as soon as the prefix is in.
+TEST(FrameReader, AssemblesOneFrameFromAnyPieces) {
+  const std::string frame = std::string("\0\0\0\x05", 4) + "hello" + "next";
+  for (std::size_t piece : {std::size_t{1}, std::size_t{3}, std::size_t{4}, frame.size()}) {
+    SCOPED_TRACE(piece);
+    rpc::FrameReader reader(rpc::kMaxRequestBytes);
+    std::size_t at = 0;
+    while (reader.status() == rpc::FrameReader::Status::NeedMore) {
+      ASSERT_GT(reader.wanted(), 0u);
+      at += reader.feed(std::string_view(frame).substr(at, piece));
+    }
+    EXPECT_EQ(reader.status(), rpc::FrameReader::Status::Complete);
+    EXPECT_EQ(at, 9u);
+    EXPECT_EQ(reader.wanted(), 0u);
+    EXPECT_EQ(reader.take_body(), "hello");
+  }
+  struct Case {
+    std::string prefix;
+    rpc::FrameReader::Status status;
+    std::size_t taken;
+  };
+  // 0, one byte over the largest request, the largest request.
+  const Case lengths[] = {{std::string("\0\0\0\0", 4), rpc::FrameReader::Status::BadLength, 4},
+                          {std::string("\x00\x10\x00\x01", 4), rpc::FrameReader::Status::BadLength, 4},
+                          {std::string("\x00\x10\x00\x00", 4), rpc::FrameReader::Status::NeedMore, 7}};
+  for (const auto& c : lengths) {
+    rpc::FrameReader reader(rpc::kMaxRequestBytes);
+    EXPECT_EQ(reader.feed(c.prefix + "xyz"), c.taken);
+    EXPECT_EQ(reader.status(), c.status);
+  }
 }
 
 TEST(Framing, PeerUidIsOurs) {

@@ -1,6 +1,7 @@
 // Fuzz target: bytes as they could arrive on the local command socket. Each
-// input goes through the whole connection (frame reader, request decoder,
-// reply writer) and, as a body, through the decoder alone. Every input must
+// input goes through the whole blocking connection (frame reader, request
+// decoder, reply writer), through the piecewise frame reader of the event
+// server, and, as a body, through the decoder alone. Every input must
 // be answered with one frame: the fixed INVALID_REQUEST reply, or the reply
 // to a request that decoded and writes back to the same request.
 #include <sys/socket.h>
@@ -51,11 +52,28 @@ void through_connection(const std::uint8_t* data, std::size_t size) {
   require(reply.has_value() && is_answer(*reply));
 }
 
+// The event-driven server reads the same bytes in pieces: it must take at
+// most one frame, in any split, and answer what it took.
+void through_reader(const std::uint8_t* data, std::size_t size) {
+  const std::string_view bytes(reinterpret_cast<const char*>(data), size);
+  const std::size_t step = 1 + (size == 0 ? 0 : data[0] % 8);
+  rpc::FrameReader reader(rpc::kMaxRequestBytes);
+  std::size_t at = 0;
+  while (at < size && reader.status() == rpc::FrameReader::Status::NeedMore) {
+    const std::size_t taken = reader.feed(bytes.substr(at, step));
+    require(taken > 0 && taken <= step);
+    at += taken;
+  }
+  if (reader.status() == rpc::FrameReader::Status::Complete)
+    require(is_answer(rpc::answer(reader.take_body(), echo)));
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const std::string_view body(reinterpret_cast<const char*>(data), size);
   require(is_answer(rpc::answer(body, echo)));
+  through_reader(data, size);
   if (size <= 256 * 1024) through_connection(data, size);
   return 0;
 }

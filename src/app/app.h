@@ -1,7 +1,9 @@
 // The running desktop program as its threads reach it: the shared state, the
-// data directory, the in-process event listeners and the exit request. One
-// per process, built by lib::run once the store is open and shared through
-// AppHandle (a counted handle) by every thread that needs it. Any thread.
+// data directory, the main loop, the background workers, the in-process event
+// listeners and the exit request. One per process, built by lib::run once the
+// store is open and shared through AppHandle (a counted handle) by every
+// thread that needs it. Any thread; the main loop and every worker end before
+// it does.
 #pragma once
 
 #include <atomic>
@@ -12,6 +14,9 @@
 #include <string_view>
 #include <vector>
 
+#include "app/event_queue.h"
+#include "app/main_loop.h"
+#include "app/workers.h"
 #include "state/app_state.h"
 #include "util/json_reader.h"
 
@@ -32,7 +37,8 @@ class App {
   // An event as the windows would receive it: its name and JSON payload.
   using Listener = std::function<void(std::string_view event, const json::Value& payload)>;
 
-  App(std::unique_ptr<AppState> state, std::string data_dir);
+  // `loop` outlives the App.
+  App(std::unique_ptr<AppState> state, std::string data_dir, MainLoop& loop);
   App(const App&) = delete;
   App& operator=(const App&) = delete;
   ~App();
@@ -40,17 +46,23 @@ class App {
   AppState& state() { return *state_; }
   // The absolute data directory, as text.
   const std::string& data_dir() const { return data_dir_; }
+  MainLoop& loop() { return loop_; }
+  // The background threads that live as long as the program runs.
+  Workers& workers() { return workers_; }
 
   // Asks the main loop to end the program with `code`; the first request
   // wins. Never blocks.
   void request_exit(int code);
-  // On the main thread: waits until an exit is requested or SIGTERM or SIGINT
-  // arrives (which the caller has blocked in every thread), and answers the
-  // exit code (0 for a signal).
+  // On the main thread: runs the main loop until an exit is requested or
+  // SIGTERM or SIGINT arrives, and answers the exit code (0 for a signal).
   int wait_for_exit();
 
   // Broadcast: delivers the event to every listener, on the calling thread.
   void emit(std::string_view event, const json::Value& payload);
+  // Runs `build` (which builds an event and emits it) later on the
+  // change-event thread, so the caller, a request that is about to answer,
+  // never waits for it; see EventQueue for the merging of a burst.
+  void emit_later(std::string kind, std::function<void()> build);
   void listen(Listener listener);
 
   // The break machinery, registered at start-up before any thread starts;
@@ -67,7 +79,9 @@ class App {
  private:
   std::unique_ptr<AppState> state_;
   std::string data_dir_;
-  int exit_event_fd_ = -1;
+  MainLoop& loop_;
+  EventQueue events_;
+  Workers workers_;
   std::atomic<bool> exit_requested_{false};
   std::atomic<int> exit_code_{0};
   std::mutex listeners_mutex_;

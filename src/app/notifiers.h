@@ -21,7 +21,8 @@ json::Value serialize_timers(const activity::TimerList& timers);
 
 // "activity-changed" with the current activity snapshot over today's range
 // (below); a poisoned lock or a failed read prints "activity snapshot
-// failed: {}" and emits nothing.
+// failed: {}" and emits nothing. Builds on the calling thread: a request's path
+// defers it through App::emit_later.
 void notify_activity_changed(App& app);
 // Where "activity-changed" and "activity-tick" start: the start of today, or
 // the later start the interface last asked for. An event never carries the

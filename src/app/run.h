@@ -1,13 +1,26 @@
 // lib::run: the whole life of the desktop program after its entry. Prepares
-// the data directory and takes its lock, opens the store, serves the local
-// command socket and waits, on the main thread, until appQuit or SIGTERM or
-// SIGINT ends the program. Headless: no windows or capture yet.
+// the data directory and takes its lock, opens the store, starts the
+// background work and the local command socket, runs the main loop on the
+// main thread until appQuit, SIGTERM or SIGINT ends it, then shuts down in
+// order. Main thread, once.
 #pragma once
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "app/main_loop.h"
 
 namespace lib {
 
-// Answers the exit code only when start-up fails; otherwise it ends the
-// process itself with the requested code.
-int run();
+// Builds the main loop; called first, before any thread starts. The desktop
+// shell passes one that builds its GLib-backed loop.
+using LoopFactory = std::function<std::unique_ptr<MainLoop>()>;
+
+// `args` is the program's argument list, its path first. Answers the exit
+// code: 1 when start-up fails, otherwise the code the exit was asked with (0
+// for a signal).
+int run(const std::vector<std::string>& args, const LoopFactory& make_loop = make_headless_loop);
 
 }  // namespace lib

@@ -10,8 +10,9 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <thread>
 
-#include "rpc/framing.h"
+#include "util/os_error.h"
 
 namespace lib {
 
@@ -40,7 +41,7 @@ void link_kelo(const fs::path& executable) {
   if (home == nullptr) return link_failed("HOME is not set");
   const fs::path bin = fs::path(home) / ".local" / "bin";
   fs::create_directories(bin, ec);
-  if (ec) return link_failed(rpc::os_error_text(ec.value()));
+  if (ec) return link_failed(util::os_error_text(ec.value()));
   const fs::path link = bin / "kelo";
   if (fs::exists(fs::symlink_status(link, ec)) && !is_kelo_link(link))
     return link_failed(fmt::format("{} is not a link to kelo; left as it is", link.string()));
@@ -48,11 +49,11 @@ void link_kelo(const fs::path& executable) {
   const fs::path temporary = bin / fmt::format(".kelo-{}", getpid());
   unlink(temporary.c_str());
   if (symlink(fs::absolute(kelo).c_str(), temporary.c_str()) != 0)
-    return link_failed(rpc::os_error_text(errno));
+    return link_failed(util::os_error_text(errno));
   if (rename(temporary.c_str(), link.c_str()) != 0) {
     const int err = errno;
     unlink(temporary.c_str());
-    link_failed(rpc::os_error_text(err));
+    link_failed(util::os_error_text(err));
   }
 }
 
@@ -60,27 +61,37 @@ std::expected<void, std::string> create_data_dir(const fs::path& data_dir) {
   std::error_code ec;
   if (data_dir.has_parent_path()) fs::create_directories(data_dir.parent_path(), ec);
   if (ec)
-    return std::unexpected(fmt::format("could not create data dir: {}", rpc::os_error_text(ec.value())));
+    return std::unexpected(fmt::format("could not create data dir: {}", util::os_error_text(ec.value())));
   if (mkdir(data_dir.c_str(), 0700) != 0 && errno != EEXIST)
-    return std::unexpected(fmt::format("could not create data dir: {}", rpc::os_error_text(errno)));
+    return std::unexpected(fmt::format("could not create data dir: {}", util::os_error_text(errno)));
   if (!fs::is_directory(data_dir))
     return std::unexpected(
         fmt::format("could not create data dir: {} is not a directory", data_dir.string()));
   return {};
 }
 
-std::expected<int, std::string> lock_data_dir(const fs::path& data_dir) {
+std::expected<util::Fd, std::string> lock_data_dir(const fs::path& data_dir,
+                                                   const std::function<bool()>& hand_over,
+                                                   std::chrono::milliseconds retry) {
   const fs::path path = data_dir / "app.lock";
-  const int fd = open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
-  if (fd < 0)
-    return std::unexpected(fmt::format("could not open {}: {}", path.string(), rpc::os_error_text(errno)));
-  while (flock(fd, LOCK_EX) != 0) {
+  util::Fd fd(open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600));
+  if (!fd)
+    return std::unexpected(fmt::format("could not open {}: {}", path.string(), util::os_error_text(errno)));
+  bool told = false;
+  for (;;) {
+    if (flock(fd.get(), LOCK_EX | LOCK_NB) == 0) return fd;
     if (errno == EINTR) continue;
-    const int err = errno;
-    close(fd);
-    return std::unexpected(fmt::format("could not lock {}: {}", path.string(), rpc::os_error_text(err)));
+    if (errno != EWOULDBLOCK)
+      return std::unexpected(fmt::format("could not lock {}: {}", path.string(), util::os_error_text(errno)));
+    if (hand_over()) return util::Fd();
+    if (!told) {
+      std::fputs(fmt::format("hourlark: waiting for {}, held by kelo or a starting hourlark\n", path.string())
+                     .c_str(),
+                 stderr);
+      told = true;
+    }
+    std::this_thread::sleep_for(retry);
   }
-  return fd;
 }
 
 }  // namespace lib

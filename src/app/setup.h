@@ -3,9 +3,13 @@
 // process-wide lock on it. Main thread, once, in this order.
 #pragma once
 
+#include <chrono>
 #include <expected>
 #include <filesystem>
+#include <functional>
 #include <string>
+
+#include "util/fd.h"
 
 namespace lib {
 
@@ -21,9 +25,14 @@ void link_kelo(const std::filesystem::path& executable);
 std::expected<void, std::string> create_data_dir(const std::filesystem::path& data_dir);
 
 // Opens app.lock in the data directory (created 0600, close-on-exec, never
-// truncated) and waits for an exclusive lock on it, however long another
-// process (kelo serving one request offline, or a running hourlark) holds it.
-// Answers the descriptor, which holds the lock until the process ends.
-std::expected<int, std::string> lock_data_dir(const std::filesystem::path& data_dir);
+// truncated) and takes an exclusive lock on it. While another process holds
+// it, `hand_over` is asked every `retry` whether a running program took this
+// launch over (then the answer is an empty descriptor); otherwise the wait
+// goes on, however long kelo serving a request offline or a starting program
+// holds the lock, after one line saying so. Answers the descriptor, which
+// holds the lock until it is closed.
+std::expected<util::Fd, std::string> lock_data_dir(
+    const std::filesystem::path& data_dir, const std::function<bool()>& hand_over,
+    std::chrono::milliseconds retry = std::chrono::milliseconds(100));
 
 }  // namespace lib

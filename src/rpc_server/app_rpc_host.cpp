@@ -1,9 +1,7 @@
 #include "rpc_server/app_rpc_host.h"
 
-#include <errno.h>
-#include <time.h>
-
-#include <thread>
+#include <chrono>
+#include <system_error>
 
 #include "app/notifiers.h"
 #include "breaks/break_commands.h"
@@ -12,29 +10,19 @@
 
 namespace lib {
 
-namespace {
-
-// Sleeps the whole span even when signals interrupt it.
-void sleep_ms(int ms) {
-  timespec left{ms / 1000, static_cast<long>(ms % 1000) * 1'000'000};
-  while (nanosleep(&left, &left) != 0 && errno == EINTR) {
-  }
-}
-
-}  // namespace
-
 void AppRpcHost::open_app(bool) {
   // Headless: there is no main window to show; window failures are never
   // reported to the peer.
 }
 
 void AppRpcHost::quit_app() {
-  AppHandle app = app_;
+  App* app = app_.get();
   try {
-    std::thread([app] {
-      sleep_ms(kQuitDelayMs);
+    app->workers().spawn("quit-timer", [app](std::stop_token stop) {
+      // A stop means the program is ending already; asking again is harmless.
+      (void)wait_for_stop(stop, std::chrono::milliseconds(kQuitDelayMs));
       app->request_exit(0);
-    }).detach();
+    });
   } catch (const std::system_error&) {
     // No thread to wait in: quit at once rather than not at all.
     app->request_exit(0);
@@ -57,25 +45,28 @@ void AppRpcHost::settings_changed(const settings::Settings& previous, const sett
   apply_settings(*app_, previous, next);
 }
 
-void AppRpcHost::after_request(AppState& state, const rpc::Request& request) {
+void AppRpcHost::after_request(AppState&, const rpc::Request& request) {
   using namespace rpc::op;
   const auto& op = request.operation;
+  App* app = app_.get();
   if (std::holds_alternative<TrackSet>(op) || std::holds_alternative<TrackIdle>(op)) {
-    notify_activity_changed(*app_);
+    app->emit_later("activity-changed", [app] { notify_activity_changed(*app); });
   } else if (std::holds_alternative<TimerCreate>(op) || std::holds_alternative<TimerStart>(op) ||
              std::holds_alternative<TimerPause>(op) || std::holds_alternative<TimerReset>(op) ||
              std::holds_alternative<TimerRename>(op) || std::holds_alternative<TimerDelete>(op)) {
-    activity::TimerList timers;
-    {
-      auto guard = state.timers.lock(kLockPoisoned);
-      if (!guard) return;
-      auto list = activity::list_timers(**guard);
-      if (!list) return;
-      timers = std::move(*list);
-    }
-    notify_timers_changed(*app_, timers);
+    app->emit_later("timers-changed", [app] {
+      activity::TimerList timers;
+      {
+        auto guard = app->state().timers.lock(kLockPoisoned);
+        if (!guard) return;
+        auto list = activity::list_timers(**guard);
+        if (!list) return;
+        timers = std::move(*list);
+      }
+      notify_timers_changed(*app, timers);
+    });
   } else if (op.index() >= rpc::index_of<EntryCreate>() && op.index() <= rpc::index_of<EntriesRebuild>()) {
-    notify_entries_changed(*app_);
+    app->emit_later("entries-changed", [app] { notify_entries_changed(*app); });
   }
 }
 
@@ -84,8 +75,10 @@ void apply_settings(App& app, const settings::Settings&, const settings::Setting
     auto store = app.state().lock_store();
     if (store) (*store)->tracking_hours = next.trackingHours;
   }
-  app.emit("settings-changed", next.to_ordered_value());
-  notify_activity_changed(app);
+  App* owner = &app;
+  app.emit_later("settings-changed",
+                 [owner, payload = next.to_ordered_value()] { owner->emit("settings-changed", payload); });
+  app.emit_later("activity-changed", [owner] { notify_activity_changed(*owner); });
 }
 
 }  // namespace lib

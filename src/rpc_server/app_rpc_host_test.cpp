@@ -7,14 +7,17 @@
 #pragma GCC diagnostic ignored "-Wmissing-field-initializers"
 
 #include <chrono>
+#include <future>
 #include <mutex>
 #include <string>
 #include <vector>
 
+#include "activity/clock.h"
 #include "breaks/restore.h"
 #include "rpc/dispatch.h"
 #include "testing/entry_rows.h"
 #include "testing/temp_dir.h"
+#include "util/local_time.h"
 
 namespace {
 
@@ -26,15 +29,15 @@ class AppRpcHostTest : public ::testing::Test {
     setenv("XDG_CONFIG_HOME", dir.file("config").c_str(), 1);
     auto state = AppState::open(dir.path() / "data");
     ASSERT_TRUE(state) << state.error();
-    app = std::make_shared<lib::App>(std::move(*state), (dir.path() / "data").string());
+    app = std::make_shared<lib::App>(std::move(*state), (dir.path() / "data").string(), *loop);
     app->listen([this](std::string_view event, const json::Value& payload) {
       std::lock_guard lock(mutex);
       events.emplace_back(std::string(event), payload);
     });
   }
 
-  // Runs the request as a socket connection would and answers the events
-  // emitted before the reply was ready.
+  // Runs the request as a socket connection would and answers the events it
+  // caused, once the change-event thread has delivered them.
   std::vector<std::pair<std::string, json::Value>> run(rpc::Operation operation, bool* ok = nullptr) {
     {
       std::lock_guard lock(mutex);
@@ -43,11 +46,21 @@ class AppRpcHostTest : public ::testing::Test {
     lib::AppRpcHost host(app);
     auto r = rpc::handle_request(app->state(), &host, app->data_dir(), rpc::Request{2, std::move(operation)});
     if (ok) *ok = r.ok;
+    delivered();
     std::lock_guard lock(mutex);
     return events;
   }
 
+  // Waits until the change-event thread has run everything posted so far.
+  void delivered() {
+    std::promise<void> done;
+    auto reached = done.get_future();
+    app->emit_later("test-flush", [&] { done.set_value(); });
+    reached.wait();
+  }
+
   testing_support::TempDir dir;
+  std::unique_ptr<lib::MainLoop> loop = lib::make_headless_loop();
   lib::AppHandle app;
   std::mutex mutex;
   std::vector<std::pair<std::string, json::Value>> events;
@@ -59,7 +72,7 @@ std::vector<std::string> names(const std::vector<std::pair<std::string, json::Va
   return out;
 }
 
-TEST_F(AppRpcHostTest, SuccessfulChangesEmitTheirEventBeforeTheReply) {
+TEST_F(AppRpcHostTest, SuccessfulChangesEmitTheirEvent) {
   {
     auto store = app->state().lock_store();
     ASSERT_TRUE(store);
@@ -131,6 +144,47 @@ TEST_F(AppRpcHostTest, FocusHooksOpenAndCloseASessionAndTheStatusCarriesTheBreak
   EXPECT_EQ((*status)["phase"], "idle");
   run(op::AppOpen{.review = true}, &ok);
   EXPECT_TRUE(ok);
+}
+
+// The event is built and delivered after the reply, off the request's path:
+// a listener that never returns holds up no request.
+TEST_F(AppRpcHostTest, RepliesDoNotWaitForTheirEvents) {
+  std::promise<void> release;
+  std::shared_future<void> released = release.get_future().share();
+  app->listen([released](std::string_view, const json::Value&) { released.wait(); });
+  lib::AppRpcHost host(app);
+  for (auto operation :
+       std::vector<rpc::Operation>{op::TrackSet{.enabled = false}, op::TimerCreate{.label = "a"},
+                                   op::SettingsSet{.key = "theme", .value = json::Value("light")}}) {
+    auto answered = std::async(std::launch::async, [&] {
+      return rpc::handle_request(app->state(), &host, app->data_dir(), rpc::Request{2, operation}).ok;
+    });
+    ASSERT_EQ(answered.wait_for(std::chrono::seconds(30)), std::future_status::ready);
+    EXPECT_TRUE(answered.get());
+  }
+  release.set_value();
+  delivered();
+}
+
+// "activity-changed" covers today, never the whole history, even when the
+// interface last asked for a wider window.
+TEST_F(AppRpcHostTest, ActivityEventsCarryToday) {
+  const std::int64_t now = activity::now_ms();
+  const std::int64_t today = util::local_day_start(now).value();
+  {
+    auto store = app->state().lock_store();
+    ASSERT_TRUE(store);
+    auto& conn = (*store)->connection;
+    testing_support::add_segment(
+        conn, {.app = "Yesterday", .started_at = today - 7'200'000, .ended_at = today - 3'600'000});
+    testing_support::add_segment(conn, {.app = "Today", .started_at = today, .ended_at = today + 1});
+    (*store)->summary_since = 0;
+  }
+  auto changed = run(op::TrackSet{.enabled = true});
+  ASSERT_EQ(names(changed), std::vector<std::string>{"activity-changed"});
+  std::vector<std::string> apps;
+  for (const auto& segment : changed[0].second["segments"]) apps.push_back(segment["app"].get<std::string>());
+  EXPECT_EQ(apps, std::vector<std::string>{"Today"});
 }
 
 TEST_F(AppRpcHostTest, QuitAsksForExitAfterThePause) {

@@ -2,39 +2,41 @@
 
 #include <errno.h>
 #include <fcntl.h>
+#include <sys/epoll.h>
+#include <sys/eventfd.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
-#include <time.h>
 #include <unistd.h>
 
 #include <fmt/format.h>
 
+#include <algorithm>
 #include <condition_variable>
 #include <cstdio>
 #include <cstring>
+#include <deque>
 #include <mutex>
-#include <thread>
+#include <optional>
+#include <set>
+#include <unordered_map>
+#include <vector>
 
-#include "rpc/connection.h"
 #include "rpc/dispatch.h"
 #include "rpc/framing.h"
 #include "rpc/socket_path.h"
 #include "rpc_server/app_rpc_host.h"
+#include "util/fd.h"
+#include "util/os_error.h"
 
 namespace lib {
 
 namespace {
 
-using rpc::os_error_text;
+using util::os_error_text;
+using Clock = std::chrono::steady_clock;
 
 void print_line(const std::string& line) { std::fputs((line + "\n").c_str(), stderr); }
-
-void pause_ms(int ms) {
-  timespec left{ms / 1000, static_cast<long>(ms % 1000) * 1'000'000};
-  while (nanosleep(&left, &left) != 0 && errno == EINTR) {
-  }
-}
 
 // mkdir -p with mode 0700 for every directory it creates (the umask applies).
 std::expected<void, std::string> make_private_dirs(const std::string& dir) {
@@ -70,82 +72,21 @@ std::expected<void, std::string> clear_stale_socket(const std::string& path) {
   return {};
 }
 
-// Counts the connection threads; the accept thread waits for a free slot
-// before it accepts the next peer.
-class ConnectionSlots {
- public:
-  void acquire() {
-    std::unique_lock lock(mutex_);
-    freed_.wait(lock, [&] { return active_ < kMaxConnections; });
-    ++active_;
-  }
-  void release() {
-    {
-      std::lock_guard lock(mutex_);
-      --active_;
-    }
-    freed_.notify_one();
-  }
+// How long the accept side rests after a failure, so a persistent one (out
+// of descriptors) neither spins nor floods the log.
+constexpr auto kAcceptPause = std::chrono::milliseconds(250);
 
- private:
-  std::mutex mutex_;
-  std::condition_variable freed_;
-  std::size_t active_ = 0;
-};
-
-void rpc_accept_loop(int listener, AppHandle app, std::string data_dir) {
-  static ConnectionSlots slots;
-  const uid_t me = geteuid();
-  for (;;) {
-    slots.acquire();
-    sockaddr_un peer{};
-    socklen_t peer_len = sizeof peer;
-    const int fd = accept4(listener, reinterpret_cast<sockaddr*>(&peer), &peer_len, SOCK_CLOEXEC);
-    if (fd < 0) {
-      const int err = errno;
-      slots.release();
-      if (err == EINTR) continue;
-      print_line("kelo endpoint: " + os_error_text(err));
-      pause_ms(250);
-      continue;
-    }
-    if (peer_len >= sizeof(sa_family_t) && peer.sun_family != AF_UNIX) {
-      close(fd);
-      slots.release();
-      print_line("kelo endpoint: file descriptor did not correspond to a Unix socket");
-      pause_ms(250);
-      continue;
-    }
-    // A peer of another user gets no reply and costs no pause.
-    auto uid = rpc::peer_uid(fd);
-    if (!uid || *uid != me) {
-      close(fd);
-      slots.release();
-      continue;
-    }
-    try {
-      std::thread([fd, app, data_dir] {
-        serve_rpc_connection(fd, app, data_dir);
-        slots.release();
-      }).detach();
-    } catch (const std::system_error& e) {
-      close(fd);
-      slots.release();
-      print_line(fmt::format("kelo endpoint: {}", e.what()));
-      pause_ms(250);
-    }
-  }
-}
+// epoll keys of the two descriptors that are not connections.
+constexpr std::uint64_t kListenerKey = 0;
+constexpr std::uint64_t kWakeKey = 1;
 
 }  // namespace
 
 RpcListener::~RpcListener() {
   if (fd_ < 0) return;
   unlink(path_.c_str());
-  close(fd_);
+  util::Fd(fd_).reset();
 }
-
-int RpcListener::release() { return std::exchange(fd_, -1); }
 
 std::expected<RpcListener, std::string> open_rpc_socket(const std::string& data_dir) {
   auto paths = rpc::socket_paths(data_dir);
@@ -155,47 +96,388 @@ std::expected<RpcListener, std::string> open_rpc_socket(const std::string& data_
   if (auto ready = prepare_directory(paths->dir); !ready) return std::unexpected(ready.error());
   if (auto cleared = clear_stale_socket(paths->path); !cleared) return std::unexpected(cleared.error());
 
-  const int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-  if (fd < 0) return std::unexpected(os_error_text(errno));
+  util::Fd fd(socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0));
+  if (!fd) return std::unexpected(os_error_text(errno));
   sockaddr_un addr{};
   addr.sun_family = AF_UNIX;
   std::memcpy(addr.sun_path, paths->path.c_str(), paths->path.size() + 1);
   // bind never replaces a file: one that appeared since the check fails it.
-  if (bind(fd, reinterpret_cast<const sockaddr*>(&addr), sizeof addr) != 0) {
-    const int err = errno;
-    close(fd);
-    return std::unexpected(os_error_text(err));
-  }
-  RpcListener listener(fd, paths->path);
-  if (listen(fd, SOMAXCONN) != 0) return std::unexpected(os_error_text(errno));
+  if (bind(fd.get(), reinterpret_cast<const sockaddr*>(&addr), sizeof addr) != 0)
+    return std::unexpected(os_error_text(errno));
+  RpcListener listener(fd.release(), paths->path);
+  if (listen(listener.fd(), SOMAXCONN) != 0) return std::unexpected(os_error_text(errno));
   if (chmod(paths->path.c_str(), 0600) != 0) return std::unexpected(os_error_text(errno));
   return listener;
 }
 
-void spawn_rpc_server(AppHandle app, std::string data_dir) {
+// The state shared by the event thread and the workers lives under `mutex`:
+// the queue of complete requests and the list of finished replies. Everything
+// else belongs to the event thread alone.
+struct RpcServer::Impl {
+  struct Job {
+    std::uint64_t id;
+    std::string body;
+  };
+  struct Done {
+    std::uint64_t id;
+    std::optional<std::string> reply;  // none: close without a reply
+  };
+  enum class Phase { Reading, Working, Writing };
+  struct Connection {
+    util::Fd fd;
+    rpc::FrameReader reader{rpc::kMaxRequestBytes};
+    Phase phase = Phase::Reading;
+    unsigned char header[4] = {};
+    std::string reply;
+    std::size_t sent = 0;  // of the header and the reply together
+    std::optional<Clock::time_point> deadline;
+  };
+
+  // Throws std::system_error when a descriptor cannot be made; the listener
+  // then stays with the caller, whose release removes the socket file.
+  Impl(RpcListener& l, RpcAnswer a, RpcServerOptions o) : answer(std::move(a)), options(o) {
+    epoll = util::Fd(epoll_create1(EPOLL_CLOEXEC));
+    if (!epoll) throw std::system_error(errno, std::generic_category(), "epoll_create1");
+    wake_fd = util::Fd(eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK));
+    if (!wake_fd) throw std::system_error(errno, std::generic_category(), "eventfd");
+    // The listener is non-blocking so that the event thread never waits in
+    // accept; accepted connections are made non-blocking by accept4.
+    const int flags = fcntl(l.fd(), F_GETFL);
+    if (flags < 0 || fcntl(l.fd(), F_SETFL, flags | O_NONBLOCK) != 0)
+      throw std::system_error(errno, std::generic_category(), "fcntl");
+    watch(wake_fd.get(), kWakeKey, EPOLLIN);
+    listener = util::Fd(l.release());
+    set_accepting(true);
+  }
+
+  // --- shared with the workers ---
+  RpcAnswer answer;
+  RpcServerOptions options;
+  std::mutex mutex;
+  std::condition_variable_any work_ready;
+  std::deque<Job> jobs;
+  std::vector<Done> done;
+
+  void wake() {
+    const std::uint64_t one = 1;
+    (void)!write(wake_fd.get(), &one, sizeof one);
+  }
+
+  void worker(std::stop_token stop) {
+    for (;;) {
+      Job job;
+      {
+        std::unique_lock lock(mutex);
+        // The event thread has ended (and dropped what was queued) before a
+        // worker is asked to stop.
+        work_ready.wait(lock, stop, [&] { return !jobs.empty(); });
+        if (stop.stop_requested()) return;
+        job = std::move(jobs.front());
+        jobs.pop_front();
+      }
+      Done result{job.id, run_answer(job.body)};
+      {
+        std::lock_guard lock(mutex);
+        done.push_back(std::move(result));
+      }
+      wake();
+    }
+  }
+
+  std::optional<std::string> run_answer(std::string_view body) {
+    try {
+      return answer(body);
+    } catch (const std::exception& e) {
+      print_line(fmt::format("kelo endpoint: connection failed: {}", e.what()));
+    } catch (...) {
+      print_line("kelo endpoint: connection failed");
+    }
+    return std::nullopt;
+  }
+
+  // --- the event thread's own ---
+  util::Fd listener;
+  util::Fd epoll;
+  util::Fd wake_fd;
+  std::unordered_map<std::uint64_t, Connection> connections;
+  std::set<std::pair<Clock::time_point, std::uint64_t>> deadlines;
+  std::uint64_t next_id = 2;
+  bool accepting = false;
+  std::optional<Clock::time_point> accept_resumes;
+  bool draining = false;
+  char buffer[64 * 1024];
+
+  void watch(int fd, std::uint64_t key, std::uint32_t events, int op = EPOLL_CTL_ADD) {
+    epoll_event ev{};
+    ev.events = events;
+    ev.data.u64 = key;
+    if (epoll_ctl(epoll.get(), op, fd, &ev) != 0)
+      throw std::system_error(errno, std::generic_category(), "epoll_ctl");
+  }
+
+  void set_accepting(bool on) {
+    if (on == accepting || !listener) return;
+    if (on) {
+      watch(listener.get(), kListenerKey, EPOLLIN);
+    } else {
+      epoll_ctl(epoll.get(), EPOLL_CTL_DEL, listener.get(), nullptr);
+    }
+    accepting = on;
+  }
+
+  void pause_accepting() {
+    set_accepting(false);
+    accept_resumes = Clock::now() + kAcceptPause;
+  }
+
+  void set_deadline(std::uint64_t id, Connection& c, std::optional<Clock::time_point> at) {
+    if (c.deadline) deadlines.erase({*c.deadline, id});
+    c.deadline = at;
+    if (at) deadlines.insert({*at, id});
+  }
+
+  void close_connection(std::uint64_t id) {
+    auto it = connections.find(id);
+    if (it == connections.end()) return;
+    set_deadline(id, it->second, std::nullopt);
+    connections.erase(it);  // closing the descriptor also leaves the epoll set
+    if (!draining && !accept_resumes && connections.size() < options.max_connections) set_accepting(true);
+  }
+
+  void accept_peers() {
+    const uid_t me = geteuid();
+    while (accepting && connections.size() < options.max_connections) {
+      sockaddr_un peer{};
+      socklen_t peer_len = sizeof peer;
+      util::Fd fd(accept4(listener.get(), reinterpret_cast<sockaddr*>(&peer), &peer_len,
+                          SOCK_CLOEXEC | SOCK_NONBLOCK));
+      if (!fd) {
+        if (errno == EAGAIN || errno == EWOULDBLOCK) return;
+        if (errno == EINTR || errno == ECONNABORTED) continue;
+        print_line("kelo endpoint: " + os_error_text(errno));
+        return pause_accepting();
+      }
+      if (peer_len >= sizeof(sa_family_t) && peer.sun_family != AF_UNIX) {
+        print_line("kelo endpoint: file descriptor did not correspond to a Unix socket");
+        return pause_accepting();
+      }
+      // A peer of another user gets no reply and costs no pause.
+      auto uid = rpc::peer_uid(fd.get());
+      if (!uid || *uid != me) continue;
+      const std::uint64_t id = next_id++;
+      watch(fd.get(), id, EPOLLIN);
+      Connection& c = connections[id];
+      c.fd = std::move(fd);
+      set_deadline(id, c, Clock::now() + options.connection_timeout);
+    }
+    if (connections.size() >= options.max_connections) set_accepting(false);
+  }
+
+  void read_request(std::uint64_t id, Connection& c) {
+    for (;;) {
+      const std::size_t want = std::min(sizeof buffer, c.reader.wanted());
+      const ssize_t n = recv(c.fd.get(), buffer, want, 0);
+      if (n < 0 && errno == EINTR) continue;
+      if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) return;
+      // An early end or a failed read: the request cannot be read.
+      if (n <= 0) return start_reply(id, c, std::string(rpc::kInvalidRequestReply));
+      c.reader.feed(std::string_view(buffer, static_cast<std::size_t>(n)));
+      switch (c.reader.status()) {
+        case rpc::FrameReader::Status::NeedMore:
+          continue;
+        case rpc::FrameReader::Status::BadLength:
+          return start_reply(id, c, std::string(rpc::kInvalidRequestReply));
+        case rpc::FrameReader::Status::Complete:
+          return submit(id, c);
+      }
+    }
+  }
+
+  void submit(std::uint64_t id, Connection& c) {
+    // Out of the epoll set while a worker answers: a peer that hangs up now
+    // is noticed when its reply is written.
+    epoll_ctl(epoll.get(), EPOLL_CTL_DEL, c.fd.get(), nullptr);
+    c.phase = Phase::Working;
+    set_deadline(id, c, std::nullopt);
+    {
+      std::lock_guard lock(mutex);
+      jobs.push_back({id, c.reader.take_body()});
+    }
+    work_ready.notify_one();
+  }
+
+  void start_reply(std::uint64_t id, Connection& c, std::string reply) {
+    // A reply the peer may not take is not sent at all; the peer sees the
+    // end of the stream.
+    if (reply.size() > rpc::kMaxReplyBytes) return close_connection(id);
+    const auto n = static_cast<std::uint32_t>(reply.size());
+    c.header[0] = static_cast<unsigned char>(n >> 24);
+    c.header[1] = static_cast<unsigned char>(n >> 16);
+    c.header[2] = static_cast<unsigned char>(n >> 8);
+    c.header[3] = static_cast<unsigned char>(n);
+    c.reply = std::move(reply);
+    c.sent = 0;
+    const Phase was = c.phase;
+    c.phase = Phase::Writing;
+    set_deadline(id, c,
+                 Clock::now() + (draining ? std::min(options.drain_timeout, options.connection_timeout)
+                                          : options.connection_timeout));
+    if (!send_reply(id, c)) return;
+    watch(c.fd.get(), id, EPOLLOUT, was == Phase::Working ? EPOLL_CTL_ADD : EPOLL_CTL_MOD);
+  }
+
+  // Sends what the peer takes now; answers whether the connection is still
+  // open (the reply is not yet all sent).
+  bool send_reply(std::uint64_t id, Connection& c) {
+    const std::size_t total = 4 + c.reply.size();
+    while (c.sent < total) {
+      iovec parts[2];
+      int count = 0;
+      if (c.sent < 4) parts[count++] = {c.header + c.sent, 4 - c.sent};
+      const std::size_t body_from = c.sent < 4 ? 0 : c.sent - 4;
+      if (body_from < c.reply.size())
+        parts[count++] = {c.reply.data() + body_from, c.reply.size() - body_from};
+      msghdr msg{};
+      msg.msg_iov = parts;
+      msg.msg_iovlen = static_cast<std::size_t>(count);
+      const ssize_t n = sendmsg(c.fd.get(), &msg, MSG_NOSIGNAL);
+      if (n < 0 && errno == EINTR) continue;
+      if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) return true;
+      // A failed write has no one left to tell.
+      if (n <= 0) break;
+      c.sent += static_cast<std::size_t>(n);
+    }
+    close_connection(id);
+    return false;
+  }
+
+  void on_event(const epoll_event& ev) {
+    const std::uint64_t key = ev.data.u64;
+    if (key == kListenerKey) return accept_peers();
+    if (key == kWakeKey) {
+      std::uint64_t count = 0;
+      (void)!read(wake_fd.get(), &count, sizeof count);
+      return;
+    }
+    auto it = connections.find(key);
+    if (it == connections.end()) return;
+    Connection& c = it->second;
+    if (c.phase == Phase::Reading) return read_request(key, c);
+    if (c.phase == Phase::Writing) (void)send_reply(key, c);
+  }
+
+  void take_finished() {
+    std::vector<Done> finished;
+    {
+      std::lock_guard lock(mutex);
+      finished.swap(done);
+    }
+    for (auto& d : finished) {
+      auto it = connections.find(d.id);
+      if (it == connections.end()) continue;
+      if (!d.reply) {
+        close_connection(d.id);
+        continue;
+      }
+      start_reply(d.id, it->second, std::move(*d.reply));
+    }
+  }
+
+  void expire(Clock::time_point now) {
+    if (accept_resumes && *accept_resumes <= now) {
+      accept_resumes.reset();
+      if (!draining && connections.size() < options.max_connections) set_accepting(true);
+    }
+    while (!deadlines.empty() && deadlines.begin()->first <= now) {
+      const std::uint64_t id = deadlines.begin()->second;
+      Connection& c = connections.at(id);
+      if (c.phase == Phase::Reading) {
+        start_reply(id, c, std::string(rpc::kInvalidRequestReply));
+      } else {
+        close_connection(id);
+      }
+    }
+  }
+
+  int wait_ms(Clock::time_point now) const {
+    std::optional<Clock::time_point> next;
+    if (!deadlines.empty()) next = deadlines.begin()->first;
+    if (accept_resumes && (!next || *accept_resumes < *next)) next = accept_resumes;
+    if (!next) return -1;
+    if (*next <= now) return 0;
+    // Rounded up, so the wait never ends just before the deadline.
+    const auto ms = std::chrono::ceil<std::chrono::milliseconds>(*next - now).count();
+    return static_cast<int>(std::min<std::int64_t>(ms, 60'000));
+  }
+
+  // Stop accepting and keep only the connections whose request runs or whose
+  // reply is leaving; those replies get at most the drain time.
+  void begin_drain() {
+    draining = true;
+    set_accepting(false);
+    listener.reset();
+    std::deque<Job> dropped;
+    {
+      std::lock_guard lock(mutex);
+      dropped.swap(jobs);
+    }
+    for (const auto& job : dropped) close_connection(job.id);
+    std::vector<std::uint64_t> closing;
+    const auto drain_end = Clock::now() + options.drain_timeout;
+    for (auto& [id, c] : connections) {
+      if (c.phase == Phase::Reading) closing.push_back(id);
+      if (c.phase == Phase::Writing && c.deadline && *c.deadline > drain_end) set_deadline(id, c, drain_end);
+    }
+    for (auto id : closing) close_connection(id);
+  }
+
+  void event_loop(std::stop_token stop) {
+    std::stop_callback on_stop(stop, [this] { wake(); });
+    epoll_event events[128];
+    for (;;) {
+      if (stop.stop_requested() && !draining) begin_drain();
+      if (draining && connections.empty()) return;
+      const int n = epoll_wait(epoll.get(), events, 128, wait_ms(Clock::now()));
+      if (n < 0 && errno != EINTR) throw std::system_error(errno, std::generic_category(), "epoll_wait");
+      for (int i = 0; i < n; ++i) on_event(events[i]);
+      take_finished();
+      expire(Clock::now());
+    }
+  }
+};
+
+RpcServer::RpcServer(RpcListener listener, RpcAnswer answer, RpcServerOptions options)
+    : impl_(std::make_unique<Impl>(listener, std::move(answer), options)) {
+  for (std::size_t i = 0; i < std::max<std::size_t>(options.workers, 1); ++i)
+    threads_.spawn(fmt::format("rpc-worker-{}", i + 1),
+                   [this](std::stop_token stop) { impl_->worker(stop); });
+  // Started last, so it is stopped first: it drains while the workers,
+  // still running, finish what they took.
+  threads_.spawn("rpc-events", [this](std::stop_token stop) { impl_->event_loop(stop); });
+}
+
+RpcServer::~RpcServer() { stop(); }
+
+void RpcServer::stop() { threads_.stop_all(); }
+
+std::unique_ptr<RpcServer> spawn_rpc_server(AppHandle app, const std::string& data_dir,
+                                            RpcServerOptions options) {
   auto listener = open_rpc_socket(data_dir);
   if (!listener) {
     print_line("kelo endpoint unavailable: " + listener.error());
-    return;
+    return nullptr;
   }
-  try {
-    std::thread(rpc_accept_loop, listener->fd(), app, data_dir).detach();
-    listener->release();
-  } catch (const std::system_error& e) {
-    print_line(fmt::format("kelo endpoint unavailable: {}", e.what()));
-  }
-}
-
-void serve_rpc_connection(int fd, AppHandle app, std::string data_dir) {
-  try {
+  auto answer = [app, data_dir](std::string_view body) {
     AppRpcHost host(app);
-    rpc::serve_connection(fd, [&](rpc::Request request) {
+    return rpc::answer(body, [&](rpc::Request request) {
       return rpc::handle_request(app->state(), &host, data_dir, std::move(request));
     });
-  } catch (const std::exception& e) {
-    print_line(fmt::format("kelo endpoint: connection failed: {}", e.what()));
-  } catch (...) {
-    print_line("kelo endpoint: connection failed");
+  };
+  try {
+    return std::make_unique<RpcServer>(std::move(*listener), std::move(answer), options);
+  } catch (const std::system_error& e) {
+    print_line(fmt::format("kelo endpoint unavailable: {}", e.what()));
+    return nullptr;
   }
 }
 

@@ -77,7 +77,8 @@ class Program {
  public:
   enum class Streams { Captured, Closed };
 
-  Program(const Home& home, const std::string& exe = HOURLARK_PATH, Streams streams = Streams::Captured)
+  Program(const Home& home, const std::string& exe = HOURLARK_PATH, Streams streams = Streams::Captured,
+          std::vector<std::string> args = {})
       : stderr_path_(home.tmp.file("stderr.log")) {
     std::vector<std::string> env = {"HOME=" + home.home.string(), "PATH=/usr/bin:/bin"};
     std::vector<char*> envp;
@@ -92,8 +93,10 @@ class Program {
       posix_spawn_file_actions_addopen(&actions, 2, stderr_path_.c_str(), O_WRONLY | O_CREAT | O_APPEND,
                                        0600);
     }
-    char* argv[] = {const_cast<char*>(exe.c_str()), nullptr};
-    if (posix_spawn(&pid_, exe.c_str(), &actions, nullptr, argv, envp.data()) != 0) pid_ = -1;
+    std::vector<char*> argv = {const_cast<char*>(exe.c_str())};
+    for (auto& a : args) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    if (posix_spawn(&pid_, exe.c_str(), &actions, nullptr, argv.data(), envp.data()) != 0) pid_ = -1;
     posix_spawn_file_actions_destroy(&actions);
   }
   ~Program() {
@@ -237,23 +240,27 @@ TEST(HourlarkSocket, UnreadableRequestsGetTheFixedReply) {
   EXPECT_TRUE(program.running());
 }
 
-TEST(HourlarkSocket, SilentConnectionIsAnsweredAfterThirtySeconds) {
+// Peers that connect and say nothing, or trickle their request, wait for
+// their own deadline without holding up anyone else: another peer's request
+// is answered while all of them are still unanswered.
+TEST(HourlarkSocket, IdlePeersDoNotDelayOtherRequests) {
   Home home;
   Program program(home);
   start_serving(home, program);
-  const int fd = connect_to(home.socket_path());
-  ASSERT_GE(fd, 0);
-  const auto start = std::chrono::steady_clock::now();
-  timeval limit{45, 0};
-  setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &limit, sizeof limit);
-  auto reply = rpc::read_frame(fd, rpc::kMaxReplyBytes);
-  const auto waited = std::chrono::steady_clock::now() - start;
-  ASSERT_TRUE(reply);
-  EXPECT_EQ(*reply, kInvalid);
-  EXPECT_GE(waited, 29s);
-  char byte;
-  EXPECT_EQ(read(fd, &byte, 1), 0);  // closed after the reply
-  close(fd);
+  std::vector<int> idle;
+  for (int i = 0; i < 80; ++i) idle.push_back(connect_to(home.socket_path()));
+  for (int i = 0; i < 8; ++i) {
+    idle.push_back(connect_to(home.socket_path()));
+    const std::string part = request(R"({"kind":"hello"})").substr(0, 1 + i);
+    (void)rpc::write_all(idle.back(), part.data(), part.size());
+  }
+  EXPECT_TRUE(answers(home));
+  for (int fd : idle) {
+    ASSERT_GE(fd, 0);
+    char byte;
+    EXPECT_EQ(recv(fd, &byte, 1, MSG_DONTWAIT), -1) << "an idle peer was answered before the others";
+    close(fd);
+  }
   EXPECT_TRUE(answers(home));
 }
 
@@ -426,22 +433,60 @@ TEST(HourlarkStart, WaitsForTheLockWithoutTouchingTheDatabase) {
   EXPECT_TRUE(fs::exists(home.data_dir() + "/activity.db"));
 }
 
-TEST(HourlarkStart, SecondProgramWaitsForTheFirst) {
+// A second launch hands over to the running program and ends at once, with
+// or without "--background"; the first keeps its socket and serves on.
+TEST(HourlarkStart, SecondLaunchHandsOverAndEnds) {
   Home home;
   Program first(home);
   start_serving(home, first);
   struct stat before {};
   ASSERT_EQ(stat(home.socket_path().c_str(), &before), 0);
-  Program second(home);
-  std::this_thread::sleep_for(1s);
-  EXPECT_TRUE(second.running());
-  struct stat during {};
-  ASSERT_EQ(stat(home.socket_path().c_str(), &during), 0);
-  EXPECT_EQ(during.st_ino, before.st_ino);  // the first one's socket, untouched
-  ASSERT_TRUE(answers(home));
-  ASSERT_TRUE(send_raw(home.socket_path(), request(R"({"kind":"appQuit"})")));
-  EXPECT_EQ(first.wait_exit(5s), 0);
-  start_serving(home, second);
+  for (const auto& args : {std::vector<std::string>{}, std::vector<std::string>{"--background"}}) {
+    Program second(home, HOURLARK_PATH, Program::Streams::Captured, args);
+    EXPECT_EQ(second.wait_exit(5s), 0) << second.stderr_text();
+    struct stat during {};
+    ASSERT_EQ(stat(home.socket_path().c_str(), &during), 0);
+    EXPECT_EQ(during.st_ino, before.st_ino);  // the first one's socket, untouched
+    EXPECT_TRUE(answers(home));
+  }
+  EXPECT_TRUE(first.running());
+}
+
+// SIGTERM while many requests are on their way: the program ends with
+// success, and a change is in the database exactly when its reply was sent.
+TEST(HourlarkSocket, SignalDuringRequestsAnswersEveryCommittedOne) {
+  Home home;
+  constexpr int kClients = 32;
+  std::vector<std::optional<std::string>> replies(kClients);
+  {
+    Program program(home);
+    start_serving(home, program);
+    std::vector<int> fds;
+    for (int i = 0; i < kClients; ++i) fds.push_back(connect_to(home.socket_path()));
+    std::vector<std::thread> clients;
+    for (int i = 0; i < kClients; ++i) {
+      clients.emplace_back([&, i] {
+        const std::string bytes = request(fmt::format(R"({{"kind":"timerCreate","label":"client {}"}})", i));
+        (void)rpc::write_all(fds[i], bytes.data(), bytes.size());
+        auto body = rpc::read_frame(fds[i], rpc::kMaxReplyBytes);
+        if (body) replies[i] = *body;
+        close(fds[i]);
+      });
+    }
+    kill(program.pid(), SIGTERM);
+    for (auto& t : clients) t.join();
+    EXPECT_EQ(program.wait_exit(5s), 0) << program.stderr_text();
+  }
+  Program again(home);
+  start_serving(home, again);
+  const std::string timers = json::dump(call(home, R"({"kind":"timersList"})")["data"]);
+  for (int i = 0; i < kClients; ++i) {
+    const bool stored = timers.find(fmt::format("\"client {}\"", i)) != std::string::npos;
+    EXPECT_EQ(replies[i].has_value(), stored) << i << " " << replies[i].value_or("no reply");
+    if (replies[i]) {
+      EXPECT_NE(replies[i]->find("\"ok\":true"), std::string::npos) << *replies[i];
+    }
+  }
 }
 
 TEST(HourlarkStart, LinksKeloButKeepsAFileOfTheUser) {
