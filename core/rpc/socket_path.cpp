@@ -25,9 +25,9 @@ std::string make_absolute(const std::string& path) {
   }
   std::string full = base.empty() ? path : base + "/" + path;
   // A leading pair of slashes (exactly two) has its own meaning and stays.
-  std::string out = (full.size() >= 2 && full[0] == '/' && full[1] == '/' && (full.size() == 2 || full[2] != '/'))
-                        ? "//"
-                        : "/";
+  std::string out =
+      (full.size() >= 2 && full[0] == '/' && full[1] == '/' && (full.size() == 2 || full[2] != '/')) ? "//"
+                                                                                                     : "/";
   bool trailing = full.size() > 1 && full.back() == '/';
   std::size_t i = 0;
   bool first = true;

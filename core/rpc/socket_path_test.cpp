@@ -38,8 +38,10 @@ TEST(SocketPath, LivesInTheCachesFolderOfHome) {
   ASSERT_TRUE(p);
   EXPECT_EQ(p->dir, "/home/someone/Library/Caches/com.tamblewick.hourlark/cli");
   EXPECT_EQ(p->path, p->dir + "/v2-cbf29ce484222325.sock");
-  if (old) setenv("HOME", saved.c_str(), 1);
-  else unsetenv("HOME");
+  if (old)
+    setenv("HOME", saved.c_str(), 1);
+  else
+    unsetenv("HOME");
 }
 
 }  // namespace

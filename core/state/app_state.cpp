@@ -8,8 +8,8 @@
 
 #include "activity/schema.h"
 #include "settings/paths.h"
-#include "util/try.h"
 #include "util/os_error.h"
+#include "util/try.h"
 
 namespace {
 

@@ -61,9 +61,7 @@ LocalDate date_from_days(std::int64_t days_since_epoch) {
   return LocalDate{static_cast<int>(y), static_cast<int>(m), static_cast<int>(d)};
 }
 
-LocalDate add_days(LocalDate date, std::int64_t days) {
-  return date_from_days(days_from_epoch(date) + days);
-}
+LocalDate add_days(LocalDate date, std::int64_t days) { return date_from_days(days_from_epoch(date) + days); }
 
 Weekday weekday_of(LocalDate date) {
   // 1970-01-01 was a Thursday.

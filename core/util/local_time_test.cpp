@@ -28,23 +28,58 @@ struct WallCase {
 TEST(LocalTime, WallTimesAcrossClockChanges) {
   const WallCase cases[] = {
       // An ordinary summer noon.
-      {"Europe/Berlin", {2024, 6, 15}, 12, 0, WallTime::kUnique, utc_ms(2024, 6, 15, 10), utc_ms(2024, 6, 15, 10)},
+      {"Europe/Berlin",
+       {2024, 6, 15},
+       12,
+       0,
+       WallTime::kUnique,
+       utc_ms(2024, 6, 15, 10),
+       utc_ms(2024, 6, 15, 10)},
       // Spring forward 02:00 -> 03:00: 02:30 never shows; the next instant is 03:00 CEST.
-      {"Europe/Berlin", {2024, 3, 31}, 2, 30, WallTime::kSkipped, utc_ms(2024, 3, 31, 1), utc_ms(2024, 3, 31, 1)},
-      {"Europe/Berlin", {2024, 3, 31}, 3, 0, WallTime::kUnique, utc_ms(2024, 3, 31, 1), utc_ms(2024, 3, 31, 1)},
+      {"Europe/Berlin",
+       {2024, 3, 31},
+       2,
+       30,
+       WallTime::kSkipped,
+       utc_ms(2024, 3, 31, 1),
+       utc_ms(2024, 3, 31, 1)},
+      {"Europe/Berlin",
+       {2024, 3, 31},
+       3,
+       0,
+       WallTime::kUnique,
+       utc_ms(2024, 3, 31, 1),
+       utc_ms(2024, 3, 31, 1)},
       // Fall back 03:00 -> 02:00: 02:30 shows first in summer time, then in winter time.
-      {"Europe/Berlin", {2024, 10, 27}, 2, 30, WallTime::kRepeated, utc_ms(2024, 10, 27, 0, 30),
+      {"Europe/Berlin",
+       {2024, 10, 27},
+       2,
+       30,
+       WallTime::kRepeated,
+       utc_ms(2024, 10, 27, 0, 30),
        utc_ms(2024, 10, 27, 1, 30)},
       // Midnight skipped: the clocks went from 00:00 straight to 01:00.
-      {"America/Sao_Paulo", {2018, 11, 4}, 0, 0, WallTime::kSkipped, utc_ms(2018, 11, 4, 3), utc_ms(2018, 11, 4, 3)},
+      {"America/Sao_Paulo",
+       {2018, 11, 4},
+       0,
+       0,
+       WallTime::kSkipped,
+       utc_ms(2018, 11, 4, 3),
+       utc_ms(2018, 11, 4, 3)},
       // Back from 00:00 to 23:00 the evening before: 23:30 shows twice.
-      {"America/Sao_Paulo", {2019, 2, 16}, 23, 30, WallTime::kRepeated, utc_ms(2019, 2, 17, 1, 30),
+      {"America/Sao_Paulo",
+       {2019, 2, 16},
+       23,
+       30,
+       WallTime::kRepeated,
+       utc_ms(2019, 2, 17, 1, 30),
        utc_ms(2019, 2, 17, 2, 30)},
       {"UTC", {1969, 12, 31}, 23, 59, WallTime::kUnique, -60'000, -60'000},
   };
   for (const auto& c : cases) {
     ScopedTimeZone tz(c.tz);
-    SCOPED_TRACE(std::string(c.tz) + " " + util::format_date(c.date) + " " + util::format_hhmm(c.hour, c.minute));
+    SCOPED_TRACE(std::string(c.tz) + " " + util::format_date(c.date) + " " +
+                 util::format_hhmm(c.hour, c.minute));
     const auto at = util::local_instant(c.date, c.hour, c.minute);
     ASSERT_TRUE(at);
     EXPECT_EQ(at->kind, c.kind);
@@ -139,10 +174,10 @@ TEST(LocalTime, CalendarArithmetic) {
     Weekday weekday;
   };
   const Case cases[] = {
-      {{1970, 1, 1}, 0, Weekday::Thursday},    {{1969, 12, 31}, -1, Weekday::Wednesday},
-      {{2000, 2, 29}, 11016, Weekday::Tuesday}, {{2000, 3, 1}, 11017, Weekday::Wednesday},
+      {{1970, 1, 1}, 0, Weekday::Thursday},      {{1969, 12, 31}, -1, Weekday::Wednesday},
+      {{2000, 2, 29}, 11016, Weekday::Tuesday},  {{2000, 3, 1}, 11017, Weekday::Wednesday},
       {{1900, 3, 1}, -25508, Weekday::Thursday}, {{2024, 1, 1}, 19723, Weekday::Monday},
-      {{1, 1, 1}, -719162, Weekday::Monday},    {{9999, 12, 31}, 2932896, Weekday::Friday},
+      {{1, 1, 1}, -719162, Weekday::Monday},     {{9999, 12, 31}, 2932896, Weekday::Friday},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(util::format_date(c.date));

@@ -38,9 +38,7 @@ Result<void> Statement::check(int rc) {
 
 Result<void> Statement::bind(int index, std::nullopt_t) { return check(sqlite3_bind_null(stmt_, index)); }
 
-Result<void> Statement::bind(int index, std::int64_t v) {
-  return check(sqlite3_bind_int64(stmt_, index, v));
-}
+Result<void> Statement::bind(int index, std::int64_t v) { return check(sqlite3_bind_int64(stmt_, index, v)); }
 
 Result<void> Statement::bind(int index, double v) { return check(sqlite3_bind_double(stmt_, index, v)); }
 
@@ -57,8 +55,10 @@ Result<void> Statement::bind(int index, const Value& v) {
   return std::visit(
       [&](const auto& x) -> Result<void> {
         using T = std::decay_t<decltype(x)>;
-        if constexpr (std::is_same_v<T, Blob>) return bind(index, std::span<const std::uint8_t>(x));
-        else return bind(index, x);
+        if constexpr (std::is_same_v<T, Blob>)
+          return bind(index, std::span<const std::uint8_t>(x));
+        else
+          return bind(index, x);
       },
       v);
 }
@@ -111,11 +111,16 @@ Blob Statement::get_blob(int i) const {
 
 Value Statement::get_value(int i) const {
   switch (sqlite3_column_type(stmt_, i)) {
-    case SQLITE_INTEGER: return get_int64(i);
-    case SQLITE_FLOAT: return get_double(i);
-    case SQLITE_TEXT: return get_text(i);
-    case SQLITE_BLOB: return get_blob(i);
-    default: return std::monostate{};
+    case SQLITE_INTEGER:
+      return get_int64(i);
+    case SQLITE_FLOAT:
+      return get_double(i);
+    case SQLITE_TEXT:
+      return get_text(i);
+    case SQLITE_BLOB:
+      return get_blob(i);
+    default:
+      return std::monostate{};
   }
 }
 
@@ -126,9 +131,15 @@ Result<Connection> Connection::open(const std::string& path, Mode mode) {
   // under the lock of its owner.
   int flags = SQLITE_OPEN_NOMUTEX | SQLITE_OPEN_EXRESCODE;
   switch (mode) {
-    case Mode::ReadWriteCreate: flags |= SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE; break;
-    case Mode::ReadWrite: flags |= SQLITE_OPEN_READWRITE; break;
-    case Mode::ReadOnly: flags |= SQLITE_OPEN_READONLY; break;
+    case Mode::ReadWriteCreate:
+      flags |= SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE;
+      break;
+    case Mode::ReadWrite:
+      flags |= SQLITE_OPEN_READWRITE;
+      break;
+    case Mode::ReadOnly:
+      flags |= SQLITE_OPEN_READONLY;
+      break;
   }
   sqlite3* raw = nullptr;
   int rc = sqlite3_open_v2(path.c_str(), &raw, flags, nullptr);

@@ -89,13 +89,20 @@ class Statement {
   // Blob, Value, or std::optional of these (NULL reads as nullopt).
   template <class T>
   T get(int i) const {
-    if constexpr (std::is_same_v<T, std::int64_t>) return get_int64(i);
-    else if constexpr (std::is_same_v<T, int>) return static_cast<int>(get_int64(i));
-    else if constexpr (std::is_same_v<T, bool>) return get_int64(i) != 0;
-    else if constexpr (std::is_same_v<T, double>) return get_double(i);
-    else if constexpr (std::is_same_v<T, std::string>) return get_text(i);
-    else if constexpr (std::is_same_v<T, Blob>) return get_blob(i);
-    else if constexpr (std::is_same_v<T, Value>) return get_value(i);
+    if constexpr (std::is_same_v<T, std::int64_t>)
+      return get_int64(i);
+    else if constexpr (std::is_same_v<T, int>)
+      return static_cast<int>(get_int64(i));
+    else if constexpr (std::is_same_v<T, bool>)
+      return get_int64(i) != 0;
+    else if constexpr (std::is_same_v<T, double>)
+      return get_double(i);
+    else if constexpr (std::is_same_v<T, std::string>)
+      return get_text(i);
+    else if constexpr (std::is_same_v<T, Blob>)
+      return get_blob(i);
+    else if constexpr (std::is_same_v<T, Value>)
+      return get_value(i);
     else {
       static_assert(is_optional<T>::value, "unsupported column type");
       if (is_null(i)) return std::nullopt;
@@ -106,8 +113,10 @@ class Statement {
   sqlite3_stmt* handle() const { return stmt_; }
 
  private:
-  template <class T> struct is_optional : std::false_type {};
-  template <class T> struct is_optional<std::optional<T>> : std::true_type {};
+  template <class T>
+  struct is_optional : std::false_type {};
+  template <class T>
+  struct is_optional<std::optional<T>> : std::true_type {};
   Result<void> check(int rc);
   sqlite3* db_ = nullptr;
   sqlite3_stmt* stmt_ = nullptr;
@@ -217,8 +226,7 @@ class Transaction {
 class Savepoint {
  public:
   static Result<Savepoint> begin(Connection& conn, std::string name);
-  Savepoint(Savepoint&& o) noexcept
-      : conn_(o.conn_), name_(std::move(o.name_)), outermost_(o.outermost_) {
+  Savepoint(Savepoint&& o) noexcept : conn_(o.conn_), name_(std::move(o.name_)), outermost_(o.outermost_) {
     o.conn_ = nullptr;
   }
   Savepoint& operator=(Savepoint&&) = delete;

@@ -17,8 +17,8 @@ TEST(Sqlite, PragmasAndTypedRoundTrip) {
   EXPECT_EQ(conn->query_value<int>("PRAGMA busy_timeout").value(), 5000);
 
   ASSERT_TRUE(conn->exec("CREATE TABLE t (a, b, c, d, e)"));
-  ASSERT_TRUE(conn->execute("INSERT INTO t VALUES (?1, ?2, ?3, ?4, ?5)", std::nullopt,
-                            std::int64_t{1} << 62, 2.5, std::string("h\xc3\xa9"), db::Blob{}));
+  ASSERT_TRUE(conn->execute("INSERT INTO t VALUES (?1, ?2, ?3, ?4, ?5)", std::nullopt, std::int64_t{1} << 62,
+                            2.5, std::string("h\xc3\xa9"), db::Blob{}));
   auto st = conn->query("SELECT a, b, c, d, e, typeof(e), length(e) FROM t");
   ASSERT_TRUE(st);
   ASSERT_TRUE(st->step().value());
@@ -69,9 +69,9 @@ TEST(Sqlite, FailedReleaseRollsBackToAutocommit) {
   testing_support::TempDir dir;
   auto conn = Connection::open(dir.file("t.db"));
   ASSERT_TRUE(conn);
-  ASSERT_TRUE(conn->exec(
-      "CREATE TABLE p (id INTEGER PRIMARY KEY);"
-      "CREATE TABLE c (p INTEGER REFERENCES p(id) DEFERRABLE INITIALLY DEFERRED);"));
+  ASSERT_TRUE(
+      conn->exec("CREATE TABLE p (id INTEGER PRIMARY KEY);"
+                 "CREATE TABLE c (p INTEGER REFERENCES p(id) DEFERRABLE INITIALLY DEFERRED);"));
   {
     auto sp = db::Savepoint::begin(*conn, "history");
     ASSERT_TRUE(sp);

@@ -35,14 +35,19 @@ TEST(Unicode, FullCaseMapping) {
   };
   const Case cases[] = {
       {"Hello, World", "hello, world", "HELLO, WORLD"},
-      {"stra\xc3\x9f" "e", "stra\xc3\x9f" "e", "STRASSE"},
+      {"stra\xc3\x9f"
+       "e",
+       "stra\xc3\x9f"
+       "e",
+       "STRASSE"},
       // The ligature fi upper-cases to two letters.
       {"\xef\xac\x81", "\xef\xac\x81", "FI"},
       // Capital I with dot above lower-cases to i and a combining dot, in
       // every locale (no Turkish rules).
       {"\xc4\xb0", "i\xcc\x87", "\xc4\xb0"},
       // A word-final capital sigma becomes the final form.
-      {"\xce\x9f\xce\x94\xce\x9f\xce\xa3", "\xce\xbf\xce\xb4\xce\xbf\xcf\x82", "\xce\x9f\xce\x94\xce\x9f\xce\xa3"},
+      {"\xce\x9f\xce\x94\xce\x9f\xce\xa3", "\xce\xbf\xce\xb4\xce\xbf\xcf\x82",
+       "\xce\x9f\xce\x94\xce\x9f\xce\xa3"},
       {"", "", ""},
   };
   for (const auto& c : cases) {
@@ -67,7 +72,9 @@ TEST(Unicode, CountingAndCuttingByScalarValues) {
   const Case cases[] = {
       {"", 0, 3, ""},
       {"h\xc3\xa9llo", 5, 2, "h\xc3\xa9"},
-      {"\xf0\x9f\x98\x80" "a", 2, 1, "\xf0\x9f\x98\x80"},
+      {"\xf0\x9f\x98\x80"
+       "a",
+       2, 1, "\xf0\x9f\x98\x80"},
       {"abc", 3, 3, "abc"},
       {"abc", 3, 10, "abc"},
       {"abc", 3, 0, ""},
@@ -91,14 +98,18 @@ TEST(Unicode, InvalidSequencesAreReplacedOnePerMaximalPart) {
       {"plain \xc3\xa9 \xf0\x9f\x98\x80", "plain \xc3\xa9 \xf0\x9f\x98\x80"},
       {"\xff", r},
       {"a\xc3", "a" + r},
-      {"\xe2\x82" "b", r + "b"},                    // truncated three-byte form
-      {"\xf0\x90\x80" "World", r + "World"},        // truncated four-byte form
-      {"\xc0\xaf", r + r},                          // overlong
-      {"\xe0\x80\xaf", r + r + r},                  // overlong three-byte form
-      {"\xed\xa0\x80", r + r + r},                  // surrogate
-      {"\xf4\x90\x80\x80", r + r + r + r},          // above U+10FFFF
-      {"\x80\x80", r + r},                          // stray continuation bytes
-      {"\xf4\x8f\xbf\xbf", "\xf4\x8f\xbf\xbf"},     // U+10FFFF itself
+      {"\xe2\x82"
+       "b",
+       r + "b"},  // truncated three-byte form
+      {"\xf0\x90\x80"
+       "World",
+       r + "World"},                             // truncated four-byte form
+      {"\xc0\xaf", r + r},                       // overlong
+      {"\xe0\x80\xaf", r + r + r},               // overlong three-byte form
+      {"\xed\xa0\x80", r + r + r},               // surrogate
+      {"\xf4\x90\x80\x80", r + r + r + r},       // above U+10FFFF
+      {"\x80\x80", r + r},                       // stray continuation bytes
+      {"\xf4\x8f\xbf\xbf", "\xf4\x8f\xbf\xbf"},  // U+10FFFF itself
       {std::string_view("\0", 1), std::string(1, '\0')},
   };
   for (const auto& c : cases) {

@@ -22,7 +22,8 @@ std::string format(std::uint64_t ms, std::uint16_t rand_a, std::uint64_t rand_b)
   b[6] = static_cast<std::uint8_t>(0x70 | (rand_a >> 8));
   b[7] = static_cast<std::uint8_t>(rand_a);
   const std::uint64_t low = (std::uint64_t{0b10} << 62) | rand_b;
-  for (int i = 0; i < 8; ++i) b[8 + static_cast<std::size_t>(i)] = static_cast<std::uint8_t>(low >> (56 - 8 * i));
+  for (int i = 0; i < 8; ++i)
+    b[8 + static_cast<std::size_t>(i)] = static_cast<std::uint8_t>(low >> (56 - 8 * i));
 
   static constexpr char kDigits[] = "0123456789abcdef";
   std::string out;
