@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "app/run.h"
+#include "shell/desktop_main.h"
 #include "util/fd.h"
 
 namespace {
@@ -47,5 +47,5 @@ int main(int argc, char** argv) {
   ignore_broken_pipes();
   ensure_standard_descriptors();
   raise_descriptor_limit();
-  return lib::run(std::vector<std::string>(argv, argv + argc));
+  return shell::run(std::vector<std::string>(argv, argv + argc));
 }

@@ -9,6 +9,10 @@ App::App(std::unique_ptr<AppState> state, std::string data_dir, MainLoop& loop)
 
 App::~App() { workers_.stop_all(); }
 
+void App::request_retention_sweep() {
+  if (retention_sweep_) retention_sweep_();
+}
+
 void App::request_exit(int code) {
   if (exit_requested_.exchange(true)) return;
   exit_code_.store(code);

@@ -32,6 +32,8 @@ class AiRuntime;
 
 namespace lib {
 
+class Desktop;
+
 class App {
  public:
   // An event as the windows would receive it: its name and JSON payload.
@@ -75,6 +77,16 @@ class App {
   // null until then (and in programs without the AI side).
   void set_ai_runtime(ai::AiRuntime* runtime) { ai_runtime_ = runtime; }
   ai::AiRuntime* ai_runtime() const { return ai_runtime_; }
+  // The desktop shell's services (windows, status item, dialogs); none
+  // headless. Set and cleared on the main thread while no command runs.
+  Desktop* desktop() const { return desktop_.load(); }
+  void set_desktop(Desktop* desktop) { desktop_.store(desktop); }
+
+  // Asks the retention worker for a sweep; never waits. Without a worker
+  // (tests) nothing happens.
+  void request_retention_sweep();
+  // Main thread, before any other thread may ask: how to ask the worker.
+  void set_retention_sweep(std::function<void()> request) { retention_sweep_ = std::move(request); }
 
  private:
   std::unique_ptr<AppState> state_;
@@ -87,6 +99,8 @@ class App {
   std::mutex listeners_mutex_;
   std::vector<Listener> listeners_;
   ai::AiRuntime* ai_runtime_ = nullptr;
+  std::atomic<Desktop*> desktop_{nullptr};
+  std::function<void()> retention_sweep_;
 };
 
 using AppHandle = std::shared_ptr<App>;

@@ -10,6 +10,7 @@
 #include "app/app.h"
 #include "app/app_updater.h"
 #include "app/notifiers.h"
+#include "app/retention.h"
 #include "app/second_instance.h"
 #include "app/setup.h"
 #include "breaks/break_actions.h"
@@ -68,9 +69,15 @@ void shut_down(App& app, std::unique_ptr<RpcServer> server) {
 }  // namespace
 
 int run(const std::vector<std::string>& args, const LoopFactory& make_loop) {
+  RunHooks hooks;
+  hooks.make_loop = make_loop;
+  return run(args, hooks);
+}
+
+int run(const std::vector<std::string>& args, const RunHooks& hooks) {
   std::unique_ptr<MainLoop> loop;
   try {
-    loop = make_loop();
+    loop = hooks.make_loop();
   } catch (const std::exception& e) {
     print_line(fmt::format("hourlark: no main loop: {}", e.what()));
     return 1;
@@ -114,8 +121,16 @@ int run(const std::vector<std::string>& args, const LoopFactory& make_loop) {
   app->workers().spawn("capture", [&capture_loop](std::stop_token stop) { capture_loop.run(stop); });
   app->updater = make_updater(*app);
   app->workers().spawn("updater", [updater = app->updater](std::stop_token stop) { updater->run_thread(stop); });
+  // The retention sweep runs on its own worker: at once, then hourly and
+  // whenever the setting changes.
+  auto retention = std::make_shared<RetentionSchedule>();
+  app->set_retention_sweep([retention] { retention->request(); });
+  app->workers().spawn("retention",
+                       [app = app.get(), retention](std::stop_token stop) { retention->run(*app, stop); });
+  if (hooks.started) hooks.started(app);
 
   const int code = app->wait_for_exit();
+  if (hooks.stopping) hooks.stopping(app);
   shut_down(*app, std::move(server));
   // After an installed update, the last step starts the new program in place
   // of this one.

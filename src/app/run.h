@@ -23,4 +23,17 @@ using LoopFactory = std::function<std::unique_ptr<MainLoop>()>;
 // for a signal).
 int run(const std::vector<std::string>& args, const LoopFactory& make_loop = make_headless_loop);
 
+class App;
+
+// What the desktop shell adds to a run.
+struct RunHooks {
+  LoopFactory make_loop = make_headless_loop;
+  // Main thread, once the store, the workers and the socket run and before
+  // the main loop does: the windows and the status item.
+  std::function<void(const std::shared_ptr<App>&)> started;
+  // Main thread, after the main loop ended and before the shutdown.
+  std::function<void(const std::shared_ptr<App>&)> stopping;
+};
+int run(const std::vector<std::string>& args, const RunHooks& hooks);
+
 }  // namespace lib

@@ -56,7 +56,7 @@ class DispatcherTest : public ::testing::Test {
     setenv("HOME", dir.path().c_str(), 1);
     auto state = AppState::open(dir.path() / "data");
     ASSERT_TRUE(state) << state.error();
-    app = std::make_shared<lib::App>(std::move(*state), (dir.path() / "data").string());
+    app = std::make_shared<lib::App>(std::move(*state), (dir.path() / "data").string(), *loop);
     app->listen([this](std::string_view event, const json::Value&) { events.emplace_back(event); });
     // Asynchronous commands run on a thread of their own; their answers
     // queue up for the test's "main loop".
@@ -87,6 +87,7 @@ class DispatcherTest : public ::testing::Test {
   }
 
   testing_support::TempDir dir;
+  std::unique_ptr<lib::MainLoop> loop = lib::make_headless_loop();
   lib::AppHandle app;
   std::vector<std::string> events;
   std::vector<std::function<void()>> main_queue;

@@ -1,9 +1,9 @@
 // get_settings and update_settings: the whole settings record in, saved
 // under the settings lock, applied to the running program after the lock is
 // released, and answered as saved.
+#include "app/apply_settings.h"
 #include "commands/locked.h"
 #include "commands/registry.h"
-#include "rpc_server/app_rpc_host.h"
 #include "settings/settings.h"
 #include "util/try.h"
 
@@ -33,7 +33,7 @@ Answer update_settings(const Call& call) {
                          return Change{std::move(previous), std::move(saved)};
                        });
   if (!change) return std::unexpected(change.error());
-  lib::apply_settings(call.app(), change->previous, change->saved);
+  lib::apply_settings(call.app(), change->previous, change->saved, lib::EventTiming::Now);
   return respond_settings(change->saved);
 }
 

@@ -3,16 +3,19 @@
 #include <chrono>
 #include <system_error>
 
+#include "app/apply_settings.h"
 #include "app/notifiers.h"
 #include "breaks/break_commands.h"
 #include "capture/sessions.h"
 #include "rpc/operation.h"
+#include "shell/desktop.h"
 
 namespace lib {
 
 void AppRpcHost::open_app(bool) {
-  // Headless: there is no main window to show; window failures are never
-  // reported to the peer.
+  // Headless there is no window to show; window failures are never reported
+  // to the peer.
+  if (Desktop* desktop = app_->desktop()) desktop->show_main_window();
 }
 
 void AppRpcHost::quit_app() {
@@ -68,17 +71,6 @@ void AppRpcHost::after_request(AppState&, const rpc::Request& request) {
   } else if (op.index() >= rpc::index_of<EntryCreate>() && op.index() <= rpc::index_of<EntriesRebuild>()) {
     app->emit_later("entries-changed", [app] { notify_entries_changed(*app); });
   }
-}
-
-void apply_settings(App& app, const settings::Settings&, const settings::Settings& next) {
-  {
-    auto store = app.state().lock_store();
-    if (store) (*store)->tracking_hours = next.trackingHours;
-  }
-  App* owner = &app;
-  app.emit_later("settings-changed",
-                 [owner, payload = next.to_ordered_value()] { owner->emit("settings-changed", payload); });
-  app.emit_later("activity-changed", [owner] { notify_activity_changed(*owner); });
 }
 
 }  // namespace lib

@@ -33,8 +33,4 @@ class AppRpcHost final : public rpc::RpcHost {
   const AppHandle& app_;
 };
 
-// Applies a settings change to what runs: the store's copy of the tracking
-// hours; then tells the windows.
-void apply_settings(App& app, const settings::Settings& previous, const settings::Settings& next);
-
 }  // namespace lib

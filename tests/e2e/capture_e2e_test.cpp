@@ -128,7 +128,9 @@ class CaptureE2E : public ::testing::Test {
   }
 
   void start_hourlark() {
-    hourlark.emplace(std::vector<std::string>{HOURLARK_PATH}, env, tmp.file("hourlark.log"));
+    // In the background: its own window would take the focus from the
+    // terminals the test moves between.
+    hourlark.emplace(std::vector<std::string>{HOURLARK_PATH, "--background"}, env, tmp.file("hourlark.log"));
     const std::string db =
         (tmp.path() / "Library/Application Support/com.tamblewick.hourlark/activity.db").string();
     ASSERT_TRUE(eventually([&] { return fs::exists(db); }));

@@ -44,14 +44,25 @@ std::string bridge_script(std::string_view label, std::string_view key, std::str
   const post = channel.postMessage.bind(channel);
   const key = {key};
   const listeners = new Map();
+  const toBase64 = (bytes) => {{
+    let text = "";
+    for (let i = 0; i < bytes.length; i += 0x8000) text += String.fromCharCode.apply(null, bytes.subarray(i, i + 0x8000));
+    return btoa(text);
+  }};
+  const fromBase64 = (text) => {{
+    const binary = atob(text);
+    const bytes = new Uint8Array(binary.length);
+    for (let i = 0; i < binary.length; i++) bytes[i] = binary.charCodeAt(i);
+    return bytes.buffer;
+  }};
   const bridge = Object.freeze({{
     label: {label},
     invoke(cmd, args) {{
       const message = {{ k: key, c: String(cmd) }};
-      if (args instanceof Uint8Array) message.b = args;
+      if (args instanceof Uint8Array) message.b = toBase64(args);
       else message.a = JSON.stringify(args === undefined || args === null ? {{}} : args);
       return post(message).then((reply) => {{
-        if (reply && reply.ok === true) return "bytes" in reply ? reply.bytes : JSON.parse(reply.json);
+        if (reply && reply.ok === true) return "bytes" in reply ? fromBase64(reply.bytes) : JSON.parse(reply.json);
         throw reply && typeof reply.error === "string" ? reply.error : "The program sent no answer";
       }});
     }},

@@ -93,8 +93,11 @@ void return_reply(WebKitScriptMessageReply* reply, JSCContext* context, const Me
     body = jsc_value_new_string(context, r.body.c_str());
     jsc_value_object_set_property(object, "error", body);
   } else if (r.raw) {
-    auto* copy = static_cast<char*>(g_memdup2(r.body.data(), r.body.size()));
-    body = jsc_value_new_array_buffer(context, copy, r.body.size(), g_free, copy);
+    // Raw bytes travel as base64 text; the bridge script hands the page an
+    // ArrayBuffer.
+    gchar* encoded = g_base64_encode(reinterpret_cast<const guchar*>(r.body.data()), r.body.size());
+    body = jsc_value_new_string(context, encoded);
+    g_free(encoded);
     jsc_value_object_set_property(object, "bytes", body);
   } else {
     body = jsc_value_new_string(context, r.body.c_str());
@@ -122,11 +125,16 @@ struct BridgeGate {
     }
     std::string name = string_property(value, "c");
     MessageArgs args = std::string("{}");
+    // Raw bytes travel as base64 text: a typed array does not survive the
+    // trip between the processes as one.
     JSCValue* bytes = jsc_value_object_get_property(value, "b");
-    if (jsc_value_is_typed_array(bytes)) {
+    if (jsc_value_is_string(bytes)) {
+      char* text = jsc_value_to_string(bytes);
       gsize length = 0;
-      auto* data = static_cast<const std::uint8_t*>(jsc_value_typed_array_get_data(bytes, &length));
+      guchar* data = g_base64_decode(text, &length);
       args = std::vector<std::uint8_t>(data, data + length);
+      g_free(data);
+      g_free(text);
     } else {
       JSCValue* text = jsc_value_object_get_property(value, "a");
       if (jsc_value_is_string(text)) {

@@ -1,0 +1,80 @@
+#include "shell/desktop_main.h"
+
+#include <gtk/gtk.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <memory>
+
+#include <fmt/format.h>
+
+#include "activity/clock.h"
+#include "app/app.h"
+#include "app/notifiers.h"
+#include "app/run.h"
+#include "platform/linux/logind_sleep.h"
+#include "shell/gtk_desktop.h"
+#include "shell/gtk_main_loop.h"
+
+namespace shell {
+
+namespace {
+
+bool has(const std::vector<std::string>& args, std::string_view flag) {
+  return std::find(args.begin() + (args.empty() ? 0 : 1), args.end(), flag) != args.end();
+}
+
+// Before the machine sleeps the open segment ends now, not at the wake-up.
+void close_books_for_sleep(lib::App& app) {
+  const std::int64_t now = std::max<std::int64_t>(0, activity::now_ms());
+  bool closed = false;
+  {
+    auto store = app.state().lock_store();
+    if (!store) return;
+    (*store)->pending_sample.reset();
+    (*store)->tracking_forced = false;
+    auto r = (*store)->close_open_segment(now);
+    closed = r && *r;
+  }
+  if (closed) lib::notify_activity_changed(app);
+}
+
+}  // namespace
+
+int run(const std::vector<std::string>& args) {
+  if (!gtk_init_check(nullptr, nullptr)) return lib::run(args);
+
+  const bool background = has(args, "--background");
+  DesktopOptions options{.automation = has(args, "--automation")};
+  std::unique_ptr<GtkDesktop> desktop;
+  std::unique_ptr<platform::linux_session::SleepWatcher> sleep;
+
+  lib::RunHooks hooks;
+  hooks.make_loop = [] { return std::make_unique<GtkMainLoop>(); };
+  hooks.started = [&](const lib::AppHandle& app) {
+    desktop = std::make_unique<GtkDesktop>(app, options);
+    app->set_desktop(desktop.get());
+    if (app->state().settings().trayEnabled) {
+      activity::TimerList timers;
+      if (auto store = app->state().timers.lock(kLockPoisoned)) {
+        if (auto list = activity::list_timers(**store)) timers = std::move(*list);
+      }
+      desktop->set_status_item(true, timers);
+    }
+    auto watcher = platform::linux_session::SleepWatcher::start([app] { close_books_for_sleep(*app); });
+    if (watcher) {
+      sleep = std::move(*watcher);
+    } else {
+      std::fputs(fmt::format("sleep watch unavailable: {}\n", watcher.error()).c_str(), stderr);
+    }
+    if (!background) desktop->show_main_window();
+  };
+  hooks.stopping = [&](const lib::AppHandle& app) {
+    sleep.reset();
+    app->set_desktop(nullptr);
+    desktop.reset();
+  };
+  return lib::run(args, hooks);
+}
+
+}  // namespace shell

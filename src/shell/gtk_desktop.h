@@ -1,0 +1,60 @@
+// The desktop program's shell on GTK: the windows and their web views, the
+// bridge to the command dispatcher, the status item, the save dialog, the
+// window events (close, focus) and the delivery of the program's events to
+// every page. Built on the main thread once the store is open; lives until
+// the main loop has ended. The lib::Desktop members may be called from any
+// thread (they post to the main loop); everything else is main thread only.
+#pragma once
+
+#include <atomic>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "app/app.h"
+#include "commands/dispatcher.h"
+#include "platform/gtk/status_item.h"
+#include "platform/gtk/web_shell.h"
+#include "shell/desktop.h"
+#include "shell/task_runtime.h"
+
+namespace shell {
+
+struct DesktopOptions {
+  bool automation = false;
+};
+
+class GtkDesktop final : public lib::Desktop, public platform::gtk::WebShellDelegate {
+ public:
+  GtkDesktop(lib::AppHandle app, DesktopOptions options);
+  ~GtkDesktop() override;
+
+  // lib::Desktop
+  void show_main_window() override;
+  void set_status_item(bool enabled, const activity::TimerList& timers) override;
+  std::expected<std::optional<std::filesystem::path>, std::string> choose_save_path(
+      const std::string& suggested_name) override;
+  bool display_answers() override;
+
+ private:
+  // platform::gtk::WebShellDelegate
+  void on_command(std::string_view label, std::string name, platform::gtk::MessageArgs args,
+                  std::function<void(platform::gtk::MessageReply)> reply) override;
+  void on_close_request(std::string_view label) override;
+  void on_focus_changed(std::string_view label, bool focused) override;
+
+  void post(std::function<void()> fn);
+  void apply_status_item(bool enabled, const activity::TimerList& timers);
+
+  lib::AppHandle app_;
+  // Cleared when the desktop goes away, so that work posted earlier does
+  // nothing afterwards.
+  std::shared_ptr<GtkDesktop*> self_;
+  std::atomic<bool> closing_{false};
+  TaskRuntime runtime_{2};
+  std::unique_ptr<platform::gtk::WebShell> web_;
+  std::unique_ptr<commands::Dispatcher> dispatcher_;
+  std::unique_ptr<platform::gtk::StatusItem> status_item_;
+};
+
+}  // namespace shell

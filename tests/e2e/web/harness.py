@@ -1,0 +1,229 @@
+"""Drives the real hourlark through WebKitWebDriver.
+
+Every test gets a fresh, private home (HOME, XDG_CONFIG_HOME, XDG_RUNTIME_DIR
+...) and starts the real program with `--automation`; WebKitWebDriver then
+drives the program's own main window. The runner (run_tests.py) puts the whole
+run under `dbus-run-session` and `xvfb-run`, so a display and a session bus
+exist and belong to this run alone.
+
+Writing a test:
+
+    class MyScreenTest(harness.HourlarkTestCase):
+        def test_something(self):
+            app = self.start()               # hourlark with its window, driven
+            value = app.invoke("list_timers")   # a command through the bridge
+            app.driver.find_element(...)     # the page, as selenium sees it
+            app.screenshot("my-screen")      # saved under the artifacts folder
+"""
+
+import json
+import os
+import shutil
+import signal
+import socket
+import sqlite3
+import subprocess
+import tempfile
+import time
+import unittest
+
+from selenium import webdriver
+from selenium.common.exceptions import WebDriverException
+from selenium.webdriver.webkitgtk.options import Options
+
+HOURLARK = os.environ.get("HOURLARK_PATH", "")
+KELO = os.environ.get("KELO_PATH", "")
+ARTIFACTS = os.environ.get("HOURLARK_E2E_ARTIFACTS", "e2e-artifacts")
+DRIVER = os.environ.get("WEBKIT_WEBDRIVER", "/usr/bin/WebKitWebDriver")
+
+# How long a page or the program may take to answer before a test fails.
+PAGE_TIMEOUT_S = 20
+
+APP_ID = "com.tamblewick.hourlark"
+
+# Answers the command's value as {ok, value} or its error as {ok: false,
+# error}; raw byte answers come back as {ok, bytes: length}.
+INVOKE_SCRIPT = """
+const [name, args, done] = arguments;
+window.__hourlark.invoke(name, args).then(
+  (v) => done(v instanceof ArrayBuffer ? {ok: true, bytes: v.byteLength} : {ok: true, value: v}),
+  (e) => done({ok: false, error: String(e)}));
+"""
+
+
+class CommandError(Exception):
+    pass
+
+
+class Home:
+    """A private home for one program: its data, settings and runtime dirs."""
+
+    def __init__(self):
+        self.root = tempfile.mkdtemp(prefix="hourlark-e2e-")
+        self.env = dict(os.environ)
+        for name in ("HOME", "XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME", "XDG_RUNTIME_DIR"):
+            path = os.path.join(self.root, name.lower())
+            os.makedirs(path, mode=0o700, exist_ok=True)
+            self.env[name] = path
+        # hourlark.home is the real HOME.
+        self.env["HOME"] = os.path.join(self.root, "home")
+        os.makedirs(self.env["HOME"], exist_ok=True)
+        self.env["KELO_APP"] = HOURLARK
+        self.env.pop("HOURLARK_E2E_INNER", None)
+
+    @property
+    def data_dir(self):
+        return os.path.join(self.env["HOME"], "Library", "Application Support", APP_ID)
+
+    @property
+    def database(self):
+        return os.path.join(self.data_dir, "activity.db")
+
+    @property
+    def settings_file(self):
+        return os.path.join(self.env["XDG_CONFIG_HOME"], "hourlark", "settings.json")
+
+    def write_settings(self, values):
+        os.makedirs(os.path.dirname(self.settings_file), exist_ok=True)
+        with open(self.settings_file, "w") as f:
+            json.dump(values, f)
+
+    def db(self):
+        conn = sqlite3.connect(self.database, timeout=10)
+        conn.execute("PRAGMA busy_timeout = 10000")
+        return conn
+
+    def remove(self):
+        shutil.rmtree(self.root, ignore_errors=True)
+
+
+class DrivenApp:
+    """hourlark started by WebKitWebDriver, with its main window driven."""
+
+    def __init__(self, home, args, test_name):
+        self.home = home
+        self.test_name = test_name
+        options = Options()
+        options.binary_location = HOURLARK
+        for a in ["--automation", *args]:
+            options.add_argument(a)
+        # The driver matches this against the name the program reports.
+        options.set_capability("browserName", "hourlark")
+        # The driver starts the program with the private home's environment.
+        port = free_port()
+        self.log = open(os.path.join(ARTIFACTS, f"{test_name}.driver.log"), "w")
+        self.process = subprocess.Popen([DRIVER, f"--port={port}"], env=home.env, stdout=self.log,
+                                        stderr=subprocess.STDOUT)
+        url = f"http://127.0.0.1:{port}"
+        wait_until(lambda: port_open(port), what="WebKitWebDriver")
+        self.driver = webdriver.Remote(command_executor=url, options=options)
+        self.driver.set_script_timeout(PAGE_TIMEOUT_S)
+        self.wait_for_page()
+
+    def wait_for_page(self):
+        deadline = time.monotonic() + PAGE_TIMEOUT_S
+        while time.monotonic() < deadline:
+            try:
+                if self.driver.execute_script("return document.readyState === 'complete' && !!window.__hourlark"):
+                    return
+            except WebDriverException:
+                pass
+            time.sleep(0.05)
+        raise AssertionError("the main window's page never became ready")
+
+    def invoke_raw(self, name, args=None):
+        return self.driver.execute_async_script(INVOKE_SCRIPT, name, {} if args is None else args)
+
+    def invoke(self, name, args=None):
+        r = self.invoke_raw(name, args)
+        if not r["ok"]:
+            raise CommandError(r["error"])
+        return r.get("value", r.get("bytes"))
+
+    def screenshot(self, name):
+        path = os.path.join(ARTIFACTS, f"{self.test_name}-{name}.png")
+        self.driver.save_screenshot(path)
+        return path
+
+    def program_pid(self):
+        """The hourlark process the driver started (a child of WebKitWebDriver)."""
+        out = subprocess.run(["pgrep", "-P", str(self.process.pid), "-x", "hourlark"],
+                             capture_output=True, text=True).stdout.split()
+        return int(out[0]) if out else None
+
+    def quit(self):
+        try:
+            self.driver.quit()
+        except Exception:
+            pass
+        self.process.terminate()
+        try:
+            self.process.wait(10)
+        except subprocess.TimeoutExpired:
+            self.process.kill()
+        self.log.close()
+
+
+def free_port():
+    with socket.socket() as s:
+        s.bind(("127.0.0.1", 0))
+        return s.getsockname()[1]
+
+
+def port_open(port):
+    with socket.socket() as s:
+        return s.connect_ex(("127.0.0.1", port)) == 0
+
+
+def wait_until(predicate, timeout=PAGE_TIMEOUT_S, what="condition"):
+    deadline = time.monotonic() + timeout
+    while time.monotonic() < deadline:
+        value = predicate()
+        if value:
+            return value
+        time.sleep(0.05)
+    raise AssertionError(f"timed out waiting for {what}")
+
+
+def mapped_windows(title="Hourlark"):
+    """Ids of the mapped top-level windows with this title on the display."""
+    out = subprocess.run(["xdotool", "search", "--onlyvisible", "--name", f"^{title}$"],
+                         capture_output=True, text=True).stdout.split()
+    return out
+
+
+class HourlarkTestCase(unittest.TestCase):
+    """A fresh home per test; programs started here end with the test."""
+
+    def setUp(self):
+        os.makedirs(ARTIFACTS, exist_ok=True)
+        self.home = Home()
+        self.apps = []
+        self.processes = []
+
+    def tearDown(self):
+        for app in self.apps:
+            app.quit()
+        for p in self.processes:
+            if p.poll() is None:
+                p.send_signal(signal.SIGTERM)
+                try:
+                    p.wait(10)
+                except subprocess.TimeoutExpired:
+                    p.kill()
+        self.home.remove()
+
+    def start(self, *args):
+        app = DrivenApp(self.home, list(args), self.id().split(".")[-1])
+        self.apps.append(app)
+        return app
+
+    def spawn(self, *args, program=None):
+        """Starts a program (hourlark by default) directly, without a driver."""
+        p = subprocess.Popen([program or HOURLARK, *args], env=self.home.env,
+                             stdout=subprocess.PIPE, stderr=subprocess.PIPE)
+        self.processes.append(p)
+        return p
+
+    def kelo(self, *args, timeout=60):
+        return subprocess.run([KELO, *args], env=self.home.env, capture_output=True, text=True, timeout=timeout)

@@ -1,0 +1,56 @@
+#!/usr/bin/python3
+"""Runs the web interface's end-to-end tests against the real hourlark.
+
+Outside a test session it starts one: `dbus-run-session` (a private session
+bus) around `xvfb-run -a` (a private display) around itself, with a bounded
+time. Inside, it runs every test_*.py of this folder with unittest.
+
+    run_tests.py --hourlark build/src/hourlark --kelo build/cli/kelo \
+        --artifacts build/e2e-artifacts [-k pattern]
+"""
+
+import argparse
+import os
+import subprocess
+import sys
+import unittest
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+
+
+def main():
+    parser = argparse.ArgumentParser()
+    parser.add_argument("--hourlark", required=True)
+    parser.add_argument("--kelo", default="")
+    parser.add_argument("--artifacts", default="e2e-artifacts")
+    parser.add_argument("--timeout", type=int, default=600)
+    parser.add_argument("-k", dest="pattern", action="append", default=[])
+    args = parser.parse_args()
+
+    if os.environ.get("HOURLARK_E2E_INNER") != "1":
+        env = dict(os.environ, HOURLARK_E2E_INNER="1")
+        for name in ("DISPLAY", "WAYLAND_DISPLAY", "DBUS_SESSION_BUS_ADDRESS"):
+            env.pop(name, None)
+        command = ["dbus-run-session", "--", "xvfb-run", "-a", "-s", "-screen 0 1600x1000x24",
+                   sys.executable, os.path.abspath(__file__), *sys.argv[1:]]
+        try:
+            return subprocess.run(command, env=env, timeout=args.timeout).returncode
+        except subprocess.TimeoutExpired:
+            print(f"web e2e tests: no result after {args.timeout} s", file=sys.stderr)
+            return 1
+
+    os.environ["HOURLARK_PATH"] = os.path.abspath(args.hourlark)
+    os.environ["KELO_PATH"] = os.path.abspath(args.kelo) if args.kelo else ""
+    os.environ["HOURLARK_E2E_ARTIFACTS"] = os.path.abspath(args.artifacts)
+    os.makedirs(args.artifacts, exist_ok=True)
+    sys.path.insert(0, HERE)
+    loader = unittest.TestLoader()
+    if args.pattern:
+        loader.testNamePatterns = [f"*{p}*" for p in args.pattern]
+    suite = loader.discover(HERE, pattern="test_*.py", top_level_dir=HERE)
+    result = unittest.TextTestRunner(verbosity=2).run(suite)
+    return 0 if result.wasSuccessful() else 1
+
+
+if __name__ == "__main__":
+    sys.exit(main())
