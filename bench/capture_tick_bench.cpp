@@ -12,6 +12,7 @@
 
 #include "activity/timers.h"
 #include "app/app.h"
+#include "app/main_loop.h"
 #include "breaks/break_actions.h"
 #include "breaks/restore.h"
 #include "breaks/shared.h"
@@ -24,6 +25,7 @@ namespace {
 
 struct Program {
   testing_support::TempDir dir;
+  std::unique_ptr<lib::MainLoop> main_loop = lib::make_headless_loop();
   lib::AppHandle app;
   platform::FakeForeground foreground;
   platform::FakeIdle idle;
@@ -38,7 +40,7 @@ struct Program {
     bench::copy_one_year_db(data);
     auto state = AppState::open(data);
     if (!state) std::abort();
-    app = std::make_shared<lib::App>(std::move(*state), data);
+    app = std::make_shared<lib::App>(std::move(*state), data, *main_loop);
     app->state().window_focused = false;
     if (!breaks::restore_runtime(*app, nullptr)) std::abort();
     now = year.now_ms;

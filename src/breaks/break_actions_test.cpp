@@ -1,7 +1,9 @@
 #include "breaks/break_actions.h"
 
 #include <gtest/gtest.h>
+
 #include <stdlib.h>
+#include "app/main_loop.h"
 
 #include <mutex>
 #include <string>
@@ -37,7 +39,7 @@ class BreakActionsTest : public ::testing::Test {
   void open() {
     auto state = AppState::open(dir.path() / "data");
     ASSERT_TRUE(state) << state.error();
-    app = std::make_shared<lib::App>(std::move(*state), (dir.path() / "data").string());
+    app = std::make_shared<lib::App>(std::move(*state), (dir.path() / "data").string(), *loop);
     auto chime = std::make_unique<platform::FakeChime>();
     played = chime.get();
     ASSERT_TRUE(restore_runtime(*app, std::move(chime)));
@@ -84,6 +86,7 @@ class BreakActionsTest : public ::testing::Test {
   }
 
   testing_support::TempDir dir;
+  std::unique_ptr<lib::MainLoop> loop = lib::make_headless_loop();
   lib::AppHandle app;
   platform::FakeChime* played = nullptr;
   std::mutex mutex;

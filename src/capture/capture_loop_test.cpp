@@ -1,7 +1,9 @@
 #include "capture/capture_loop.h"
 
 #include <gtest/gtest.h>
+
 #include <stdlib.h>
+#include "app/main_loop.h"
 
 #include <mutex>
 #include <string>
@@ -45,7 +47,7 @@ class CaptureLoopTest : public ::testing::Test {
     setenv("XDG_CONFIG_HOME", dir.file("config").c_str(), 1);
     auto state = AppState::open(dir.path() / "data");
     ASSERT_TRUE(state) << state.error();
-    app = std::make_shared<lib::App>(std::move(*state), (dir.path() / "data").string());
+    app = std::make_shared<lib::App>(std::move(*state), (dir.path() / "data").string(), *main_loop);
     app->state().window_focused = false;
     {
       // Tracking hours off: the test's instants are not office hours.
@@ -88,6 +90,7 @@ class CaptureLoopTest : public ::testing::Test {
   }
 
   testing_support::TempDir dir;
+  std::unique_ptr<lib::MainLoop> main_loop = lib::make_headless_loop();
   lib::AppHandle app;
   platform::FakeForeground foreground;
   platform::FakeIdle idle;

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
+
 #include <stdlib.h>
+#include "app/main_loop.h"
 
 #include <thread>
 
@@ -35,7 +37,7 @@ class UpdaterCommandsTest : public ::testing::Test {
     setenv("HOME", dir.path().c_str(), 1);
     auto state = AppState::open(dir.path() / "data");
     ASSERT_TRUE(state) << state.error();
-    app = std::make_shared<lib::App>(std::move(*state), (dir.path() / "data").string());
+    app = std::make_shared<lib::App>(std::move(*state), (dir.path() / "data").string(), *loop);
   }
 
   commands::Answer call(const commands::Env& env, const std::string& name) {
@@ -56,6 +58,7 @@ class UpdaterCommandsTest : public ::testing::Test {
   }
 
   testing_support::TempDir dir;
+  std::unique_ptr<lib::MainLoop> loop = lib::make_headless_loop();
   lib::AppHandle app;
 };
 
