@@ -4,11 +4,11 @@
 #include <poll.h>
 #include <signal.h>
 #include <sys/eventfd.h>
-#include <sys/signalfd.h>
 #include <unistd.h>
 
 #include <fmt/format.h>
 
+#include <atomic>
 #include <cstdint>
 #include <cstdio>
 #include <deque>
@@ -22,17 +22,37 @@ namespace lib {
 
 namespace {
 
-sigset_t exit_signals() {
-  sigset_t signals;
-  sigemptyset(&signals);
-  sigaddset(&signals, SIGTERM);
-  sigaddset(&signals, SIGINT);
-  return signals;
+// SIGTERM and SIGINT reach the loop through an eventfd written by their
+// handler. A signalfd would need the signals blocked in every thread, and
+// libraries start threads of their own before main() runs (WebKit's
+// JavaScript engine does), so a blocked mask cannot be guaranteed.
+std::atomic<int> signal_event{-1};
+
+extern "C" void on_exit_signal(int) {
+  const int saved_errno = errno;
+  const int fd = signal_event.load(std::memory_order_relaxed);
+  const std::uint64_t one = 1;
+  if (fd >= 0) (void)!write(fd, &one, sizeof one);
+  errno = saved_errno;
+}
+
+void install_exit_handlers(int fd) {
+  signal_event.store(fd);
+  struct sigaction action {};
+  action.sa_handler = on_exit_signal;
+  sigemptyset(&action.sa_mask);
+  action.sa_flags = SA_RESTART;
+  sigaction(SIGTERM, &action, nullptr);
+  sigaction(SIGINT, &action, nullptr);
 }
 
 class HeadlessLoop final : public MainLoop {
  public:
-  HeadlessLoop(util::Fd wake, util::Fd signals) : wake_(std::move(wake)), signals_(std::move(signals)) {}
+  HeadlessLoop(util::Fd wake, util::Fd signals) : wake_(std::move(wake)), signals_(std::move(signals)) {
+    install_exit_handlers(signals_.get());
+  }
+  // The handlers stay; a signal during the shutdown that follows is ignored.
+  ~HeadlessLoop() override { signal_event.store(-1); }
 
   void post(std::function<void()> fn) override {
     {
@@ -64,8 +84,8 @@ class HeadlessLoop final : public MainLoop {
         (void)!read(wake_.get(), &count, sizeof count);
       }
       if (fds[1].revents & POLLIN) {
-        signalfd_siginfo info{};
-        (void)!read(signals_.get(), &info, sizeof info);
+        std::uint64_t count = 0;
+        (void)!read(signals_.get(), &count, sizeof count);
         break;
       }
     }
@@ -122,12 +142,10 @@ class HeadlessLoop final : public MainLoop {
 }  // namespace
 
 std::unique_ptr<MainLoop> make_headless_loop() {
-  const sigset_t signals = exit_signals();
-  pthread_sigmask(SIG_BLOCK, &signals, nullptr);
   util::Fd wake(eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK));
   if (!wake) throw std::system_error(errno, std::generic_category(), "eventfd");
-  util::Fd signal_fd(signalfd(-1, &signals, SFD_CLOEXEC | SFD_NONBLOCK));
-  if (!signal_fd) throw std::system_error(errno, std::generic_category(), "signalfd");
+  util::Fd signal_fd(eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK));
+  if (!signal_fd) throw std::system_error(errno, std::generic_category(), "eventfd");
   return std::make_unique<HeadlessLoop>(std::move(wake), std::move(signal_fd));
 }
 

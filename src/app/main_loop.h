@@ -1,6 +1,7 @@
 // The program's main loop: the main thread runs it, every other thread hands
 // work to it with post() and ends it with quit(). Headless it waits on an
-// eventfd and a signalfd; the desktop shell backs it with GLib's main context.
+// eventfd and a signal handler that writes to a second one; the desktop shell backs it with GLib's main
+// context.
 #pragma once
 
 #include <functional>
@@ -18,10 +19,9 @@ class MainLoop {
   virtual void quit() = 0;
 };
 
-// Headless: eventfd + signalfd; SIGTERM/SIGINT end run().
-// Blocks SIGTERM and SIGINT in the calling thread, so call it on the main
-// thread before any other thread starts: every later thread inherits the mask
-// and the signals reach only the loop. Functions posted are run in order on
+// Headless: eventfds; SIGTERM/SIGINT end run() through handlers this
+// installs, whichever thread the signal lands on. Call it on the main thread,
+// once per run. Functions posted are run in order on
 // the thread in run(); those still queued when run() returns, or posted after
 // it, are destroyed without running (a caller waiting on a promise captured in
 // one sees a broken promise instead of waiting forever).

@@ -52,8 +52,8 @@ TEST(HeadlessLoop, AFailingTaskIsReportedAndTheLoopGoesOn) {
 TEST(HeadlessLoop, ExitSignalsEndRun) {
   for (int sig : {SIGTERM, SIGINT}) {
     auto loop = lib::make_headless_loop();
-    // Directed at this thread, which the loop's factory made block it: it
-    // waits for the loop's signalfd instead of ending the test program.
+    // Directed at this thread: the loop's handler turns it into a wake-up
+    // of run() instead of ending the test program.
     pthread_kill(pthread_self(), sig);
     loop->run();
   }

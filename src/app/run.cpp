@@ -120,7 +120,8 @@ int run(const std::vector<std::string>& args, const RunHooks& hooks) {
                                     activity::now_ms);
   app->workers().spawn("capture", [&capture_loop](std::stop_token stop) { capture_loop.run(stop); });
   app->updater = make_updater(*app);
-  app->workers().spawn("updater", [updater = app->updater](std::stop_token stop) { updater->run_thread(stop); });
+  app->workers().spawn("updater",
+                       [updater = app->updater](std::stop_token stop) { updater->run_thread(stop); });
   // The retention sweep runs on its own worker: at once, then hourly and
   // whenever the setting changes.
   auto retention = std::make_shared<RetentionSchedule>();

@@ -142,7 +142,9 @@ class DrivenApp:
 
     def screenshot(self, name):
         path = os.path.join(ARTIFACTS, f"{self.test_name}-{name}.png")
-        self.driver.save_screenshot(path)
+        # The page itself: the driver's whole-view capture of this web view
+        # shows only the fixed background layer under Xvfb.
+        self.driver.find_element("css selector", "html").screenshot(path)
         return path
 
     def program_pid(self):
