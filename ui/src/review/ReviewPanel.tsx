@@ -1,0 +1,324 @@
+// The review panel for one entry's detail: times, description, category and
+// project with their suggestions, billable, rule suggestion, the actions and
+// the evidence tabs. Every action goes through the review controller.
+import { useEffect, useRef, useState } from 'react';
+import { isPrimaryShortcut, isTextInput, shortcutLabel } from '../foundation/platform';
+import type { Category, Project } from '../foundation/types';
+import { ConfirmDialog } from '../shared/controls/dialogs';
+import { Tooltip } from '../shared/controls/Tooltip';
+import { effectiveEnd, entryStatus, LOCKED_TEXT } from '../shared/entries';
+import { colourOf } from '../timesheets/labels';
+import { DescriptionField } from './DescriptionField';
+import { EvidenceTabs } from './EvidenceTabs';
+import { FieldCard } from './FieldCard';
+import { fieldOptions, fieldSuggestion, mergeKeyTarget, type FieldOption, type MergeCandidates } from './model';
+import { SplitDialog } from './SplitDialog';
+import { TimesRow } from './TimesRow';
+import type { EntryDetail, ReviewField } from './types';
+import type { EntryReview } from './useEntryReview';
+
+export interface ReviewCatalog {
+  categories: Category[];
+  projects: Project[];
+  categoryById: Map<string, Category>;
+  projectById: Map<string, Project>;
+}
+
+export interface ReviewPanelProps {
+  review: EntryReview;
+  detail: EntryDetail;
+  catalog: ReviewCatalog;
+  suggestProjects: boolean;
+  runPosition?: { n: number; total: number } | null;
+  candidates: MergeCandidates;
+  pickOnTimeline: boolean;
+  now: number;
+  onClose: () => void;
+}
+
+const ADJACENT_APPROVED = 'The adjacent entry is approved. Unapprove it to merge.';
+const btn =
+  'rounded-md border border-line-strong px-2.5 py-1 text-sm text-fg hover:bg-surface-strong disabled:opacity-40 disabled:hover:bg-transparent';
+const primary =
+  'rounded-md bg-accent px-3 py-1 text-sm font-medium text-accent-fg hover:bg-accent-dim disabled:opacity-40 disabled:hover:bg-accent';
+
+/** The choices in the order their number keys pick them: rated rows first, then the chips. */
+const numbered = (options: FieldOption[]) => {
+  const first = options.slice(0, 3);
+  return [...first.filter((o) => o.confidence !== undefined), ...first.filter((o) => o.confidence === undefined)];
+};
+
+type Confirm = null | { kind: 'entry' } | { kind: 'field'; field: ReviewField; id: string };
+
+export function ReviewPanel({ review, detail, catalog, suggestProjects, runPosition, candidates, pickOnTimeline, now, onClose }: ReviewPanelProps) {
+  const entry = detail.entry;
+  const locked = entry.status === 'approved';
+  const processing = entryStatus(entry) === 'processing';
+  const [openCard, setOpenCard] = useState<ReviewField | null>(locked ? null : 'category');
+  const [editing, setEditing] = useState(false);
+  const [confirm, setConfirm] = useState<Confirm>(null);
+  const end = effectiveEnd(entry, now);
+  const splitOpen = review.splitting?.stage === 'confirm';
+  const noProjects = !catalog.projects.some((p) => p.status === 'active');
+
+  const cards = (['category', 'project'] as const).filter((f) => f === 'category' || suggestProjects);
+  const card = (field: ReviewField) => {
+    const suggestion = fieldSuggestion(detail, field);
+    const suggested = suggestion.kind === 'suggested' ? suggestion.suggestion : null;
+    const options = fieldOptions(field, catalog, suggested);
+    const value = field === 'category' ? entry.categoryId : entry.projectId;
+    const item = value ? (field === 'category' ? catalog.categoryById.get(value) : catalog.projectById.get(value)) : undefined;
+    const suggestedItem = suggested?.valueId
+      ? field === 'category'
+        ? catalog.categoryById.get(suggested.valueId)
+        : catalog.projectById.get(suggested.valueId)
+      : undefined;
+    return { field, suggestion, options, value, item, suggestedItem };
+  };
+  const shown = cards.map(card);
+
+  const choose = (field: ReviewField, valueId: string | null) => void review.setField(field, valueId);
+  const acceptable = !locked && !!entry.categoryId;
+  const mergeTarget = mergeKeyTarget(candidates);
+
+  const keys = useRef<(e: KeyboardEvent) => void>(() => undefined);
+  keys.current = (e: KeyboardEvent) => {
+    if (isTextInput(e.target) || confirm || editing) return;
+    const plain = !e.metaKey && !e.ctrlKey && !e.altKey;
+    const key = e.key.toLowerCase();
+    if (splitOpen) return;
+    if (e.key === 'Escape') {
+      e.preventDefault();
+      if (review.splitting) review.cancelSplit();
+      else onClose();
+      return;
+    }
+    if (isPrimaryShortcut(e) && e.key === 'Enter') {
+      e.preventDefault();
+      if (acceptable) void review.accept(entry.id);
+      return;
+    }
+    if (isPrimaryShortcut(e) && e.key === 'Backspace') {
+      e.preventDefault();
+      if (!locked) void review.reject(entry.id);
+      return;
+    }
+    if (!plain) return;
+    if (['1', '2', '3'].includes(key) && openCard && !locked) {
+      const option = numbered(shown.find((c) => c.field === openCard)?.options ?? [])[Number(key) - 1];
+      if (option) choose(openCard, option.valueId);
+    } else if (key === 'c') setOpenCard((o) => (o === 'category' ? null : 'category'));
+    else if (key === 'p' && suggestProjects) setOpenCard((o) => (o === 'project' ? null : 'project'));
+    else if (key === 'e' && !locked) {
+      e.preventDefault();
+      setEditing(true);
+    } else if (key === 's' && !locked) review.beginSplit(pickOnTimeline);
+    else if (key === 'm' && !locked && mergeTarget) void review.merge(mergeTarget.id);
+    else return;
+  };
+  useEffect(() => {
+    const onKey = (e: KeyboardEvent) => keys.current(e);
+    window.addEventListener('keydown', onKey);
+    return () => window.removeEventListener('keydown', onKey);
+  }, []);
+  useEffect(() => {
+    setEditing(false);
+    if (locked) setOpenCard(null);
+  }, [entry.id, locked]);
+
+  const mergeButton = (label: string, tip: string, other: (typeof candidates)['earlier']) => {
+    if (!other) return null;
+    const blocked = other.status === 'approved';
+    return (
+      <Tooltip key={label} text={locked ? LOCKED_TEXT : blocked ? ADJACENT_APPROVED : tip}>
+        <button type="button" className={btn} disabled={locked || blocked} onClick={() => void review.merge(other.id)}>
+          {label}
+        </button>
+      </Tooltip>
+    );
+  };
+  const both = candidates.earlier && candidates.later;
+  const rule = detail.ruleSuggestion;
+  const ruleName = rule?.valueId
+    ? (rule.field === 'project' ? catalog.projectById.get(rule.valueId) : catalog.categoryById.get(rule.valueId))?.name
+    : undefined;
+  const deleteItem = confirm?.kind === 'field' ? confirm : null;
+
+  return (
+    <div className="flex flex-col gap-3" data-testid="review-panel" data-entry-id={entry.id}>
+      <div className="flex items-center gap-2">
+        <h2 className="text-sm font-semibold text-fg-strong">
+          Review entry
+          {runPosition && (
+            <span className="ml-2 font-normal text-fg-soft">
+              {runPosition.n} of {runPosition.total}
+            </span>
+          )}
+        </h2>
+        <Tooltip text="Close (Esc)">
+          <button type="button" aria-label="Close" className="ml-auto rounded px-1.5 text-fg-soft hover:text-fg-strong" onClick={onClose}>
+            ✕
+          </button>
+        </Tooltip>
+      </div>
+
+      <TimesRow
+        start={entry.startedAt}
+        end={end}
+        locked={locked}
+        lockedText={LOCKED_TEXT}
+        onChange={(s, e) => void review.setTimes(s, e)}
+      />
+      <DescriptionField
+        text={entry.description}
+        aiWritten={entry.descriptionOrigin === 'ai'}
+        editing={editing}
+        locked={locked}
+        lockedText={LOCKED_TEXT}
+        onEdit={() => setEditing(true)}
+        onDone={(text) => {
+          setEditing(false);
+          if (text !== null) void review.saveDescription(text);
+        }}
+      />
+
+      {detail.job?.state === 'failed' && !locked && (
+        <div role="alert" title={detail.job.lastError} className="flex items-center gap-2 rounded-md border border-danger/40 bg-danger-soft px-3 py-2 text-xs text-danger">
+          <span className="flex-1">Couldn&apos;t categorize this entry</span>
+          <button type="button" className="rounded border border-danger/40 px-2 py-0.5" onClick={() => void review.retry()}>
+            Retry
+          </button>
+        </div>
+      )}
+
+      <div className="shape-stack flex flex-col gap-2">
+        {shown.map((c) => (
+          <FieldCard
+            key={c.field}
+            field={c.field}
+            open={openCard === c.field}
+            onToggle={() => setOpenCard((o) => (o === c.field ? null : c.field))}
+            value={c.value}
+            valueName={c.item?.name ?? null}
+            valueColour={c.item ? colourOf(c.item) : 'var(--fg-ghost)'}
+            options={c.options}
+            suggestion={c.suggestion}
+            suggestedName={c.suggestedItem?.name ?? null}
+            categorizing={processing}
+            locked={locked}
+            lockedText={LOCKED_TEXT}
+            noProjects={c.field === 'project' && noProjects}
+            onChoose={(v) => choose(c.field, v)}
+            onDelete={() => c.value && setConfirm({ kind: 'field', field: c.field, id: c.value })}
+          />
+        ))}
+      </div>
+
+      <label className="flex items-center gap-2 text-sm text-fg" title={locked ? LOCKED_TEXT : entry.billable ? 'Billable' : 'Not billable'}>
+        <input type="checkbox" checked={entry.billable} disabled={locked} onChange={() => void review.toggleBillable()} className="accent-[var(--accent)]" />
+        Billable
+      </label>
+
+      {rule && !locked && (
+        <div className="rounded-lg border border-line bg-surface p-3 text-xs">
+          <p className="text-fg-strong">
+            {rule.field === 'project' ? `Always assign ${rule.label} to ${ruleName ?? 'this project'}?` : `Always categorize ${rule.label} as ${ruleName ?? 'this category'}?`}
+          </p>
+          <p className="mt-1 text-fg-soft">You&apos;ve corrected this {rule.corrections} times. A rule applies it automatically from now on.</p>
+          <div className="mt-2 flex gap-2">
+            <button type="button" className={primary} onClick={() => void review.resolveRule(rule, true)}>
+              Create rule
+            </button>
+            <button type="button" className={btn} onClick={() => void review.resolveRule(rule, false)}>
+              Dismiss
+            </button>
+          </div>
+        </div>
+      )}
+
+      <div className="flex flex-wrap items-center gap-2">
+        {locked ? (
+          <>
+            <span className="text-sm text-accent">Approved ✓</span>
+            <Tooltip text={entry.invoiceId ? "Invoiced entries can't be unapproved" : 'Return to pending to edit'}>
+              <button type="button" className={btn} disabled={!!entry.invoiceId} onClick={() => void review.unapprove()}>
+                Unapprove
+              </button>
+            </Tooltip>
+          </>
+        ) : (
+          <>
+            <Tooltip text={acceptable ? `Accept (${shortcutLabel('Enter')})` : 'Pick a category first (1–9)'}>
+              <button type="button" className={primary} disabled={!acceptable} onClick={() => void review.accept(entry.id)}>
+                Accept <span className="text-xs opacity-70">{shortcutLabel('Enter')}</span>
+              </button>
+            </Tooltip>
+            <button type="button" className={btn} onClick={() => void review.reject(entry.id)}>
+              Reject <span className="text-xs text-fg-faint">{shortcutLabel('Backspace')}</span>
+            </button>
+          </>
+        )}
+        <Tooltip text={locked ? LOCKED_TEXT : 'Split in two (S)'}>
+          <button type="button" className={btn} disabled={locked} onClick={() => review.beginSplit(pickOnTimeline)}>
+            Split
+          </button>
+        </Tooltip>
+        {both ? (
+          <>
+            {mergeButton('Merge ⭡', 'Merge with earlier adjacent entry (M)', candidates.earlier)}
+            {mergeButton('Merge ⭣', 'Merge with later adjacent entry', candidates.later)}
+          </>
+        ) : (
+          mergeButton('Merge', 'Merge adjacent entries (M)', candidates.earlier ?? candidates.later)
+        )}
+        <Tooltip text={locked ? LOCKED_TEXT : 'Delete entry'}>
+          <button type="button" aria-label="Delete time entry" className={`${btn} ml-auto`} disabled={locked} onClick={() => setConfirm({ kind: 'entry' })}>
+            ✕
+          </button>
+        </Tooltip>
+      </div>
+
+      <p className="text-[0.6875rem] text-fg-faint">
+        {locked ? `${LOCKED_TEXT} · J/K next` : `1–9 pick · C${suggestProjects ? '/P' : ''} field · J/K next · E edit`}
+      </p>
+
+      <EvidenceTabs detail={detail} />
+
+      {confirm?.kind === 'entry' && (
+        <ConfirmDialog
+          title="Delete time entry?"
+          text={`This entry, its captured activity, and its assigned category and project will be removed together. Other entries keep their time but lose these links. Undo with ${shortcutLabel('Z')}.`}
+          confirmLabel="Delete"
+          onCancel={() => setConfirm(null)}
+          onConfirm={() => {
+            setConfirm(null);
+            void review.remove();
+          }}
+        />
+      )}
+      {deleteItem && (
+        <ConfirmDialog
+          title={`Delete ${deleteItem.field}?`}
+          text={`This ${deleteItem.field} and its rules will be removed. Other entries keep their time but lose this link. Undo with ${shortcutLabel('Z')}.`}
+          confirmLabel="Delete"
+          onCancel={() => setConfirm(null)}
+          onConfirm={() => {
+            setConfirm(null);
+            void review.removeField(deleteItem.field, deleteItem.id);
+          }}
+        />
+      )}
+      {splitOpen && review.splitting && (
+        <SplitDialog
+          start={entry.startedAt}
+          end={end}
+          building={entry.status === 'building'}
+          proposed={review.splitting.at}
+          error={review.error}
+          onSplit={(at) => void review.split(at)}
+          onClose={review.cancelSplit}
+        />
+      )}
+    </div>
+  );
+}
