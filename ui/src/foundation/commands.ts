@@ -9,10 +9,17 @@ import type {
   BreakState,
   Category,
   Client,
+  CsvImportResult,
+  EntryFilter,
+  HintPreview,
   JsonValue,
   LaunchAtLoginState,
   Permission,
   Project,
+  ProjectCandidate,
+  ProjectRule,
+  ProjectStats,
+  RollupRow,
   Settings,
   StoragePaths,
   TimeEntry,
@@ -99,13 +106,13 @@ export const update_project = (id: Id, patch: Record<string, unknown>) =>
   call<Project>('update_project', { id, patch });
 export const delete_project = (id: Id) => call('delete_project', { id });
 export const project_stats = (rangeStart: number, rangeEnd: number, monthStart: number) =>
-  call('project_stats', { rangeStart, rangeEnd, monthStart });
-export const project_rules = (projectId: Id) => call('project_rules', { projectId });
-export const preview_project_hints = (hints: unknown, sinceMs: number) =>
-  call('preview_project_hints', { hints, sinceMs });
-export const discover_projects = (sinceMs: number) => call('discover_projects', { sinceMs });
-export const dismiss_project_suggestion = (key: string) => call('dismiss_project_suggestion', { key });
-export const import_projects_csv = (text: string) => call('import_projects_csv', { text });
+  call<ProjectStats[]>('project_stats', { rangeStart, rangeEnd, monthStart });
+export const project_rules = (projectId: Id) => call<ProjectRule[]>('project_rules', { projectId });
+export const preview_project_hints = (hints: string, sinceMs: number) =>
+  call<HintPreview>('preview_project_hints', { hints, sinceMs });
+export const discover_projects = (sinceMs: number) => call<ProjectCandidate[]>('discover_projects', { sinceMs });
+export const dismiss_project_suggestion = (key: string) => call<null>('dismiss_project_suggestion', { key });
+export const import_projects_csv = (text: string) => call<CsvImportResult>('import_projects_csv', { text });
 export const list_clients = () => call<Client[]>('list_clients');
 export const create_client = (client: Record<string, unknown>) => call<Client>('create_client', { client });
 export const update_client = (id: Id, patch: Record<string, unknown>) => call<Client>('update_client', { id, patch });
@@ -143,9 +150,10 @@ export const approve_time_entries = (ids: Id[]) => call<TimeEntry[]>('approve_ti
 export const unapprove_time_entries = (ids: Id[]) => call<TimeEntry[]>('unapprove_time_entries', { ids });
 export const update_time_entries = (ids: Id[], patch: Record<string, unknown>) =>
   call<TimeEntry[]>('update_time_entries', { ids, patch });
-export const query_time_entries = (filter: unknown, limit: number) => call('query_time_entries', { filter, limit });
-export const entry_rollup = (filter: unknown, boundaries: number[], groupBy: string) =>
-  call('entry_rollup', { filter, boundaries, groupBy });
+export const query_time_entries = (filter: EntryFilter, limit: number) =>
+  call<TimeEntry[]>('query_time_entries', { filter, limit });
+export const entry_rollup = (filter: EntryFilter, boundaries: number[], groupBy: string) =>
+  call<RollupRow[]>('entry_rollup', { filter, boundaries, groupBy });
 export const export_time_entries = (filter: unknown, format: string) => call('export_time_entries', { filter, format });
 export const reject_time_entry = (id: Id) => call<TimeEntry>('reject_time_entry', { id });
 export const split_time_entry = (id: Id, atMs: number) => call('split_time_entry', { id, atMs });

@@ -219,13 +219,97 @@ export interface Project {
   id: string;
   name: string;
   clientId?: string | null;
+  color?: string;
+  description?: string | null;
+  aiHints?: string | null;
+  status?: 'active' | 'completed' | 'archived' | string;
+  dueDate?: number | null;
+  budgetKind?: 'none' | 'hours' | 'amount' | string;
+  budgetValue?: number | null;
+  budgetPeriod?: 'total' | 'monthly' | string;
+  billableDefault?: boolean;
+  hourlyRate?: number | null;
   [key: string]: unknown;
 }
 
 export interface Client {
   id: string;
   name: string;
+  defaultRate?: number | null;
+  currency?: string | null;
+  archivedAt?: number | null;
   [key: string]: unknown;
+}
+
+/** One row of project_stats: a project's time, keyed by its id. */
+export interface ProjectStats {
+  projectId: string;
+  entries: number;
+  totalMs: number;
+  rangeMs: number;
+  monthMs: number;
+  billableMs: number;
+  billableMonthMs: number;
+  unbilledMs: number;
+  unbilledEntries: number;
+  lastActivity: number | null;
+}
+
+/** A project that recent activity suggests (reply of discover_projects). */
+export interface ProjectCandidate {
+  key: string;
+  name: string;
+  evidence: string[];
+  ms: number;
+}
+
+export interface ProjectRule {
+  id: string;
+  matchKind: string;
+  pattern: string;
+  origin: string;
+}
+
+export interface HintMatch {
+  hint: string;
+  matchKind: string | null;
+  pattern: string | null;
+  matchedMs: number;
+}
+
+export interface HintPreview {
+  hints: HintMatch[];
+  totalMs: number;
+}
+
+export interface CsvImportResult {
+  created: number;
+  clientsCreated: number;
+  skipped: string[];
+}
+
+/** The selection of entry lists and rollups; absent keys select everything. */
+export interface EntryFilter {
+  startMs?: number;
+  endMs?: number;
+  categoryId?: string;
+  projectId?: string;
+  clientId?: string;
+  app?: string;
+  status?: string;
+  billable?: boolean;
+  search?: string;
+}
+
+/** One row of entry_rollup: a group's time inside one bucket. */
+export interface RollupRow {
+  key: string | null;
+  bucket: number;
+  ms: number;
+  entries: number;
+  approvedMs: number;
+  pending: number;
+  billableMs: number;
 }
 
 export interface AiStatus {

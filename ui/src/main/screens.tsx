@@ -2,6 +2,7 @@
 // placeholder here with one line: `name: YourScreen`.
 import type { ComponentType } from 'react';
 import { AppsScreen } from '../apps/AppsScreen';
+import { ProjectsScreen } from '../projects/ProjectsScreen';
 import { SettingsScreen } from '../settings/SettingsScreen';
 import { TimersRouteScreen } from '../timers/StopwatchesScreen';
 import { TimesheetsScreen } from '../timesheets/TimesheetsScreen';
@@ -31,7 +32,7 @@ export const SCREENS: Record<RouteName, ComponentType<ScreenProps>> = {
   apps: AppsScreen,
   entries: placeholder('Time Entries'),
   timesheets: TimesheetsScreen,
-  projects: placeholder('Projects'),
+  projects: ProjectsScreen,
   clients: placeholder('Clients'),
   invoices: placeholder('Invoices'),
   settings: SettingsScreen,
