@@ -119,23 +119,55 @@ export interface UpdateStatus {
 }
 
 export interface BreakInfo {
-  id?: string;
+  id?: string | null;
   label: string;
   source?: string;
   startedAt: number;
   plannedMs: number;
   endedAt?: number | null;
+  pausedTimers?: string[];
+  resumedTimers?: string[];
+  note?: string | null;
   [key: string]: unknown;
 }
 
+/** The break reminder on offer. */
+export interface BreakReminder {
+  source: 'interval' | 'scheduled' | 'manual' | 'idle' | string;
+  scheduleId: string | null;
+  label: string;
+  plannedMs: number;
+  dueAt: number;
+  workedMs: number;
+  snoozes: number;
+  snoozeMinutes: number;
+  message: string | null;
+  canSnooze: boolean;
+}
+
+export interface NextBreak {
+  at: number;
+  source: string;
+  label: string;
+}
+
+/** A stopwatch that has run long enough to remind about. */
+export interface StopwatchReminderState {
+  id: string;
+  label: string;
+  startedAt: number;
+}
+
+export type BreakPhase = 'idle' | 'due' | 'nudge' | 'onBreak' | 'over';
+
 export interface BreakState {
-  phase: string;
-  reminder: unknown | null;
+  phase: BreakPhase | string;
+  reminder: BreakReminder | null;
   current: BreakInfo | null;
-  next: unknown | null;
+  next: NextBreak | null;
   pausedUntil: number | null;
   snoozedUntil: number | null;
-  stopwatch: unknown | null;
+  stopwatch: StopwatchReminderState | null;
 }
 
 export interface BreakRecord {

@@ -1,0 +1,34 @@
+import { set_capture_enabled } from '../foundation/commands';
+import type { ActivitySnapshot } from '../foundation/types';
+import { Tooltip } from '../shared/controls/Tooltip';
+import { isActive, type Dot, type LiveLine } from './model';
+
+const DOTS: Record<Dot, string> = { ghost: 'bg-fg-ghost', accent: 'bg-accent', soft: 'bg-fg-soft' };
+
+/** The capture status with its pause or resume button. */
+export function LiveStatus({ line, live }: { line: LiveLine; live: ActivitySnapshot | null }) {
+  const toggle = () => {
+    if (live) set_capture_enabled(!isActive(live)).catch((e) => console.error('Failed to switch capture', e));
+  };
+  return (
+    <div className="flex items-start gap-2.5">
+      <span aria-hidden className={`mt-1.5 size-2 shrink-0 rounded-full ${DOTS[line.dot]} ${line.pulsing ? 'animate-pulse' : ''}`} />
+      <div className="min-w-0 flex-1">
+        <div className="truncate text-sm font-medium text-fg-strong">{line.text}</div>
+        {line.detail && <div className="truncate text-xs text-fg-soft">{line.detail}</div>}
+      </div>
+      {line.button && (
+        <Tooltip text={line.button === 'pause' ? 'Pause tracking' : 'Resume tracking'}>
+          <button
+            type="button"
+            aria-label={line.button === 'pause' ? 'Pause tracking' : 'Resume tracking'}
+            onClick={toggle}
+            className="flex size-7 shrink-0 items-center justify-center rounded-md border border-line text-xs text-fg hover:bg-surface"
+          >
+            {line.button === 'pause' ? '❚❚' : '▶'}
+          </button>
+        </Tooltip>
+      )}
+    </div>
+  );
+}
