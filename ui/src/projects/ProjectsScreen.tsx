@@ -114,7 +114,7 @@ export function ProjectsScreen({ route }: ScreenProps) {
             <span className="ml-auto" />
             <Picker look="filter" ariaLabel="Time range" value={range} onChange={setRange} options={RANGES} />
           </div>
-          {!table.loaded ? (
+          {!table.loaded || !catalog.loaded ? (
             <LoadingSkeleton />
           ) : rows.length === 0 ? (
             <ProjectsEmpty

@@ -12,6 +12,7 @@ export function useCatalog() {
   const [projects, setProjects] = useState<Project[]>([]);
   const [clients, setClients] = useState<Client[]>([]);
   const [error, setError] = useState<string | null>(null);
+  const [loaded, setLoaded] = useState(false);
   const generation = useRef(0);
 
   const reload = useCallback(async () => {
@@ -25,6 +26,8 @@ export function useCatalog() {
       setError(null);
     } catch (e) {
       if (mine === generation.current) setError(errorText(e));
+    } finally {
+      if (mine === generation.current) setLoaded(true);
     }
   }, []);
 
@@ -45,8 +48,10 @@ export function useCatalog() {
       projectById: byId(projects),
       clientById: byId(clients),
       error,
+      /** Set once the first load has answered, successfully or not. */
+      loaded,
       reload,
     }),
-    [categories, projects, clients, error, reload],
+    [categories, projects, clients, error, loaded, reload],
   );
 }
