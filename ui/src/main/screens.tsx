@@ -2,6 +2,7 @@
 // placeholder here with one line: `name: YourScreen`.
 import type { ComponentType } from 'react';
 import { AppsScreen } from '../apps/AppsScreen';
+import { EntryAnalysisScreen } from '../entries/EntryAnalysisScreen';
 import { ProjectsScreen } from '../projects/ProjectsScreen';
 import { SettingsScreen } from '../settings/SettingsScreen';
 import { TimersRouteScreen } from '../timers/StopwatchesScreen';
@@ -30,7 +31,7 @@ export const SCREENS: Record<RouteName, ComponentType<ScreenProps>> = {
   timesheet: placeholder('My Timesheet'),
   timers: TimersRouteScreen,
   apps: AppsScreen,
-  entries: placeholder('Time Entries'),
+  entries: EntryAnalysisScreen,
   timesheets: TimesheetsScreen,
   projects: ProjectsScreen,
   clients: placeholder('Clients'),

@@ -1,0 +1,36 @@
+import { useEffect, useRef, useState } from 'react';
+
+export const SEARCH_DELAY_MS = 250;
+
+/**
+ * The search box: the draft reaches the filter 250 ms after the last
+ * keystroke, trimmed (empty: no filter). A new search in the route replaces
+ * the draft.
+ */
+export function SearchField({ value, onCommit }: { value: string | undefined; onCommit: (search: string | undefined) => void }) {
+  const [draft, setDraft] = useState(value ?? '');
+  const latest = useRef({ value, onCommit });
+  latest.current = { value, onCommit };
+
+  useEffect(() => {
+    setDraft((d) => (d.trim() === (value ?? '') ? d : (value ?? '')));
+  }, [value]);
+
+  useEffect(() => {
+    const search = draft.trim() || undefined;
+    if (search === latest.current.value) return;
+    const timer = setTimeout(() => latest.current.onCommit(search), SEARCH_DELAY_MS);
+    return () => clearTimeout(timer);
+  }, [draft]);
+
+  return (
+    <input
+      type="search"
+      aria-label="Search descriptions and window titles"
+      placeholder="Search descriptions and window titles"
+      value={draft}
+      onChange={(e) => setDraft(e.target.value)}
+      className="w-72 rounded-md border border-line bg-inset-soft px-2.5 py-1 text-sm text-fg placeholder:text-fg-faint"
+    />
+  );
+}
