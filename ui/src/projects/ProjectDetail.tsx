@@ -9,6 +9,7 @@ import { ConfirmDialog } from '../shared/controls/dialogs';
 import { Tooltip } from '../shared/controls/Tooltip';
 import { countText, durationText, moneyText, shortDate } from '../shared/format';
 import type { useCatalog } from '../shared/useCatalog';
+import { EntryReviewPanel } from '../review/EntryReviewPanel';
 import { MatchedApps, RecentEntries, RuleList, TimeCharts } from './DetailSections';
 import { BUDGET_WARN, budgetPercentText, budgetUsage, currencyOf, effectiveRate, isWarning } from './model';
 import { useProjectDetail } from './useProjectDetail';
@@ -164,12 +165,19 @@ export function ProjectDetail({
       ) : (
         <>
           <TimeCharts project={project} data={data} categories={catalog.categoryById} />
-          <div className="grid grid-cols-1 gap-4 lg:grid-cols-[minmax(0,2fr)_minmax(0,1fr)]">
-            <RecentEntries entries={data.entries} categories={catalog.categoryById} selected={selected} onSelect={setSelected} />
-            <div className="flex flex-col gap-4">
-              <MatchedApps project={project} data={data} />
-              <RuleList rules={data.rules} />
+          <div className="flex items-start gap-4">
+            <div className="grid min-w-0 flex-1 grid-cols-1 gap-4 lg:grid-cols-[minmax(0,2fr)_minmax(0,1fr)]">
+              <RecentEntries entries={data.entries} categories={catalog.categoryById} selected={selected} onSelect={setSelected} />
+              <div className="flex flex-col gap-4">
+                <MatchedApps project={project} data={data} />
+                <RuleList rules={data.rules} />
+              </div>
             </div>
+            {selected && (
+              <aside className="w-[320px] shrink-0">
+                <EntryReviewPanel entryId={selected} onClose={() => setSelected(null)} />
+              </aside>
+            )}
           </div>
         </>
       )}

@@ -21,27 +21,29 @@ export function BreakLine({ state, now }: { state: BreakState; now: number }) {
       </div>
     );
   return (
-    <div className="flex items-center gap-2">
-      <div className="min-w-0 flex-1">
+    <div className="flex flex-col gap-2">
+      <div>
         <div className="text-[0.6875rem] tracking-wide text-fg-soft uppercase">Break</div>
         <div className="truncate text-sm text-fg">{view.text}</div>
       </div>
-      {view.paused ? (
-        <Tooltip text="Turn reminders back on">
-          <button type="button" className={button} onClick={() => void quietly(pause_break_reminders(null))}>
-            Resume
-          </button>
-        </Tooltip>
-      ) : (
-        <Tooltip text="Pause reminders for an hour">
-          <button type="button" className={button} onClick={() => void quietly(pause_break_reminders(now + HOUR))}>
-            Pause 1h
-          </button>
-        </Tooltip>
-      )}
-      <button type="button" className={button} onClick={() => void quietly(start_break())}>
-        Take a break now
-      </button>
+      <div className="flex gap-2">
+        {view.paused ? (
+          <Tooltip text="Turn reminders back on">
+            <button type="button" className={button} onClick={() => void quietly(pause_break_reminders(null))}>
+              Resume
+            </button>
+          </Tooltip>
+        ) : (
+          <Tooltip text="Pause reminders for an hour">
+            <button type="button" className={button} onClick={() => void quietly(pause_break_reminders(now + HOUR))}>
+              Pause 1h
+            </button>
+          </Tooltip>
+        )}
+        <button type="button" className={button} onClick={() => void quietly(start_break())}>
+          Take a break now
+        </button>
+      </div>
     </div>
   );
 }

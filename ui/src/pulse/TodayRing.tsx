@@ -46,7 +46,7 @@ export function TodayRing({ totals, targetMs }: { totals: TodayTotals; targetMs:
               <li key={s.key} className="flex min-w-0 items-center gap-1.5">
                 <span aria-hidden className="size-2 shrink-0 rounded-sm" style={{ background: s.colour }} />
                 <span className="truncate text-fg">{s.label}</span>
-                <span className="ml-auto text-fg-soft">{durationText(s.ms)}</span>
+                <span className="ml-auto shrink-0 whitespace-nowrap text-fg-soft">{durationText(s.ms)}</span>
               </li>
             ))}
           </ul>

@@ -82,7 +82,7 @@ export function ReminderPanelView() {
     );
 
   return (
-    <div data-testid="reminder-page" className={`fixed inset-0 flex justify-end ${upward ? 'items-end' : 'items-start'}`}>
+    <div data-testid="reminder-page" className={`fixed inset-0 flex justify-end font-sans ${upward ? 'items-end' : 'items-start'}`}>
       {body}
     </div>
   );
