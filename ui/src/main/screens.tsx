@@ -6,6 +6,7 @@ import { EntryAnalysisScreen } from '../entries/EntryAnalysisScreen';
 import { ProjectsScreen } from '../projects/ProjectsScreen';
 import { SettingsScreen } from '../settings/SettingsScreen';
 import { TimersRouteScreen } from '../timers/StopwatchesScreen';
+import { CalendarScreen } from '../calendar/CalendarScreen';
 import { TimesheetsScreen } from '../timesheets/TimesheetsScreen';
 import type { Route, RouteName } from './routes';
 
@@ -27,7 +28,7 @@ function placeholder(title: string): ComponentType<ScreenProps> {
 }
 
 export const SCREENS: Record<RouteName, ComponentType<ScreenProps>> = {
-  calendar: placeholder('Calendar'),
+  calendar: CalendarScreen,
   timesheet: placeholder('My Timesheet'),
   timers: TimersRouteScreen,
   apps: AppsScreen,

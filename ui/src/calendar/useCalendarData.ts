@@ -1,0 +1,139 @@
+// The calendar's data: a full reload when the scale or range changes, a light
+// reload on the program's change events and every 15 s while the window is
+// focused and visible. Replies for a range no longer shown are dropped.
+import { useCallback, useEffect, useRef, useState } from 'react';
+import { errorText } from '../foundation/bridge';
+import { activity_snapshot, entry_rollup, list_breaks, list_time_entries, rebuild_time_entries } from '../foundation/commands';
+import type { BreakRecord, Segment, TimeEntry } from '../foundation/types';
+import { useAppEvent } from '../foundation/useAppEvent';
+import { bucketStarts, type Period, type Range } from '../shared/dates';
+import { monthGrid, type RollupRow } from './model';
+
+export const LIGHT_RELOAD_MS = 15_000;
+
+export interface CalendarData {
+  entries: TimeEntry[];
+  segments: Segment[];
+  rollup: RollupRow[];
+  breaks: BreakRecord[];
+  loading: boolean;
+  error: string | null;
+  now: number;
+}
+
+const segmentsIn = (segments: Segment[] | undefined, start: number, end: number) =>
+  (segments ?? []).filter((s) => s.startedAt >= start && s.startedAt < end);
+
+/** Runs while the page is visible and the window has the focus; stops otherwise. */
+function useFocusedInterval(tick: () => void, ms: number) {
+  const latest = useRef(tick);
+  latest.current = tick;
+  useEffect(() => {
+    let timer: ReturnType<typeof setInterval> | undefined;
+    const update = () => {
+      clearInterval(timer);
+      timer = undefined;
+      if (document.visibilityState === 'hidden' || !document.hasFocus()) return;
+      latest.current();
+      timer = setInterval(() => latest.current(), ms);
+    };
+    update();
+    window.addEventListener('focus', update);
+    window.addEventListener('blur', update);
+    document.addEventListener('visibilitychange', update);
+    return () => {
+      clearInterval(timer);
+      window.removeEventListener('focus', update);
+      window.removeEventListener('blur', update);
+      document.removeEventListener('visibilitychange', update);
+    };
+  }, [ms]);
+}
+
+export function useCalendarData(scale: Period, range: Range) {
+  const start = range.start.getTime();
+  const end = range.end.getTime();
+  const key = `${scale}:${start}:${end}`;
+  const current = useRef(key);
+  current.current = key;
+  const [data, setData] = useState<CalendarData>({
+    entries: [],
+    segments: [],
+    rollup: [],
+    breaks: [],
+    loading: true,
+    error: null,
+    now: Date.now(),
+  });
+  const patch = (mine: string, p: Partial<CalendarData>) => {
+    if (mine === current.current) setData((d) => ({ ...d, ...p }));
+  };
+
+  const light = useCallback(async () => {
+    const mine = key;
+    const now = Date.now();
+    setData((d) => ({ ...d, now }));
+    try {
+      if (scale === 'month') {
+        const grid = monthGrid(range);
+        const boundaries = [...bucketStarts(grid.start, grid.end).map((d) => d.getTime())];
+        const rollup = (await entry_rollup({ startMs: grid.start.getTime(), endMs: grid.end.getTime() }, boundaries, 'category')) as RollupRow[];
+        const breaks = await list_breaks(start, end);
+        patch(mine, { rollup, breaks, error: null });
+        return;
+      }
+      const [entries, snapshot, breaks] = await Promise.all([
+        list_time_entries(start, end - 1),
+        scale === 'day' ? activity_snapshot(start) : Promise.resolve(null),
+        list_breaks(start, end),
+      ]);
+      patch(mine, {
+        entries,
+        breaks,
+        error: null,
+        ...(snapshot ? { segments: segmentsIn(snapshot.segments, start, end) } : {}),
+      });
+    } catch (e) {
+      patch(mine, { error: errorText(e) });
+    }
+    // eslint-disable-next-line react-hooks/exhaustive-deps
+  }, [key]);
+
+  const full = useCallback(async () => {
+    const mine = key;
+    setData((d) => ({ ...d, loading: true, now: Date.now() }));
+    try {
+      const [entries, snapshot, breaks] = await Promise.all([
+        rebuild_time_entries(start, end - 1) as Promise<TimeEntry[]>,
+        scale === 'day' ? activity_snapshot(start) : Promise.resolve(null),
+        list_breaks(start, end),
+      ]);
+      if (mine !== current.current) return;
+      if (scale === 'month') {
+        patch(mine, { breaks });
+        await light();
+      } else {
+        patch(mine, { entries, breaks, error: null, segments: segmentsIn(snapshot?.segments, start, end) });
+      }
+    } catch (e) {
+      patch(mine, { error: errorText(e) });
+    } finally {
+      patch(mine, { loading: false });
+    }
+    // eslint-disable-next-line react-hooks/exhaustive-deps
+  }, [key, light]);
+
+  useEffect(() => {
+    setData((d) => ({ ...d, entries: [], segments: [], rollup: [], error: null }));
+    void full();
+  }, [full]);
+
+  const onChange = () => void light();
+  useAppEvent('entries-changed', onChange);
+  useAppEvent('activity-changed', onChange);
+  useAppEvent('break-state-changed', onChange);
+  useAppEvent('suggestion-ready', onChange);
+  useFocusedInterval(onChange, LIGHT_RELOAD_MS);
+
+  return { data, full, light };
+}
