@@ -59,6 +59,8 @@ describe('entry review panel', () => {
     renderPanel([next, approved]);
     const panel = await screen.findByTestId('review-panel');
     await screen.findByText('Design');
+    // the neighbours arrive on their own
+    await within(panel).findByRole('button', { name: 'Merge' });
     for (const name of ['Start time', 'End time', 'Edit description', 'Split', 'Merge', 'Delete time entry', 'Billable', 'Clear category Design', 'Delete category']) {
       expect(within(panel).getByRole(name === 'Billable' ? 'checkbox' : /time$/.test(name) ? 'textbox' : 'button', { name })).toBeDisabled();
     }
