@@ -5,6 +5,7 @@ import { AppsScreen } from '../apps/AppsScreen';
 import { EntryAnalysisScreen } from '../entries/EntryAnalysisScreen';
 import { ProjectsScreen } from '../projects/ProjectsScreen';
 import { SettingsScreen } from '../settings/SettingsScreen';
+import { MyTimesheetScreen } from '../timesheet/MyTimesheetScreen';
 import { TimersRouteScreen } from '../timers/StopwatchesScreen';
 import { CalendarScreen } from '../calendar/CalendarScreen';
 import { TimesheetsScreen } from '../timesheets/TimesheetsScreen';
@@ -29,7 +30,7 @@ function placeholder(title: string): ComponentType<ScreenProps> {
 
 export const SCREENS: Record<RouteName, ComponentType<ScreenProps>> = {
   calendar: CalendarScreen,
-  timesheet: placeholder('My Timesheet'),
+  timesheet: MyTimesheetScreen,
   timers: TimersRouteScreen,
   apps: AppsScreen,
   entries: EntryAnalysisScreen,

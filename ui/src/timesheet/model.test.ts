@@ -1,7 +1,7 @@
 import { describe, expect, it } from 'vitest';
 import type { Category, Project } from '../foundation/types';
 import { makeEntry } from '../test/fixtures';
-import { filterList, groupEntries, type GroupBy, type Tab } from './model';
+import { bulkLockedText, filterList, groupEntries, type GroupBy, type Tab } from './model';
 
 const catalog = {
   projectById: new Map<string, Project>([
@@ -42,5 +42,17 @@ describe('my timesheet groups', () => {
   ])('by %s', (groupBy, expected) => {
     const groups = groupEntries(entries, groupBy, catalog, 0);
     expect(groups.map((g) => [g.label, ...g.entries.map((e) => e.id)])).toEqual(expected);
+  });
+});
+
+describe('bulk edits of a selection with approved entries', () => {
+  const approved = (id: string, invoiceId: string | null = null) => makeEntry({ id, status: 'approved', invoiceId });
+  it.each<[string, ReturnType<typeof makeEntry>[], string | null]>([
+    ['none approved', [makeEntry({})], null],
+    ['one approved', [makeEntry({}), approved('a')], '1 selected entry is approved and locked. Unapprove to change them.'],
+    ['two, one invoiced', [approved('a', 'i1'), approved('b')], '2 selected entries are approved and locked. Unapprove to change them.'],
+    ['all invoiced', [approved('a', 'i1')], '1 selected entry is approved and locked. Invoiced entries cannot be changed.'],
+  ])('%s', (_name, selected, text) => {
+    expect(bulkLockedText(selected)).toBe(text);
   });
 });

@@ -1,7 +1,7 @@
 // My Timesheet's list logic: which entries a tab shows and how they group.
 import type { Category, Project, TimeEntry } from '../foundation/types';
 import { colourOf } from '../timesheets/labels';
-import { entryStatus, isInProgress, isReviewable, totalDuration } from '../shared/entries';
+import { entryStatus, isInProgress, isReviewable, totalDuration, workDuration } from '../shared/entries';
 
 export type Tab = 'review' | 'processing' | 'approved' | 'all';
 export type GroupBy = 'project' | 'category' | 'app' | 'none';
@@ -67,4 +67,58 @@ export function groupEntries(
   for (const g of list) g.total = totalDuration(g.entries, now);
   // Array.prototype.sort is stable, so equal totals keep their first-seen order.
   return list.sort((a, b) => Number(a.trailing) - Number(b.trailing) || b.total - a.total);
+}
+
+/** Answered entries replace theirs in the list, keeping the suggestion state and app they had. */
+export function mergeAnswered(list: TimeEntry[], answered: TimeEntry[]): TimeEntry[] {
+  const byId = new Map(answered.map((e) => [e.id, e]));
+  return list.map((e) => {
+    const fresh = byId.get(e.id);
+    return fresh ? { ...fresh, ai: e.ai, dominantApp: e.dominantApp } : e;
+  });
+}
+
+/** The entries an approval sends: those with a category that are not in progress. */
+export const approvable = (entries: TimeEntry[]) => entries.filter((e) => !!e.categoryId && !isInProgress(e));
+
+/** Why the bulk edits are disabled for a selection with approved entries, or null. */
+export function bulkLockedText(selected: TimeEntry[]): string | null {
+  const approved = selected.filter((e) => e.status === 'approved');
+  if (approved.length === 0) return null;
+  const who = approved.length === 1 ? '1 selected entry is' : `${approved.length} selected entries are`;
+  const how = approved.some((e) => !e.invoiceId) ? 'Unapprove to change them.' : 'Invoiced entries cannot be changed.';
+  return `${who} approved and locked. ${how}`;
+}
+
+export interface Summary {
+  reviewMs: number;
+  reviewCount: number;
+  approvedMs: number;
+  approvedCount: number;
+  autoCount: number;
+  totalMs: number;
+  workMs: number;
+  targetMs: number;
+  inProgress: number;
+}
+
+export function summarize(
+  shown: TimeEntry[],
+  categories: Map<string, Category>,
+  targetMs: number,
+  now: number,
+): Summary {
+  const review = shown.filter(isReviewable);
+  const approved = shown.filter((e) => e.status === 'approved');
+  return {
+    reviewMs: totalDuration(review, now),
+    reviewCount: review.length,
+    approvedMs: totalDuration(approved, now),
+    approvedCount: approved.length,
+    autoCount: approved.filter((e) => e.approvedBy === 'auto' || e.approvedBy === 'rule').length,
+    totalMs: totalDuration(shown, now),
+    workMs: workDuration(shown, categories, now),
+    targetMs,
+    inProgress: shown.filter(isInProgress).length,
+  };
 }

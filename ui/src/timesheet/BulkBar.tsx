@@ -1,0 +1,84 @@
+import type { Category, TimeEntry } from '../foundation/types';
+import { Picker } from '../shared/controls/Picker';
+import { Tooltip } from '../shared/controls/Tooltip';
+import { durationText } from '../shared/format';
+import { totalDuration } from '../shared/entries';
+import { colourOf } from '../timesheets/labels';
+import { approvable, bulkLockedText } from './model';
+
+const btn = 'rounded-md border border-line px-2 py-1 text-xs hover:bg-surface-strong disabled:opacity-40';
+
+export function BulkBar({
+  selected,
+  categories,
+  onApprove,
+  onUnapprove,
+  onPatch,
+  onDelete,
+  onClear,
+}: {
+  selected: TimeEntry[];
+  categories: Category[];
+  onApprove: () => void;
+  onUnapprove: (ids: string[]) => void;
+  onPatch: (patch: Record<string, unknown>) => void;
+  onDelete: () => void;
+  onClear: () => void;
+}) {
+  const n = selected.length;
+  const k = approvable(selected).filter((e) => e.status !== 'approved').length;
+  const unapprovable = selected.filter((e) => e.status === 'approved' && !e.invoiceId);
+  const locked = bulkLockedText(selected);
+  const lockTip = (child: React.ReactElement<Record<string, unknown>>) => (locked ? <Tooltip text={locked}>{child}</Tooltip> : child);
+  const approveButton = (
+    <button type="button" className={btn} disabled={k === 0} onClick={onApprove}>
+      Approve {k}
+    </button>
+  );
+  return (
+    <div className="shape-strip flex flex-wrap items-center gap-2 rounded-md border border-accent/40 bg-accent-soft px-3 py-2 text-sm">
+      <span className="mr-2 text-fg-strong">
+        {n} selected · {durationText(totalDuration(selected))}
+      </span>
+      {k < n ? <Tooltip text="Entries without a category, or still categorizing, are skipped">{approveButton}</Tooltip> : approveButton}
+      {unapprovable.length > 0 && (
+        <Tooltip text="Return approved entries to pending to edit them">
+          <button type="button" className={btn} onClick={() => onUnapprove(unapprovable.map((e) => e.id))}>
+            Unapprove {unapprovable.length}
+          </button>
+        </Tooltip>
+      )}
+      {lockTip(
+        <span>
+          <Picker
+            look="compact"
+            ariaLabel="Set category"
+            value=""
+            placeholder="Set category…"
+            disabled={!!locked}
+            options={categories.filter((c) => !c.archived).map((c) => ({ label: c.name, value: c.id, colour: colourOf(c) }))}
+            onChange={(categoryId) => onPatch({ categoryId })}
+          />
+        </span>,
+      )}
+      {lockTip(
+        <button type="button" className={btn} disabled={!!locked} onClick={() => onPatch({ billable: true })}>
+          Billable
+        </button>,
+      )}
+      {lockTip(
+        <button type="button" className={btn} disabled={!!locked} onClick={() => onPatch({ billable: false })}>
+          Not billable
+        </button>,
+      )}
+      {lockTip(
+        <button type="button" className={`${btn} text-danger`} disabled={!!locked} onClick={onDelete}>
+          Delete {n}
+        </button>,
+      )}
+      <button type="button" className={`${btn} ml-auto`} onClick={onClear}>
+        Clear
+      </button>
+    </div>
+  );
+}

@@ -1,0 +1,219 @@
+import type { Category, Project, TimeEntry } from '../foundation/types';
+import { Menu, menuItemClass } from '../shared/controls/Menu';
+import { Picker, type PickerOption } from '../shared/controls/Picker';
+import { Tooltip } from '../shared/controls/Tooltip';
+import type { Period } from '../shared/dates';
+import { confidenceTier, entryDuration, isInProgress, isLocked, LOCKED_TEXT, TIER_COLOURS } from '../shared/entries';
+import { clockText, durationText, percentText } from '../shared/format';
+import { colourOf } from '../timesheets/labels';
+import type { Columns } from './columns';
+import { DescriptionCell } from './DescriptionCell';
+
+export const rowGrid = (c: Columns) =>
+  [
+    '18px',
+    '64px',
+    'minmax(0,1fr)',
+    c.project ? 'minmax(0,150px)' : null,
+    c.category ? 'minmax(0,150px)' : null,
+    '56px',
+    c.billable ? '28px' : null,
+    'auto',
+  ]
+    .filter(Boolean)
+    .join(' ');
+
+const dayPart = new Intl.DateTimeFormat(undefined, { weekday: 'short', day: 'numeric' });
+
+export interface RowActions {
+  toggle: () => void;
+  open: () => void;
+  patch: (patch: Record<string, unknown>) => void;
+  accept: () => void;
+  unapprove: () => void;
+  openInCalendar: () => void;
+  split: () => void;
+  remove: () => void;
+}
+
+function FieldCell({
+  value,
+  options,
+  placeholder,
+  emptyText,
+  confidence,
+  locked,
+  label,
+  onChoose,
+}: {
+  value: string | null;
+  options: PickerOption[];
+  placeholder: string;
+  emptyText?: string;
+  confidence: number | undefined;
+  locked: boolean;
+  label: string;
+  onChoose: (v: string) => void;
+}) {
+  if (options.length === 0 && emptyText) return <span className="truncate text-xs text-fg-faint">{emptyText}</span>;
+  return (
+    <span className="flex min-w-0 items-center gap-1">
+      <Picker
+        look="inline"
+        ariaLabel={label}
+        value={value ?? ''}
+        placeholder={placeholder}
+        options={options}
+        disabled={locked}
+        onChange={(v) => onChoose(v === value ? '' : v)}
+      />
+      {!locked && confidence !== undefined && (
+        <span className="text-[0.6875rem]" style={{ color: TIER_COLOURS[confidenceTier(confidence)].text }}>
+          {percentText(confidence)}
+        </span>
+      )}
+    </span>
+  );
+}
+
+export function EntryRow({
+  entry: e,
+  scale,
+  columns,
+  projects,
+  categories,
+  selected,
+  active,
+  now,
+  act,
+}: {
+  entry: TimeEntry;
+  scale: Period;
+  columns: Columns;
+  projects: Project[];
+  categories: Category[];
+  selected: boolean;
+  active: boolean;
+  now: number;
+  act: RowActions;
+}) {
+  const locked = isLocked(e);
+  const busy = isInProgress(e);
+  const projectOptions = projects
+    .filter((p) => p.status === 'active' || p.id === e.projectId)
+    .map((p) => ({ label: p.name, value: p.id, colour: colourOf(p) }));
+  const categoryOptions = categories
+    .filter((c) => !c.archived || c.id === e.categoryId)
+    .map((c) => ({ label: c.name, value: c.id, colour: colourOf(c) }));
+  const acceptTip = busy ? 'Still categorizing' : e.categoryId ? 'Accept' : 'Choose a category first';
+  const approvedWord = e.approvedBy === 'auto' || e.approvedBy === 'rule' ? `✓ ${e.approvedBy}` : '✓ Approved';
+  const small = 'rounded-md border border-line px-2 py-0.5 text-xs hover:bg-surface-strong disabled:opacity-40';
+
+  return (
+    <div
+      role="row"
+      aria-selected={active}
+      className={`grid items-center gap-2 border-b border-line-soft px-3 py-1.5 text-sm ${
+        active ? 'bg-accent-soft' : 'hover:bg-surface'
+      }`}
+      style={{ gridTemplateColumns: rowGrid(columns) }}
+      onClick={(ev) => {
+        if (!(ev.target as HTMLElement).closest('button,input,label,[role=listbox],[role=menu]')) act.open();
+      }}
+    >
+      <input type="checkbox" aria-label={`Select ${e.description}`} checked={selected} onChange={act.toggle} />
+      <span className="text-xs text-fg-soft tabular-nums">
+        {scale !== 'day' && <span className="block text-fg-faint">{dayPart.format(e.startedAt)}</span>}
+        {clockText(e.startedAt)}
+      </span>
+      <DescriptionCell entry={e} onSave={(description) => act.patch({ description })} />
+      {columns.project && (
+        <FieldCell
+          label="Project"
+          value={e.projectId}
+          options={projectOptions}
+          placeholder="No project"
+          emptyText="No projects yet"
+          confidence={e.ai?.projectConfidence}
+          locked={locked}
+          onChoose={(projectId) => act.patch({ projectId })}
+        />
+      )}
+      {columns.category && (
+        <FieldCell
+          label="Category"
+          value={e.categoryId}
+          options={categoryOptions}
+          placeholder="Choose…"
+          confidence={e.ai?.categoryConfidence}
+          locked={locked}
+          onChoose={(categoryId) => act.patch({ categoryId })}
+        />
+      )}
+      <span className="text-right text-fg-muted tabular-nums">{durationText(entryDuration(e, now))}</span>
+      {columns.billable && (
+        <Tooltip text={locked ? LOCKED_TEXT : e.billable ? 'Billable' : 'Not billable'}>
+          <button
+            type="button"
+            aria-label={e.billable ? 'Billable' : 'Not billable'}
+            disabled={locked}
+            className={`text-center ${e.billable ? 'text-accent' : 'text-fg-faint'} disabled:cursor-default`}
+            onClick={() => act.patch({ billable: !e.billable })}
+          >
+            {e.billable ? '$' : '–'}
+          </button>
+        </Tooltip>
+      )}
+      <span className="flex items-center justify-end gap-1">
+        {locked ? (
+          <>
+            <Tooltip text={`Approved by ${e.approvedBy ?? 'you'}`}>
+              <span className="px-1 text-xs whitespace-nowrap text-accent">{approvedWord}</span>
+            </Tooltip>
+            {!e.invoiceId && (
+              <Tooltip text="Return this entry to pending so it can be edited">
+                <button type="button" className={small} onClick={act.unapprove}>
+                  Unapprove
+                </button>
+              </Tooltip>
+            )}
+          </>
+        ) : (
+          <Tooltip text={acceptTip}>
+            <button type="button" className={small} disabled={busy || !e.categoryId} onClick={act.accept}>
+              ✓ Accept
+            </button>
+          </Tooltip>
+        )}
+        <Menu label="⋯" ariaLabel="More actions" buttonClass="rounded px-1.5 text-fg-soft hover:bg-surface-strong">
+          {(close) => (
+            <>
+              <button type="button" role="menuitem" className={menuItemClass} onClick={() => (close(), act.openInCalendar())}>
+                Open in Calendar
+              </button>
+              <button
+                type="button"
+                role="menuitem"
+                title={locked ? LOCKED_TEXT : undefined}
+                className={menuItemClass}
+                disabled={busy || locked}
+                onClick={() => (close(), act.split())}
+              >
+                Split
+              </button>
+              <button
+                type="button"
+                role="menuitem"
+                className={`${menuItemClass} text-danger`}
+                disabled={locked}
+                onClick={() => (close(), act.remove())}
+              >
+                Delete
+              </button>
+            </>
+          )}
+        </Menu>
+      </span>
+    </div>
+  );
+}

@@ -1,0 +1,251 @@
+// My Timesheet: the user's own entries of a day, week or month as a table,
+// with what waits for review, what is approved and the time against the target.
+import { useEffect, useMemo, useState } from 'react';
+import { approve_time_entries, delete_time_entries, unapprove_time_entries, update_time_entries, update_time_entry } from '../foundation/commands';
+import { isPrimaryShortcut, isTextInput, shortcutLabel } from '../foundation/platform';
+import { useSettings } from '../foundation/settings';
+import type { TimeEntry } from '../foundation/types';
+import { useNavigation } from '../main/navigation';
+import type { ScreenProps } from '../main/screens';
+import { ReviewColumn } from '../review/EntryReviewPanel';
+import { useEntryReview } from '../review/useEntryReview';
+import { EmptyState, ErrorBanner, PageHeader, PeriodChoice, StepNav, Tabs } from '../shared/controls/basic';
+import { ConfirmDialog } from '../shared/controls/dialogs';
+import { dayKey, parseDayKey, periodLabel, periodRange, startOfDay, stepPeriod, type Period } from '../shared/dates';
+import { isInProgress, isReviewable, totalDuration } from '../shared/entries';
+import { countText, durationText } from '../shared/format';
+import { periodTarget } from '../shared/tracking';
+import { useCatalog } from '../shared/useCatalog';
+import { AddTimeDialog } from './AddTimeDialog';
+import { BulkBar } from './BulkBar';
+import { readColumns, writeColumns, type Columns } from './columns';
+import { EntryTable } from './EntryTable';
+import { approvable, filterList, groupEntries, inTab, summarize, type Tab } from './model';
+import { readTimesheetRoute, timesheetRoute, type TimesheetRoute } from './route';
+import { SummaryCards } from './SummaryCards';
+import { ToolRow } from './ToolRow';
+import { useTimesheetEntries } from './useTimesheetEntries';
+
+const DAY = 86_400_000;
+const entriesText = (n: number) => countText(n, 'entry', 'entries');
+const weekday = new Intl.DateTimeFormat(undefined, { weekday: 'short' });
+
+function emptyTitle(tab: Tab, scale: Period, date: Date): string {
+  if (tab === 'review') return `All caught up for ${scale === 'day' ? weekday.format(date) : `this ${scale}`}`;
+  if (tab === 'processing') return 'Nothing is being categorized';
+  if (tab === 'approved') return 'Nothing approved yet';
+  return 'No entries in this range';
+}
+
+export function MyTimesheetScreen({ route }: ScreenProps) {
+  const { navigate, replace } = useNavigation();
+  const { settings } = useSettings();
+  const catalog = useCatalog();
+  const review = useEntryReview();
+  const r = readTimesheetRoute(route);
+  const date = parseDayKey(r.date);
+  const range = periodRange(r.scale, date);
+  const start = range.start.getTime();
+  const end = range.end.getTime();
+  const data = useTimesheetEntries(start, end);
+
+  const [selection, setSelection] = useState<Set<string>>(new Set());
+  const [categoryFilter, setCategoryFilter] = useState('');
+  const [projectFilter, setProjectFilter] = useState('');
+  const [columns, setColumns] = useState<Columns>(readColumns);
+  const [adding, setAdding] = useState(false);
+  const [confirmApprove, setConfirmApprove] = useState<TimeEntry[] | null>(null);
+  const [confirmDelete, setConfirmDelete] = useState<TimeEntry[] | null>(null);
+
+  useEffect(() => setSelection(new Set()), [start, end]);
+
+  const now = Date.now();
+  const shown = useMemo(() => data.entries.filter((e) => e.startedAt >= start && e.startedAt < end), [data.entries, start, end]);
+  const filtered = filterList(shown, r.tab, categoryFilter, projectFilter);
+  const groups = groupEntries(filtered, r.groupBy, catalog, now);
+  const days = Math.round((end - start) / DAY);
+  const summary = summarize(shown, catalog.categoryById, periodTarget(settings, r.scale, days), now);
+  const toReview = shown.filter(isReviewable);
+  const approveAllList = approvable(toReview);
+  const selected = shown.filter((e) => selection.has(e.id));
+
+  const keep = (patch: Partial<TimesheetRoute>) => replace(timesheetRoute({ ...r, ...patch }));
+  const go = (patch: Partial<TimesheetRoute>) => {
+    review.select(null);
+    navigate(timesheetRoute({ ...r, ...patch }));
+  };
+
+  const approve = async (list: TimeEntry[]) => {
+    const ids = approvable(list).map((e) => e.id);
+    if (ids.length === 0) return;
+    if (await data.run(() => approve_time_entries(ids))) setSelection(new Set());
+  };
+  const unapprove = async (ids: string[], clear: boolean) => {
+    if ((await data.run(() => unapprove_time_entries(ids))) && clear) setSelection(new Set());
+  };
+  const remove = async (list: TimeEntry[]) => {
+    setConfirmDelete(null);
+    const ids = list.map((e) => e.id);
+    if (review.selectedId && ids.includes(review.selectedId)) review.select(null);
+    await data.run(() => delete_time_entries(ids));
+    setSelection(new Set());
+    data.reload();
+  };
+
+  const openApproveAll = () => approveAllList.length > 0 && setConfirmApprove(approveAllList);
+  useEffect(() => {
+    const onKey = (e: KeyboardEvent) => {
+      if (e.key === 'Enter' && e.shiftKey && isPrimaryShortcut(e) && !isTextInput(e.target)) {
+        e.preventDefault();
+        openApproveAll();
+      }
+    };
+    window.addEventListener('keydown', onKey);
+    return () => window.removeEventListener('keydown', onKey);
+  });
+
+  const tabs = [
+    { label: 'To review', value: 'review' as Tab, count: toReview.length },
+    { label: 'Processing', value: 'processing' as Tab, count: shown.filter(isInProgress).length },
+    { label: 'Approved', value: 'approved' as Tab, count: shown.filter((e) => inTab(e, 'approved')).length },
+    { label: 'All', value: 'all' as Tab, count: shown.length },
+  ];
+  const hint =
+    r.tab === 'review' && summary.inProgress > 0
+      ? `${entriesText(summary.inProgress)} still categorizing.`
+      : r.tab === 'all'
+        ? 'Tracked time turns into entries here as you work. Add time for anything the tracker missed.'
+        : undefined;
+  const error = data.loadError ?? data.actionError;
+
+  return (
+    <div className="flex h-full flex-col overflow-y-auto">
+      <PageHeader
+        title="My Timesheet"
+        crumb={periodLabel(r.scale, date)}
+        actions={
+          <>
+            <StepNav
+              unit={r.scale}
+              onStep={(n) => go({ date: dayKey(stepPeriod(r.scale, date, n)) })}
+              onToday={() => go({ date: dayKey(startOfDay(new Date(now))) })}
+              isCurrent={now >= start && now < end}
+            />
+            <PeriodChoice value={r.scale} onChange={(scale) => go({ scale })} />
+          </>
+        }
+      />
+      <div className="flex flex-col gap-4 px-6 pb-6">
+        <SummaryCards s={summary} />
+        <Tabs value={r.tab} tabs={tabs} onChange={(tab) => keep({ tab })} />
+        <ToolRow
+          groupBy={r.groupBy}
+          categoryFilter={categoryFilter}
+          projectFilter={projectFilter}
+          categories={catalog.categories}
+          projects={catalog.projects}
+          columns={columns}
+          toReview={toReview.length}
+          canApproveAll={approveAllList.length > 0}
+          onGroupBy={(groupBy) => keep({ groupBy })}
+          onCategoryFilter={setCategoryFilter}
+          onProjectFilter={setProjectFilter}
+          onColumns={(c) => {
+            setColumns(c);
+            writeColumns(c);
+          }}
+          onAddTime={() => setAdding(true)}
+          onReview={() =>
+            navigate({ name: 'calendar', scale: r.scale === 'month' ? 'week' : r.scale, date: r.date, review: true })
+          }
+          onApproveAll={openApproveAll}
+        />
+        {selected.length > 0 && (
+          <BulkBar
+            selected={selected}
+            categories={catalog.categories}
+            onApprove={() => void approve(selected)}
+            onUnapprove={(ids) => void unapprove(ids, true)}
+            onPatch={(patch) => void data.run(() => update_time_entries(selected.map((e) => e.id), patch))}
+            onDelete={() => setConfirmDelete(selected)}
+            onClear={() => setSelection(new Set())}
+          />
+        )}
+        {error && <ErrorBanner text={error} onRetry={data.loadError ? () => void data.rebuild() : undefined} />}
+        <div className="flex items-start gap-4">
+          <EntryTable
+            groups={groups}
+            filtered={filtered}
+            loading={data.loading}
+            empty={<EmptyState title={emptyTitle(r.tab, r.scale, date)} hint={hint} />}
+            scale={r.scale}
+            columns={columns}
+            projects={catalog.projects}
+            categories={catalog.categories}
+            selection={selection}
+            activeId={review.selectedId}
+            now={now}
+            onSelectAll={(all) => setSelection(all ? new Set(filtered.map((e) => e.id)) : new Set())}
+            actionsFor={(e) => ({
+              toggle: () =>
+                setSelection((s) => {
+                  const next = new Set(s);
+                  if (next.has(e.id)) next.delete(e.id);
+                  else next.add(e.id);
+                  return next;
+                }),
+              open: () => review.select(e.id),
+              patch: (patch) => void data.run(() => update_time_entry(e.id, patch)),
+              accept: () => void approve([e]),
+              unapprove: () => void unapprove([e.id], false),
+              openInCalendar: () => navigate({ name: 'calendar', scale: 'day', date: dayKey(new Date(e.startedAt)), entryId: e.id }),
+              split: () => review.beginSplit(false, e.id),
+              remove: () => setConfirmDelete([e]),
+            })}
+          />
+          {review.detail && (
+            <aside className="w-[320px] shrink-0">
+              <ReviewColumn review={review} entries={data.entries} onClose={() => review.select(null)} />
+            </aside>
+          )}
+        </div>
+      </div>
+      {adding && (
+        <AddTimeDialog
+          date={date}
+          categories={catalog.categories}
+          projects={catalog.projects}
+          close={() => setAdding(false)}
+          created={() => data.reload()}
+        />
+      )}
+      {confirmApprove && (
+        <ConfirmDialog
+          title={`Approve ${entriesText(confirmApprove.length)}, ${durationText(totalDuration(confirmApprove, now))}?`}
+          text={
+            toReview.length > confirmApprove.length
+              ? `${entriesText(toReview.length - confirmApprove.length)} marked "Needs you" stay pending until you choose a category.`
+              : 'Each entry keeps the category and project it has now.'
+          }
+          confirmLabel="Approve"
+          tone="default"
+          onConfirm={() => {
+            const list = confirmApprove;
+            setConfirmApprove(null);
+            void approve(list);
+          }}
+          onCancel={() => setConfirmApprove(null)}
+        />
+      )}
+      {confirmDelete && (
+        <ConfirmDialog
+          title={`Delete ${entriesText(confirmDelete.length)}?`}
+          text={`${entriesText(confirmDelete.length)}, their captured activity, and their assigned categories and projects will be removed together. Other entries keep their time but lose these links. Undo with ${shortcutLabel('Z')}.`}
+          confirmLabel="Delete"
+          onConfirm={() => void remove(confirmDelete)}
+          onCancel={() => setConfirmDelete(null)}
+        />
+      )}
+    </div>
+  );
+}
