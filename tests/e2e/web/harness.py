@@ -124,7 +124,8 @@ class DrivenApp:
         deadline = time.monotonic() + PAGE_TIMEOUT_S
         while time.monotonic() < deadline:
             try:
-                if self.driver.execute_script("return document.readyState === 'complete' && !!window.__hourlark"):
+                if self.driver.execute_script("return document.readyState === 'complete' && !!window.__hourlark && "
+                                              "(!document.getElementById('root') || document.getElementById('root').childElementCount > 0)"):
                     return
             except WebDriverException:
                 pass

@@ -38,7 +38,7 @@ def choose(app, picker, option):
     app.driver.find_element(By.CSS_SELECTOR, f'[role=combobox][aria-label="{picker}"]').click()
     listbox = wait_until(lambda: css(app, f'[role=listbox][aria-label="{picker}"]'), what=f"the {picker} list")[0]
     for li in listbox.find_elements(By.CSS_SELECTOR, "[role=option]"):
-        if li.text.strip().startswith(option):
+        if li.get_attribute("textContent").strip().startswith(option):
             li.click()
             return
     raise AssertionError(f"no option {option} in {picker}")
