@@ -19,6 +19,9 @@ def main():
         for name in sorted(files):
             if not name.endswith((".js", ".css")):
                 continue
+            # The PDF renderer and its worker load on the viewer's first use, not with the page.
+            if name.startswith("pdf."):
+                continue
             path = os.path.join(folder, name)
             with open(path, "rb") as f:
                 data = f.read()

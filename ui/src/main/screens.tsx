@@ -8,6 +8,7 @@ import { SettingsScreen } from '../settings/SettingsScreen';
 import { MyTimesheetScreen } from '../timesheet/MyTimesheetScreen';
 import { TimersRouteScreen } from '../timers/StopwatchesScreen';
 import { CalendarScreen } from '../calendar/CalendarScreen';
+import { InvoicesScreen } from '../invoices/InvoicesScreen';
 import { TimesheetsScreen } from '../timesheets/TimesheetsScreen';
 import type { Route, RouteName } from './routes';
 
@@ -37,6 +38,6 @@ export const SCREENS: Record<RouteName, ComponentType<ScreenProps>> = {
   timesheets: TimesheetsScreen,
   projects: ProjectsScreen,
   clients: placeholder('Clients'),
-  invoices: placeholder('Invoices'),
+  invoices: InvoicesScreen,
   settings: SettingsScreen,
 };

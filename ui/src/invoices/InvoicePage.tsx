@@ -1,0 +1,178 @@
+// A finalized invoice: its facts and lifecycle actions beside its stored PDF.
+import { useCallback, useEffect, useRef, useState, type ReactNode } from 'react';
+import { errorText } from '../foundation/bridge';
+import { ErrorBanner } from '../shared/controls/basic';
+import { ConfirmDialog } from '../shared/controls/dialogs';
+import { dayKey } from '../shared/dates';
+import { deleteVoidInvoice, exportInvoicePdf, getInvoice, getInvoicePdf, setInvoicePaid, voidInvoice } from './api';
+import { ExportNote } from './ExportNote';
+import { instantDateText, moneyText, screenDateText, shownStatus, termsLabel } from './money';
+import { PdfViewer } from './PdfViewer';
+import { StatusChip } from './StatusChip';
+import { buttonAccent, buttonDanger, buttonPlain } from './styles';
+import type { Invoice } from './types';
+
+type Ask = 'void' | 'delete' | null;
+
+function Fact({ label, children }: { label: string; children: ReactNode }) {
+  return (
+    <div className="flex justify-between gap-3 border-t border-line py-2 text-sm">
+      <dt className="text-fg-soft">{label}</dt>
+      <dd className="text-right text-fg-strong">{children}</dd>
+    </div>
+  );
+}
+
+export function InvoicePage({ id, onBack, onChanged }: { id: string; onBack: () => void; onChanged: () => void }) {
+  const [invoice, setInvoice] = useState<Invoice | null>(null);
+  const [pdf, setPdf] = useState<Uint8Array | null>(null);
+  const [error, setError] = useState<string | null>(null);
+  const [busy, setBusy] = useState(false);
+  const [exported, setExported] = useState<string | null>(null);
+  const [ask, setAsk] = useState<Ask>(null);
+  const generation = useRef(0);
+
+  const load = useCallback(async () => {
+    const mine = ++generation.current;
+    try {
+      const found = await getInvoice(id);
+      if (mine !== generation.current) return;
+      setInvoice(found);
+      const bytes = await getInvoicePdf(id);
+      if (mine !== generation.current) return;
+      setPdf(bytes);
+      setError(null);
+    } catch (e) {
+      if (mine === generation.current) setError(errorText(e));
+    }
+  }, [id]);
+
+  useEffect(() => {
+    void load();
+    return () => {
+      generation.current++;
+    };
+  }, [load]);
+
+  const act = async (work: () => Promise<unknown>, after: () => void = () => void load()) => {
+    setBusy(true);
+    setError(null);
+    try {
+      await work();
+      onChanged();
+      after();
+    } catch (e) {
+      setError(errorText(e));
+    } finally {
+      setBusy(false);
+    }
+  };
+
+  const exportPdf = async () => {
+    setBusy(true);
+    setError(null);
+    try {
+      setExported(await exportInvoicePdf(id, null));
+    } catch (e) {
+      setError(errorText(e));
+    } finally {
+      setBusy(false);
+    }
+  };
+
+  const status = invoice ? shownStatus(invoice, dayKey(new Date())) : null;
+  const named = invoice?.number ?? 'This invoice';
+
+  return (
+    <div className="flex h-full min-h-0 flex-col">
+      <header className="flex items-center gap-3 px-6 pt-5 pb-3">
+        <button type="button" aria-label="Back to invoices" className="rounded px-1.5 text-lg text-fg-soft hover:bg-surface" onClick={onBack}>
+          ←
+        </button>
+        <h1 className="text-lg font-semibold text-fg-strong">{invoice?.number ?? 'Invoice'}</h1>
+        {status && <StatusChip status={status} />}
+        {invoice?.status === 'void' && (
+          <button type="button" className={`${buttonDanger} ml-auto`} disabled={busy} onClick={() => setAsk('delete')}>
+            Delete invoice
+          </button>
+        )}
+      </header>
+      <div className="flex min-h-0 flex-1 gap-4 px-6 pb-6 max-[900px]:flex-col max-[900px]:overflow-y-auto">
+        <aside className="flex w-80 shrink-0 flex-col gap-3 max-[900px]:w-full">
+          {error && <ErrorBanner text={error} onRetry={invoice ? undefined : () => void load()} />}
+          {exported && <ExportNote text={`PDF saved to ${exported}`} path={exported} onError={setError} />}
+          {invoice && (
+            <>
+              <div className="rounded-lg border border-line bg-surface p-4">
+                <div className="text-[0.6875rem] tracking-wide text-fg-soft uppercase">Amount due</div>
+                <div className="mt-1 text-3xl font-semibold text-fg-strong tabular-nums" data-testid="amount-due">
+                  {moneyText(invoice.totalCents)}
+                </div>
+                <dl className="mt-3">
+                  <Fact label="Bill to">{invoice.clientName}</Fact>
+                  <Fact label="Issued">{invoice.issueDate ? screenDateText(invoice.issueDate) : instantDateText(invoice.createdAt)}</Fact>
+                  <Fact label="Due">
+                    {screenDateText(invoice.dueDate)}
+                    {invoice.termsDays !== null && ` (${termsLabel(invoice.termsDays)})`}
+                  </Fact>
+                  {invoice.subject && <Fact label="Subject">{invoice.subject}</Fact>}
+                  {invoice.paidAt !== null && <Fact label="Paid">{instantDateText(invoice.paidAt)}</Fact>}
+                </dl>
+              </div>
+              <div className="flex flex-wrap gap-2">
+                <button type="button" className={buttonPlain} disabled={busy} onClick={() => void exportPdf()}>
+                  Export PDF
+                </button>
+                {invoice.status === 'open' && (
+                  <button type="button" className={buttonAccent} disabled={busy} onClick={() => void act(() => setInvoicePaid(id, true))}>
+                    Mark paid
+                  </button>
+                )}
+                {invoice.status === 'paid' && (
+                  <button type="button" className={buttonPlain} disabled={busy} onClick={() => void act(() => setInvoicePaid(id, false))}>
+                    Mark unpaid
+                  </button>
+                )}
+                {invoice.status === 'open' && (
+                  <button type="button" className={buttonDanger} disabled={busy} onClick={() => setAsk('void')}>
+                    Void
+                  </button>
+                )}
+              </div>
+              <p className="text-xs text-fg-soft">
+                Hourlark does not send invoices or collect payment: export the PDF and send it yourself, then mark it paid here.
+              </p>
+            </>
+          )}
+        </aside>
+        <section className="min-h-[420px] min-w-0 flex-1 overflow-hidden rounded-lg border border-line">
+          <PdfViewer bytes={pdf} label={`Invoice ${invoice?.number ?? ''}`.trim()} placeholder="Loading invoice..." />
+        </section>
+      </div>
+      {ask === 'void' && (
+        <ConfirmDialog
+          title="Void this invoice?"
+          text={`${named} stays on record as void and its number is not reused. Its tracked time is released so it can be invoiced again.`}
+          confirmLabel="Void invoice"
+          onCancel={() => setAsk(null)}
+          onConfirm={() => {
+            setAsk(null);
+            void act(() => voidInvoice(id));
+          }}
+        />
+      )}
+      {ask === 'delete' && (
+        <ConfirmDialog
+          title="Delete this invoice?"
+          text={`${named} will be permanently removed. This cannot be undone.`}
+          confirmLabel="Delete invoice"
+          onCancel={() => setAsk(null)}
+          onConfirm={() => {
+            setAsk(null);
+            void act(() => deleteVoidInvoice(id), onBack);
+          }}
+        />
+      )}
+    </div>
+  );
+}

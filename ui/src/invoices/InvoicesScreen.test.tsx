@@ -1,0 +1,159 @@
+import { act, fireEvent, render, screen, waitFor, within } from '@testing-library/react';
+import { describe, expect, it, vi } from 'vitest';
+import { NavigationContext, type Navigation } from '../main/navigation';
+import type { Route } from '../main/routes';
+import { addDays, dayKey } from '../shared/dates';
+import { installMockBridge } from '../test/mockBridge';
+import { InvoiceSettingsDialog } from './InvoiceSettingsDialog';
+import { InvoicesScreen } from './InvoicesScreen';
+import { PdfViewer } from './PdfViewer';
+import type { InvoiceProfile, InvoiceSummary } from './types';
+
+vi.mock('./pdfRenderer', () => ({
+  openPdf: vi.fn(async () => ({
+    numPages: 2,
+    destroy: async () => undefined,
+    getPage: async () => ({
+      getViewport: ({ scale }: { scale: number }) => ({ width: 612 * scale, height: 792 * scale }),
+      render: () => ({ promise: Promise.resolve(), cancel: () => undefined }),
+    }),
+  })),
+}));
+
+const day = (offset: number) => dayKey(addDays(new Date(), offset));
+
+const summary = (id: string, fields: Partial<InvoiceSummary>): InvoiceSummary => ({
+  id,
+  number: null,
+  clientId: 'c1',
+  clientName: 'Acme',
+  status: 'draft',
+  currency: 'USD',
+  issueDate: null,
+  dueDate: null,
+  totalCents: 0,
+  createdAt: Date.now(),
+  issuedAt: null,
+  paidAt: null,
+  ...fields,
+});
+
+const profile: InvoiceProfile = {
+  name: 'Studio',
+  address: '1 Main St.',
+  email: null,
+  phone: null,
+  paymentInstructions: null,
+  defaultNotes: null,
+  defaultTermsDays: 30,
+  hasLogo: false,
+  numberYear: 2026,
+  nextNumber: 7,
+};
+
+const catalog = {
+  list_categories: () => [],
+  list_projects: () => [],
+  list_clients: () => [{ id: 'c1', name: 'Acme', email: 'ap@acme.test', archivedAt: null }],
+};
+
+function showScreen(route: Route) {
+  const nav: Navigation = { route, navigate: vi.fn(), replace: vi.fn(), revealTimerId: null };
+  render(
+    <NavigationContext.Provider value={nav}>
+      <InvoicesScreen route={route} />
+    </NavigationContext.Provider>,
+  );
+  return nav;
+}
+
+describe('invoice list', () => {
+  it('marks an open invoice due yesterday Overdue and counts it only in the Overdue total', async () => {
+    installMockBridge({
+      ...catalog,
+      list_invoices: () => [
+        summary('i1', { number: 'INV-2026-0001', status: 'open', dueDate: day(-1), totalCents: 10_000, clientName: 'Late Ltd' }),
+        summary('i2', { number: 'INV-2026-0002', status: 'open', dueDate: day(0), totalCents: 2_500 }),
+        summary('i3', { number: 'INV-2026-0003', status: 'paid', dueDate: day(-9), totalCents: 700 }),
+        summary('i4', { totalCents: 99 }),
+      ],
+    });
+    showScreen({ name: 'invoices' });
+    const late = (await screen.findByText('Late Ltd')).closest('tr')!;
+    expect(within(late).getByText('Overdue')).toBeTruthy();
+    const total = (label: string) => screen.getAllByText(label).find((e) => e.closest('.shape-cell'))!.parentElement!;
+    expect(total('Overdue')).toHaveTextContent('$100.00');
+    expect(total('Open')).toHaveTextContent('$25.00');
+    expect(total('Paid')).toHaveTextContent('$7.00');
+
+    fireEvent.change(screen.getByLabelText('Search invoices'), { target: { value: 'DRAFT' } });
+    expect(screen.getAllByTestId('invoice-row')).toHaveLength(1);
+    expect(screen.getByRole('button', { name: 'Delete draft invoice for Acme' })).toBeTruthy();
+    fireEvent.change(screen.getByLabelText('Search invoices'), { target: { value: 'nobody' } });
+    expect(screen.getByText('No invoices match')).toBeTruthy();
+  });
+});
+
+describe('invoice editor', () => {
+  it('holds back an unfinished line, then quotes and renders once 400 ms after the last key', async () => {
+    const bridge = installMockBridge({
+      ...catalog,
+      list_invoices: () => [],
+      get_invoice_profile: () => profile,
+      list_billable_entries: () => [],
+      quote_invoice: (a) => {
+        const draft = a.draft as { lines: unknown[] };
+        return { ...summary('', {}), totalCents: 1500, lines: draft.lines.map((_, i) => ({ id: String(i), amountCents: 1500 })) };
+      },
+      render_invoice_preview: () => new Uint8Array([37, 80, 68, 70]),
+    });
+    showScreen({ name: 'invoices', compose: JSON.stringify({ clientId: 'c1' }) });
+    fireEvent.click(await screen.findByRole('button', { name: '+ Manual item' }));
+    const line = screen.getByRole('group', { name: 'Item line' });
+    fireEvent.change(within(line).getByLabelText('Description'), { target: { value: 'Setup' } });
+    fireEvent.change(within(line).getByLabelText('Quantity'), { target: { value: '1,5' } });
+    fireEvent.change(within(line).getByLabelText('Rate'), { target: { value: '10' } });
+    expect(within(line).getByText('Enter a quantity above 0')).toBeTruthy();
+    expect(screen.getByText('Finish the highlighted line items to preview.')).toBeTruthy();
+    const save = screen.getByRole('button', { name: 'Save draft' });
+    expect(save).toBeDisabled();
+    expect(save).toHaveAttribute('title', 'Finish the draft before saving');
+
+    for (const typed of ['1', '1.', '1.5']) fireEvent.change(within(line).getByLabelText('Quantity'), { target: { value: typed } });
+    expect(bridge.calls('quote_invoice')).toHaveLength(0);
+    await waitFor(() => expect(bridge.calls('render_invoice_preview')).toHaveLength(1));
+    expect(bridge.calls('quote_invoice')).toHaveLength(1);
+    expect(bridge.calls('quote_invoice')[0]).toMatchObject({ draft: { lines: [{ quantityHundredths: 150, rateCents: 1000 }] } });
+    expect(await screen.findByTestId('amount-due')).toHaveTextContent('$15.00');
+    expect(save).toBeEnabled();
+  });
+});
+
+describe('invoice settings', () => {
+  it.each([
+    ['42', 'INV-2026-0042', true],
+    ['0', 'Enter a number from 1 to 99999', false],
+    ['100000', 'Enter a number from 1 to 99999', false],
+  ])('next number %s hints %s; Save enabled: %s', async (typed, hint, enabled) => {
+    installMockBridge({ get_invoice_profile: () => profile });
+    render(<InvoiceSettingsDialog onSaved={() => undefined} onClose={() => undefined} />);
+    const field = await screen.findByLabelText('Next invoice number (2026)');
+    fireEvent.change(field, { target: { value: typed } });
+    expect(screen.getByText(hint)).toBeTruthy();
+    expect(screen.getByRole('button', { name: 'Save' }).hasAttribute('disabled')).toBe(!enabled);
+  });
+});
+
+describe('PDF viewer', () => {
+  it('counts the pages and zooms in steps up to 200%', async () => {
+    render(<PdfViewer bytes={new Uint8Array([1])} label="Invoice INV-1" />);
+    expect(await screen.findByText('2 pages')).toBeTruthy();
+    expect(screen.getByRole('img', { name: 'Page 2 of 2' })).toBeTruthy();
+    const zoomIn = screen.getByRole('button', { name: 'Zoom in' });
+    for (const shown of ['125%', '150%', '200%']) {
+      await act(async () => fireEvent.click(zoomIn));
+      expect(screen.getByText(shown)).toBeTruthy();
+    }
+    expect(zoomIn).toBeDisabled();
+  });
+});

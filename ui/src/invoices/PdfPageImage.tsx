@@ -1,0 +1,77 @@
+// One page of the viewer: a white sheet drawn at the screen's pixel density,
+// the first at once, the others when they come near the visible area.
+import { useEffect, useRef, useState } from 'react';
+import type { PdfDocument } from './pdfRenderer';
+
+const NEAR_PX = 900;
+const LETTER_RATIO = 11 / 8.5;
+
+function useNear(eager: boolean) {
+  const ref = useRef<HTMLDivElement>(null);
+  const [near, setNear] = useState(eager);
+  useEffect(() => {
+    if (near || !ref.current) return;
+    if (typeof IntersectionObserver === 'undefined') {
+      setNear(true);
+      return;
+    }
+    const observer = new IntersectionObserver((seen) => seen.some((s) => s.isIntersecting) && setNear(true), {
+      rootMargin: `${NEAR_PX}px 0px`,
+    });
+    observer.observe(ref.current);
+    return () => observer.disconnect();
+  }, [near]);
+  return [ref, near] as const;
+}
+
+export function PdfPageImage({
+  doc,
+  index,
+  count,
+  width,
+  eager,
+}: {
+  doc: PdfDocument;
+  index: number;
+  count: number;
+  width: number;
+  eager: boolean;
+}) {
+  const [ref, near] = useNear(eager);
+  const canvasRef = useRef<HTMLCanvasElement>(null);
+  const [ratio, setRatio] = useState(LETTER_RATIO);
+
+  useEffect(() => {
+    const canvas = canvasRef.current;
+    if (!near || !canvas) return;
+    let cancelled = false;
+    let cancel: (() => void) | null = null;
+    void (async () => {
+      try {
+        const page = await doc.getPage(index);
+        if (cancelled) return;
+        const base = page.getViewport({ scale: 1 });
+        setRatio(base.height / base.width);
+        const density = window.devicePixelRatio || 1;
+        const viewport = page.getViewport({ scale: (width / base.width) * density });
+        canvas.width = Math.floor(viewport.width);
+        canvas.height = Math.floor(viewport.height);
+        const task = page.render({ canvas, viewport });
+        cancel = () => task.cancel();
+        await task.promise;
+      } catch (error) {
+        if (!cancelled) console.error('Invoice page failed to render', error);
+      }
+    })();
+    return () => {
+      cancelled = true;
+      cancel?.();
+    };
+  }, [doc, index, width, near]);
+
+  return (
+    <div ref={ref} className="shrink-0 overflow-hidden rounded-md bg-white shadow-md" style={{ width, height: width * ratio }}>
+      <canvas ref={canvasRef} role="img" aria-label={`Page ${index} of ${count}`} className="block size-full" />
+    </div>
+  );
+}

@@ -1,0 +1,169 @@
+// The editor's line list: ready tracked time, each line with its fields and
+// errors, the amounts of the latest quote, and the buttons that add lines.
+import { Tooltip } from '../../shared/controls/Tooltip';
+import { hoursText, moneyText } from '../money';
+import { buttonPlain, input, inputError } from '../styles';
+import type { BillableEntry, Invoice } from '../types';
+import { checkLine, type EditorLine } from './draft';
+
+const KIND_NAMES = { time: 'Tracked time', retainer: 'Retainer', manual: 'Item' } as const;
+
+export function readyBanner(entries: BillableEntry[]): string {
+  const hundredths = entries.reduce((sum, e) => sum + e.quantityHundredths, 0);
+  const cents = entries.reduce((sum, e) => sum + (e.amountCents ?? 0), 0);
+  const noun = entries.length === 1 ? 'entry is' : 'entries are';
+  return `${entries.length} approved billable ${noun} ready to invoice (${hoursText(hundredths)} h · ${moneyText(cents)}).`;
+}
+
+function LineRow({
+  line,
+  amount,
+  onChange,
+  onRemove,
+}: {
+  line: EditorLine;
+  amount: string;
+  onChange: (patch: Partial<EditorLine>) => void;
+  onRemove: () => void;
+}) {
+  const check = checkLine(line);
+  const label = `${KIND_NAMES[line.kind]} line`;
+  const outline = (bad: boolean) => `${input} ${bad ? inputError : ''}`;
+  return (
+    <div role="group" aria-label={label} className="flex flex-col gap-2 rounded-md border border-line bg-panel p-2.5">
+      <div className="flex items-start gap-2">
+        <div className="min-w-0 flex-1">
+          <input
+            aria-label="Description"
+            maxLength={2000}
+            placeholder={line.kind === 'retainer' ? 'Monthly retainer, September 2026' : 'Description'}
+            className={outline(check.description)}
+            value={line.description}
+            onChange={(e) => onChange({ description: e.target.value })}
+          />
+          {line.detail && <div className="mt-1 text-xs text-fg-faint">{line.detail}</div>}
+        </div>
+        <button type="button" aria-label="Remove line" className="rounded px-1.5 py-1 text-fg-faint hover:bg-danger-soft hover:text-danger" onClick={onRemove}>
+          ✕
+        </button>
+      </div>
+      <div className="flex items-center gap-2 text-sm">
+        {line.kind === 'time' ? (
+          <span className="w-28 text-fg-muted tabular-nums">{hoursText(line.trackedHundredths ?? 0)} h</span>
+        ) : (
+          <>
+            <input
+              aria-label="Quantity"
+              inputMode="decimal"
+              className={`${outline(check.quantity)} w-20`}
+              value={line.quantity}
+              onChange={(e) => onChange({ quantity: e.target.value })}
+            />
+            <input
+              aria-label="Unit"
+              maxLength={16}
+              placeholder="unit"
+              className={`${input} w-16`}
+              value={line.unit}
+              onChange={(e) => onChange({ unit: e.target.value })}
+            />
+          </>
+        )}
+        <span className="text-fg-faint">×</span>
+        <span className="text-fg-soft">$</span>
+        <input
+          aria-label="Rate"
+          inputMode="decimal"
+          placeholder="0.00"
+          className={`${outline(check.rate)} w-24`}
+          value={line.rate}
+          onChange={(e) => onChange({ rate: e.target.value })}
+        />
+        <span className="text-fg-faint">=</span>
+        <span className="ml-auto text-fg-strong tabular-nums" data-testid="line-amount">
+          {amount}
+        </span>
+      </div>
+      {check.messages.length > 0 && <div className="text-xs text-danger">{check.messages.join(' · ')}</div>}
+    </div>
+  );
+}
+
+export function LineItems({
+  lines,
+  quote,
+  ready,
+  hasClient,
+  onChange,
+  onAddReady,
+  onAddTracked,
+  onAddTyped,
+}: {
+  lines: EditorLine[];
+  quote: Invoice | null;
+  ready: BillableEntry[];
+  hasClient: boolean;
+  onChange: (lines: EditorLine[]) => void;
+  onAddReady: () => void;
+  onAddTracked: () => void;
+  onAddTyped: (kind: 'retainer' | 'manual') => void;
+}) {
+  const priced = quote !== null && quote.lines.length === lines.length;
+  const patch = (key: string, change: Partial<EditorLine>) => onChange(lines.map((l) => (l.key === key ? { ...l, ...change } : l)));
+  const mixed = lines.some((l) => l.kind === 'retainer') && lines.some((l) => l.kind === 'time');
+  return (
+    <div className="flex flex-col gap-2">
+      {hasClient && ready.length > 0 && (
+        <div className="flex items-center gap-3 rounded-md border border-accent/40 bg-accent-soft px-3 py-2 text-sm text-fg">
+          <span className="flex-1">{readyBanner(ready)}</span>
+          <button type="button" className={buttonPlain} onClick={onAddReady}>
+            Add all
+          </button>
+        </div>
+      )}
+      {lines.length === 0 && <p className="text-sm text-fg-soft">No line items yet. Add tracked time, a retainer, or a manual item.</p>}
+      {lines.map((line, i) => (
+        <LineRow
+          key={line.key}
+          line={line}
+          amount={priced ? moneyText(quote.lines[i].amountCents) : '-'}
+          onChange={(change) => patch(line.key, change)}
+          onRemove={() => onChange(lines.filter((l) => l.key !== line.key))}
+        />
+      ))}
+      {priced && lines.length > 0 && (
+        <div className="flex justify-between px-1 pt-1 text-sm font-medium text-fg-strong">
+          <span>Amount due</span>
+          <span className="tabular-nums" data-testid="amount-due">
+            {moneyText(quote.totalCents)}
+          </span>
+        </div>
+      )}
+      {mixed && (
+        <p className="text-xs text-review">
+          Time already covered by a retainer should not also be billed by the hour; remove it here to avoid billing it twice.
+        </p>
+      )}
+      <div className="flex flex-wrap gap-2">
+        {hasClient ? (
+          <button type="button" className={buttonPlain} onClick={onAddTracked}>
+            + Tracked time
+          </button>
+        ) : (
+          <Tooltip text="Select a client first">
+            <button type="button" className={buttonPlain} disabled>
+              + Tracked time
+            </button>
+          </Tooltip>
+        )}
+        <button type="button" className={buttonPlain} onClick={() => onAddTyped('retainer')}>
+          + Retainer / fixed fee
+        </button>
+        <button type="button" className={buttonPlain} onClick={() => onAddTyped('manual')}>
+          + Manual item
+        </button>
+      </div>
+    </div>
+  );
+}
+

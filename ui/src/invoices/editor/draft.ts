@@ -1,0 +1,200 @@
+// The invoice editor's state and what it sends: lines as typed, their
+// errors, the draft for the commands (only when every line is finished) and
+// the baseline that tells whether there are unsaved changes.
+import { instantDateText, parseQuantity, parseRate, quantityFieldText, rateFieldText } from '../money';
+import type { BillableEntry, DraftInput, Invoice, InvoiceLine, InvoiceProfile, LineInput, LineKind } from '../types';
+
+export interface EditorLine {
+  key: string;
+  kind: LineKind;
+  entryId?: string;
+  description: string;
+  quantity: string;
+  unit: string;
+  rate: string;
+  detail?: string;
+  trackedHundredths?: number;
+}
+
+export interface EditorState {
+  id?: string;
+  clientId: string;
+  billToName: string;
+  billToAddress: string;
+  billToEmail: string;
+  fromName: string;
+  fromAddress: string;
+  fromEmail: string;
+  fromPhone: string;
+  issueDate: string;
+  termsDays: number;
+  subject: string;
+  notes: string;
+  paymentInstructions: string;
+  lines: EditorLine[];
+}
+
+export interface ClientLike {
+  id: string;
+  name: string;
+  email?: unknown;
+  address?: unknown;
+}
+
+let keyCounter = 0;
+const nextKey = () => `line-${++keyCounter}`;
+
+const detailOf = (projectName: string | null | undefined, startedAt: number | null | undefined) =>
+  [projectName || null, startedAt != null ? instantDateText(startedAt) : null].filter(Boolean).join(' · ');
+
+export function timeLine(entry: BillableEntry): EditorLine {
+  return {
+    key: nextKey(),
+    kind: 'time',
+    entryId: entry.entryId,
+    description: entry.description,
+    quantity: quantityFieldText(entry.quantityHundredths),
+    unit: 'hrs',
+    rate: entry.rateCents === null ? '' : rateFieldText(entry.rateCents),
+    detail: detailOf(entry.projectName, entry.startedAt),
+    trackedHundredths: entry.quantityHundredths,
+  };
+}
+
+export function typedLine(kind: 'retainer' | 'manual'): EditorLine {
+  return { key: nextKey(), kind, description: '', quantity: '1', unit: kind === 'retainer' ? 'mo' : '', rate: '' };
+}
+
+function lineOfInvoice(line: InvoiceLine): EditorLine {
+  const time = line.kind === 'time';
+  return {
+    key: nextKey(),
+    kind: line.kind,
+    entryId: line.entryId ?? undefined,
+    description: line.description,
+    quantity: quantityFieldText(line.quantityHundredths),
+    unit: line.unit,
+    rate: rateFieldText(line.rateCents),
+    detail: time ? detailOf(line.projectName, line.startedAt) : undefined,
+    trackedHundredths: time ? line.quantityHundredths : undefined,
+  };
+}
+
+const text = (value: unknown) => (typeof value === 'string' ? value : '');
+
+export function stateOfInvoice(invoice: Invoice, profile: InvoiceProfile, today: string): EditorState {
+  return {
+    id: invoice.id,
+    clientId: invoice.clientId,
+    billToName: invoice.clientName,
+    billToAddress: text(invoice.billToAddress),
+    billToEmail: text(invoice.billToEmail),
+    fromName: invoice.fromName,
+    fromAddress: invoice.fromAddress,
+    fromEmail: text(invoice.fromEmail),
+    fromPhone: text(invoice.fromPhone),
+    issueDate: invoice.issueDate ?? today,
+    termsDays: invoice.termsDays ?? profile.defaultTermsDays,
+    subject: text(invoice.subject),
+    notes: text(invoice.notes),
+    paymentInstructions: text(invoice.paymentInstructions),
+    lines: invoice.lines.map(lineOfInvoice),
+  };
+}
+
+export const fromBlockOf = (profile: InvoiceProfile) => ({
+  fromName: profile.name,
+  fromAddress: profile.address,
+  fromEmail: text(profile.email),
+  fromPhone: text(profile.phone),
+});
+
+export const billToOf = (client: ClientLike | undefined) => ({
+  clientId: client?.id ?? '',
+  billToName: client?.name ?? '',
+  billToAddress: text(client?.address),
+  billToEmail: text(client?.email),
+});
+
+export function newState(client: ClientLike | undefined, profile: InvoiceProfile, today: string, entries: BillableEntry[]): EditorState {
+  return {
+    ...billToOf(client),
+    ...fromBlockOf(profile),
+    issueDate: today,
+    termsDays: profile.defaultTermsDays,
+    subject: '',
+    notes: text(profile.defaultNotes),
+    paymentInstructions: text(profile.paymentInstructions),
+    lines: entries.map(timeLine),
+  };
+}
+
+export interface LineCheck {
+  messages: string[];
+  description: boolean;
+  quantity: boolean;
+  rate: boolean;
+}
+
+export function checkLine(line: EditorLine): LineCheck {
+  const typed = line.kind !== 'time';
+  const description = typed && line.description.trim() === '';
+  const quantity = typed && parseQuantity(line.quantity) === null;
+  const rate = parseRate(line.rate) === null;
+  const messages = [
+    description && 'Add a description',
+    quantity && 'Enter a quantity above 0',
+    rate && 'Enter a rate',
+  ].filter((m): m is string => !!m);
+  return { messages, description, quantity, rate };
+}
+
+const optional = (value: string) => {
+  const trimmed = value.trim();
+  return trimmed === '' ? undefined : trimmed;
+};
+
+function lineInput(line: EditorLine): LineInput {
+  const rateCents = parseRate(line.rate)!;
+  if (line.kind === 'time') return { kind: 'time', entryId: line.entryId, description: line.description, rateCents };
+  return {
+    kind: line.kind,
+    description: line.description,
+    quantityHundredths: parseQuantity(line.quantity)!,
+    unit: optional(line.unit),
+    rateCents,
+  };
+}
+
+/** The draft the commands take, or null while a client, a line, the bill-to name or a finished line is missing. */
+export function draftForCommands(state: EditorState): DraftInput | null {
+  if (!state.clientId || state.lines.length === 0 || state.billToName.trim() === '') return null;
+  if (state.lines.some((l) => checkLine(l).messages.length > 0)) return null;
+  return {
+    id: state.id,
+    clientId: state.clientId,
+    billToName: state.billToName,
+    billToAddress: optional(state.billToAddress),
+    billToEmail: optional(state.billToEmail),
+    fromName: state.fromName,
+    fromAddress: state.fromAddress,
+    fromEmail: optional(state.fromEmail),
+    fromPhone: optional(state.fromPhone),
+    issueDate: state.issueDate,
+    termsDays: state.termsDays,
+    subject: optional(state.subject),
+    notes: optional(state.notes),
+    paymentInstructions: optional(state.paymentInstructions),
+    lines: state.lines.map(lineInput),
+  };
+}
+
+/** The state as compared for unsaved changes: without the lines' keys and details. */
+export function baselineText(state: EditorState): string {
+  return JSON.stringify({ ...state, lines: state.lines.map(({ key: _key, detail: _detail, ...rest }) => rest) });
+}
+
+export function fromDiffers(state: EditorState, profile: InvoiceProfile): boolean {
+  const block = fromBlockOf(profile);
+  return (Object.keys(block) as (keyof typeof block)[]).some((k) => state[k] !== block[k]);
+}

@@ -1,0 +1,29 @@
+// The PDF renderer, loaded on first use and kept while the window lives. Its
+// worker is a file of our own bundle, served from the program's own scheme.
+import type * as PdfJs from 'pdfjs-dist';
+
+export type PdfDocument = PdfJs.PDFDocumentProxy;
+export type PdfPage = PdfJs.PDFPageProxy;
+
+let loading: Promise<typeof PdfJs> | null = null;
+
+export function loadPdfRenderer(): Promise<typeof PdfJs> {
+  loading ??= Promise.all([import('pdfjs-dist'), import('pdfjs-dist/build/pdf.worker.min.mjs?url')]).then(
+    ([lib, worker]) => {
+      lib.GlobalWorkerOptions.workerSrc = worker.default;
+      return lib;
+    },
+    (error: unknown) => {
+      loading = null;
+      throw error;
+    },
+  );
+  return loading;
+}
+
+/** Opens a copy of the bytes: the renderer hands its buffer to the worker. */
+export async function openPdf(bytes: Uint8Array): Promise<PdfDocument> {
+  const lib = await loadPdfRenderer();
+  // The page's policy forbids eval, so the renderer must not try it.
+  return lib.getDocument({ data: bytes.slice(), isEvalSupported: false }).promise;
+}
