@@ -8,6 +8,7 @@ import { SettingsScreen } from '../settings/SettingsScreen';
 import { MyTimesheetScreen } from '../timesheet/MyTimesheetScreen';
 import { TimersRouteScreen } from '../timers/StopwatchesScreen';
 import { CalendarScreen } from '../calendar/CalendarScreen';
+import { ClientsScreen } from '../clients/ClientsScreen';
 import { InvoicesScreen } from '../invoices/InvoicesScreen';
 import { TimesheetsScreen } from '../timesheets/TimesheetsScreen';
 import type { Route, RouteName } from './routes';
@@ -37,7 +38,7 @@ export const SCREENS: Record<RouteName, ComponentType<ScreenProps>> = {
   entries: EntryAnalysisScreen,
   timesheets: TimesheetsScreen,
   projects: ProjectsScreen,
-  clients: placeholder('Clients'),
+  clients: ClientsScreen,
   invoices: InvoicesScreen,
   settings: SettingsScreen,
 };

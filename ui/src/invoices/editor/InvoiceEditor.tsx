@@ -4,6 +4,7 @@ import { useEffect, useMemo, useRef, useState } from 'react';
 import { errorText } from '../../foundation/bridge';
 import { useMediaQuery } from '../../foundation/hooks';
 import type { Client } from '../../foundation/types';
+import { clientChoices } from '../../clients/model';
 import { Picker } from '../../shared/controls/Picker';
 import { ErrorBanner, Segmented } from '../../shared/controls/basic';
 import { ConfirmDialog } from '../../shared/controls/dialogs';
@@ -39,11 +40,6 @@ type Ask = 'finalize' | 'delete' | 'leave' | null;
 type Message = { text: string; path?: string } | null;
 
 const tomorrowStart = () => addDays(startOfDay(new Date()), 1).getTime();
-
-/** The clients a draft may pick: every one not archived, plus its own even when archived. */
-export function clientChoices(clients: Client[], ownId: string): Client[] {
-  return clients.filter((c) => !c.archivedAt || c.id === ownId);
-}
 
 function useReadyEntries(state: EditorState | null) {
   const [ready, setReady] = useState<BillableEntry[]>([]);

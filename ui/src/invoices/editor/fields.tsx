@@ -10,10 +10,13 @@ interface TextFieldProps {
   placeholder?: string;
   type?: string;
   hint?: string;
+  min?: number;
+  step?: string;
+  required?: boolean;
 }
 
 /** A labelled text input, or a text area when `rows` is given. */
-export function TextField({ label, value, onChange, maxLength, rows, placeholder, type = 'text', hint }: TextFieldProps) {
+export function TextField({ label, value, onChange, maxLength, rows, placeholder, type = 'text', hint, min, step, required }: TextFieldProps) {
   const id = useId();
   return (
     <div className="flex flex-col gap-1">
@@ -34,6 +37,9 @@ export function TextField({ label, value, onChange, maxLength, rows, placeholder
         <input
           id={id}
           type={type}
+          min={min}
+          step={step}
+          required={required}
           maxLength={maxLength}
           placeholder={placeholder}
           className={input}
