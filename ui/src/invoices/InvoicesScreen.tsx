@@ -34,6 +34,8 @@ export function InvoicesScreen({ route }: ScreenProps) {
   const compose = composeOf(route.compose);
   const found = invoiceId ? invoices?.find((i) => i.id === invoiceId) : undefined;
   const toList = () => nav.navigate({ name: 'invoices' });
+  // The list learns of the invoice first, so the route never names one it lacks.
+  const showSaved = (id: string) => void reload().then(() => nav.replace({ name: 'invoices', invoiceId: id }));
   const retry = () => {
     void reload();
     void catalog.reload();
@@ -46,14 +48,8 @@ export function InvoicesScreen({ route }: ScreenProps) {
         invoiceId={compose ? undefined : invoiceId}
         compose={compose}
         clients={catalog.clients}
-        onSaved={(id) => {
-          void reload();
-          nav.replace({ name: 'invoices', invoiceId: id });
-        }}
-        onFinalized={(id) => {
-          void reload();
-          nav.replace({ name: 'invoices', invoiceId: id });
-        }}
+        onSaved={showSaved}
+        onFinalized={showSaved}
         onLeft={() => {
           void reload();
           toList();

@@ -59,6 +59,8 @@ export function PdfPageImage({
         const task = page.render({ canvas, viewport });
         cancel = () => task.cancel();
         await task.promise;
+        // Lets a benchmark see when a page has really been drawn.
+        performance.mark('invoice-page-drawn', { detail: index });
       } catch (error) {
         if (!cancelled) console.error('Invoice page failed to render', error);
       }
