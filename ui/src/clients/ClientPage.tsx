@@ -200,7 +200,7 @@ export function ClientPage({
                       </td>
                       <td className="px-3 py-2 text-fg-muted">{String(p.status ?? '')}</td>
                       <td className="px-3 py-2 tabular-nums">{durationText(s?.totalMs ?? 0)}</td>
-                      <td className="px-3 py-2 tabular-nums text-accent">{s && s.unbilledMs > 0 ? durationText(s.unbilledMs) : '–'}</td>
+                      <td className={`px-3 py-2 tabular-nums ${s && s.unbilledMs > 0 ? 'text-accent' : 'text-fg-faint'}`}>{s && s.unbilledMs > 0 ? durationText(s.unbilledMs) : '–'}</td>
                       <td className="px-3 py-2 text-right">
                         <Tooltip text={`Remove ${p.name} from ${client.name}`}>
                           <button type="button" className="text-xs text-fg-soft hover:text-danger" onClick={() => void act(() => update_project(p.id, { clientId: null }))}>

@@ -29,6 +29,8 @@ export function useLivePreview(draft: DraftInput | null): LivePreview {
     setState((s) => ({ ...s, stale: true }));
     const timer = setTimeout(() => {
       const sent = JSON.parse(draftText) as DraftInput;
+      // Lets tests and benchmarks see each quote-and-render pair go out.
+      performance.mark('invoice-preview-sent');
       Promise.all([quoteInvoice(sent), renderInvoicePreview(sent)]).then(
         ([quote, pdf]) => {
           if (mine === latest.current) setState({ pdf, quote, stale: false, problem: null });
