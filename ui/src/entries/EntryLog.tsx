@@ -20,7 +20,7 @@ const COLUMNS: { key: LogColumn; label: string; right?: boolean }[] = [
   { key: 'status', label: 'Status' },
   { key: 'duration', label: 'Dur.', right: true },
 ];
-const GRID = 'grid grid-cols-[7.5rem_minmax(0,1fr)_9rem_9rem_8rem_6.5rem_4.5rem] items-center gap-3 px-3';
+const GRID = 'grid grid-cols-[7.5rem_minmax(0,2.5fr)_minmax(0,1fr)_minmax(0,1fr)_minmax(0,0.8fr)_6.5rem_4.5rem] items-center gap-3 px-3';
 const MIN_HEIGHT = 320;
 
 export const CAP_NOTE = 'Showing the latest 5,000 entries. Narrow the range or filters to see the rest.';

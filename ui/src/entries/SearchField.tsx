@@ -30,7 +30,7 @@ export function SearchField({ value, onCommit }: { value: string | undefined; on
       placeholder="Search descriptions and window titles"
       value={draft}
       onChange={(e) => setDraft(e.target.value)}
-      className="w-72 rounded-md border border-line bg-inset-soft px-2.5 py-1 text-sm text-fg placeholder:text-fg-faint"
+      className="min-w-56 flex-1 rounded-md border border-line bg-inset-soft px-2.5 py-1 text-sm text-fg placeholder:text-fg-faint"
     />
   );
 }

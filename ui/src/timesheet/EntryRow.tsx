@@ -18,12 +18,14 @@ export const rowGrid = (c: Columns) =>
     c.category ? 'minmax(0,150px)' : null,
     '56px',
     c.billable ? '28px' : null,
-    'auto',
+    // wide enough for "✓ Approved", "Unapprove" and the menu, so every row lines up
+    '11.5rem',
   ]
     .filter(Boolean)
     .join(' ');
 
-const dayPart = new Intl.DateTimeFormat(undefined, { weekday: 'short', day: 'numeric' });
+const weekday = new Intl.DateTimeFormat(undefined, { weekday: 'short' });
+const dayPart = (t: number) => `${weekday.format(t)} ${new Date(t).getDate()}`;
 
 export interface RowActions {
   toggle: () => void;
@@ -121,9 +123,9 @@ export function EntryRow({
         if (!(ev.target as HTMLElement).closest('button,input,label,[role=listbox],[role=menu]')) act.open();
       }}
     >
-      <input type="checkbox" aria-label={`Select ${e.description}`} checked={selected} onChange={act.toggle} />
+      <input type="checkbox" className="accent-accent" aria-label={`Select ${e.description}`} checked={selected} onChange={act.toggle} />
       <span className="text-xs text-fg-soft tabular-nums">
-        {scale !== 'day' && <span className="block text-fg-faint">{dayPart.format(e.startedAt)}</span>}
+        {scale !== 'day' && <span className="block text-fg-faint">{dayPart(e.startedAt)}</span>}
         {clockText(e.startedAt)}
       </span>
       <DescriptionCell entry={e} onSave={(description) => act.patch({ description })} />

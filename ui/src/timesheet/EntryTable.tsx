@@ -48,7 +48,7 @@ export function EntryTable({
         className={`grid items-center gap-2 border-b border-line px-3 py-2 ${HEADER}`}
         style={{ gridTemplateColumns: rowGrid(columns) }}
       >
-        <input type="checkbox" aria-label="Select all shown" checked={allChecked} onChange={(e) => onSelectAll(e.target.checked)} />
+        <input type="checkbox" className="accent-accent" aria-label="Select all shown" checked={allChecked} onChange={(e) => onSelectAll(e.target.checked)} />
         <span>Time</span>
         <span>Description</span>
         {columns.project && <span>Project</span>}
