@@ -52,17 +52,25 @@ class Screen:
         return [e.text for e in self.driver.find_elements(By.CSS_SELECTOR, css)]
 
     def set_theme(self, theme):
+        colours = "return getComputedStyle(document.body).color"
+        before = self.driver.execute_script(colours)
         settings = self.app.invoke("get_settings")
+        changed = settings["theme"] != theme
         settings["theme"] = theme
         self.app.invoke("update_settings", {"settings": settings})
         wait_until(lambda: self.driver.execute_script(
             "return document.documentElement.getAttribute('data-theme')") == theme,
             what=f"the {theme} theme")
+        if changed:
+            wait_until(lambda: self.driver.execute_script(colours) != before, what="the new colours")
+        # Two frames, so the new colours are painted before the picture.
+        self.driver.execute_async_script(
+            "const done = arguments[0]; requestAnimationFrame(() => requestAnimationFrame(() => done()));")
 
     def both_themes(self, name):
         for theme in ("light", "dark"):
             self.set_theme(theme)
-            time.sleep(0.3)  # let transitions settle before the picture
+            time.sleep(0.3)  # transitions
             self.app.screenshot(f"{name}-{theme}")
 
 

@@ -179,7 +179,7 @@ export function AppsTimeline({
         </div>
         <div className="relative mt-1 h-4 text-[10px] text-fg-faint">
           {hours.map((h) => (
-            <span key={h} data-testid="apps-hour" className="absolute -translate-x-1/2" style={{ left: place(dayStart + h * HOUR) }}>
+            <span key={h} data-testid="apps-hour" className="absolute -translate-x-1/2 whitespace-nowrap" style={{ left: place(dayStart + h * HOUR) }}>
               {new Date(dayStart + h * HOUR).toLocaleTimeString(undefined, { hour: 'numeric' })}
             </span>
           ))}

@@ -119,7 +119,7 @@ export function RuleList({ rules }: { rules: ProjectRule[] }) {
           {rules.map((r) => (
             <li key={r.id} className="flex items-center gap-2">
               <span className="w-24 shrink-0 text-xs text-fg-soft">{MATCH_KIND_LABELS[r.matchKind] ?? r.matchKind}</span>
-              <span className="min-w-0 flex-1 truncate text-fg">{r.pattern}</span>
+              <span title={r.pattern} className="min-w-0 flex-1 truncate text-fg">{r.pattern}</span>
               <span className="rounded-full border border-line px-2 text-xs text-fg-muted">{ORIGIN_LABELS[r.origin] ?? r.origin}</span>
             </li>
           ))}

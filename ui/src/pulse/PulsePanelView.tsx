@@ -78,7 +78,7 @@ export function PulsePanelView() {
   const section = 'border-t border-line px-4 py-3';
 
   return (
-    <div ref={ref} data-testid="pulse-panel" className="w-[320px] overflow-hidden rounded-xl border border-line-strong bg-panel font-sans shadow-xl">
+    <div ref={ref} data-testid="pulse-panel" className="w-[320px] overflow-hidden rounded-xl border border-line-strong bg-panel shadow-xl">
       <div className="px-4 py-3">
         <LiveStatus line={line} live={live} />
       </div>

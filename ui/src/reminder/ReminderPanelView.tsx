@@ -8,7 +8,7 @@ import { cardFor } from './model';
 import { ReminderCard } from './ReminderCard';
 import { Nudge, StopwatchReminderCard, WelcomeCard } from './SmallCards';
 
-const frame = 'relative rounded-xl border border-line-strong bg-panel p-3 font-sans shadow-lg';
+const frame = 'relative rounded-xl border border-line-strong bg-panel p-3 shadow-lg';
 
 /** Reports the smallest rectangle holding the card and its open menu whenever it changes. */
 function useReportedSize(drawn: boolean) {
@@ -82,7 +82,7 @@ export function ReminderPanelView() {
     );
 
   return (
-    <div data-testid="reminder-page" className={`fixed inset-0 flex justify-end font-sans ${upward ? 'items-end' : 'items-start'}`}>
+    <div data-testid="reminder-page" className={`fixed inset-0 flex justify-end ${upward ? 'items-end' : 'items-start'}`}>
       {body}
     </div>
   );
