@@ -133,7 +133,7 @@ export function DayView({
   return (
     <div
       ref={scroller}
-      className="no-scrollbar relative min-h-0 flex-1 overflow-y-auto"
+      className="no-scrollbar relative min-h-0 flex-1 overflow-y-auto [scrollbar-width:none]"
       onScroll={remember}
       onWheel={onWheel}
       data-testid="day-view"

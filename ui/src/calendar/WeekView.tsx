@@ -46,7 +46,8 @@ export function WeekView({
       ...perDay[i].map((x) => ({ start: hourPosition(x.startedAt, midnightOf(d)), end: hourPosition(effectiveEnd(x, now), midnightOf(d)) })),
     ];
   });
-  // Entries start the span no earlier than their bucket, so 8:00 widens only down to 5:00.
+  const entryHours = days.flatMap((d, i) => perDay[i].map((x) => hourPosition(x.startedAt, midnightOf(d))));
+  // The span covers every day's whole bucket, 05:00 to 05:00 of the next day (hour 29).
   const span = visibleHours(items, LAST_HOUR);
   span.first = Math.max(5, span.first);
   const yOf = (t: number, d: Date) => (hourPosition(t, midnightOf(d)) - span.first) * HOUR_PX;
@@ -62,7 +63,13 @@ export function WeekView({
       return;
     }
     const today = days.find((d) => now >= bucketOfDay(d)[0] && now < bucketOfDay(d)[1]);
-    if (today) el.scrollTop = Math.max(0, yOf(now, today) - el.clientHeight / 2);
+    if (today) {
+      el.scrollTop = Math.max(0, yOf(now, today) - el.clientHeight / 2);
+      return;
+    }
+    // Another week opens at 08:00, or at the hour of its earliest entry when that is sooner.
+    const earliest = Math.min(8, ...entryHours);
+    el.scrollTop = Math.max(0, (Math.floor(earliest) - span.first) * HOUR_PX);
     // eslint-disable-next-line react-hooks/exhaustive-deps
   }, [key]);
 
@@ -72,7 +79,7 @@ export function WeekView({
   return (
     <div
       ref={scroller}
-      className="no-scrollbar relative min-h-0 flex-1 overflow-auto"
+      className="no-scrollbar relative min-h-0 flex-1 overflow-auto [scrollbar-width:none]"
       data-testid="week-view"
       onScroll={(e) => memory.set(key, { top: e.currentTarget.scrollTop, left: e.currentTarget.scrollLeft })}
     >

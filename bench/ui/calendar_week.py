@@ -1,0 +1,96 @@
+#!/usr/bin/python3
+"""Calendar week, open to painted, inside the real hourlark on a copy of the
+one-year database: from the press on "Week" in a day of the recorded year to
+the frame after the week's entry blocks are in the page (the regrouping of the
+week's activity, the entry list and the drawing included). Runs by hand, not
+by the tests; prints each run and the median against the target.
+
+    bench/ui/calendar_week.py --build build [--runs 7]
+
+Needs the targets hourlark and make_one_year_db. Runs itself under
+dbus-run-session and xvfb-run like the web end-to-end tests.
+"""
+
+import argparse
+import datetime
+import json
+import os
+import shutil
+import statistics
+import subprocess
+import sys
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+sys.path.insert(0, os.path.join(HERE, "..", "..", "tests", "e2e", "web"))
+TARGET_MS = 150
+
+OPEN_WEEK = """
+const done = arguments[0];
+const week = [...document.querySelectorAll('[role=radio]')].find((b) => b.textContent === 'Week');
+const t0 = performance.now();
+week.click();
+const look = () => {
+  if (document.querySelector('[data-testid=week-view] button[data-entry-id]'))
+    requestAnimationFrame(() => done(performance.now() - t0));
+  else requestAnimationFrame(look);
+};
+look();
+"""
+
+
+def main():
+    parser = argparse.ArgumentParser()
+    parser.add_argument("--build", default="build")
+    parser.add_argument("--runs", type=int, default=7)
+    args = parser.parse_args()
+    build = os.path.abspath(args.build)
+    if os.environ.get("HOURLARK_E2E_INNER") != "1":
+        env = dict(os.environ, HOURLARK_E2E_INNER="1")
+        for name in ("DISPLAY", "WAYLAND_DISPLAY", "DBUS_SESSION_BUS_ADDRESS"):
+            env.pop(name, None)
+        return subprocess.run(["dbus-run-session", "--", "xvfb-run", "-a", "-s", "-screen 0 1600x1000x24",
+                               sys.executable, os.path.abspath(__file__), *sys.argv[1:]], env=env).returncode
+
+    os.environ["HOURLARK_PATH"] = os.path.join(build, "src", "hourlark")
+    os.environ["HOURLARK_E2E_ARTIFACTS"] = os.path.join(build, "bench-artifacts")
+    os.makedirs(os.environ["HOURLARK_E2E_ARTIFACTS"], exist_ok=True)
+    import harness
+    from selenium.webdriver.common.by import By
+
+    lines = subprocess.run([os.path.join(build, "bench", "make_one_year_db")], capture_output=True, text=True,
+                           check=True).stdout.split("\n")
+    source_db, now_ms = lines[0], int(lines[1].split()[1])
+
+    home = harness.Home()
+    try:
+        os.makedirs(home.data_dir, exist_ok=True)
+        shutil.copy(source_db, home.database)
+        app = harness.DrivenApp(home, [], "calendar-week")
+        driver = app.driver
+        click = lambda sel: harness.wait_until(lambda: (driver.find_elements(By.CSS_SELECTOR, sel) or [None])[0],
+                                               what=sel).click()
+        # A Wednesday of the recorded year's last full week, reached through the month grid.
+        last = datetime.date.fromtimestamp(now_ms / 1000) - datetime.timedelta(days=7)
+        day = last - datetime.timedelta(days=last.weekday() - 2)
+        driver.execute_script("[...document.querySelectorAll('[role=radio]')].find((b) => b.textContent === 'Month').click()")
+        today = datetime.date.today()
+        for _ in range((today.year - day.year) * 12 + today.month - day.month):
+            click("button[aria-label='Previous month']")
+        label = f"{day.strftime('%A')}, {day.strftime('%B')} {day.day}:"
+        click(f"button[aria-label^='{label}']")
+        times = []
+        for _ in range(args.runs):
+            harness.wait_until(lambda: driver.find_elements(By.CSS_SELECTOR, "[data-testid=day-view]"), what="the day")
+            times.append(driver.execute_async_script(OPEN_WEEK))
+            driver.execute_script("[...document.querySelectorAll('[role=radio]')].find((b) => b.textContent === 'Day').click()")
+        app.quit()
+    finally:
+        home.remove()
+    print(json.dumps({"calendar_week_open_to_painted_ms": {"runs": [round(t, 1) for t in times],
+                                                            "median": round(statistics.median(times), 1),
+                                                            "target": TARGET_MS}}, indent=2))
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())

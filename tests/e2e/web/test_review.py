@@ -1,0 +1,147 @@
+"""The calendar and the entry review panel on the real program over a seeded
+week: drawing a session, the locked approved entry, split limits, merge, and
+undo and redo through the real store."""
+
+import datetime
+
+from selenium.webdriver.common.action_chains import ActionChains
+from selenium.webdriver.common.actions.action_builder import ActionBuilder
+from selenium.webdriver.common.by import By
+from selenium.webdriver.common.keys import Keys
+
+from harness import HourlarkTestCase, wait_until
+from seed_review import last_monday, local_ms, seed_week
+
+LANE_POINTS = """
+const [from, to] = arguments;
+const lane = document.querySelector('[data-testid=entry-lane]');
+const r = lane.getBoundingClientRect();
+const start = Number(lane.dataset.dayStart), hh = Number(lane.dataset.hourHeight);
+const y = (t) => r.top + (t - start) / 3600000 * hh;
+return [Math.round(r.left + r.width / 2), y(from), y(to)];
+"""
+
+
+class ReviewScreensTest(HourlarkTestCase):
+    def css(self, selector):
+        return self.app.driver.find_elements(By.CSS_SELECTOR, selector)
+
+    def one(self, selector):
+        return wait_until(lambda: (self.css(selector) or [None])[0], what=selector)
+
+    def button(self, text):
+        xpath = f"//button[starts-with(normalize-space(.), '{text}')]"
+        return wait_until(lambda: (self.app.driver.find_elements(By.XPATH, xpath) or [None])[0], what=text)
+
+    def theme(self, word):
+        settings = self.app.invoke("get_settings")
+        settings["theme"] = word
+        self.app.invoke("update_settings", {"settings": settings})
+        wait_until(lambda: self.app.driver.execute_script("return document.documentElement.dataset.theme") == word,
+                   what=f"the {word} theme")
+
+    def shots(self, name):
+        for word in ("light", "dark"):
+            self.theme(word)
+            self.app.screenshot(f"{name}-{word}")
+
+    def entries_on(self, day):
+        return self.app.invoke("list_time_entries", {"startMs": local_ms(day, 5), "endMs": local_ms(day, 29) - 1})
+
+    def drag(self, day, start, end):
+        x, y0, y1 = self.app.driver.execute_script(LANE_POINTS, local_ms(day, start), local_ms(day, end))
+        actions = ActionBuilder(self.app.driver)
+        actions.pointer_action.move_to_location(x, int(y0)).pointer_down()
+        actions.pointer_action.move_to_location(x, int((y0 + y1) / 2)).move_to_location(x, int(y1)).pointer_up()
+        actions.perform()
+
+    def panel_times(self):
+        return [self.one(f"input[aria-label='{n}']").get_attribute("value") for n in ("Start time", "End time")]
+
+    def keys(self, *chord):
+        self.app.driver.execute_script("document.activeElement && document.activeElement.blur()")
+        chain = ActionChains(self.app.driver)
+        for k in chord[:-1]:
+            chain.key_down(k)
+        chain.send_keys(chord[-1])
+        for k in reversed(chord[:-1]):
+            chain.key_up(k)
+        chain.perform()
+
+    def test_review_week_draw_lock_split_merge_undo(self):
+        self.app = app = self.start()
+        monday = last_monday()
+        saturday = monday + datetime.timedelta(days=5)
+        _, _, week = seed_week(app, self.home, monday)
+        self.assertGreater(len(week), 20)
+
+        # The seeded week, then one of its pending entries open for review.
+        self.button("Week").click()
+        self.one("button[aria-label='Previous week']").click()
+        wait_until(lambda: len(self.css("[data-testid=week-view] button[data-entry-id]")) >= 20, what="the week's blocks")
+        self.shots("calendar-week")
+        pending = next(e for e in week if e["status"] == "pending" and e["categoryId"])
+        self.one(f"button[data-entry-id='{pending['id']}']").click()
+        self.one(f"[data-testid=review-panel][data-entry-id='{pending['id']}']")
+        self.shots("review-panel")
+
+        # Drawing on Saturday's empty morning, down and up, gives 10:00-10:45 open for review.
+        self.one("[data-testid=review-panel] button[aria-label=Close]").click()
+        day_head = self.app.driver.find_elements(By.CSS_SELECTOR, "[data-testid=week-view] .sticky button")[5]
+        day_head.click()
+        self.one("[data-testid=entry-lane]")
+        for start, end in ((10 + 2 / 60, 10 + 44 / 60), (10 + 44 / 60, 10 + 2 / 60)):
+            for e in self.entries_on(saturday):
+                app.invoke("delete_time_entry", {"id": e["id"]})
+            self.drag(saturday, start, end)
+            made = wait_until(lambda: self.entries_on(saturday), what="the drawn entry")
+            self.assertEqual([(e["startedAt"], e["endedAt"], e["description"]) for e in made],
+                             [(local_ms(saturday, 10), local_ms(saturday, 10.75), "Untitled session")])
+            self.one(f"[data-testid=review-panel][data-entry-id='{made[0]['id']}']")
+            wait_until(lambda: self.panel_times() == ["10:00", "10:45"], what="the panel's times")
+        drawn = made[0]["id"]
+
+        # An approved entry disables every editing control.
+        self.one("[data-testid=review-panel] section[aria-label=Category] button[aria-label^='1: ']").click()
+        wait_until(lambda: self.button("Accept").is_enabled(), what="a category to accept with")
+        self.button("Accept").click()
+        wait_until(lambda: self.app.driver.find_elements(By.XPATH, "//span[normalize-space(.)='Approved ✓']"),
+                   what="the approval")
+        controls = ["input[aria-label='Start time']", "input[aria-label='End time']", "button[aria-label='Edit description']",
+                    "input[type=checkbox]", "button[aria-label^='Clear category']", "button[aria-label='Delete category']",
+                    "button[aria-label='Delete time entry']"]
+        for selector in controls:
+            self.assertFalse(self.one(f"[data-testid=review-panel] {selector}").is_enabled(), selector)
+        self.assertFalse(self.button("Split").is_enabled())
+        self.button("Unapprove").click()
+        wait_until(lambda: self.button("Split").is_enabled(), what="the entry to unlock")
+
+        # The split dialog refuses points within a minute of either end, then selects the first part.
+        self.button("Split").click()
+        self.one("[role=slider][aria-label^='Split here']").send_keys(Keys.ENTER)
+        field = self.one("[role=dialog] #split-at")
+        submit = self.one("[role=dialog] button[type=submit]")
+        for text in ("10:00", "10:45", "10:46"):
+            field.send_keys(Keys.CONTROL, "a")
+            field.send_keys(text)
+            self.assertFalse(submit.is_enabled(), text)
+        field.send_keys(Keys.CONTROL, "a")
+        field.send_keys("10:20")
+        self.assertTrue(submit.is_enabled())
+        submit.click()
+        wait_until(lambda: len(self.entries_on(saturday)) == 2, what="the split")
+        wait_until(lambda: self.panel_times() == ["10:00", "10:20"], what="the first part in the panel")
+        self.one(f"[data-testid=review-panel][data-entry-id='{drawn}']")
+
+        # Merge, then undo and redo it through the real store.
+        self.button("Merge").click()
+        wait_until(lambda: len(self.entries_on(saturday)) == 1, what="the merge")
+        merged = [(e["startedAt"], e["endedAt"]) for e in self.entries_on(saturday)]
+        self.assertEqual(merged, [(local_ms(saturday, 10), local_ms(saturday, 10.75))])
+        self.keys(Keys.CONTROL, "z")
+        wait_until(lambda: len(self.entries_on(saturday)) == 2, what="the undone merge")
+        self.assertTrue(self.one("[data-testid=toast]").text.startswith("Undid"))
+        self.keys(Keys.CONTROL, Keys.SHIFT, "z")
+        wait_until(lambda: [(e["startedAt"], e["endedAt"]) for e in self.entries_on(saturday)] == merged,
+                   what="the redone merge")
+        app.screenshot("calendar-day")
