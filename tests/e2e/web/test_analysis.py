@@ -54,6 +54,10 @@ class AnalysisTest(HourlarkTestCase):
         self.assertEqual(tabs, ["To review21", "Processing0", "Approved14", "All35"])
         self.set_theme(app, "light")
         app.screenshot("timesheet-light")
+        # A click on a row opens it in the review panel beside the table.
+        rows()[4].find_element(By.CSS_SELECTOR, "span").click()
+        wait_until(lambda: app.driver.find_elements(By.CSS_SELECTOR, "aside"), what="the review panel")
+        app.screenshot("timesheet-review-light")
 
     def test_analysis_filters_searches_and_exports(self):
         app = self.start()

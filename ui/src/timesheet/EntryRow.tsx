@@ -13,7 +13,7 @@ export const rowGrid = (c: Columns) =>
   [
     '18px',
     '64px',
-    'minmax(0,1fr)',
+    'minmax(6rem,1fr)',
     c.project ? 'minmax(0,150px)' : null,
     c.category ? 'minmax(0,150px)' : null,
     '56px',

@@ -23,6 +23,7 @@ export function EntryTable({
   now,
   onSelectAll,
   actionsFor,
+  narrow = false,
 }: {
   groups: EntryGroup[];
   filtered: TimeEntry[];
@@ -37,12 +38,14 @@ export function EntryTable({
   now: number;
   onSelectAll: (all: boolean) => void;
   actionsFor: (entry: TimeEntry) => RowActions;
+  /** Beside the review panel: the table may shrink below its usual width. */
+  narrow?: boolean;
 }) {
   const [folded, setFolded] = useState<Set<string>>(new Set());
   const allChecked = filtered.length > 0 && filtered.every((e) => selection.has(e.id));
   if (loading && filtered.length === 0 && groups.length === 0) return <LoadingSkeleton />;
   return (
-    <div role="table" className="shape-table min-w-0 flex-1 rounded-lg border border-line bg-surface">
+    <div role="table" className={`shape-table flex-1 rounded-lg border border-line bg-surface ${narrow ? 'min-w-0' : 'min-w-[52rem]'}`}>
       <div
         role="row"
         className={`grid items-center gap-2 border-b border-line px-3 py-2 ${HEADER}`}

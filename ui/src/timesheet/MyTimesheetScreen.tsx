@@ -68,6 +68,8 @@ export function MyTimesheetScreen({ route }: ScreenProps) {
   const toReview = shown.filter(isReviewable);
   const approveAllList = approvable(toReview);
   const selected = shown.filter((e) => selection.has(e.id));
+  // Beside the review panel, which edits both, the project and category cells make room for the description.
+  const shownColumns = review.detail ? { ...columns, project: false, category: false } : columns;
 
   const keep = (patch: Partial<TimesheetRoute>) => replace(timesheetRoute({ ...r, ...patch }));
   const go = (patch: Partial<TimesheetRoute>) => {
@@ -179,7 +181,8 @@ export function MyTimesheetScreen({ route }: ScreenProps) {
             loading={data.loading}
             empty={<EmptyState title={emptyTitle(r.tab, r.scale, date)} hint={hint} />}
             scale={r.scale}
-            columns={columns}
+            columns={shownColumns}
+            narrow={!!review.detail}
             projects={catalog.projects}
             categories={catalog.categories}
             selection={selection}
