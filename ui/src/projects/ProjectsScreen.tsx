@@ -1,4 +1,4 @@
-import { useState } from 'react';
+import { useCallback, useMemo, useState } from 'react';
 import type { Project } from '../foundation/types';
 import { useNavigation } from '../main/navigation';
 import type { ScreenProps } from '../main/screens';
@@ -31,14 +31,18 @@ export function ProjectsScreen({ route }: ScreenProps) {
     await Promise.all([catalog.reload(), table.reload()]);
   };
   const toTable = () => nav.navigate({ name: 'projects', tab, range });
-  const open = (p: Project) => nav.navigate({ name: 'projects', tab, range, projectId: p.id });
+  const { navigate } = nav;
+  const open = useCallback((p: Project) => navigate({ name: 'projects', tab, range, projectId: p.id }), [navigate, tab, range]);
   const setTab = (t: ProjectTab) => nav.replace({ ...route, tab: t });
   const setRange = (r: ProjectRange) => nav.replace({ ...route, range: r });
   const newProject = (preset: EditorPreset = {}) => setEditor({ project: null, preset });
 
   const detail = typeof route.projectId === 'string' ? catalog.projectById.get(route.projectId) : undefined;
   const counts = tabCounts(catalog.projects);
-  const rows = tableRows(catalog.projects, table.stats, catalog.clientById, { tab, client: clientFilter, search });
+  const rows = useMemo(
+    () => tableRows(catalog.projects, table.stats, catalog.clientById, { tab, client: clientFilter, search }),
+    [catalog.projects, table.stats, catalog.clientById, tab, clientFilter, search],
+  );
   const error = table.error ?? catalog.error;
   const clientOptions: PickerOption[] = [
     { label: 'All clients', value: '' },

@@ -1,3 +1,4 @@
+import { memo } from 'react';
 import type { Client, Project, ProjectStats } from '../foundation/types';
 import { ColourDot, EmptyState } from '../shared/controls/basic';
 import { Tooltip } from '../shared/controls/Tooltip';
@@ -8,7 +9,8 @@ import { budgetUsage, isOverdue, type ProjectTab } from './model';
 const head = 'px-3 py-2 text-left text-[0.6875rem] font-medium tracking-wide text-fg-soft uppercase';
 const cell = 'px-3 py-2 align-middle';
 
-export function ProjectsTable({
+/** The table's rows; drawn again only when what they show changes. */
+export const ProjectsTable = memo(function ProjectsTable({
   rows,
   stats,
   clients,
@@ -74,7 +76,7 @@ export function ProjectsTable({
       </tbody>
     </table>
   );
-}
+});
 
 /** What the table says when it has no rows. */
 export function ProjectsEmpty({

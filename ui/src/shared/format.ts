@@ -26,19 +26,36 @@ export function hoursText(ms: number): string {
   return `${Number(hours.toFixed(1))}h`;
 }
 
+// Building a locale formatter costs far more than using one, and long tables
+// format hundreds of values per render: each kind is built once.
+const clockFormat = new Intl.DateTimeFormat(undefined, { hour: 'numeric', minute: '2-digit' });
+const monthDayFormat = new Intl.DateTimeFormat(undefined, { month: 'short', day: 'numeric' });
+const monthDayYearFormat = new Intl.DateTimeFormat(undefined, { month: 'short', day: 'numeric', year: 'numeric' });
+const moneyFormats = new Map<string, Intl.NumberFormat>();
+
 export function clockText(instant: Date | number): string {
-  return new Date(instant).toLocaleTimeString(undefined, { hour: 'numeric', minute: '2-digit' });
+  return clockFormat.format(new Date(instant));
+}
+
+function moneyFormat(currency: string, digits: number): Intl.NumberFormat {
+  const key = `${currency}/${digits}`;
+  let format = moneyFormats.get(key);
+  if (!format) {
+    format = new Intl.NumberFormat(undefined, {
+      style: 'currency',
+      currency,
+      minimumFractionDigits: digits === 0 ? 0 : undefined,
+      maximumFractionDigits: digits,
+    });
+    moneyFormats.set(key, format);
+  }
+  return format;
 }
 
 export function moneyText(amount: number, currency = 'USD'): string {
   const digits = Math.abs(amount) >= 1000 ? 0 : 2;
   try {
-    return new Intl.NumberFormat(undefined, {
-      style: 'currency',
-      currency,
-      minimumFractionDigits: digits === 0 ? 0 : undefined,
-      maximumFractionDigits: digits,
-    }).format(amount);
+    return moneyFormat(currency, digits).format(amount);
   } catch {
     return `${amount.toFixed(2)} ${currency}`;
   }
@@ -47,7 +64,7 @@ export function moneyText(amount: number, currency = 'USD'): string {
 export function shortDate(instant: Date | number, now: Date | number = Date.now()): string {
   const d = new Date(instant);
   const sameYear = d.getFullYear() === new Date(now).getFullYear();
-  return d.toLocaleDateString(undefined, sameYear ? { month: 'short', day: 'numeric' } : { month: 'short', day: 'numeric', year: 'numeric' });
+  return (sameYear ? monthDayFormat : monthDayYearFormat).format(d);
 }
 
 export function relativeText(instant: Date | number, now: Date | number = Date.now()): string {
