@@ -1,5 +1,5 @@
 import { act, fireEvent, render, screen, waitFor, within } from '@testing-library/react';
-import { describe, expect, it, vi } from 'vitest';
+import { beforeEach, describe, expect, it, vi } from 'vitest';
 import { NavigationContext, type Navigation } from '../main/navigation';
 import type { Route } from '../main/routes';
 import { addDays, dayKey } from '../shared/dates';
@@ -19,6 +19,11 @@ vi.mock('./pdfRenderer', () => ({
     }),
   })),
 }));
+
+// jsdom draws nothing; the pages only need a context to copy into.
+beforeEach(() => {
+  vi.spyOn(HTMLCanvasElement.prototype, 'getContext').mockReturnValue(null);
+});
 
 const day = (offset: number) => dayKey(addDays(new Date(), offset));
 

@@ -54,11 +54,18 @@ export function PdfPageImage({
         setRatio(base.height / base.width);
         const density = window.devicePixelRatio || 1;
         const viewport = page.getViewport({ scale: (width / base.width) * density });
-        canvas.width = Math.floor(viewport.width);
-        canvas.height = Math.floor(viewport.height);
-        const task = page.render({ canvas, viewport });
+        // Drawn off screen and copied in at the end, so the shown page stays
+        // whole until its replacement is ready.
+        const drawing = document.createElement('canvas');
+        drawing.width = Math.floor(viewport.width);
+        drawing.height = Math.floor(viewport.height);
+        const task = page.render({ canvas: drawing, viewport });
         cancel = () => task.cancel();
         await task.promise;
+        if (cancelled) return;
+        canvas.width = drawing.width;
+        canvas.height = drawing.height;
+        canvas.getContext('2d')?.drawImage(drawing, 0, 0);
         // Lets a benchmark see when a page has really been drawn.
         performance.mark('invoice-page-drawn', { detail: index });
       } catch (error) {
