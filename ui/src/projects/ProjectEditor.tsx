@@ -1,4 +1,5 @@
 import { useId, useState, type ReactNode } from 'react';
+import { clientChoices } from '../clients/model';
 import { errorText } from '../foundation/bridge';
 import { create_client, create_project, update_project } from '../foundation/commands';
 import type { Client, Project } from '../foundation/types';
@@ -55,9 +56,7 @@ export function ProjectEditor({
 
   const clientOptions: PickerOption[] = [
     { label: 'No client', value: '' },
-    ...clients
-      .filter((c) => !c.archivedAt || c.id === project?.clientId)
-      .map((c) => ({ label: c.name, value: c.id })),
+    ...clientChoices(clients, project?.clientId).map((c) => ({ label: c.name, value: c.id })),
     { label: '+ New client…', value: NEW_CLIENT },
   ];
   const selectedClient = clients.find((c) => c.id === f.clientId);

@@ -1,4 +1,5 @@
 import { useCallback, useMemo, useState } from 'react';
+import { clientLabel } from '../clients/model';
 import type { Project } from '../foundation/types';
 import { useNavigation } from '../main/navigation';
 import type { ScreenProps } from '../main/screens';
@@ -47,7 +48,7 @@ export function ProjectsScreen({ route }: ScreenProps) {
   const clientOptions: PickerOption[] = [
     { label: 'All clients', value: '' },
     { label: 'No client', value: 'none' },
-    ...catalog.clients.map((c) => ({ label: c.archivedAt ? `${c.name} (archived)` : c.name, value: c.id })),
+    ...catalog.clients.map((c) => ({ label: clientLabel(c), value: c.id })),
   ];
 
   return (
