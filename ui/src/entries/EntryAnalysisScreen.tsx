@@ -98,11 +98,11 @@ export function EntryAnalysisScreen({ route }: ScreenProps) {
     const whole = [query.startMs, query.endMs];
     const days = dayStarts(new Date(query.startMs), new Date(query.endMs)).map((d) => d.getTime());
     const { app: _app, ...withoutApp } = query;
-    const [all, perDay, apps] = (await Promise.all([
+    const [all, perDay, apps] = await Promise.all([
       entry_rollup(query, whole, 'none'),
       entry_rollup(query, days, 'none'),
       entry_rollup(withoutApp, whole, 'app'),
-    ])) as RollupRow[][];
+    ]);
     return {
       total: sum(all),
       activeDays: new Set(perDay.filter((d) => d.ms > 0).map((d) => d.bucket)).size,

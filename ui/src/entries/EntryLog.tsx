@@ -27,7 +27,7 @@ export const CAP_NOTE = 'Showing the latest 5,000 entries. Narrow the range or f
 
 /** Every entry of the query (the program answers at most 5,000), sortable, drawing only the rows in view. */
 export function EntryLog({ query, catalog, version }: { query: EntryQuery; catalog: CatalogMaps; version: number }) {
-  const loaded = useCommand(() => query_time_entries(query, LOG_CAP) as Promise<TimeEntry[]>, JSON.stringify([query, version]));
+  const loaded = useCommand(() => query_time_entries(query, LOG_CAP), JSON.stringify([query, version]));
   const [sort, setSort] = useState(INITIAL_SORT);
   const [scroll, setScroll] = useState({ top: 0, height: 600 });
   const now = Date.now();

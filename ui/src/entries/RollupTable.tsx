@@ -4,7 +4,7 @@ import { ErrorBanner, LoadingSkeleton } from '../shared/controls/basic';
 import { boundaryLabel, type Period } from '../shared/dates';
 import { GROUP_TITLES, groupLabeller, type CatalogMaps } from './labels';
 import type { AnalysisGroup, EntryQuery } from './route';
-import { cellText, columnTotals, footerText, tableRows, type Metric, type RollupRow, type Unit } from './rollup';
+import { cellText, columnTotals, footerText, tableRows, type Metric, type Unit } from './rollup';
 import { RowPreview, rowQuery } from './RowPreview';
 import { useCommand } from './useCommand';
 
@@ -29,7 +29,7 @@ export function RollupTable({
 }) {
   const queryKey = JSON.stringify([query, boundaries, groupBy]);
   const loaded = useCommand(
-    () => entry_rollup(query, boundaries, groupBy) as Promise<RollupRow[]>,
+    () => entry_rollup(query, boundaries, groupBy),
     JSON.stringify([queryKey, version]),
   );
   const [open, setOpen] = useState<string | null | undefined>(undefined);

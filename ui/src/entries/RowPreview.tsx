@@ -1,5 +1,4 @@
 import { query_time_entries } from '../foundation/commands';
-import type { TimeEntry } from '../foundation/types';
 import { ColourDot, ErrorBanner, LoadingSkeleton } from '../shared/controls/basic';
 import { clockText, durationText, shortDate } from '../shared/format';
 import { entryDuration } from '../shared/entries';
@@ -24,7 +23,7 @@ export function rowQuery(query: EntryQuery, group: AnalysisGroup, key: string | 
 /** The latest entries of one row; a 51st entry says there are more. */
 export function RowPreview({ query, catalog, version }: { query: EntryQuery; catalog: CatalogMaps; version: number }) {
   const loaded = useCommand(
-    () => query_time_entries(query, PREVIEW + 1) as Promise<TimeEntry[]>,
+    () => query_time_entries(query, PREVIEW + 1),
     JSON.stringify([query, version]),
   );
   if (loaded.error) return <div className="p-2"><ErrorBanner text={loaded.error} /></div>;

@@ -1,16 +1,9 @@
 // Arranging the program's rollup rows into the analysis table: one row per
 // group key with a cell per bucket, ordered by time, and the cell texts.
+import type { RollupRow } from '../foundation/types';
 import { hoursShort } from '../shared/format';
 
-export interface RollupRow {
-  key: string | null;
-  bucket: number;
-  ms: number;
-  entries: number;
-  approvedMs: number;
-  pending: number;
-  billableMs: number;
-}
+export type { RollupRow };
 
 export interface Cell {
   ms: number;

@@ -1,6 +1,7 @@
 // The analysis screen's route fields with their defaults, and the entry
 // filter they ask the program for. Filters travel as flat route fields, so a
 // saved view is simply a route.
+import type { EntryFilter } from '../foundation/types';
 import type { Route } from '../main/routes';
 import { dayKey, parseDayKey, type Period } from '../shared/dates';
 import { analysisSpan, type AnalysisRange } from './span';
@@ -8,15 +9,8 @@ import { analysisSpan, type AnalysisRange } from './span';
 export type AnalysisView = 'table' | 'charts' | 'log';
 export type AnalysisGroup = 'category' | 'project' | 'client' | 'app' | 'status';
 
-export interface AnalysisFilters {
-  categoryId?: string;
-  projectId?: string;
-  clientId?: string;
-  app?: string;
-  status?: string;
-  billable?: boolean;
-  search?: string;
-}
+/** The filters the route keeps: an entry filter without its span. */
+export type AnalysisFilters = Omit<EntryFilter, 'startMs' | 'endMs'>;
 
 export interface AnalysisRoute {
   range: AnalysisRange;
