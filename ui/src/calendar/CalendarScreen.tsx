@@ -140,7 +140,7 @@ export function CalendarScreen({ route }: ScreenProps) {
     return () => window.removeEventListener('keydown', onKey);
   }, []);
 
-  // Accepting or rejecting in the panel during a run moves to the next entry.
+  // Accepting, rejecting or deleting in the panel during a run moves to the next entry.
   const runReview = useMemo(() => {
     if (!run) return review;
     const acting =
@@ -151,7 +151,7 @@ export function CalendarScreen({ route }: ScreenProps) {
         if (ok && entry) await afterAction(entry);
         return ok;
       };
-    return { ...review, accept: acting(review.accept), reject: acting(review.reject) };
+    return { ...review, accept: acting(review.accept), reject: acting(review.reject), remove: acting(review.remove) };
     // eslint-disable-next-line react-hooks/exhaustive-deps
   }, [review, run]);
 
