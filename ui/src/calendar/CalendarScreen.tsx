@@ -246,6 +246,7 @@ export function CalendarScreen({ route }: ScreenProps) {
           {review.detail ? (
             <ReviewColumn
               review={runReview}
+              catalog={catalog}
               entries={shown}
               pickOnTimeline={pickOnTimeline}
               runPosition={position >= 0 ? { n: position + 1, total: reviewList.length } : null}

@@ -10,7 +10,7 @@ import type { TimeEntry } from '../foundation/types';
 import { ErrorBanner } from '../shared/controls/basic';
 import { useCatalog } from '../shared/useCatalog';
 import { mergeCandidates } from './model';
-import { ReviewPanel } from './ReviewPanel';
+import { ReviewPanel, type ReviewCatalog } from './ReviewPanel';
 import { useEntryReview, type EntryReview } from './useEntryReview';
 import { useSlowClock } from './useSlowClock';
 
@@ -34,21 +34,27 @@ function useNeighbours(entry: TimeEntry | undefined): TimeEntry[] {
   return neighbours;
 }
 
-/** The panel with its error strip, for a controller the caller already holds. */
-export function ReviewColumn({
-  review,
-  entries,
-  pickOnTimeline = false,
-  runPosition,
-  onClose,
-}: {
+interface ColumnProps {
   review: EntryReview;
   entries: TimeEntry[];
   pickOnTimeline?: boolean;
   runPosition?: { n: number; total: number } | null;
   onClose: () => void;
-}) {
-  const catalog = useCatalog();
+}
+
+/**
+ * The panel with its error strip, for a controller the caller already holds;
+ * a caller that keeps the catalog passes it, otherwise the column loads its own.
+ */
+export function ReviewColumn(props: ColumnProps & { catalog?: ReviewCatalog }) {
+  return props.catalog ? <Column {...props} catalog={props.catalog} /> : <ColumnWithCatalog {...props} />;
+}
+
+function ColumnWithCatalog(props: ColumnProps) {
+  return <Column {...props} catalog={useCatalog()} />;
+}
+
+function Column({ review, catalog, entries, pickOnTimeline = false, runPosition, onClose }: ColumnProps & { catalog: ReviewCatalog }) {
   const { settings } = useSettings();
   const now = useSlowClock();
   const detail = review.detail;
@@ -73,6 +79,7 @@ export function ReviewColumn({
 
 export function EntryReviewPanel({ entryId, onClose }: { entryId: string; onClose: () => void }) {
   const review = useEntryReview(entryId);
+  const catalog = useCatalog();
   const neighbours = useNeighbours(review.detail?.entry);
   const { select, selectedId } = review;
   useEffect(() => {
@@ -83,5 +90,5 @@ export function EntryReviewPanel({ entryId, onClose }: { entryId: string; onClos
   useEffect(() => {
     if (selectedId === null) onClose();
   }, [selectedId, onClose]);
-  return <ReviewColumn review={review} entries={neighbours} onClose={onClose} />;
+  return <ReviewColumn review={review} catalog={catalog} entries={neighbours} onClose={onClose} />;
 }
