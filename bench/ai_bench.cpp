@@ -147,37 +147,68 @@ void BM_KnnVote5000(benchmark::State& bench) {
 }
 BENCHMARK(BM_KnnVote5000)->Unit(benchmark::kMicrosecond);
 
+// The one-year database as the desktop program leaves it (with the
+// metrics indexes and the energy roll-up, which only the program adds) or
+// as kelo alone would, plus a sample every 15 s for a year. Built once.
+struct YearWithEnergy {
+  TempTree tree;
+  std::string prepared, unprepared;
+  std::int64_t now_ms = 0;
+
+  YearWithEnergy() {
+    now_ms = bench::one_year_db().now_ms;
+    fs::create_directories(tree.path / "prepared");
+    prepared = bench::copy_one_year_db((tree.path / "prepared").string());
+    auto conn = db::Connection::open(prepared);
+    (void)conn->exec("BEGIN");
+    energy::EnergySample s;
+    s.duration_ms = 15000;
+    s.cpu_time_ms = 30;
+    s.energy_nj = 90'000'000;
+    s.power_watts = 0.006;
+    s.impact_level = "low";
+    for (std::int64_t at = now_ms - 365LL * 86'400'000; at < now_ms; at += 15'000) {
+      s.sampled_at = at;
+      s.ai_active = (at / 15'000) % 10 == 0;
+      s.power_watts = s.ai_active ? 0.9 : 0.006 + static_cast<double>(at % 7) / 1000;
+      (void)energy::insert_sample(*conn, s);
+    }
+    (void)conn->exec("COMMIT");
+    (void)conn->exec("PRAGMA wal_checkpoint(TRUNCATE)");
+    *conn = db::Connection();
+    fs::create_directories(tree.path / "unprepared");
+    unprepared = (tree.path / "unprepared" / "activity.db").string();
+    fs::copy_file(prepared, unprepared);
+    conn = db::Connection::open(prepared);
+    if (auto r = ai::metrics::ensure_metrics_indexes(*conn); !r) std::abort();
+    if (auto r = energy::ensure_energy_rollup(*conn); !r) std::abort();
+  }
+};
+
+const YearWithEnergy& year_with_energy() {
+  static const YearWithEnergy year;
+  return year;
+}
+
+// Arg 1: as the desktop program leaves the file; 0: without its indexes.
 void BM_AiMetrics365(benchmark::State& bench) {
-  const auto& year = bench::one_year_db();
-  auto conn = db::Connection::open(year.path, db::Connection::Mode::ReadOnly);
+  const auto& year = year_with_energy();
+  auto conn =
+      db::Connection::open(bench.range(0) ? year.prepared : year.unprepared, db::Connection::Mode::ReadOnly);
   for (auto _ : bench) benchmark::DoNotOptimize(ai::metrics::load_metrics(*conn, 365, year.now_ms));
 }
-BENCHMARK(BM_AiMetrics365)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_AiMetrics365)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond);
 
+// Arg 1: from the daily roll-up; 0: every sample read.
 void BM_EnergySummary365(benchmark::State& bench) {
-  TempTree tree;
-  const std::string path = (tree.path / "activity.db").string();
-  fs::copy_file(bench::one_year_db().path, path);
-  auto conn = db::Connection::open(path);
-  const std::int64_t now = 1'796'119'200'000;
-  // A sample every 15 s for a year.
-  (void)conn->exec("BEGIN");
-  energy::EnergySample s;
-  s.duration_ms = 15000;
-  s.cpu_time_ms = 30;
-  s.energy_nj = 90'000'000;
-  s.power_watts = 0.006;
-  s.impact_level = "low";
-  for (std::int64_t at = now - 365LL * 86'400'000; at < now; at += 15'000) {
-    s.sampled_at = at;
-    s.ai_active = (at / 15'000) % 10 == 0;
-    (void)energy::insert_sample(*conn, s);
-  }
-  (void)conn->exec("COMMIT");
+  const auto& year = year_with_energy();
+  auto conn =
+      db::Connection::open(bench.range(0) ? year.prepared : year.unprepared, db::Connection::Mode::ReadOnly);
   for (auto _ : bench)
-    benchmark::DoNotOptimize(energy::compute_summary(*conn, 365, energy::PowerState{}, std::nullopt, now));
+    benchmark::DoNotOptimize(
+        energy::compute_summary(*conn, 365, energy::PowerState{}, std::nullopt, year.now_ms));
 }
-BENCHMARK(BM_EnergySummary365)->Unit(benchmark::kMillisecond)->Iterations(20);
+BENCHMARK(BM_EnergySummary365)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond);
 
 // Every pending block of the last 30 days classified by the worker while a
 // capture tick takes the store lock every 100 ms.

@@ -1,7 +1,7 @@
 // Energy telemetry as the AI insights screen shows it: the samples of
-// energy_samples read back, the window summary (aggregated in SQL, never by
-// reading every row), the history listing and the impact words. Functions of
-// the caller's connection; they lock nothing.
+// energy_samples read back, the window summary (aggregated in SQL from a
+// daily roll-up, never by reading every row), the history listing and the
+// impact words. Functions of the caller's connection; they lock nothing.
 #pragma once
 
 #include <cstdint>
@@ -62,6 +62,18 @@ db::Result<std::vector<EnergySample>> query_history(db::Connection& conn, std::i
                                                     std::uint32_t limit);
 
 db::Result<void> insert_sample(db::Connection& conn, const EnergySample& s);
+
+// The daily roll-up the summary reads in place of a year of samples: one row
+// per UTC day, filled from the samples once and kept by an insert trigger.
+// Added by the desktop program alone (kelo never changes the schema);
+// without it the summary reads the samples themselves. Idempotent; one
+// transaction.
+db::Result<void> ensure_energy_rollup(db::Connection& conn);
+
+// The only ways samples are deleted: both keep the roll-up (a delete trigger
+// would cost a reset seconds under the store lock).
+db::Result<void> delete_samples_before(db::Connection& conn, std::int64_t cutoff);
+db::Result<void> delete_all_samples(db::Connection& conn);
 
 json::Value to_json(const EnergySummary& s);
 json::Value to_json(const EnergySample& s);

@@ -58,5 +58,55 @@ TEST(EnergySummary, SummarisesTheWindow) {
   EXPECT_EQ((*history)[1].power_watts, 3.0);
 }
 
+// The roll-up answers exactly what reading every sample answers: through
+// inserts kept by the trigger, a cut inside a day, a fill of an existing
+// history and a reset, for windows whose start falls inside a day.
+TEST(EnergySummary, RollUpMatchesReadingEverySample) {
+  testing_support::TestDb kept, plain;
+  ASSERT_TRUE(ensure_energy_rollup(kept.conn()));
+  ASSERT_TRUE(ensure_energy_rollup(kept.conn()));  // a second call changes nothing
+  constexpr std::int64_t kDay = 86'400'000;
+  const std::int64_t base = kNow - 12 * kDay;
+  auto insert_both = [&](std::int64_t at, double watts, bool ai) {
+    const auto s = sample(at, watts, ai, static_cast<std::int64_t>(watts * 15e9));
+    ASSERT_TRUE(insert_sample(kept.conn(), s));
+    ASSERT_TRUE(insert_sample(plain.conn(), s));
+  };
+  insert_both(-5'000, 7.0, false);  // before 1970: in no window
+  insert_both(0, 0.25, false);
+  for (int i = 0; i < 300; ++i) insert_both(base + i * 3'456'789, 0.1 + (i % 13) * 0.37, i % 4 == 0);
+  auto expect_same = [&](const char* when) {
+    for (const std::int64_t now : {kNow, kNow + 5 * 3'600'000 + 17, kNow + kDay / 2})
+      for (const std::uint32_t days : {1u, 3u, 7u, 365u}) {
+        auto a = compute_summary(kept.conn(), days, {}, std::nullopt, now);
+        auto b = compute_summary(plain.conn(), days, {}, std::nullopt, now);
+        ASSERT_TRUE(a && b);
+        EXPECT_EQ(json::dump(to_json(*a)), json::dump(to_json(*b))) << when << " days " << days;
+      }
+  };
+  expect_same("after inserts");
+  // The cut falls inside a day that keeps later samples, and above its peak.
+  const std::int64_t cut = base + 4 * kDay + kDay / 3;
+  ASSERT_TRUE(delete_samples_before(kept.conn(), cut));
+  ASSERT_TRUE(delete_samples_before(plain.conn(), cut));
+  insert_both(cut + 1'000, 0.2, false);
+  expect_same("after a cut");
+  EXPECT_EQ(
+      *kept.conn().query_value<std::int64_t>("SELECT TOTAL(samples) FROM energy_daily"),
+      *kept.conn().query_value<std::int64_t>("SELECT COUNT(*) FROM energy_samples WHERE sampled_at >= 0"));
+
+  // A history that existed before the roll-up is summed into it once.
+  ASSERT_TRUE(ensure_energy_rollup(plain.conn()));
+  insert_both(kNow - 60'000, 1.5, true);
+  expect_same("after filling");
+
+  ASSERT_TRUE(delete_all_samples(kept.conn()));
+  ASSERT_TRUE(delete_all_samples(plain.conn()));
+  auto empty = compute_summary(kept.conn(), 7, {}, std::nullopt, kNow);
+  ASSERT_TRUE(empty);
+  EXPECT_EQ(empty->samples_count, 0u);
+  EXPECT_EQ(*kept.conn().query_value<std::int64_t>("SELECT COUNT(*) FROM energy_daily"), 0);
+}
+
 }  // namespace
 }  // namespace energy

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
-#include <map>
+#include <string_view>
 
 #include "activity/column_read.h"
 #include "ai/embeddings.h"
@@ -17,118 +17,267 @@ namespace {
 
 constexpr std::int64_t kDayMs = 86'400'000;
 
-struct EntryTally {
-  bool approved = false;
-  bool decided = false;
-  bool auto_approved = false;
-  bool wrong = false;
-  double confidence = std::numeric_limits<double>::infinity();
+// One suggestion row as the tally reads it; the texts point into the
+// caller's row.
+struct RowView {
+  double confidence = 0;
+  std::optional<double> raw_confidence;
+  std::string_view engine;
+  std::optional<std::string_view> tier;
+  std::optional<std::string_view> outcome;
+  std::int64_t updated_at = 0;
 };
 
-}  // namespace
+// The highest threshold percent an entry reaches, or 49 below them all: the
+// comparisons of the threshold table, done once per entry.
+std::uint32_t highest_percent_reached(double confidence) {
+  std::uint32_t reached = 49;
+  while (reached < 100 && confidence >= (reached + 1) / 100.0) ++reached;
+  return reached;
+}
 
-void tally_outcomes(AiMetrics& m, const std::vector<MetricsRow>& rows,
-                    const std::optional<calibration::Calibrator>& curve, std::int64_t now_ms) {
-  const std::int64_t auto_before = std::max<std::int64_t>(now_ms - kDayMs, 0);
-  std::map<std::string, EntryTally> entries;
-  double bin_sum[10] = {};
-  std::uint32_t bin_count[10] = {}, bin_kept[10] = {};
-  for (const auto& r : rows) {
-    EntryTally& e = entries[r.entry_id];
-    e.approved = r.status == "approved";
-    e.auto_approved = e.approved && (r.approved_by == "auto" || r.approved_by == "rule");
-    if (r.outcome == "rejected") e.decided = true;
-    if (r.outcome == "rejected" || r.outcome == "changed") e.wrong = true;
+// The counts of AiMetrics built row by row, the rows of one entry given
+// together between begin_entry calls, so nothing is kept per entry.
+class Tally {
+ public:
+  Tally(AiMetrics& m, const std::optional<calibration::Calibrator>& curve, std::int64_t now_ms)
+      : m_(m), curve_(curve), auto_before_(std::max<std::int64_t>(now_ms - kDayMs, 0)) {}
+
+  void begin_entry(std::string_view status, const std::optional<std::string_view>& approved_by) {
+    end_entry();
+    in_entry_ = true;
+    ++m_.entries;
+    approved_ = status == "approved";
+    auto_approved_ = approved_ && (approved_by == "auto" || approved_by == "rule");
+    decided_ = approved_;
+    wrong_ = false;
+    confidence_ = std::numeric_limits<double>::infinity();
+  }
+
+  void add(const RowView& r) {
+    if (r.outcome == "rejected") decided_ = true;
+    if (r.outcome == "rejected" || r.outcome == "changed") wrong_ = true;
     const double c = r.engine == "rules" || !r.raw_confidence
                          ? r.confidence
-                         : calibration::calibrated_or_capped(curve, *r.raw_confidence);
-    if (!std::isnan(c)) e.confidence = std::min(e.confidence, c);
+                         : calibration::calibrated_or_capped(curve_, *r.raw_confidence);
+    if (!std::isnan(c)) confidence_ = std::min(confidence_, c);
 
-    if (r.outcome == "accepted") ++m.accepted;
-    if (r.outcome == "changed") ++m.changed;
-    if (r.outcome == "rejected") ++m.rejected;
-    const std::string tier = r.tier                   ? *r.tier
-                             : r.engine == "rules"    ? "rule"
-                             : r.engine == "fallback" ? "personal"
-                                                      : "model";
-    (tier == "rule" ? m.tier_rule : tier == "personal" ? m.tier_personal : m.tier_model)++;
+    if (r.outcome == "accepted") ++m_.accepted;
+    if (r.outcome == "changed") ++m_.changed;
+    if (r.outcome == "rejected") ++m_.rejected;
+    const std::string_view tier = r.tier                   ? *r.tier
+                                  : r.engine == "rules"    ? "rule"
+                                  : r.engine == "fallback" ? "personal"
+                                                           : "model";
+    (tier == "rule" ? m_.tier_rule : tier == "personal" ? m_.tier_personal : m_.tier_model)++;
 
-    if (r.engine == "rules" || !r.outcome) continue;
+    if (r.engine == "rules" || !r.outcome) return;
     std::optional<bool> kept;
     if (r.outcome == "accepted")
       kept = true;
     else if (r.outcome == "changed" || r.outcome == "rejected")
       kept = false;
-    else if (r.outcome == "auto" && r.updated_at <= auto_before)
+    else if (r.outcome == "auto" && r.updated_at <= auto_before_)
       kept = true;
-    if (!kept) continue;
-    ++m.samples;
+    if (!kept) return;
+    ++m_.samples;
     const double clamped = std::clamp(r.confidence, 0.0, 1.0);
     const int bin = std::min(static_cast<int>(std::floor(clamped * 10)), 9);
-    bin_sum[bin] += clamped;
-    ++bin_count[bin];
-    if (*kept) ++bin_kept[bin];
+    bin_sum_[bin] += clamped;
+    ++bin_count_[bin];
+    if (*kept) ++bin_kept_[bin];
   }
-  m.reviewed = m.accepted + m.changed + m.rejected;
-  m.entries = static_cast<std::uint32_t>(entries.size());
-  for (auto& [id, e] : entries) {
-    if (e.approved) e.decided = true;
-    if (e.decided) ++m.decided;
-    if (e.auto_approved) ++m.auto_approved;
+
+  void finish() {
+    end_entry();
+    m_.reviewed = m_.accepted + m_.changed + m_.rejected;
+    double weighted_gap = 0;
+    for (int i = 0; i < 10; ++i) {
+      if (bin_count_[i] == 0) continue;
+      CalibrationBin b{i / 10.0, (i + 1) / 10.0, bin_count_[i], bin_sum_[i] / bin_count_[i],
+                       static_cast<double>(bin_kept_[i]) / bin_count_[i]};
+      weighted_gap += b.count * std::abs(b.predicted - b.actual);
+      m_.bins.push_back(b);
+    }
+    if (m_.samples > 0) m_.expected_error = weighted_gap / m_.samples;
+    // An entry that reaches p reaches every lower percent too.
+    m_.thresholds.resize(51);
+    std::uint32_t at_least = 0, wrong_at_least = 0;
+    for (std::uint32_t p = 100; p >= 50; --p) {
+      at_least += reached_[p - 49];
+      wrong_at_least += reached_wrong_[p - 49];
+      m_.thresholds[p - 50] = {p, at_least, wrong_at_least};
+    }
   }
-  double weighted_gap = 0;
-  for (int i = 0; i < 10; ++i) {
-    if (bin_count[i] == 0) continue;
-    CalibrationBin b{i / 10.0, (i + 1) / 10.0, bin_count[i], bin_sum[i] / bin_count[i],
-                     static_cast<double>(bin_kept[i]) / bin_count[i]};
-    weighted_gap += b.count * std::abs(b.predicted - b.actual);
-    m.bins.push_back(b);
+
+ private:
+  void end_entry() {
+    if (!in_entry_) return;
+    in_entry_ = false;
+    if (decided_) ++m_.decided;
+    if (auto_approved_) ++m_.auto_approved;
+    const std::uint32_t top = highest_percent_reached(confidence_);
+    const std::size_t slot = top < 50 ? 0 : top - 49;
+    ++reached_[slot];
+    if (wrong_) ++reached_wrong_[slot];
   }
-  if (m.samples > 0) m.expected_error = weighted_gap / m.samples;
-  for (std::uint32_t p = 50; p <= 100; ++p) {
-    ThresholdPoint t{p, 0, 0};
-    for (const auto& [id, e] : entries)
-      if (e.confidence >= p / 100.0) {
-        ++t.auto_approved;
-        if (e.wrong) ++t.wrong;
-      }
-    m.thresholds.push_back(t);
-  }
+
+  AiMetrics& m_;
+  const std::optional<calibration::Calibrator>& curve_;
+  const std::int64_t auto_before_;
+  bool in_entry_ = false, approved_ = false, auto_approved_ = false, decided_ = false, wrong_ = false;
+  double confidence_ = 0;
+  double bin_sum_[10] = {};
+  std::uint32_t bin_count_[10] = {}, bin_kept_[10] = {};
+  // Entries per highest percent reached (slot 0 for none), and the wrong ones.
+  std::uint32_t reached_[52] = {}, reached_wrong_[52] = {};
+};
+
+std::optional<std::string_view> view(const std::optional<std::string>& text) {
+  if (!text) return std::nullopt;
+  return std::string_view(*text);
 }
+
+}  // namespace
+
+void tally_outcomes(AiMetrics& m, const std::vector<MetricsRow>& rows,
+                    const std::optional<calibration::Calibrator>& curve, std::int64_t now_ms) {
+  // Rows of one entry next to each other, entries in id order.
+  std::vector<const MetricsRow*> order;
+  order.reserve(rows.size());
+  for (const auto& r : rows) order.push_back(&r);
+  std::stable_sort(order.begin(), order.end(),
+                   [](const MetricsRow* a, const MetricsRow* b) { return a->entry_id < b->entry_id; });
+  Tally tally(m, curve, now_ms);
+  for (std::size_t i = 0; i < order.size(); ++i) {
+    const MetricsRow& r = *order[i];
+    if (i == 0 || order[i - 1]->entry_id != r.entry_id) tally.begin_entry(r.status, view(r.approved_by));
+    tally.add({r.confidence, r.raw_confidence, r.engine, view(r.tier), view(r.outcome), r.updated_at});
+  }
+  tally.finish();
+}
+
+db::Result<void> ensure_metrics_indexes(db::Connection& conn) {
+  // The metrics read every suggestion of the window and every entry's state
+  // in id order; these hold all they read, so both are one pass over an
+  // index instead of a table lookup per row.
+  return conn.exec(R"sql(
+    CREATE INDEX IF NOT EXISTS idx_suggestions_metrics ON suggestions(
+      entry_id, field, created_at, deleted_at, confidence, raw_confidence, engine, tier, outcome, updated_at);
+    CREATE INDEX IF NOT EXISTS idx_time_entries_ai_state ON time_entries(id, deleted_at, status, approved_by);
+  )sql");
+}
+
+namespace {
+
+// The entries' states in id order, walked alongside the suggestions.
+class EntryCursor {
+ public:
+  static db::Result<EntryCursor> open(db::Connection& conn) {
+    auto st = TRY(
+        conn.query("SELECT id, status, approved_by FROM time_entries WHERE deleted_at IS NULL ORDER BY id"));
+    EntryCursor cursor(std::move(st));
+    TRY(cursor.advance());
+    return cursor;
+  }
+
+  // Moves to `id` or past it; true when the entry is there (and not deleted).
+  db::Result<bool> seek(std::string_view id) {
+    while (!done_ && id_ < id) TRY(advance());
+    return !done_ && id_ == id;
+  }
+
+  std::string_view status() const { return status_; }
+  std::optional<std::string_view> approved_by() const { return view(approved_by_); }
+
+ private:
+  explicit EntryCursor(db::Statement st) : st_(std::move(st)) {}
+
+  db::Result<void> advance() {
+    done_ = !TRY(st_.step());
+    if (done_) return {};
+    id_ = TRY(column::raw_text(st_, 0));
+    status_ = TRY(column::raw_text(st_, 1));
+    approved_by_ = TRY(column::optional_raw_text(st_, 2));
+    return {};
+  }
+
+  db::Statement st_;
+  bool done_ = false;
+  std::string id_, status_;
+  std::optional<std::string> approved_by_;
+};
+
+// A suggestion row kept while its group is read.
+struct HeldRow {
+  double confidence = 0;
+  std::optional<double> raw_confidence;
+  std::string engine;
+  std::optional<std::string> tier, outcome;
+  std::int64_t updated_at = 0;
+};
+
+// For every (entry, field) the newest not-deleted suggestion created at or
+// after `since` (all of them when several share that time), of an entry that
+// is not deleted, into the tally entry by entry in id order. One pass over
+// the suggestions in (entry, field) order merged with one pass over the
+// entries; nothing is kept beyond one group.
+db::Result<void> tally_window(db::Connection& conn, std::int64_t since, Tally& tally) {
+  auto st = TRY(conn.query(R"sql(
+    SELECT entry_id, field, created_at, confidence, raw_confidence, engine, tier, outcome, updated_at
+    FROM suggestions WHERE deleted_at IS NULL AND created_at >= ?1 ORDER BY entry_id, field)sql",
+                           since));
+  auto entries = TRY(EntryCursor::open(conn));
+  std::string entry, field;
+  bool started = false, entry_present = false, entry_counted = false;
+  std::int64_t newest = 0;
+  std::vector<HeldRow> group;
+  const auto flush = [&] {
+    if (group.empty()) return;
+    if (!entry_counted) tally.begin_entry(entries.status(), entries.approved_by());
+    entry_counted = true;
+    for (const HeldRow& h : group)
+      tally.add({h.confidence, h.raw_confidence, h.engine, view(h.tier), view(h.outcome), h.updated_at});
+    group.clear();
+  };
+  while (TRY(st.step())) {
+    std::string row_entry = TRY(column::raw_text(st, 0));
+    std::string row_field = TRY(column::raw_text(st, 1));
+    const std::int64_t created = TRY(column::integer(st, 2));
+    if (!started || row_entry != entry || row_field != field) {
+      flush();
+      if (!started || row_entry != entry) {
+        started = true;
+        entry = std::move(row_entry);
+        entry_present = TRY(entries.seek(entry));
+        entry_counted = false;
+      }
+      field = std::move(row_field);
+      newest = created;
+    }
+    if (!entry_present || created < newest) continue;
+    if (created > newest) {
+      group.clear();
+      newest = created;
+    }
+    group.push_back({TRY(column::real(st, 3)), TRY(column::optional_real(st, 4)),
+                     TRY(column::raw_text(st, 5)), TRY(column::optional_raw_text(st, 6)),
+                     TRY(column::optional_raw_text(st, 7)), TRY(column::integer(st, 8))});
+  }
+  flush();
+  return {};
+}
+
+}  // namespace
 
 db::Result<AiMetrics> load_metrics(db::Connection& conn, std::uint32_t days, std::int64_t now_ms) {
   AiMetrics m;
   m.days = days == 0 ? 1 : std::min<std::uint32_t>(days, 365);
   const std::int64_t since = std::max<std::int64_t>(now_ms - static_cast<std::int64_t>(m.days) * kDayMs, 0);
-  // The newest not-deleted suggestion per entry and field, found once per
-  // group instead of once per row.
-  auto st = TRY(conn.query(R"sql(
-    WITH latest AS (
-      SELECT entry_id, field, MAX(created_at) AS created_at FROM suggestions
-      WHERE deleted_at IS NULL AND created_at >= ?1 GROUP BY entry_id, field)
-    SELECT s.entry_id, s.confidence, s.raw_confidence, s.engine, s.tier, s.outcome, s.updated_at,
-           e.status, e.approved_by
-    FROM latest l
-    JOIN suggestions s ON s.entry_id = l.entry_id AND s.field = l.field AND s.created_at = l.created_at
-    JOIN time_entries e ON e.id = s.entry_id
-    WHERE s.deleted_at IS NULL AND e.deleted_at IS NULL)sql",
-                           since));
-  std::vector<MetricsRow> rows;
-  while (TRY(st.step())) {
-    MetricsRow r;
-    r.entry_id = TRY(column::raw_text(st, 0));
-    r.confidence = TRY(column::real(st, 1));
-    r.raw_confidence = TRY(column::optional_real(st, 2));
-    r.engine = TRY(column::raw_text(st, 3));
-    r.tier = TRY(column::optional_raw_text(st, 4));
-    r.outcome = TRY(column::optional_raw_text(st, 5));
-    r.updated_at = TRY(column::integer(st, 6));
-    r.status = TRY(column::raw_text(st, 7));
-    r.approved_by = TRY(column::optional_raw_text(st, 8));
-    rows.push_back(std::move(r));
-  }
   m.curve = TRY(store::load_calibrator(conn));
-  tally_outcomes(m, rows, m.curve, now_ms);
+  Tally tally(m, m.curve, now_ms);
+  TRY(tally_window(conn, since, tally));
+  tally.finish();
   m.calibration_history = TRY(store::recent_model_artifacts(conn, store::kKindCalibration));
   m.category_models = TRY(store::recent_model_artifacts(conn, store::kKindCategory));
   m.project_models = TRY(store::recent_model_artifacts(conn, store::kKindProject));

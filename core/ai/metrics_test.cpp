@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
+
 #include "testing/entry_rows.h"
 #include "testing/test_db.h"
 
@@ -57,6 +59,108 @@ TEST(AiMetrics, CountsOutcomesTiersBinsAndThresholds) {
   EXPECT_FALSE(v["calibration"].contains("curve"));
   EXPECT_EQ(v["models"]["retrainAfter"], 20);
   EXPECT_EQ(load_metrics(c, 0, kNow)->days, 1u);
+}
+
+// The rows as the plain query reads them: the newest suggestion per entry and
+// field found by a grouped subquery, joined to its entry.
+std::vector<MetricsRow> rows_by_plain_query(db::Connection& c, std::int64_t since) {
+  auto st = c.query(R"sql(
+    WITH latest AS (
+      SELECT entry_id, field, MAX(created_at) AS created_at FROM suggestions
+      WHERE deleted_at IS NULL AND created_at >= ?1 GROUP BY entry_id, field)
+    SELECT s.entry_id, s.confidence, s.raw_confidence, s.engine, s.tier, s.outcome, s.updated_at,
+           e.status, e.approved_by
+    FROM latest l
+    JOIN suggestions s ON s.entry_id = l.entry_id AND s.field = l.field AND s.created_at = l.created_at
+    JOIN time_entries e ON e.id = s.entry_id
+    WHERE s.deleted_at IS NULL AND e.deleted_at IS NULL ORDER BY s.rowid DESC)sql",
+                    since);
+  std::vector<MetricsRow> rows;
+  while (*st->step()) {
+    MetricsRow r;
+    r.entry_id = st->get_text(0);
+    r.confidence = st->get_double(1);
+    if (!st->is_null(2)) r.raw_confidence = st->get_double(2);
+    r.engine = st->get_text(3);
+    if (!st->is_null(4)) r.tier = st->get_text(4);
+    if (!st->is_null(5)) r.outcome = st->get_text(5);
+    r.updated_at = st->get_int64(6);
+    r.status = st->get_text(7);
+    if (!st->is_null(8)) r.approved_by = st->get_text(8);
+    rows.push_back(std::move(r));
+  }
+  return rows;
+}
+
+// A mixed history (ties on the newest time, deleted suggestions and
+// entries, suggestions older than the window, every engine and outcome):
+// the one-pass reading with and without its indexes gives what the plain
+// query gives, and the thresholds what counting each percent gives.
+TEST(AiMetrics, OnePassMatchesThePlainQuery) {
+  testing_support::TestDb db;
+  auto& c = db.conn();
+  const char* engines[] = {"rules", "fallback", "full"};
+  const char* outcomes[] = {"", "accepted", "changed", "rejected", "auto"};
+  const char* statuses[] = {"approved", "pending", "approved", "rejected"};
+  int n = 0;
+  for (int e = 0; e < 40; ++e) {
+    const std::string entry = "e" + std::to_string((e * 7) % 40);
+    testing_support::add_entry(c, testing_support::entry_row(entry, 1, 2, statuses[e % 4]));
+    ASSERT_TRUE(c.execute("UPDATE time_entries SET approved_by = ?2, deleted_at = ?3 WHERE id = ?1", entry,
+                          e % 3 ? "auto" : "user",
+                          e % 11 == 5 ? std::optional<std::int64_t>(1) : std::nullopt));
+    for (int k = 0; k < 1 + e % 4; ++k, ++n) {
+      const std::string outcome = outcomes[n % 5];
+      ASSERT_TRUE(c.execute(
+          "INSERT INTO suggestions (id, entry_id, field, confidence, raw_confidence, engine, tier, outcome, "
+          "created_at, updated_at, deleted_at) VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11)",
+          "s" + std::to_string(n), entry, k % 2 ? "project" : "category", (n * 37 % 101) / 100.0,
+          n % 3 ? std::optional<double>((n * 53 % 101) / 100.0) : std::nullopt, engines[n % 3],
+          n % 7 == 0 ? std::optional<std::string>("rule") : std::nullopt,
+          outcome.empty() ? std::nullopt : std::optional<std::string>(outcome),
+          // Every third entry's two category rows tie on the newest time.
+          kNow - (e % 3 ? (k / 2) * 3 * kDay : 0) - (e % 2 ? kDay / 2 : 0), kNow - (n % 2) * 2 * kDay,
+          n % 9 == 4 ? std::optional<std::int64_t>(1) : std::nullopt));
+    }
+  }
+  auto same_as_plain = [&](const char* label) {
+    for (const std::uint32_t days : {1u, 2u, 4u, 365u}) {
+      auto fast = load_metrics(c, days, kNow);
+      ASSERT_TRUE(fast) << fast.error();
+      AiMetrics plain;
+      plain.days = days;
+      const auto rows = rows_by_plain_query(c, kNow - days * kDay);
+      tally_outcomes(plain, rows, std::nullopt, kNow);
+      const json::Value a = to_json(*fast), b = to_json(plain);
+      for (const char* key : {"entries", "decided", "autoApproved", "accepted", "changed", "rejected",
+                              "tiers", "calibration", "thresholds"})
+        EXPECT_EQ(a[key], b[key]) << label << " days " << days << " " << key;
+
+      // Each percent counted on its own: entries whose lowest confidence
+      // (capped at 0.9 without a curve) reaches it, and the wrong ones.
+      std::map<std::string, std::pair<double, bool>> entries;
+      for (const auto& r : rows) {
+        auto [it, fresh] = entries.try_emplace(r.entry_id, 2.0, false);
+        const double conf =
+            r.engine == "rules" || !r.raw_confidence ? r.confidence : std::min(*r.raw_confidence, 0.9);
+        it->second.first = std::min(it->second.first, conf);
+        it->second.second |= r.outcome == "changed" || r.outcome == "rejected";
+      }
+      for (const auto& t : fast->thresholds) {
+        std::uint32_t reached = 0, wrong = 0;
+        for (const auto& [id, e] : entries)
+          if (e.first >= t.percent / 100.0) {
+            ++reached;
+            wrong += e.second;
+          }
+        EXPECT_EQ(t.auto_approved, reached) << label << " " << t.percent;
+        EXPECT_EQ(t.wrong, wrong) << label << " " << t.percent;
+      }
+    }
+  };
+  same_as_plain("without indexes");
+  ASSERT_TRUE(ensure_metrics_indexes(c));
+  same_as_plain("with indexes");
 }
 
 }  // namespace

@@ -37,6 +37,11 @@ void AiRuntime::wait(std::chrono::milliseconds timeout, std::stop_token stop) {
   pending_ = false;
 }
 
+bool AiRuntime::wake_pending() {
+  std::lock_guard lock(wake_mutex_);
+  return pending_;
+}
+
 void AiRuntime::change_status(const std::function<void(AiStatus&)>& change) {
   std::optional<AiStatus> after;
   {

@@ -55,6 +55,8 @@ class AiRuntime {
   // The worker's wait: until woken or `timeout` passed or a stop was asked;
   // consumes the wake-up. A poisoned wake lock sleeps the full time.
   void wait(std::chrono::milliseconds timeout, std::stop_token stop);
+  // Whether a wake-up waits to be consumed; the wait is not touched.
+  bool wake_pending();
 
   // Copy, change, compare; tells the listener after unlocking when the
   // status differs. A poisoned status lock drops the change.

@@ -109,7 +109,7 @@ Reply reset_energy_history(AppState& state, std::int64_t now_ms,
                            const std::function<void(const json::Value&)>& energy_changed) {
   {
     auto store = TRY(state.store.lock(kLockPoisoned));
-    TRY(store->connection.exec("DELETE FROM energy_samples;"));
+    TRY(energy::delete_all_samples(store->connection));
   }
   const energy::PowerState power = energy::read_power_state();
   json::Value summary;

@@ -10,6 +10,8 @@
 #include "activity/store_entries.h"
 #include "ai/calibration.h"
 #include "ai/embeddings.h"
+#include "ai/energy_summary.h"
+#include "ai/metrics.h"
 #include "ai/model_artifacts.h"
 #include "ai/worker_steps.h"
 #include "util/fnv.h"
@@ -84,6 +86,14 @@ void AiWorker::run(std::stop_token stop) {
 }
 
 void AiWorker::start() {
+  // What the metrics and energy summary read instead of a year of rows,
+  // added by the program itself once; filling the energy roll-up of an
+  // existing history holds the store lock that one time.
+  auto prepared = with_store(host_.state, [](activity::ActivityStore& s) -> db::Result<void> {
+    TRY(metrics::ensure_metrics_indexes(s.connection));
+    return energy::ensure_energy_rollup(s.connection);
+  });
+  if (!prepared) print_line(fmt::format("ai worker: {}", prepared.error()));
   auto requeued = with_store(
       host_.state, [](activity::ActivityStore& s) { return store::requeue_running_jobs(s.connection); });
   if (!requeued) print_line(fmt::format("ai worker: {}", requeued.error()));

@@ -81,7 +81,8 @@ class AiWorker {
   static std::expected<std::unique_ptr<AiWorker>, std::string> open(WorkerHost host, WorkerConfig config);
   ~AiWorker();
 
-  // Start of the loop: jobs a crash left running are queued again, then the
+  // Start of the loop: the metrics indexes and the energy roll-up are added
+  // when missing, jobs a crash left running are queued again, then the
   // engines are checked.
   void start();
   // One pass; true when a job is due, so the next pass should follow at once.

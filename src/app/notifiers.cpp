@@ -78,6 +78,10 @@ void notify_activity_changed(App& app) {
 void notify_entries_changed(App& app) {
   app.emit("entries-changed", json::Value(nullptr));
   // Changed entries may need classifying: the worker starts its pass now.
+  wake_ai_worker(app);
+}
+
+void wake_ai_worker(App& app) {
   if (ai::AiRuntime* runtime = app.ai_runtime()) runtime->wake();
 }
 

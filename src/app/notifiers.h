@@ -28,8 +28,12 @@ void notify_activity_changed(App& app);
 // the later start the interface last asked for. An event never carries the
 // whole history.
 std::int64_t event_range_start(std::optional<std::int64_t> asked, std::int64_t now);
-// "entries-changed" with null.
+// "entries-changed" with null; wakes the AI worker.
 void notify_entries_changed(App& app);
+// Asks the AI worker for its next pass now: after "activity-changed" from the
+// capture loop, when a focus session starts or stops, after entry changes.
+// Nothing before the worker's runtime is registered.
+void wake_ai_worker(App& app);
 // "timers-changed" with the whole stopwatch list.
 void notify_timers_changed(App& app, const activity::TimerList& timers);
 

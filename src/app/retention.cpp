@@ -6,6 +6,7 @@
 #include <limits>
 
 #include "activity/clock.h"
+#include "ai/energy_summary.h"
 #include "app/app.h"
 #include "app/notifiers.h"
 
@@ -43,7 +44,7 @@ std::expected<std::uint64_t, std::string> purge_store(activity::ActivityStore& s
   }
   // Energy samples go outside the transaction; their failure is not the
   // sweep's.
-  (void)conn.execute("DELETE FROM energy_samples WHERE sampled_at < ?1", retention_cutoff(now(), days));
+  (void)energy::delete_samples_before(conn, retention_cutoff(now(), days));
   return segments;
 }
 

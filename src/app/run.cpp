@@ -114,7 +114,9 @@ int run(const std::vector<std::string>& args, const RunHooks& hooks) {
       app->state(), *data_dir,
       [app = app.get()](std::string_view event, const json::Value& payload) { app->emit(event, payload); });
   app->set_ai_runtime(&ai_services.runtime());
-  ai_services.start();
+  ai_services.start([&workers = app->workers()](std::string name, Workers::Body body) {
+    workers.spawn(std::move(name), std::move(body));
+  });
   auto server = spawn_rpc_server(app, data_dir->string());
   capture::CaptureLoop capture_loop(*app, {*desktop.foreground, *desktop.idle, *desktop.session},
                                     activity::now_ms);

@@ -57,6 +57,8 @@ void CaptureLoop::tick() {
   if (hand_over(now, unavailable, sample, idle, changed)) {
     if (changed) {
       lib::notify_activity_changed(app_);
+      // A finished segment may complete a block to classify.
+      lib::wake_ai_worker(app_);
       last_publication_ = now;
     } else if (state.window_focused.load() || now - last_publication_ >= kTickPublishMs) {
       publish_tick(now);

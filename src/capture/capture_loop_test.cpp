@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "activity/summaries.h"
+#include "ai/ai_runtime.h"
 #include "capture/app_commands.h"
 #include "capture/sessions.h"
 #include "platform/fake_desktop.h"
@@ -91,6 +92,7 @@ class CaptureLoopTest : public ::testing::Test {
 
   testing_support::TempDir dir;
   std::unique_ptr<lib::MainLoop> main_loop = lib::make_headless_loop();
+  ai::AiRuntime ai_runtime;  // outlives the app that may point at it
   lib::AppHandle app;
   platform::FakeForeground foreground;
   platform::FakeIdle idle;
@@ -213,6 +215,22 @@ TEST_F(CaptureLoopTest, TotalsArePublishedEveryThirtySecondsOrAtOnceOnAChange) {
   app->state().window_focused = true;
   tick_for(3);
   EXPECT_EQ(event_names(), (std::vector<std::string>{"activity-tick", "activity-tick", "activity-tick"}));
+}
+
+TEST_F(CaptureLoopTest, ActivityChangesAndFocusSessionsWakeTheAiWorker) {
+  ai::AiRuntime& runtime = ai_runtime;
+  app->set_ai_runtime(&runtime);
+  foreground.set(window("Editor", "a.txt"));
+  tick_for(1);
+  ASSERT_TRUE(runtime.wake_pending()) << "a new segment";
+  runtime.wait(std::chrono::milliseconds(0), {});
+  tick_for(40);
+  EXPECT_FALSE(runtime.wake_pending()) << "steady ticks only publish totals";
+  for (const bool start : {true, false}) {
+    ASSERT_TRUE(start ? lib::begin_session(*app, "focus", std::nullopt) : lib::end_session(*app));
+    EXPECT_TRUE(runtime.wake_pending()) << (start ? "focus start" : "focus stop");
+    runtime.wait(std::chrono::milliseconds(0), {});
+  }
 }
 
 TEST_F(CaptureLoopTest, SessionsCloseWhatWasOpenAndRefuseUnknownKinds) {

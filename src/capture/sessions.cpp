@@ -22,9 +22,13 @@ db::Result<bool> rebuild_recent(activity::ActivityStore& store, std::int64_t now
   return activity::build_entries(store, since, now, now);
 }
 
+// A session's start or end closes a block the AI worker may classify at once.
 void after_change(App& app, bool entries_changed) {
   notify_activity_changed(app);
-  if (entries_changed) notify_entries_changed(app);
+  if (entries_changed)
+    notify_entries_changed(app);
+  else
+    wake_ai_worker(app);
 }
 
 }  // namespace
