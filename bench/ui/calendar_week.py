@@ -66,6 +66,7 @@ def main():
         os.makedirs(home.data_dir, exist_ok=True)
         shutil.copy(source_db, home.database)
         app = harness.DrivenApp(home, [], "calendar-week")
+        print("started", file=sys.stderr, flush=True)
         driver = app.driver
         click = lambda sel: harness.wait_until(lambda: (driver.find_elements(By.CSS_SELECTOR, sel) or [None])[0],
                                                what=sel).click()
@@ -76,12 +77,14 @@ def main():
         today = datetime.date.today()
         for _ in range((today.year - day.year) * 12 + today.month - day.month):
             click("button[aria-label='Previous month']")
+        print("month of", day, file=sys.stderr, flush=True)
         label = f"{day.strftime('%A')}, {day.strftime('%B')} {day.day}:"
         click(f"button[aria-label^='{label}']")
         times = []
         for _ in range(args.runs):
             harness.wait_until(lambda: driver.find_elements(By.CSS_SELECTOR, "[data-testid=day-view]"), what="the day")
             times.append(driver.execute_async_script(OPEN_WEEK))
+            print("week", times[-1], file=sys.stderr, flush=True)
             driver.execute_script("[...document.querySelectorAll('[role=radio]')].find((b) => b.textContent === 'Day').click()")
         app.quit()
     finally:
