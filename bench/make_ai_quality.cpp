@@ -1,12 +1,17 @@
 // Suggestion quality on the one-year database: the approved entries of the
-// first nine months are the user's history (embeddings and the personal
-// model), the tenth month's suggestions are reviewed to fit the calibration
-// curve, and the last two months are suggested as the worker would, from
-// rules, nearest neighbours and the personal model. Prints top-1 accuracy of
-// category and project, and how many would be auto-approved at 95 % and how
-// many of those are wrong. Goals: category accuracy >= 85 %, wrong among
-// auto-approved <= 2 %.
+// first nine months are the user's history, the tenth month's suggestions are
+// reviewed to fit the calibration curve, and the last two months are
+// suggested as the worker would, from rules, nearest neighbours and the
+// personal model. Prints top-1 accuracy of category and project, and how many
+// would be auto-approved at 95 % and how many of those are wrong. Goals:
+// category accuracy >= 85 %, wrong among auto-approved <= 2 %.
+//
+// Bounded in time: the neighbours are the history's last 30 days (the
+// worker's own look-back), the personal models learn from the newest
+// kTrainSample entries of the history, and at most kReviewSample and
+// kTestSample blocks, spread evenly over their months, are suggested.
 
+#include <chrono>
 #include <cstdio>
 #include <map>
 #include <string>
@@ -69,9 +74,27 @@ struct Prediction {
   std::optional<ai::store::ScoredSuggestion> category, project;
 };
 
+constexpr std::int64_t kLookBackMs = 30LL * 86'400'000;
+constexpr std::size_t kTrainSample = 6000;
+constexpr std::size_t kReviewSample = 1500;
+constexpr std::size_t kTestSample = 4000;
+
+// At most `n` of the blocks, evenly spaced, first and order kept.
+std::vector<const Block*> spread(const std::vector<const Block*>& all, std::size_t n) {
+  if (all.size() <= n) return all;
+  std::vector<const Block*> out;
+  for (std::size_t i = 0; i < n; ++i) out.push_back(all[i * all.size() / n]);
+  return out;
+}
+
+double seconds_since(std::chrono::steady_clock::time_point t0) {
+  return std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+}
+
 }  // namespace
 
 int main() {
+  const auto t0 = std::chrono::steady_clock::now();
   const auto& year = bench::one_year_db();
   auto conn = db::Connection::open(year.path, db::Connection::Mode::ReadOnly);
   if (!conn) return std::fprintf(stderr, "%s\n", conn.error().c_str()), 1;
@@ -81,17 +104,24 @@ int main() {
   const std::int64_t history_end = year.start_ms + span * 9 / 12;
   const std::int64_t train_end = year.start_ms + span * 10 / 12;
 
+  std::vector<const Block*> past, reviewed, tested_blocks;
+  for (const auto& b : blocks)
+    (b.start < history_end ? past : b.start < train_end ? reviewed : tested_blocks).push_back(&b);
   std::vector<ai::store::KnnExample> history;
   std::map<std::string, std::vector<std::string>> category_texts, project_texts;
-  for (const auto& b : blocks) {
-    if (b.start >= history_end) break;
-    history.push_back({b.vec, b.category, b.project, b.features.apps, false});
+  for (std::size_t i = 0; i < past.size(); ++i) {
+    const Block& b = *past[i];
+    if (b.start >= history_end - kLookBackMs)
+      history.push_back({b.vec, b.category, b.project, b.features.apps, false});
+    if (i + kTrainSample < past.size()) continue;
     category_texts[*b.category].push_back(b.features.apps);
     project_texts[b.project.value_or("none")].push_back(b.features.apps);
   }
+  std::printf("loaded %zu blocks in %.1f s\n", blocks.size(), seconds_since(t0));
   const auto category_model = hourlark_ml::TextClassifier::train(category_texts);
   const auto project_model = hourlark_ml::TextClassifier::train(project_texts);
-  const auto labelled = static_cast<std::uint32_t>(history.size());
+  const auto labelled = static_cast<std::uint32_t>(past.size());
+  std::printf("trained on %zu entries in %.1f s\n", std::min(past.size(), kTrainSample), seconds_since(t0));
 
   auto personal = [](const hourlark_ml::TextClassifier& model, const std::string& text) {
     ai::store::VoteMap votes;
@@ -118,8 +148,8 @@ int main() {
 
   // The tenth month reviewed: each suggestion kept when both fields were right.
   std::vector<ai::calibration::Sample> reviews;
-  for (const auto& b : blocks) {
-    if (b.start < history_end || b.start >= train_end) continue;
+  for (const Block* review : spread(reviewed, kReviewSample)) {
+    const Block& b = *review;
     const auto p = predict(b, std::nullopt);
     if (p.category && p.category->engine != "rules")
       reviews.push_back({p.category->raw_confidence, p.category->value_id == b.category});
@@ -129,8 +159,9 @@ int main() {
   const auto curve = ai::calibration::fit(reviews);
 
   int tested = 0, category_right = 0, project_right = 0, auto_approved = 0, auto_wrong = 0;
-  for (const auto& b : blocks) {
-    if (b.start < train_end) continue;
+  int by_rule = 0, by_rule_wrong = 0;
+  for (const Block* test : spread(tested_blocks, kTestSample)) {
+    const Block& b = *test;
     const auto p = predict(b, curve);
     ++tested;
     const bool cat_ok = p.category && p.category->value_id == b.category;
@@ -140,14 +171,22 @@ int main() {
     if (p.category && p.project && p.category->confidence >= 0.95 && p.project->confidence >= 0.95) {
       ++auto_approved;
       auto_wrong += !(cat_ok && proj_ok);
+      if (p.category->engine == "rules" || p.project->engine == "rules") {
+        ++by_rule;
+        by_rule_wrong += !(cat_ok && proj_ok);
+      }
     }
   }
-  std::printf("history %zu entries, calibration %zu reviews (%s), tested %d entries\n", history.size(),
-              reviews.size(), curve ? "curve fitted" : "no curve", tested);
+  std::printf(
+      "history %zu entries (%zu as neighbours), calibration %zu reviews (%s), tested %d of %zu entries, "
+      "%.1f s in all\n",
+      past.size(), history.size(), reviews.size(), curve ? "curve fitted" : "no curve", tested,
+      tested_blocks.size(), seconds_since(t0));
   std::printf("category top-1 accuracy: %.1f %% (goal >= 85 %%)\n",
               100.0 * category_right / std::max(tested, 1));
   std::printf("project top-1 accuracy: %.1f %%\n", 100.0 * project_right / std::max(tested, 1));
   std::printf("auto-approved at 95 %%: %d of %d, wrong among them: %d (%.2f %%, goal <= 2 %%)\n",
               auto_approved, tested, auto_wrong, 100.0 * auto_wrong / std::max(auto_approved, 1));
+  std::printf("  of them decided by a rule: %d, wrong: %d\n", by_rule, by_rule_wrong);
   return 0;
 }
