@@ -59,7 +59,10 @@ export function PdfPageImage({
         const drawing = document.createElement('canvas');
         drawing.width = Math.floor(viewport.width);
         drawing.height = Math.floor(viewport.height);
-        const task = page.render({ canvas: drawing, viewport });
+        // The print intent draws in one pass; the display intent waits for an
+        // animation frame between slices, which a busy or hidden window
+        // hands out slowly.
+        const task = page.render({ canvas: drawing, viewport, intent: 'print' });
         cancel = () => task.cancel();
         await task.promise;
         if (cancelled) return;
