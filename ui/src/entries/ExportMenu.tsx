@@ -6,7 +6,7 @@ import { Menu, menuItemClass } from '../shared/controls/Menu';
 import { countText } from '../shared/format';
 import type { EntryQuery } from './route';
 
-type Notice = { ok: true; path: string; count: number } | { ok: false; error: string };
+type Notice = { ok: true; path: string; count: number; revealError?: string } | { ok: false; error: string };
 
 const folderOf = (path: string) => path.slice(0, Math.max(1, path.lastIndexOf('/')));
 
@@ -50,7 +50,9 @@ export function ExportMenu({ query }: { query: EntryQuery }) {
         >
           <span className="min-w-0 flex-1 break-all">
             {notice.ok
-              ? `Exported ${countText(notice.count, 'entry', 'entries')} to ${notice.path}`
+              ? `Exported ${countText(notice.count, 'entry', 'entries')} to ${notice.path}${
+                  notice.revealError ? ` (could not show it in ${platform.fileBrowser}: ${notice.revealError})` : ''
+                }`
               : `Export failed: ${notice.error}`}
           </span>
           {notice.ok && (
@@ -58,7 +60,7 @@ export function ExportMenu({ query }: { query: EntryQuery }) {
               type="button"
               className="shrink-0 rounded border border-line px-2 py-0.5 text-xs hover:bg-surface"
               onClick={() =>
-                open_external(folderOf(notice.path)).catch((e) => setNotice({ ok: false, error: errorText(e) }))
+                open_external(folderOf(notice.path)).catch((e) => setNotice({ ...notice, revealError: errorText(e) }))
               }
             >
               Show in {platform.fileBrowser}
