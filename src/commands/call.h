@@ -61,16 +61,32 @@ struct Env {
   lib::Desktop* desktop = nullptr;
 };
 
+// Thrown by a decode-only Call when the wrapper first reaches for the
+// program: by then every argument has been read. Deliberately not a
+// std::exception, so that nothing on the way mistakes it for a failure.
+struct ArgumentsRead {};
+
 class Call {
  public:
   Call(std::string_view name, const Payload& payload, const Env& env)
       : name_(name), payload_(payload), env_(env) {}
 
+  // A call that only reads the arguments. Every wrapper decodes all of its
+  // arguments before it first reaches the program through env(), app() or
+  // state() (a failed argument must leave everything untouched), so that
+  // first reach throws ArgumentsRead instead: the command's work never runs.
+  struct DecodeOnly {};
+  Call(std::string_view name, const Payload& payload, const Env& env, DecodeOnly)
+      : name_(name), payload_(payload), env_(env), decode_only_(true) {}
+
   std::string_view name() const { return name_; }
   const Payload& payload() const { return payload_; }
-  const Env& env() const { return env_; }
-  lib::App& app() const { return *env_.app; }
-  AppState& state() const { return env_.app->state(); }
+  const Env& env() const {
+    if (decode_only_) throw ArgumentsRead{};
+    return env_;
+  }
+  lib::App& app() const { return *env().app; }
+  AppState& state() const { return env().app->state(); }
 
   // A required argument: absent (or a payload that is not an object) fails
   // with "command {name} missing required key {key}".
@@ -114,6 +130,7 @@ class Call {
   std::string_view name_;
   const Payload& payload_;
   const Env& env_;
+  bool decode_only_ = false;
 };
 
 }  // namespace commands

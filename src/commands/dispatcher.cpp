@@ -23,6 +23,20 @@ Answer run_guarded(const Command& command, const Call& call) {
 
 std::string not_found_text(std::string_view name) { return fmt::format("Command {} not found", name); }
 
+std::optional<std::string> read_arguments(const Registry& registry, std::string_view name,
+                                          const Payload& payload) {
+  const Command* command = registry.find(name);
+  if (command == nullptr) return not_found_text(name);
+  static const Env kNoProgram;
+  const Call call(command->name, payload, kNoProgram, Call::DecodeOnly{});
+  try {
+    Answer answer = run_guarded(*command, call);
+    if (!answer) return std::move(answer).error();
+  } catch (const ArgumentsRead&) {
+  }
+  return std::nullopt;
+}
+
 void Dispatcher::dispatch(std::string name, Payload payload, Respond respond) const {
   const Command* command = registry_.find(name);
   if (command == nullptr) return respond(std::unexpected(not_found_text(name)));

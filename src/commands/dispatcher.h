@@ -6,6 +6,7 @@
 #pragma once
 
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -26,6 +27,14 @@ struct Runtime {
 };
 
 using Respond = std::function<void(Answer)>;
+
+// Reads the arguments of the command `name` as `dispatch` would and stops
+// before the command's work: nothing when they read, else the one text the
+// command answers before it reaches the program ("Command {name} not found",
+// an "invalid args" text, a rejected word such as "unknown grouping x").
+// Needs no program; any thread.
+std::optional<std::string> read_arguments(const Registry& registry, std::string_view name,
+                                          const Payload& payload);
 
 class Dispatcher {
  public:

@@ -147,7 +147,34 @@ TEST_F(DispatcherTest, ArgumentErrorsNameKeyCommandAndReason) {
        "invalid args `enabled` for command `set_launch_at_login`: invalid type: string \"yes\", expected a "
        "boolean"},
   };
-  for (const auto& c : cases) EXPECT_EQ(error_of(c.command, c.args), c.error) << c.command << " " << c.args;
+  for (const auto& c : cases) {
+    EXPECT_EQ(error_of(c.command, c.args), c.error) << c.command << " " << c.args;
+    // Reading the arguments alone finds the same failure.
+    EXPECT_EQ(commands::read_arguments(dispatcher->registry(), c.command, *json::parse_text(c.args)),
+              c.error);
+  }
+}
+
+// Without any program behind it: a command whose arguments read would crash
+// on the missing program if its work ran.
+TEST(ReadArguments, StopsWhereTheCommandReachesForTheProgram) {
+  const commands::Registry registry = commands::command_set();
+  const auto read = [&](std::string_view name, std::string_view args) {
+    return commands::read_arguments(registry, name, *json::parse_text(args));
+  };
+  EXPECT_EQ(read("start_timer", R"({"id":"t"})"), std::nullopt);
+  EXPECT_EQ(read("update_app", R"({"id":"a","excluded":null})"), std::nullopt);
+  EXPECT_EQ(read("list_timers", "7"), std::nullopt);
+  EXPECT_EQ(read("resize_pulse_panel", R"({"height":300.5})"), std::nullopt);
+  EXPECT_EQ(read("Undo", "{}"), "Command Undo not found");
+  EXPECT_EQ(read("rename_timer", R"({"id":"t","label":5})"),
+            "invalid args `label` for command `rename_timer`: invalid type: integer `5`, expected a string");
+  EXPECT_EQ(read("entry_rollup", R"({"filter":{},"boundaries":[],"groupBy":"week"})"),
+            "unknown grouping week");
+  EXPECT_EQ(commands::read_arguments(registry, "set_invoice_logo", Payload(Bytes{0x89, 'P'})), std::nullopt);
+  EXPECT_EQ(commands::read_arguments(registry, "delete_timer", Payload(Bytes{})),
+            "invalid args `id` for command `delete_timer`: command delete_timer expected a value for key id "
+            "but the IPC call used a bytes payload");
 }
 
 TEST_F(DispatcherTest, BytesPayloadIsRefusedWhereAKeyIsNeededAndIgnoredWhereNone) {
