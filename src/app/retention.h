@@ -26,18 +26,18 @@ inline constexpr std::chrono::seconds kRetentionInterval{3600};
 // now − days × one day, or 0 when that would lie before the epoch.
 std::int64_t retention_cutoff(std::int64_t now, std::uint32_t days);
 
-// The purge on a locked store: nothing for 0 days; else the segments that
-// ended before the cutoff, the breaks created before it and the roll-ups of
-// days before its day go in one transaction, then, outside it, the energy
-// samples before a cutoff taken afterwards (a failure there is dropped).
-// Answers the number of segments deleted, or the database's text (and then
-// nothing was deleted).
+// The purge on a locked store: nothing for 0 days; else the breaks created
+// before the cutoff and the roll-ups of days before its day go in one
+// transaction, then the segments that ended before the cutoff, a few thousand
+// rows per step, then the energy samples before a cutoff taken afterwards (a
+// failure there is dropped). Answers the number of segments deleted, or the
+// database's text (nothing was deleted when breaks or roll-ups failed).
 std::expected<std::uint64_t, std::string> purge_store(activity::ActivityStore& store, std::uint32_t days,
                                                       std::int64_t (*now)());
 
-// The purge with the saved retention of AppState::settings, under the store
-// lock ("poisoned lock: another task failed inside" when it is poisoned);
-// "activity-changed" follows when segments went.
+// The purge with the saved retention of AppState::settings, taking the store
+// lock for each step alone ("poisoned lock: another task failed inside" when
+// it is poisoned); "activity-changed" follows when segments went.
 std::expected<std::uint64_t, std::string> purge_expired(App& app);
 
 // The retention worker's schedule: a sweep at once, then every `interval`,

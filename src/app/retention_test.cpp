@@ -86,6 +86,25 @@ TEST_F(RetentionTest, DeletesOnlyRawActivityOlderThanTheCutoff) {
   EXPECT_EQ(count("time_entries"), 1);
 }
 
+// The first sweep over a long history deletes in steps; every step counts.
+TEST_F(RetentionTest, ABacklogLargerThanOneStepIsDeletedWhole) {
+  exec(R"sql(
+    WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 4500)
+    INSERT INTO segments (app, title, kind, started_at, ended_at) SELECT 'A', 't', 'activity', i, i + 1 FROM n;
+    WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 4500)
+    INSERT INTO energy_samples (sampled_at, duration_ms, cpu_time_ms, energy_nj, power_watts, impact_level)
+      SELECT i, 1, 1, 1, 0.1, 'low' FROM n;
+  )sql");
+  {
+    auto s = store();
+    auto deleted = lib::purge_store(*s, 1, fixed_now);
+    ASSERT_TRUE(deleted) << deleted.error();
+    EXPECT_EQ(*deleted, 4500u);
+  }
+  EXPECT_EQ(count("segments"), 0);
+  EXPECT_EQ(count("energy_samples"), 0);
+}
+
 TEST_F(RetentionTest, AFailedStepRollsTheSweepBack) {
   exec(std::string(
       "INSERT INTO segments (app, title, kind, started_at, ended_at) VALUES ('A', 't', 'activity', 1, 2);"

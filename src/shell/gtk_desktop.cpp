@@ -139,7 +139,10 @@ void GtkDesktop::on_focus_changed(std::string_view label, bool focused) {
   if (label == "pulse" && !focused) web_->hide(label);
   const bool any = web_->any_window_focused();
   const bool before = app_->state().window_focused.exchange(any);
-  if (!before && any) lib::notify_activity_changed(*app_);
+  // The snapshot needs the store: built on the change-event thread, never
+  // on this one, which must not wait for a lock a long write may hold.
+  if (!before && any)
+    app_->emit_later("activity-changed", [app = app_] { lib::notify_activity_changed(*app); });
 }
 
 }  // namespace shell

@@ -50,10 +50,12 @@ describe('main window', () => {
     fireEvent.keyDown(screen.getByLabelText('field'), { key: 'z', ctrlKey: true });
     expect(bridge.calls('undo')).toEqual([]);
     ctrl('z');
-    expect(await screen.findByRole('alert')).toHaveTextContent('These entries have changed since');
+    // By its text: the screen behind (the calendar) may show an alert of its own.
+    const failure = /These entries have changed since/;
+    expect((await screen.findByText(failure)).closest('[role=alert]')).not.toBeNull();
     fail = false;
     ctrl('z');
-    await waitFor(() => expect(screen.queryByRole('alert')).toBeNull());
+    await waitFor(() => expect(screen.queryByText(failure)).toBeNull());
   });
 
   it.each([

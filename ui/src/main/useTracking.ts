@@ -23,7 +23,9 @@ export function useTracking() {
   const [view, setView] = useState<TrackingView>({ captureEnabled: false, trackingActive: false, currentApp: null });
   useEffect(() => {
     let alive = true;
-    activity_snapshot(0).then(
+    // The capture state and today are all this needs. A range from 0 would
+    // read the whole history on the program's main thread at every start.
+    activity_snapshot(startOfDay(new Date()).getTime()).then(
       (s) => alive && setView((v) => trackingFrom(v, s)),
       (e) => console.error('Failed to load activity snapshot', e),
     );
