@@ -443,7 +443,9 @@ TEST(HourlarkStart, SecondLaunchHandsOverAndEnds) {
   ASSERT_EQ(stat(home.socket_path().c_str(), &before), 0);
   for (const auto& args : {std::vector<std::string>{}, std::vector<std::string>{"--background"}}) {
     Program second(home, HOURLARK_PATH, Program::Streams::Captured, args);
-    EXPECT_EQ(second.wait_exit(5s), 0) << second.stderr_text();
+    // A bound for a busy test machine; the hand-over's speed is measured by
+    // the start-up benchmark, not here.
+    EXPECT_EQ(second.wait_exit(20s), 0) << second.stderr_text();
     struct stat during {};
     ASSERT_EQ(stat(home.socket_path().c_str(), &during), 0);
     EXPECT_EQ(during.st_ino, before.st_ino);  // the first one's socket, untouched
