@@ -45,11 +45,9 @@ def main():
     args = parser.parse_args()
     build = os.path.abspath(args.build)
     if os.environ.get("HOURLARK_E2E_INNER") != "1":
-        env = dict(os.environ, HOURLARK_E2E_INNER="1")
-        for name in ("DISPLAY", "WAYLAND_DISPLAY", "DBUS_SESSION_BUS_ADDRESS"):
-            env.pop(name, None)
-        return subprocess.run(["dbus-run-session", "--", "xvfb-run", "-a", "-s", "-screen 0 1600x1000x24",
-                               sys.executable, os.path.abspath(__file__), *sys.argv[1:]], env=env).returncode
+        import harness  # noqa: E402  (this process only starts the session)
+
+        return harness.run_in_private_session(__file__, sys.argv[1:], timeout=3600)
 
     os.environ["HOURLARK_PATH"] = os.path.join(build, "src", "hourlark")
     os.environ["HOURLARK_E2E_ARTIFACTS"] = os.path.join(build, "bench-artifacts")

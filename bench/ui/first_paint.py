@@ -10,7 +10,6 @@ paint. Five fresh starts; prints each and the median against the target.
 import argparse
 import os
 import statistics
-import subprocess
 import sys
 import time
 
@@ -34,12 +33,10 @@ def main():
     parser.add_argument("--runs", type=int, default=5)
     args = parser.parse_args()
     if os.environ.get("HOURLARK_E2E_INNER") != "1":
-        env = dict(os.environ, HOURLARK_E2E_INNER="1")
-        for name in ("DISPLAY", "WAYLAND_DISPLAY", "DBUS_SESSION_BUS_ADDRESS"):
-            env.pop(name, None)
-        command = ["dbus-run-session", "--", "xvfb-run", "-a", "-s", "-screen 0 1600x1000x24",
-                   sys.executable, os.path.abspath(__file__), *sys.argv[1:]]
-        return subprocess.run(command, env=env, timeout=600).returncode
+        sys.path.insert(0, HARNESS)
+        import harness  # noqa: E402  (this process only starts the session)
+
+        return harness.run_in_private_session(__file__, sys.argv[1:], timeout=600)
 
     os.environ["HOURLARK_PATH"] = os.path.abspath(args.hourlark)
     os.environ.setdefault("HOURLARK_E2E_ARTIFACTS", os.path.join("build", "bench-ui"))
