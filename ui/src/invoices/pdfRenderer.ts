@@ -21,9 +21,14 @@ export function loadPdfRenderer(): Promise<typeof PdfJs> {
   return loading;
 }
 
+// One worker for every document: starting a worker per preview would load
+// and compile the worker script again for each keystroke's PDF.
+let worker: PdfJs.PDFWorker | null = null;
+
 /** Opens a copy of the bytes: the renderer hands its buffer to the worker. */
 export async function openPdf(bytes: Uint8Array): Promise<PdfDocument> {
   const lib = await loadPdfRenderer();
+  worker ??= new lib.PDFWorker();
   // The page's policy forbids eval, so the renderer must not try it.
-  return lib.getDocument({ data: bytes.slice(), isEvalSupported: false }).promise;
+  return lib.getDocument({ data: bytes.slice(), isEvalSupported: false, worker }).promise;
 }
