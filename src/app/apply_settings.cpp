@@ -2,6 +2,7 @@
 
 #include "activity/timers.h"
 #include "app/notifiers.h"
+#include "breaks/shared.h"
 #include "shell/desktop.h"
 
 namespace lib {
@@ -24,11 +25,21 @@ void apply_status_item(App& app, bool enabled) {
   desktop->set_status_item(enabled, timers);
 }
 
+// An open reminder panel moves to the corner now named, at the size its page
+// asked for last; one never sized yet stays where it is.
+void place_reminder_panel(App& app) {
+  if (!app.breaks || !app.breaks->panel || !app.breaks->panel->exists()) return;
+  std::optional<std::pair<double, double>> size;
+  if (auto surface = app.breaks->surface.lock(kLockPoisoned)) size = (*surface)->size;
+  if (size) app.breaks->panel->place(size->first, size->second, false);
+}
+
 }  // namespace
 
 void apply_settings(App& app, const settings::Settings& previous, const settings::Settings& next,
                     EventTiming timing) {
   if (previous.trayEnabled != next.trayEnabled) apply_status_item(app, next.trayEnabled);
+  if (previous.notificationPlacement != next.notificationPlacement) place_reminder_panel(app);
   // The sweep reads the saved retention itself, on the retention worker.
   if (previous.retentionDays != next.retentionDays) app.request_retention_sweep();
   const bool hours_changed = !(previous.trackingHours == next.trackingHours);

@@ -109,6 +109,7 @@ int run(const std::vector<std::string>& args, const RunHooks& hooks) {
     print_line("hourlark: " + restored.error());
     return 1;
   }
+  if (hooks.prepare) hooks.prepare(app);
   // The AI runtime is registered before any thread that may wake it starts.
   ai::AiServices ai_services(
       app->state(), *data_dir,

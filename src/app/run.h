@@ -28,6 +28,10 @@ class App;
 // What the desktop shell adds to a run.
 struct RunHooks {
   LoopFactory make_loop = make_headless_loop;
+  // Main thread, once the store is open and the break machinery restored,
+  // before any background thread starts: what those threads will reach (the
+  // windows' side of the break machinery).
+  std::function<void(const std::shared_ptr<App>&)> prepare;
   // Main thread, once the store, the workers and the socket run and before
   // the main loop does: the windows and the status item.
   std::function<void(const std::shared_ptr<App>&)> started;

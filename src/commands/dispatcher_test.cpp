@@ -47,7 +47,7 @@ const std::set<std::string> kCommandNames = {
     "update_invoice_profile", "get_invoice_logo", "set_invoice_logo", "clear_invoice_logo",
     // settings, system, updates
     "update_settings", "storage_paths", "launch_at_login", "set_launch_at_login", "check_permissions",
-    "update_status", "check_for_updates", "install_update"};
+    "open_external", "update_status", "check_for_updates", "install_update"};
 
 class DispatcherTest : public ::testing::Test {
  protected:
@@ -312,6 +312,8 @@ namespace {
 class AnsweringDesktop final : public lib::Desktop {
  public:
   void show_main_window() override {}
+  void resize_pulse_panel(double) override {}
+  void hide_pulse_panel() override {}
   void set_status_item(bool, const activity::TimerList&) override {}
   std::expected<std::optional<std::filesystem::path>, std::string> choose_save_path(
       const std::string&) override {

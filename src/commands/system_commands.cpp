@@ -1,14 +1,15 @@
 // Where the program keeps its files, launch at login (an XDG autostart
-// entry) and the two permission records as they stand on Linux: window
-// titles are readable when an X11 display answers; reading browser
-// addresses does not exist here. No command here changes anything but the
-// autostart entry.
+// entry), the two permission records as they stand on Linux (window titles
+// are readable when an X11 display answers; reading browser addresses does
+// not exist here) and opening addresses and folders outside the program. No
+// command here changes anything but the autostart entry.
 #include <filesystem>
 #include <string>
 #include <system_error>
 
 #include "commands/registry.h"
 #include "platform/linux/autostart.h"
+#include "platform/linux/opener.h"
 #include "platform/linux/session_presence.h"
 #include "settings/paths.h"
 #include "shell/desktop.h"
@@ -73,9 +74,18 @@ Answer check_permissions(const Call& call) {
   return Response::json(out);
 }
 
+// Addresses and folders open in the desktop's default handler; what may be
+// opened is checked first (see platform::opener).
+Answer open_external(const Call& call) {
+  const auto target = TRY(call.arg<std::string>("target"));
+  TRY(platform::opener::open_external(target));
+  return Response::null();
+}
+
 }  // namespace
 
 void add_system_commands(Registry& r) {
+  r.add("open_external", open_external);
   r.add("storage_paths", storage_paths);
   r.add("launch_at_login", launch_at_login);
   r.add("set_launch_at_login", set_launch_at_login);

@@ -112,9 +112,13 @@ Answer chime(const Call& call) {
   return Response::null();
 }
 
-// The main window comes forward; its page alone acts on the routing events.
+// The main window comes forward (the pulse panel steps aside); its page
+// alone acts on the routing events.
 void show_main(const Call& call) {
-  if (call.env().desktop != nullptr) call.env().desktop->show_main_window();
+  if (lib::Desktop* desktop = call.env().desktop) {
+    desktop->hide_pulse_panel();
+    desktop->show_main_window();
+  }
 }
 
 Answer open_main_window(const Call& call) {
@@ -132,10 +136,16 @@ Answer open_break_settings(const Call& call) {
   return Response::null();
 }
 
-// The indicator opens no pulse panel window yet: with no window "pulse" the
-// page's size reports and hide requests have nothing to act on.
-Answer pulse_panel_noop(const Call& call) {
-  if (call.name() == "resize_pulse_panel") TRY(call.arg<double>("height"));
+// The pulse panel's page reports the height it needs; without windows there
+// is no panel and nothing to do.
+Answer resize_pulse_panel(const Call& call) {
+  const auto height = TRY(call.arg<double>("height"));
+  if (call.env().desktop != nullptr) call.env().desktop->resize_pulse_panel(height);
+  return Response::null();
+}
+
+Answer hide_pulse_panel(const Call& call) {
+  if (call.env().desktop != nullptr) call.env().desktop->hide_pulse_panel();
   return Response::null();
 }
 
@@ -165,8 +175,8 @@ void add_tracking_commands(Registry& r) {
   r.add("preview_break_chime", chime);
   r.add("open_main_window", open_main_window);
   r.add("open_break_settings", open_break_settings);
-  r.add("resize_pulse_panel", pulse_panel_noop);
-  r.add("hide_pulse_panel", pulse_panel_noop);
+  r.add("resize_pulse_panel", resize_pulse_panel);
+  r.add("hide_pulse_panel", hide_pulse_panel);
 }
 
 }  // namespace commands

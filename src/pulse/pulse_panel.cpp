@@ -3,12 +3,34 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <utility>
 
 namespace pulse {
 
 Anchor synthetic_anchor(const Monitor& m) {
   const double size = kAnchorSize * m.scale;
   return Anchor{.rect = {m.bounds.x + m.bounds.width - size, m.bounds.y, size, size}, .physical = true};
+}
+
+Click on_click(PulseState& state, const Anchor& anchor, bool window_exists, bool visible,
+               std::chrono::steady_clock::time_point now) {
+  if (!window_exists) {
+    state.anchor = anchor;
+    state.show_pending = true;
+    return Click::Create;
+  }
+  const auto hidden = std::exchange(state.last_hidden, std::nullopt);
+  if (visible || (hidden && now - *hidden < kReopenGuard)) return Click::Close;
+  state.anchor = anchor;
+  if (state.height) return Click::Show;
+  state.show_pending = true;
+  return Click::AwaitHeight;
+}
+
+Resize on_resize(PulseState& state, double height) {
+  state.height = clamp_height(height);
+  return Resize{
+      .place = state.anchor, .height = *state.height, .show = std::exchange(state.show_pending, false)};
 }
 
 double clamp_height(double height) {

@@ -54,6 +54,32 @@ struct PulseState {
   bool show_pending = false;
 };
 
+// A click that arrives this soon after the panel hid itself (it lost the
+// focus to that very click) leaves it closed.
+inline constexpr std::chrono::milliseconds kReopenGuard{300};
+
+// What a click on the status item (its "Show pulse" item) does to the panel.
+enum class Click {
+  Create,       // no window yet: create it hidden; its first height shows it
+  Close,        // hide the panel
+  Show,         // place it under the anchor with the known height and show it
+  AwaitHeight,  // show it once its page reports a height
+};
+
+// Decides a click and updates the state: stores the anchor, consumes the
+// last-hide stamp, sets the pending show.
+Click on_click(PulseState& state, const Anchor& anchor, bool window_exists, bool visible,
+               std::chrono::steady_clock::time_point now);
+
+// The page reported its height: stores it clamped and consumes the pending
+// show. `place` is set when the panel has an anchor to hang from.
+struct Resize {
+  std::optional<Anchor> place;
+  double height = 0;
+  bool show = false;
+};
+Resize on_resize(PulseState& state, double height);
+
 Anchor synthetic_anchor(const Monitor& monitor);
 double clamp_height(double height);
 // `main_scale` converts a logical anchor; `window_scale` is used when no

@@ -45,5 +45,44 @@ TEST(PulsePanel, HeightsAreClamped) {
   EXPECT_EQ(clamp_height(300.5), 300.5);
 }
 
+// One panel's life through clicks, hides and height reports, on a clock of
+// our own.
+TEST(PulsePanel, ClicksOpenCloseAndWaitForTheFirstHeight) {
+  using namespace std::chrono_literals;
+  const auto t0 = std::chrono::steady_clock::time_point{} + 1h;
+  const Anchor icon{{1576, 0, 24, 24}, true};
+  PulseState state;
+
+  // Before any click a height report is only remembered.
+  EXPECT_FALSE(on_resize(state, 250).place);
+
+  // The first click creates the hidden window; the page's height shows it.
+  EXPECT_EQ(on_click(state, icon, false, false, t0), Click::Create);
+  Resize first = on_resize(state, 2500);
+  ASSERT_TRUE(first.place);
+  EXPECT_TRUE(first.show);
+  EXPECT_EQ(first.height, 2000);
+  // Later reports re-place it without showing it again.
+  EXPECT_FALSE(on_resize(state, 300).show);
+
+  // A visible panel closes.
+  EXPECT_EQ(on_click(state, icon, true, true, t0), Click::Close);
+  // The panel hid itself because the click took its focus: within 300 ms
+  // the click leaves it closed and uses the stamp up.
+  state.last_hidden = t0;
+  EXPECT_EQ(on_click(state, icon, true, false, t0 + 299ms), Click::Close);
+  EXPECT_FALSE(state.last_hidden);
+  // Later, or with the stamp used up, the known height shows it at once.
+  EXPECT_EQ(on_click(state, icon, true, false, t0 + 310ms), Click::Show);
+  state.last_hidden = t0;
+  EXPECT_EQ(on_click(state, icon, true, false, t0 + 300ms), Click::Show);
+  EXPECT_FALSE(state.show_pending);
+
+  // A window whose page never reported a height waits for it.
+  PulseState fresh;
+  EXPECT_EQ(on_click(fresh, icon, true, false, t0), Click::AwaitHeight);
+  EXPECT_TRUE(fresh.show_pending);
+}
+
 }  // namespace
 }  // namespace pulse

@@ -22,6 +22,11 @@ class Desktop {
 
   // Shows, unminimizes and raises the main window.
   virtual void show_main_window() = 0;
+  // The pulse panel's page reported its height: the panel is sized and
+  // placed (and shown when a click waits for it). Nothing without a panel.
+  virtual void resize_pulse_panel(double height) = 0;
+  // Hides the pulse panel, if there is one.
+  virtual void hide_pulse_panel() = 0;
   // Creates the status item from the stopwatch list, or removes it (and the
   // pulse panel with it). Creating an existing item or removing a missing one
   // does nothing.

@@ -51,9 +51,13 @@ int run(const std::vector<std::string>& args) {
 
   lib::RunHooks hooks;
   hooks.make_loop = [] { return std::make_unique<GtkMainLoop>(); };
-  hooks.started = [&](const lib::AppHandle& app) {
+  // The windows exist before the threads that show panels and refresh the
+  // status item start.
+  hooks.prepare = [&](const lib::AppHandle& app) {
     desktop = std::make_unique<GtkDesktop>(app, options);
     app->set_desktop(desktop.get());
+  };
+  hooks.started = [&](const lib::AppHandle& app) {
     if (app->state().settings().trayEnabled) {
       activity::TimerList timers;
       if (auto store = app->state().timers.lock(kLockPoisoned)) {

@@ -2,15 +2,20 @@
 
 #include <gdk/gdkx.h>
 
+#include <algorithm>
+#include <cstdio>
 #include <future>
+
+#include <fmt/format.h>
 
 #include "app/notifiers.h"
 #include "commands/registry.h"
 #include "platform/gtk/bridge_script.h"
 #include "platform/gtk/save_dialog.h"
+#include "platform/gtk/tray_icons.h"
+#include "pulse/tray.h"
 #include "settings/settings.h"
 #include "shell/config.h"
-#include "shell/tray_title.h"
 
 namespace shell {
 
@@ -50,20 +55,41 @@ GtkDesktop::GtkDesktop(lib::AppHandle app, DesktopOptions options)
   app_->listen([weak, loop = &app_->loop()](std::string_view event, const json::Value& payload) {
     loop->post([weak, event = std::string(event), text = json::dump(payload)] {
       auto self = weak.lock();
-      if (!self || *self == nullptr) return;
-      (*self)->web_->emit(event, text,
-                          main_only(event) ? std::optional<std::string_view>("main") : std::nullopt);
+      if (self && *self != nullptr) (*self)->deliver(event, text);
     });
   });
 
-  web_->create_window(platform::gtk::WindowSpec{std::string(kMainLabel), "Hourlark", kMainWidth, kMainHeight,
-                                                kMainMinWidth, kMainMinHeight});
+  // The break machinery reaches the reminder window from any thread; its
+  // posts do nothing once the shell is gone.
+  Post poster = [weak, loop = &app_->loop()](std::function<void()> fn) {
+    loop->post([weak, fn = std::move(fn)] {
+      auto self = weak.lock();
+      if (self && *self != nullptr) fn();
+    });
+  };
+  panels_ = std::make_unique<Panels>(*app_, *web_, std::move(poster));
+  if (app_->breaks) app_->breaks->panel = panels_->reminder();
+
+  if (auto dir = platform::gtk::install_tray_icons(platform::gtk::tray_icon_dir(kAppId))) {
+    icon_dir_ = dir->string();
+  } else {
+    std::fputs(fmt::format("tray icons unavailable: {}\n", dir.error()).c_str(), stderr);
+  }
+
+  platform::gtk::WindowSpec main;
+  main.label = std::string(kMainLabel);
+  main.width = kMainWidth;
+  main.height = kMainHeight;
+  main.min_width = kMainMinWidth;
+  main.min_height = kMainMinHeight;
+  web_->create_window(main);
 }
 
 GtkDesktop::~GtkDesktop() {
   closing_ = true;
   *self_ = nullptr;
   status_item_.reset();
+  panels_.reset();
   web_.reset();
 }
 
@@ -75,8 +101,23 @@ void GtkDesktop::post(std::function<void()> fn) {
   });
 }
 
+void GtkDesktop::deliver(const std::string& event, const std::string& payload) {
+  web_->emit(event, payload, main_only(event) ? std::optional<std::string_view>(kMainLabel) : std::nullopt);
+  // The status item counts the stopwatches and offers to pause each running
+  // one; every change of them is announced by this event.
+  if (event == "timers-changed") refresh_status_item();
+}
+
 void GtkDesktop::show_main_window() {
   post([this] { web_->present(kMainLabel); });
+}
+
+void GtkDesktop::resize_pulse_panel(double height) {
+  post([this, height] { panels_->resize_pulse(height); });
+}
+
+void GtkDesktop::hide_pulse_panel() {
+  post([this] { panels_->hide_pulse(); });
 }
 
 void GtkDesktop::set_status_item(bool enabled, const activity::TimerList& timers) {
@@ -86,13 +127,51 @@ void GtkDesktop::set_status_item(bool enabled, const activity::TimerList& timers
 void GtkDesktop::apply_status_item(bool enabled, const activity::TimerList& timers) {
   if (!enabled) {
     status_item_.reset();
-    web_->destroy("pulse");
+    panels_->remove_pulse();
     return;
   }
   if (status_item_) return;
   status_item_ = std::make_unique<platform::gtk::StatusItem>(
-      lib::any_timer_running(timers), lib::format_tray_title(timers), [this] { web_->present(kMainLabel); },
-      [app = app_] { app->request_exit(0); });
+      status_look(timers), [this](const std::string& id) { on_menu_choice(id); });
+}
+
+void GtkDesktop::refresh_status_item() {
+  if (!status_item_) return;
+  activity::TimerList timers;
+  {
+    auto store = app_->state().timers.lock(kLockPoisoned);
+    if (!store) return;
+    auto list = activity::list_timers(**store);
+    if (!list) {
+      std::fputs(fmt::format("tray refresh failed: {}\n", list.error()).c_str(), stderr);
+      return;
+    }
+    timers = std::move(*list);
+  }
+  status_item_->update(status_look(timers));
+}
+
+platform::gtk::StatusItemLook GtkDesktop::status_look(const activity::TimerList& timers) const {
+  platform::gtk::StatusItemLook look;
+  look.icon_dir = icon_dir_;
+  const bool running = std::ranges::any_of(timers, &activity::Timer::running);
+  look.icon = std::string(running ? platform::gtk::kTrayIconRunning : platform::gtk::kTrayIconIdle);
+  look.title = lib::format_tray_title(timers);
+  for (auto& item : lib::tray_menu_items(timers)) {
+    look.menu.push_back({std::move(item.id), std::move(item.text), item.enabled});
+  }
+  return look;
+}
+
+// The menu's choices run the same operations as the commands do.
+void GtkDesktop::on_menu_choice(const std::string& id) {
+  lib::on_tray_menu_event(*app_, id,
+                          lib::TrayActions{.open_window =
+                                               [this] {
+                                                 panels_->hide_pulse();
+                                                 web_->present(kMainLabel);
+                                               },
+                                           .show_pulse = [this] { panels_->click_pulse(); }});
 }
 
 std::expected<std::optional<std::filesystem::path>, std::string> GtkDesktop::choose_save_path(
@@ -129,20 +208,24 @@ void GtkDesktop::on_command(std::string_view, std::string name, platform::gtk::M
 }
 
 void GtkDesktop::on_close_request(std::string_view label) {
-  if (label == "pulse") return web_->hide(label);
+  if (label == kPulseLabel) return web_->hide(label);
   const settings::Settings s = app_->state().settings();
   if (s.trayEnabled && s.closeBehavior == settings::CloseBehavior::Hide) return web_->hide(label);
   app_->request_exit(0);
 }
 
 void GtkDesktop::on_focus_changed(std::string_view label, bool focused) {
-  if (label == "pulse" && !focused) web_->hide(label);
+  panels_->on_focus_changed(label, focused);
   const bool any = web_->any_window_focused();
   const bool before = app_->state().window_focused.exchange(any);
   // The snapshot needs the store: built on the change-event thread, never
   // on this one, which must not wait for a lock a long write may hold.
   if (!before && any)
     app_->emit_later("activity-changed", [app = app_] { lib::notify_activity_changed(*app); });
+}
+
+void GtkDesktop::on_visibility_changed(std::string_view label, bool visible) {
+  panels_->on_visibility_changed(label, visible);
 }
 
 }  // namespace shell

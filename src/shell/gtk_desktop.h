@@ -1,9 +1,9 @@
-// The desktop program's shell on GTK: the windows and their web views, the
-// bridge to the command dispatcher, the status item, the save dialog, the
-// window events (close, focus) and the delivery of the program's events to
-// every page. Built on the main thread once the store is open; lives until
-// the main loop has ended. The lib::Desktop members may be called from any
-// thread (they post to the main loop); everything else is main thread only.
+// The desktop program's shell on GTK: the windows and their web views (the
+// main window and the two panels), the bridge to the command dispatcher, the
+// status item with its menu, the save dialog, the window events (close,
+// focus) and the delivery of the program's events to every page. Built on the main thread once the store is
+// open; lives until the main loop has ended. The lib::Desktop members may be called from any thread (they
+// post to the main loop); everything else is main thread only.
 #pragma once
 
 #include <atomic>
@@ -16,6 +16,7 @@
 #include "platform/gtk/status_item.h"
 #include "platform/gtk/web_shell.h"
 #include "shell/desktop.h"
+#include "shell/panels.h"
 #include "shell/task_runtime.h"
 
 namespace shell {
@@ -31,6 +32,8 @@ class GtkDesktop final : public lib::Desktop, public platform::gtk::WebShellDele
 
   // lib::Desktop
   void show_main_window() override;
+  void resize_pulse_panel(double height) override;
+  void hide_pulse_panel() override;
   void set_status_item(bool enabled, const activity::TimerList& timers) override;
   std::expected<std::optional<std::filesystem::path>, std::string> choose_save_path(
       const std::string& suggested_name) override;
@@ -42,9 +45,14 @@ class GtkDesktop final : public lib::Desktop, public platform::gtk::WebShellDele
                   std::function<void(platform::gtk::MessageReply)> reply) override;
   void on_close_request(std::string_view label) override;
   void on_focus_changed(std::string_view label, bool focused) override;
+  void on_visibility_changed(std::string_view label, bool visible) override;
 
   void post(std::function<void()> fn);
+  void deliver(const std::string& event, const std::string& payload);
   void apply_status_item(bool enabled, const activity::TimerList& timers);
+  void refresh_status_item();
+  platform::gtk::StatusItemLook status_look(const activity::TimerList& timers) const;
+  void on_menu_choice(const std::string& id);
 
   lib::AppHandle app_;
   // Cleared when the desktop goes away, so that work posted earlier does
@@ -53,7 +61,9 @@ class GtkDesktop final : public lib::Desktop, public platform::gtk::WebShellDele
   std::atomic<bool> closing_{false};
   TaskRuntime runtime_{2};
   std::unique_ptr<platform::gtk::WebShell> web_;
+  std::unique_ptr<Panels> panels_;
   std::unique_ptr<commands::Dispatcher> dispatcher_;
+  std::string icon_dir_;  // empty when the icon files could not be written
   std::unique_ptr<platform::gtk::StatusItem> status_item_;
 };
 

@@ -7,34 +7,30 @@ namespace platform::gtk {
 namespace {
 
 constexpr const char* kId = "hourlark";
-constexpr const char* kIdleIcon = "appointment-soon-symbolic";
-constexpr const char* kRunningIcon = "media-record-symbolic";
-
-void activate(GtkMenuItem*, gpointer data) { (*static_cast<std::function<void()>*>(data))(); }
-
-GtkWidget* item(const char* label, std::function<void()>* action) {
-  GtkWidget* w = gtk_menu_item_new_with_label(label);
-  g_signal_connect(w, "activate", G_CALLBACK(activate), action);
-  gtk_widget_show(w);
-  return w;
-}
+constexpr const char* kItemId = "hourlark-item-id";
 
 }  // namespace
 
-StatusItem::StatusItem(bool running, const std::string& title, std::function<void()> on_show,
-                       std::function<void()> on_quit)
-    : on_show_(std::move(on_show)), on_quit_(std::move(on_quit)) {
-  indicator_ =
-      app_indicator_new(kId, running ? kRunningIcon : kIdleIcon, APP_INDICATOR_CATEGORY_APPLICATION_STATUS);
+struct MenuChoice {
+  static void activate(GtkMenuItem* item, gpointer data) {
+    auto* self = static_cast<StatusItem*>(data);
+    const char* id = static_cast<const char*>(g_object_get_data(G_OBJECT(item), kItemId));
+    if (id == nullptr) return;
+    // A copy: the choice may rebuild the menu and free the item's id.
+    const std::string chosen(id);
+    self->on_choice_(chosen);
+  }
+};
+
+StatusItem::StatusItem(const StatusItemLook& look, std::function<void(const std::string& id)> on_choice)
+    : on_choice_(std::move(on_choice)) {
+  indicator_ = app_indicator_new_with_path(kId, look.icon.c_str(), APP_INDICATOR_CATEGORY_APPLICATION_STATUS,
+                                           look.icon_dir.c_str());
   menu_ = GTK_MENU(gtk_menu_new());
   g_object_ref_sink(menu_);
-  GtkWidget* show = item("Show Hourlark", &on_show_);
-  gtk_menu_shell_append(GTK_MENU_SHELL(menu_), show);
-  gtk_menu_shell_append(GTK_MENU_SHELL(menu_), item("Quit Hourlark", &on_quit_));
+  fill_menu(look.menu);
   app_indicator_set_menu(indicator_, menu_);
-  // The indicator has no click event: a middle click runs the first item.
-  app_indicator_set_secondary_activate_target(indicator_, show);
-  app_indicator_set_title(indicator_, title.c_str());
+  app_indicator_set_title(indicator_, look.title.c_str());
   app_indicator_set_status(indicator_, APP_INDICATOR_STATUS_ACTIVE);
 }
 
@@ -45,9 +41,34 @@ StatusItem::~StatusItem() {
   g_object_unref(menu_);
 }
 
-void StatusItem::update(bool running, const std::string& title) {
-  app_indicator_set_icon_full(indicator_, running ? kRunningIcon : kIdleIcon, running ? "running" : "idle");
-  app_indicator_set_title(indicator_, title.c_str());
+void StatusItem::update(const StatusItemLook& look) {
+  app_indicator_set_icon_theme_path(indicator_, look.icon_dir.c_str());
+  app_indicator_set_icon_full(indicator_, look.icon.c_str(), look.title.c_str());
+  app_indicator_set_title(indicator_, look.title.c_str());
+  fill_menu(look.menu);
+}
+
+void StatusItem::fill_menu(const std::vector<MenuEntry>& entries) {
+  GList* old = gtk_container_get_children(GTK_CONTAINER(menu_));
+  for (GList* l = old; l != nullptr; l = l->next) gtk_widget_destroy(GTK_WIDGET(l->data));
+  g_list_free(old);
+  GtkWidget* first = nullptr;
+  for (const MenuEntry& e : entries) {
+    GtkWidget* w = nullptr;
+    if (e.id.empty()) {
+      w = gtk_separator_menu_item_new();
+    } else {
+      w = gtk_menu_item_new_with_label(e.text.c_str());
+      gtk_widget_set_sensitive(w, e.enabled);
+      g_object_set_data_full(G_OBJECT(w), kItemId, g_strdup(e.id.c_str()), g_free);
+      g_signal_connect(w, "activate", G_CALLBACK(MenuChoice::activate), this);
+      if (first == nullptr) first = w;
+    }
+    gtk_widget_show(w);
+    gtk_menu_shell_append(GTK_MENU_SHELL(menu_), w);
+  }
+  // The indicator has no click event: a middle click runs the first item.
+  app_indicator_set_secondary_activate_target(indicator_, first);
 }
 
 }  // namespace platform::gtk

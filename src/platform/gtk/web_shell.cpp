@@ -4,6 +4,8 @@
 #include <libsoup/soup.h>
 #include <webkit2/webkit2.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstring>
 
 #include "platform/gtk/bridge_script.h"
@@ -70,6 +72,27 @@ gboolean on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision, WebKit
 }
 
 GtkWidget* on_create(WebKitWebView*, WebKitNavigationAction*, gpointer) { return nullptr; }
+
+// A frameless window above the others, kept out of the task bar and the
+// pager, sized by the program alone. Where a compositor draws the desktop
+// behind it, the window and its page are transparent; without one the
+// page's own background shows.
+void make_panel(GtkWindow* window, WebKitWebView* view) {
+  gtk_window_set_decorated(window, FALSE);
+  gtk_window_set_resizable(window, FALSE);
+  gtk_window_set_keep_above(window, TRUE);
+  gtk_window_set_skip_taskbar_hint(window, TRUE);
+  gtk_window_set_skip_pager_hint(window, TRUE);
+  gtk_window_set_type_hint(window, GDK_WINDOW_TYPE_HINT_UTILITY);
+  GdkScreen* screen = gtk_window_get_screen(window);
+  GdkVisual* rgba = gdk_screen_get_rgba_visual(screen);
+  if (rgba != nullptr && gdk_screen_is_composited(screen)) {
+    gtk_widget_set_visual(GTK_WIDGET(window), rgba);
+    gtk_widget_set_app_paintable(GTK_WIDGET(window), TRUE);
+    const GdkRGBA clear{0, 0, 0, 0};
+    webkit_web_view_set_background_color(view, &clear);
+  }
+}
 
 std::string string_property(JSCValue* object, const char* name) {
   JSCValue* v = jsc_value_object_get_property(object, name);
@@ -182,6 +205,14 @@ struct WindowEvents {
     auto* w = static_cast<WebShell::Window*>(data);
     w->shell->delegate_.on_focus_changed(w->label, gtk_window_is_active(GTK_WINDOW(w->window)));
   }
+  static void on_show(GtkWidget*, gpointer data) {
+    auto* w = static_cast<WebShell::Window*>(data);
+    w->shell->delegate_.on_visibility_changed(w->label, true);
+  }
+  static void on_hide(GtkWidget*, gpointer data) {
+    auto* w = static_cast<WebShell::Window*>(data);
+    w->shell->delegate_.on_visibility_changed(w->label, false);
+  }
 };
 
 namespace {
@@ -268,6 +299,11 @@ GtkWindow* WebShell::create_window(const WindowSpec& spec) {
   w->window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
   gtk_window_set_title(GTK_WINDOW(w->window), spec.title.c_str());
   gtk_window_set_default_size(GTK_WINDOW(w->window), spec.width, spec.height);
+  if (spec.panel) make_panel(GTK_WINDOW(w->window), w->view);
+  if (!spec.accepts_focus) {
+    gtk_window_set_accept_focus(GTK_WINDOW(w->window), FALSE);
+    gtk_window_set_focus_on_map(GTK_WINDOW(w->window), FALSE);
+  }
   GdkGeometry geometry{};
   geometry.min_width = spec.min_width;
   geometry.min_height = spec.min_height;
@@ -276,6 +312,8 @@ GtkWindow* WebShell::create_window(const WindowSpec& spec) {
   gtk_widget_show(GTK_WIDGET(w->view));
   g_signal_connect(w->window, "delete-event", G_CALLBACK(WindowEvents::on_delete), w.get());
   g_signal_connect(w->window, "notify::is-active", G_CALLBACK(WindowEvents::on_active), w.get());
+  g_signal_connect(w->window, "show", G_CALLBACK(WindowEvents::on_show), w.get());
+  g_signal_connect(w->window, "hide", G_CALLBACK(WindowEvents::on_hide), w.get());
 
   webkit_web_view_load_uri(w->view, std::string(kIndexUri).c_str());
   GtkWindow* result = GTK_WINDOW(w->window);
@@ -301,8 +339,76 @@ void WebShell::present(std::string_view label) {
   gtk_window_present(w);
 }
 
+void WebShell::show_passive(std::string_view label) {
+  if (GtkWindow* w = window(label)) gtk_widget_show(GTK_WIDGET(w));
+}
+
 void WebShell::hide(std::string_view label) {
   if (GtkWindow* w = window(label)) gtk_widget_hide(GTK_WIDGET(w));
+}
+
+bool WebShell::visible(std::string_view label) const {
+  GtkWindow* w = window(label);
+  return w != nullptr && gtk_widget_get_visible(GTK_WIDGET(w));
+}
+
+void WebShell::move_resize(std::string_view label, std::int64_t x, std::int64_t y, double width,
+                           double height) {
+  GtkWindow* w = window(label);
+  if (w == nullptr) return;
+  const int scale = scale_factor(label);
+  const int cw = std::max(1, static_cast<int>(std::lround(width)));
+  const int ch = std::max(1, static_cast<int>(std::lround(height)));
+  // A window the user cannot resize keeps the size its geometry allows:
+  // pin both ends to the size asked for.
+  GdkGeometry geometry{};
+  geometry.min_width = geometry.max_width = cw;
+  geometry.min_height = geometry.max_height = ch;
+  gtk_window_set_geometry_hints(w, nullptr, &geometry,
+                                static_cast<GdkWindowHints>(GDK_HINT_MIN_SIZE | GDK_HINT_MAX_SIZE));
+  gtk_window_resize(w, cw, ch);
+  // GTK places windows in logical pixels.
+  gtk_window_move(w, static_cast<int>(x / scale), static_cast<int>(y / scale));
+}
+
+int WebShell::scale_factor(std::string_view label) const {
+  GtkWindow* w = window(label);
+  return w == nullptr ? 1 : std::max(1, gtk_widget_get_scale_factor(GTK_WIDGET(w)));
+}
+
+std::vector<MonitorInfo> monitors() {
+  std::vector<MonitorInfo> out;
+  GdkDisplay* display = gdk_display_get_default();
+  if (display == nullptr) return out;
+  GdkMonitor* primary = gdk_display_get_primary_monitor(display);
+  const int n = gdk_display_get_n_monitors(display);
+  for (int i = 0; i < n; ++i) {
+    GdkMonitor* m = gdk_display_get_monitor(display, i);
+    GdkRectangle r{};
+    gdk_monitor_get_geometry(m, &r);
+    const int s = std::max(1, gdk_monitor_get_scale_factor(m));
+    MonitorInfo info{r.x * s, r.y * s, r.width * s, r.height * s, s};
+    if (m == primary) {
+      out.insert(out.begin(), info);
+    } else {
+      out.push_back(info);
+    }
+  }
+  return out;
+}
+
+std::optional<std::pair<int, int>> pointer_position() {
+  GdkDisplay* display = gdk_display_get_default();
+  if (display == nullptr) return std::nullopt;
+  GdkSeat* seat = gdk_display_get_default_seat(display);
+  GdkDevice* pointer = seat != nullptr ? gdk_seat_get_pointer(seat) : nullptr;
+  if (pointer == nullptr) return std::nullopt;
+  int x = 0, y = 0;
+  GdkScreen* screen = nullptr;
+  gdk_device_get_position(pointer, &screen, &x, &y);
+  GdkMonitor* m = gdk_display_get_monitor_at_point(display, x, y);
+  const int s = m != nullptr ? std::max(1, gdk_monitor_get_scale_factor(m)) : 1;
+  return std::pair{x * s, y * s};
 }
 
 void WebShell::destroy(std::string_view label) {

@@ -48,6 +48,8 @@ class WebShellDelegate {
   virtual void on_close_request(std::string_view label) = 0;
   // Some window gained or lost the keyboard focus.
   virtual void on_focus_changed(std::string_view label, bool focused) = 0;
+  // A window was shown or hidden, by the program or by the user.
+  virtual void on_visibility_changed(std::string_view, bool) {}
 };
 
 struct WebShellConfig {
@@ -66,7 +68,27 @@ struct WindowSpec {
   int height = 780;
   int min_width = 720;
   int min_height = 560;
+  // A panel: no frame, above other windows, out of the task bar, sized
+  // only by the program, transparent where the desktop can show it.
+  bool panel = false;
+  // False: the window never takes the keyboard focus (a click on it leaves
+  // the focus with the application in front).
+  bool accepts_focus = true;
 };
+
+// A monitor in physical pixels with its scale factor.
+struct MonitorInfo {
+  int x = 0;
+  int y = 0;
+  int width = 0;
+  int height = 0;
+  int scale = 1;
+};
+
+// The display's monitors in its own order, the primary one first.
+std::vector<MonitorInfo> monitors();
+// The mouse pointer in physical pixels, when it can be read.
+std::optional<std::pair<int, int>> pointer_position();
 
 class WebShell {
  public:
@@ -82,7 +104,16 @@ class WebShell {
   WebKitWebView* view(std::string_view label) const;
   // Shows, unminimizes and raises.
   void present(std::string_view label);
+  // Shows without raising or focusing (a non-activating panel).
+  void show_passive(std::string_view label);
   void hide(std::string_view label);
+  // False for a missing window.
+  bool visible(std::string_view label) const;
+  // Sizes the window in logical points and moves its top-left corner to a
+  // position in physical pixels.
+  void move_resize(std::string_view label, std::int64_t x, std::int64_t y, double width, double height);
+  // The window's scale factor (1 for a missing window).
+  int scale_factor(std::string_view label) const;
   void destroy(std::string_view label);
   // True when one of the windows has the keyboard focus.
   bool any_window_focused() const;

@@ -1,0 +1,22 @@
+// Opening what the user asked to see outside the program: a web or mail
+// address with the desktop's default handler for it, a folder with the file
+// manager, both through GIO (never a shell). Only http, https and mailto
+// addresses and existing local folders pass; anything else (other schemes,
+// files, relative paths, text that is not a well-formed address) is refused
+// before anything starts. Any thread.
+#pragma once
+
+#include <expected>
+#include <string>
+#include <string_view>
+
+namespace platform::opener {
+
+// The address to hand to the default handler: the address itself, or a
+// folder's file:// address. Fails with the sentence the user sees.
+std::expected<std::string, std::string> checked_uri(std::string_view target);
+
+// Checks `target` and opens it; the handler's own failure is answered too.
+std::expected<void, std::string> open_external(std::string_view target);
+
+}  // namespace platform::opener
