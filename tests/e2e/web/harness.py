@@ -166,6 +166,7 @@ class DrivenApp:
         return int(out[0]) if out else None
 
     def quit(self):
+        pid = self.program_pid()
         try:
             self.driver.quit()
         except Exception:
@@ -176,6 +177,32 @@ class DrivenApp:
         except subprocess.TimeoutExpired:
             self.process.kill()
         self.log.close()
+        # A driver that could not end its session (a slow machine) leaves
+        # the program running, windows and all, into the next test.
+        if pid is not None:
+            end_process(pid)
+
+
+def end_process(pid, timeout=10):
+    """SIGTERM, then SIGKILL after `timeout` seconds, to a process that is
+    not our child; answers once it is gone."""
+    try:
+        os.kill(pid, signal.SIGTERM)
+    except ProcessLookupError:
+        return
+    deadline = time.monotonic() + timeout
+    while time.monotonic() < deadline:
+        try:
+            with open(f"/proc/{pid}/stat") as f:
+                if f.read().split()[2] == "Z":
+                    return
+        except FileNotFoundError:
+            return
+        time.sleep(0.05)
+    try:
+        os.kill(pid, signal.SIGKILL)
+    except ProcessLookupError:
+        pass
 
 
 def free_port():
