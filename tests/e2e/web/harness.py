@@ -24,6 +24,7 @@ import socket
 import sqlite3
 import subprocess
 import tempfile
+import threading
 import time
 import unittest
 
@@ -265,6 +266,20 @@ class HourlarkTestCase(unittest.TestCase):
                              stdout=subprocess.PIPE, stderr=subprocess.PIPE)
         self.processes.append(p)
         return p
+
+    def start_status_watcher(self):
+        """A fake StatusNotifierWatcher on the session bus (a desktop's
+        status area); answers the list it fills with [REGISTER, sender,
+        service] for every item that registers."""
+        watcher = subprocess.Popen(["/usr/bin/python3", os.path.join(os.path.dirname(os.path.abspath(__file__)),
+                                                                     "fake_status_watcher.py")],
+                                   env=self.home.env, stdout=subprocess.PIPE, text=True)
+        self.processes.append(watcher)
+        self.assertEqual(watcher.stdout.readline().strip(), "READY")
+        registrations = []
+        threading.Thread(target=lambda: [registrations.append(line.split()) for line in watcher.stdout],
+                         daemon=True).start()
+        return registrations
 
     def kelo(self, *args, timeout=60):
         return subprocess.run([KELO, *args], env=self.home.env, capture_output=True, text=True, timeout=timeout)

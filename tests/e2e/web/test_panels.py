@@ -6,7 +6,6 @@ a window's position is exactly where the program put it."""
 
 import os
 import subprocess
-import threading
 
 from gi.repository import Gio, GLib
 
@@ -69,19 +68,8 @@ class StatusItem:
 
 
 class PanelsTest(HourlarkTestCase):
-    def start_watcher(self):
-        watcher = subprocess.Popen(["/usr/bin/python3", os.path.join(os.path.dirname(__file__),
-                                                                     "fake_status_watcher.py")],
-                                   env=self.home.env, stdout=subprocess.PIPE, text=True)
-        self.processes.append(watcher)
-        self.assertEqual(watcher.stdout.readline().strip(), "READY")
-        registrations = []
-        threading.Thread(target=lambda: [registrations.append(line.split()) for line in watcher.stdout],
-                         daemon=True).start()
-        return registrations
-
     def test_status_menu_over_dbus_drives_the_stopwatches_and_the_pulse_panel(self):
-        registrations = self.start_watcher()
+        registrations = self.start_status_watcher()
         app = self.start()
         long_label = "Quarterly planning with the whole team!"  # 39 characters
         for label in (long_label, "Email", "Reading"):

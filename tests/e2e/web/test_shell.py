@@ -241,14 +241,7 @@ class SystemTest(HourlarkTestCase):
             self.assertIn("sessionType", r)
 
     def test_status_item_follows_tray_enabled(self):
-        watcher = subprocess.Popen(["/usr/bin/python3", os.path.join(os.path.dirname(__file__),
-                                                                     "fake_status_watcher.py")],
-                                   env=self.home.env, stdout=subprocess.PIPE, text=True)
-        self.processes.append(watcher)
-        self.assertEqual(watcher.stdout.readline().strip(), "READY")
-        registrations = []
-        threading.Thread(target=lambda: [registrations.append(line.split()) for line in watcher.stdout],
-                         daemon=True).start()
+        registrations = self.start_status_watcher()
 
         def item_status(sender, service):
             path = service if service.startswith("/") else "/StatusNotifierItem"
