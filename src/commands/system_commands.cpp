@@ -78,7 +78,11 @@ Answer check_permissions(const Call& call) {
 // opened is checked first (see platform::opener).
 Answer open_external(const Call& call) {
   const auto target = TRY(call.arg<std::string>("target"));
-  TRY(platform::opener::open_external(target));
+  const auto uri = TRY(platform::opener::checked_uri(target));
+  // Opening is the command's work: a call that only reads its arguments
+  // stops here.
+  (void)call.env();
+  TRY(platform::opener::open_uri(uri));
   return Response::null();
 }
 

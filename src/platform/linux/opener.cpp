@@ -62,12 +62,10 @@ std::expected<std::string, std::string> checked_uri(std::string_view target) {
   return checked_address(text);
 }
 
-std::expected<void, std::string> open_external(std::string_view target) {
-  auto uri = checked_uri(target);
-  if (!uri) return std::unexpected(uri.error());
+std::expected<void, std::string> open_uri(const std::string& uri) {
   GError* error = nullptr;
-  if (!g_app_info_launch_default_for_uri(uri->c_str(), nullptr, &error)) {
-    std::string message = error != nullptr ? error->message : "could not open " + *uri;
+  if (!g_app_info_launch_default_for_uri(uri.c_str(), nullptr, &error)) {
+    std::string message = error != nullptr ? error->message : "could not open " + uri;
     if (error != nullptr) g_error_free(error);
     return std::unexpected(message);
   }

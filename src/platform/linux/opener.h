@@ -16,7 +16,8 @@ namespace platform::opener {
 // folder's file:// address. Fails with the sentence the user sees.
 std::expected<std::string, std::string> checked_uri(std::string_view target);
 
-// Checks `target` and opens it; the handler's own failure is answered too.
-std::expected<void, std::string> open_external(std::string_view target);
+// Opens an address that checked_uri answered; the handler's own failure is
+// answered.
+std::expected<void, std::string> open_uri(const std::string& uri);
 
 }  // namespace platform::opener
