@@ -108,8 +108,11 @@ std::optional<DateTime> read_date_time(std::string_view s) {
   return dt;
 }
 
-std::expected<std::int64_t, std::string> midnight_of(LocalDate date, std::string_view typed) {
-  auto at = local_to_instant(date, 0, 0, 0);
+// The start of a local day: its midnight, or the first instant of the date
+// when the clocks jumped over midnight. Only a date beyond what the C library
+// converts has none.
+std::expected<std::int64_t, std::string> day_start_of(LocalDate date, std::string_view typed) {
+  auto at = util::start_of_date(date);
   if (!at) return std::unexpected(general_error(typed));
   return *at;
 }
@@ -189,16 +192,16 @@ std::optional<std::int64_t> local_to_instant(LocalDate date, int hour, int minut
   return at->later_ms;
 }
 
-std::int64_t day_start_ms(LocalDate date) { return local_to_instant(date, 0, 0, 0).value_or(0); }
+std::int64_t day_start_ms(LocalDate date) { return util::start_of_date(date).value_or(0); }
 
 std::expected<std::int64_t, std::string> parse_time(std::string_view text, bool as_end, LocalDate today) {
   if (auto span = period_range(text, today)) {
-    auto at = midnight_of(as_end ? span->second : span->first, text);
+    auto at = day_start_of(as_end ? span->second : span->first, text);
     if (!at) return at;
     return not_before_epoch(*at);
   }
   if (auto date = util::parse_date(text)) {
-    auto at = midnight_of(as_end ? util::add_days(*date, 1) : *date, text);
+    auto at = day_start_of(as_end ? util::add_days(*date, 1) : *date, text);
     if (!at) return at;
     return not_before_epoch(*at);
   }
@@ -274,10 +277,10 @@ std::expected<std::vector<std::int64_t>, std::string> bucket_boundaries(std::int
     date = step == Step::Day    ? util::add_days(date, 1)
            : step == Step::Week ? util::add_days(date, 7)
                                 : add_months(date, 1);
-    auto midnight = local_to_instant(date, 0, 0, 0);
-    if (!midnight) return std::unexpected(std::string("bad date"));
-    if (*midnight >= end) break;
-    edges.push_back(*midnight);
+    auto day_start = util::start_of_date(date);
+    if (!day_start) return std::unexpected(std::string("bad date"));
+    if (*day_start >= end) break;
+    edges.push_back(*day_start);
   }
   edges.push_back(end);
   return edges;

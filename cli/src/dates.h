@@ -30,7 +30,8 @@ std::optional<std::pair<LocalDate, LocalDate>> period_range(std::string_view wor
 // instant, one the clocks jumped over has none.
 std::optional<std::int64_t> local_to_instant(LocalDate date, int hour, int minute, int second = 0);
 
-// The local midnight of a date, or 0 when that midnight does not exist.
+// The start of a local date: its midnight, or its first instant when the
+// clocks jumped over midnight (0 only for a date the C library cannot place).
 std::int64_t day_start_ms(LocalDate date);
 
 // One time: a period word, a date, an RFC 3339 date-time with an offset or a
@@ -50,7 +51,7 @@ struct Range {
 std::expected<Range, std::string> resolve_range(const kelo::RangeArgs& range, LocalDate today,
                                                 std::int64_t now_ms);
 
-// The edges of report columns over [start, end): start, every local midnight
+// The edges of report columns over [start, end): start, every local day start
 // that begins a day, a Monday or a month after it and before end, then end.
 std::expected<std::vector<std::int64_t>, std::string> bucket_boundaries(std::int64_t start, std::int64_t end,
                                                                         std::string_view word);

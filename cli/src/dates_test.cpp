@@ -92,18 +92,48 @@ TEST(DatesParseTime, OffsetInstantsIgnoreTheLocalZone) {
   }
 }
 
-// Santiago moves its clocks from 00:00 to 01:00 on 8 September 2024, so that
-// day has no local midnight.
-TEST(DatesParseTime, SkippedMidnightRefusesDatesAndZeroesTheDayStart) {
-  ScopedEnv zone("TZ", "America/Santiago");
-  const LocalDate skipped{2024, 9, 8};
-  EXPECT_EQ(dates::day_start_ms(skipped), 0);
-  EXPECT_EQ(dates::parse_time("2024-09-08", false, kToday).error(), general("2024-09-08"));
-  EXPECT_EQ(dates::parse_time("2024-09-07", true, kToday).error(), general("2024-09-07"));
-  EXPECT_EQ(dates::parse_time("today", false, skipped).error(), general("today"));
-  EXPECT_EQ(dates::bucket_boundaries(utc_ms(2024, 9, 7, 12), utc_ms(2024, 9, 9, 12), "day").error(),
-            "bad date");
-  EXPECT_GT(dates::day_start_ms({2024, 9, 9}), 0);
+// A local day starts at its first instant everywhere, also where the clocks
+// jump over midnight (Santiago, Havana, Sao Paulo before 2019), at half and
+// quarter hours (Lord Howe, Chatham, St Johns) or not at all (Kolkata).
+struct ZoneDay {
+  const char* zone;
+  LocalDate date;
+  std::int64_t start_s;  // the day's first instant
+  int length_min;        // to the next day's first instant
+};
+
+TEST(DatesDayStarts, EveryDayStartsAtItsFirstInstantInEveryZone) {
+  const ZoneDay cases[] = {
+      {"America/Santiago", {2026, 9, 6}, 1788667200, 23 * 60},  // 00:00 -> 01:00
+      {"America/Havana", {2026, 3, 8}, 1772946000, 23 * 60},    // 00:00 -> 01:00
+      {"America/Sao_Paulo", {2018, 11, 4}, 1541300400, 23 * 60},
+      {"Australia/Lord_Howe", {2026, 10, 4}, 1791034200, 23 * 60 + 30},
+      {"Pacific/Chatham", {2026, 9, 27}, 1790421300, 23 * 60},
+      {"Asia/Kolkata", {2026, 9, 6}, 1788633000, 24 * 60},
+      {"America/St_Johns", {2026, 3, 8}, 1772940600, 23 * 60},
+      {"America/Los_Angeles", {2026, 3, 8}, 1772956800, 23 * 60},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.zone);
+    ScopedEnv tz("TZ", c.zone);
+    const std::int64_t start = c.start_s * 1000;
+    const std::int64_t next = start + c.length_min * 60'000LL;
+    const LocalDate after = util::add_days(c.date, 1);
+    const std::string typed = util::format_date(c.date);
+
+    EXPECT_EQ(dates::day_start_ms(c.date), start);
+    EXPECT_EQ(dates::parse_time("today", false, c.date).value(), start);
+    EXPECT_EQ(dates::parse_time("today", true, c.date).value(), next);
+    EXPECT_EQ(dates::parse_time("yesterday", false, after).value(), start);
+    EXPECT_EQ(dates::parse_time(typed, false, kToday).value(), start);
+
+    kelo::RangeArgs from;
+    from.from = typed;
+    EXPECT_EQ(dates::resolve_range(from, kToday, 0).value(), (dates::Range{start, next}));
+    const std::int64_t half_day = 12 * 3'600'000LL;
+    EXPECT_EQ(dates::bucket_boundaries(start - half_day, next + half_day, "day").value(),
+              (std::vector<std::int64_t>{start - half_day, start, next, next + half_day}));
+  }
 }
 
 struct RangeCase {

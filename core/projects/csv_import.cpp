@@ -145,10 +145,10 @@ std::optional<CsvBudget> parse_csv_budget(std::string_view cell) {
 std::optional<std::int64_t> parse_csv_due_date(std::string_view cell) {
   const auto date = util::parse_date(cell);
   if (!date) return std::nullopt;
-  const auto midnight = util::local_instant(*date, 0, 0, 0);
-  if (!midnight || midnight->kind == util::WallTime::kSkipped) return std::nullopt;
-  if (midnight->earlier_ms < 0) return std::nullopt;
-  return midnight->earlier_ms;
+  // A day whose midnight the clocks skipped starts at its first instant.
+  const auto start = util::start_of_date(*date);
+  if (!start || *start < 0) return std::nullopt;
+  return *start;
 }
 
 db::Result<CsvImportReport> import_projects_csv(db::Connection& conn, std::string_view text,

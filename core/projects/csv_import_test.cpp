@@ -111,9 +111,9 @@ TEST(ParseCsvDueDate, LocalMidnight) {
     EXPECT_EQ(parse_csv_due_date("2026-03-31"), 1774915200000 - 2 * 3'600'000);
   }
   {
-    // Clocks jumped from 00:00 to 01:00: that midnight never existed.
+    // Clocks jumped from 00:00 to 01:00: the day starts at 01:00 (03:00 UTC).
     ScopedTimeZone tz("America/Sao_Paulo");
-    EXPECT_EQ(parse_csv_due_date("2018-11-04"), std::nullopt);
+    EXPECT_EQ(parse_csv_due_date("2018-11-04"), 1541300400000);
   }
   {
     // Clocks went back from 01:00 to 00:00: the first midnight counts.
