@@ -61,6 +61,12 @@ void table(std::string& out, const std::vector<std::string>& headers,
 // A number with two decimals then "/h" (rates), rounding half to even.
 std::string rate_text(double value);
 
+// Text for a terminal: control characters that a stored text may hold (a
+// window title can carry an escape sequence) become visible escapes: C0 other
+// than tab and line feed, and DEL, as "\x1b"; C1 (U+0080 to U+009F) as
+// "\u009b". Everything else, invalid UTF-8 included, is left as it is.
+std::string escape_controls(std::string_view text);
+
 }  // namespace render
 
 namespace kelo {

@@ -68,6 +68,21 @@ TEST(RenderHelpers, SmallFormats) {
   for (const auto& [name, color] : colors) EXPECT_EQ(render::default_color(name), color) << name;
 }
 
+TEST(RenderHelpers, ControlCharactersShowAsEscapes) {
+  const std::pair<std::string, std::string> cases[] = {
+      {"plain \u00e9 \u2026", "plain \u00e9 \u2026"},
+      {"\x1b[31mred\x1b[0m", "\\x1b[31mred\\x1b[0m"},
+      {"tab\tand\nline", "tab\tand\nline"},
+      {std::string("nul\0cr\r", 7), "nul\\x00cr\\x0d"},
+      {"del\x7f", "del\\x7f"},
+      {"csi\xc2\x9b"
+       "31m nel\xc2\x85",
+       "csi\\u009b31m nel\\u0085"},
+      {"nbsp\xc2\xa0 broken\xc2", "nbsp\xc2\xa0 broken\xc2"},
+  };
+  for (const auto& [in, out] : cases) EXPECT_EQ(render::escape_controls(in), out) << in;
+}
+
 TEST(RenderHelpers, TablesPadByCharactersAndCutTrailingBlanks) {
   std::string out;
   render::table(out, {"CATEGORY", "WORK", "BILLABLE", ""}, {});
