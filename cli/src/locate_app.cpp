@@ -14,6 +14,7 @@
 #include "offline_store.h"
 #include "rpc/framing.h"
 #include "rpc/protocol.h"
+#include "settings/paths.h"
 #include "socket_client.h"
 
 extern char** environ;
@@ -69,8 +70,24 @@ std::vector<std::string> app_candidates() {
   return out;
 }
 
+std::optional<std::string> refuse_other_data_dir(const std::string& data_dir) {
+  const auto own = settings::data_dir();
+  if (!own) return std::nullopt;
+  std::error_code ec;
+  const auto wanted = std::filesystem::weakly_canonical(data_dir, ec);
+  const auto program = std::filesystem::weakly_canonical(*own, ec);
+  if (wanted == program) return std::nullopt;
+  return fmt::format(
+      "Hourlark keeps its data in {}, so kelo cannot start it for --data-dir {}. Nothing was started; "
+      "run the command without --data-dir.",
+      own->string(), data_dir);
+}
+
 std::expected<bool, std::string> locate_app(const ClientPaths& paths, bool show) {
   if (is_answering(paths.socket_path)) return false;
+  // A program started here would open its own data directory and never
+  // answer on this one's socket.
+  if (auto refused = refuse_other_data_dir(paths.data_dir)) return std::unexpected(*refused);
 
   std::string executable;
   if (std::getenv("KELO_APP")) {

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <expected>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -15,6 +16,10 @@ namespace client {
 // True when this call started the program, false when it answered already;
 // or the text of why it could not be found, started or reached.
 std::expected<bool, std::string> locate_app(const ClientPaths& paths, bool show);
+
+// Why the program cannot be started for `data_dir`: it always opens its own
+// data directory, so any other one is refused; none for its own.
+std::optional<std::string> refuse_other_data_dir(const std::string& data_dir);
 
 // Where the program may be, in the order tried; KELO_APP alone when set.
 std::vector<std::string> app_candidates();

@@ -16,10 +16,14 @@ using testing_support::TempDir;
 
 class LocateApp : public ::testing::Test {
  protected:
-  LocateApp() : home_env_("HOME", home_.path().string()) {}
-  client::ClientPaths paths() const {
-    return {data_.path().string(), data_.path().string(), data_.file("no.sock")};
+  LocateApp() : home_env_("HOME", home_.path().string()) {
+    std::filesystem::create_directories(own_data_dir());
   }
+  // The program's own data directory under HOME, the one it can be started for.
+  std::string own_data_dir() const {
+    return home_.path().string() + "/Library/Application Support/com.tamblewick.hourlark";
+  }
+  client::ClientPaths paths() const { return {own_data_dir(), data_.path().string(), data_.file("no.sock")}; }
   TempDir home_;
   TempDir data_;
   ScopedEnv home_env_;
@@ -57,9 +61,22 @@ TEST_F(LocateApp, WithoutAProgramTellsMissingDataFromAMissingApp) {
 
   EXPECT_EQ(client::locate_app(paths(), false).error(),
             "This laptop doesn't have any kelo data. Are you sure you've installed the app before?");
-  { std::ofstream touch(data_.file("activity.db")); }
+  { std::ofstream touch(own_data_dir() + "/activity.db"); }
   EXPECT_EQ(client::locate_app(paths(), false).error(),
             "Could not find the Hourlark app. Install it, or set KELO_APP to its executable.");
+}
+
+TEST_F(LocateApp, StartsNothingForAnotherDataDirectory) {
+  ScopedEnv app("KELO_APP", "/bin/false");  // would end at start if it ran
+  client::ClientPaths other = paths();
+  other.data_dir = data_.path().string();
+  EXPECT_EQ(client::locate_app(other, false).error(),
+            "Hourlark keeps its data in " + own_data_dir() + ", so kelo cannot start it for --data-dir " +
+                data_.path().string() + ". Nothing was started; run the command without --data-dir.");
+  // The same directory by another spelling is the program's own.
+  EXPECT_EQ(client::refuse_other_data_dir(home_.path().string() + "/./Library/Application "
+                                                                  "Support/com.tamblewick.hourlark/"),
+            std::nullopt);
 }
 
 }  // namespace
