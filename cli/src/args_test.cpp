@@ -147,6 +147,23 @@ TEST(CommandLine, HelpAndErrorsCarryTheNamesAndTexts) {
   EXPECT_NE(parse({"entries", "add", "--from", "x"}).text.find("--to <TO>"), std::string::npos);
 }
 
+// Every help text speaks of the system kelo runs on.
+void expect_linux_wording(const kelo::CommandSpec& c) {
+  for (const std::string* text : {&c.about, &c.after_help})
+    for (const char* other : {"macOS", "Windows", "Finder", "Cmd"})
+      EXPECT_EQ(text->find(other), std::string::npos) << c.name << ": " << *text;
+  for (const auto& a : c.args)
+    for (const char* other : {"macOS", "Windows", "Finder", "Cmd"})
+      EXPECT_EQ(a.help.find(other), std::string::npos) << c.name << " " << a.id << ": " << a.help;
+  for (const auto& sub : c.subcommands) expect_linux_wording(sub);
+}
+
+TEST(CommandLine, HelpNamesLinuxPlaces) {
+  expect_linux_wording(kelo::command_tree());
+  const auto install = parse({"help", "install-path"}).text;
+  EXPECT_TRUE(install.starts_with("Put kelo on PATH: a symlink in ~/.local/bin\n")) << install;
+}
+
 TEST(CommandLine, RecordsTakeTheTypedValues) {
   const Args bare = args_of("");
   EXPECT_FALSE(bare.json || bare.full || bare.yes || bare.data_dir || bare.command);
