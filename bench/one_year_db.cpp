@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "activity/migrations.h"
+#include "activity/rollups.h"
 #include "activity/schema.h"
 #include "util/fnv.h"
 #include "util/try.h"
@@ -29,7 +30,7 @@ namespace {
 namespace fs = std::filesystem;
 
 // Bump when the generated data changes, so stale caches are not reused.
-constexpr int kGeneratorVersion = 1;
+constexpr int kGeneratorVersion = 2;
 constexpr std::uint64_t kSeed = 0x686f75726c61726bULL;
 constexpr std::int64_t kFirstDayMs = 1717372800000;  // Monday 2024-06-03 00:00 UTC
 constexpr std::int64_t kDayMs = 86'400'000;
@@ -784,6 +785,11 @@ db::Result<OneYearCounts> generate_one_year_db(const std::string& path) {
     TRY(gen.write_year());
     TRY(conn.exec("INSERT INTO segments_fts(segments_fts) VALUES ('rebuild');"));
     for (const auto& t : triggers) TRY(conn.exec(t.second));
+    // As the desktop program leaves the file: its query indexes and the
+    // roll-up change tracking (added after the writing, so that no trigger
+    // of its own runs for the year's rows).
+    TRY(activity::ensure_query_indexes(conn));
+    TRY(activity::ensure_rollup_tracking(conn));
     TRY(tx.commit());
   }
   // Left in WAL mode, as the program leaves every file.

@@ -594,17 +594,23 @@ db::Result<void> migrate(db::Connection& conn, const MigrationOptions& options) 
   const int version = TRY(schema_version(conn));
   const int target = std::min(options.target_version, kSchemaVersion);
   for (int n = std::max(version + 1, 1); n <= target; ++n) TRY(run_step(conn, n, options));
-  if (target == kSchemaVersion && version <= kSchemaVersion) TRY(ensure_query_indexes(conn));
   return {};
 }
 
 db::Result<void> ensure_query_indexes(db::Connection& conn) {
   // Entry building asks for entries that end after the start of its window;
-  // without this index that walks the start-time index from the beginning of
-  // the data. Not part of any version step: an index changes no stored
-  // meaning, so a file of this version gains it on its next opening.
+  // without the first index that walks the start-time index from the
+  // beginning of the data. Deleting or filtering by a category finds its
+  // entries through the second (projects have idx_time_entries_project). The
+  // third holds every column a report by entry reads, so a year's report is
+  // one pass over an index instead of a table lookup per entry. Not part of
+  // any version step: an index changes no stored meaning, so a file of this
+  // version gains them at the program's next opening.
   return conn.exec(R"sql(
     CREATE INDEX IF NOT EXISTS idx_time_entries_ended_at ON time_entries(ended_at);
+    CREATE INDEX IF NOT EXISTS idx_time_entries_category ON time_entries(category_id);
+    CREATE INDEX IF NOT EXISTS idx_time_entries_report
+      ON time_entries(started_at, deleted_at, status, billable, ended_at, project_id, category_id);
   )sql");
 }
 

@@ -26,8 +26,9 @@ struct MigrationOptions {
 };
 db::Result<void> migrate(db::Connection& conn, const MigrationOptions& options);
 
-// Indexes that serve the program's queries beyond the versioned schema;
-// migrate() adds them to a file at the current version.
+// Indexes that serve the program's queries beyond the versioned schema. The
+// desktop program adds them when it opens the file; migrate() does not, so
+// that kelo, which migrates nothing, never changes the schema.
 db::Result<void> ensure_query_indexes(db::Connection& conn);
 
 // "PRAGMA user_version" as the migrations read it.

@@ -161,7 +161,6 @@ TEST(Migrations, NewFileHasEveryIndex) {
                 "idx_segments_started_at ON segments(started_at)",
                 "idx_suggestions_created_at ON suggestions(created_at)",
                 "idx_suggestions_entry ON suggestions(entry_id, field, created_at)",
-                "idx_time_entries_ended_at ON time_entries(ended_at)",
                 "idx_time_entries_project ON time_entries(project_id, started_at)",
                 "idx_time_entries_started_at ON time_entries(started_at)",
                 "idx_time_entries_status ON time_entries(status)",
@@ -218,16 +217,34 @@ TEST(Migrations, SecondRunChangesNothing) {
   EXPECT_EQ(activity::schema_version(c).value(), 10);
 }
 
-TEST(Migrations, CurrentFileGainsTheQueryIndexes) {
+// Migrating a current file changes nothing (kelo migrates on every offline
+// opening); the query indexes come from their own step, which only the
+// desktop program runs.
+TEST(Migrations, QueryIndexesComeOnlyFromTheirOwnStep) {
   TempDir dir;
   db::Connection c = at_version(dir, activity::kSchemaVersion);
-  run(c, "DROP INDEX idx_time_entries_ended_at");
+  const auto indexes =
+      "SELECT count(*) FROM sqlite_master WHERE name IN ('idx_time_entries_ended_at', "
+      "'idx_time_entries_category', 'idx_time_entries_report')";
+  const auto before = number(c, indexes);
   ASSERT_TRUE(activity::migrate(c));
-  EXPECT_EQ(number(c, "SELECT count(*) FROM sqlite_master WHERE name = 'idx_time_entries_ended_at'"), 1);
-  // Entries that end after a moment are found through it, not by a scan.
-  auto plan = c.query("EXPLAIN QUERY PLAN SELECT id FROM time_entries WHERE ended_at >= 5").value();
-  ASSERT_TRUE(plan.step().value());
-  EXPECT_NE(plan.get_text(3).find("idx_time_entries_ended_at"), std::string::npos) << plan.get_text(3);
+  EXPECT_EQ(number(c, indexes), before);
+  ASSERT_TRUE(activity::ensure_query_indexes(c));
+  ASSERT_TRUE(activity::ensure_query_indexes(c));
+  EXPECT_EQ(before, 0);
+  EXPECT_EQ(number(c, indexes), 3);
+  // Entries that end after a moment, or of one category, are found through
+  // them, not by a scan.
+  for (const auto& [query, index] :
+       {std::pair{"SELECT id FROM time_entries WHERE ended_at >= 5", "idx_time_entries_ended_at"},
+        std::pair{"SELECT id FROM time_entries WHERE category_id = 'c'", "idx_time_entries_category"},
+        std::pair{"SELECT sum(ended_at - started_at), sum(billable), project_id FROM time_entries "
+                  "WHERE started_at >= 1 AND started_at < 9 AND deleted_at IS NULL GROUP BY project_id",
+                  "COVERING INDEX idx_time_entries_report"}}) {
+    auto plan = c.query(std::string("EXPLAIN QUERY PLAN ") + query).value();
+    ASSERT_TRUE(plan.step().value());
+    EXPECT_NE(plan.get_text(3).find(index), std::string::npos) << plan.get_text(3);
+  }
 }
 
 TEST(Migrations, NewerFileIsLeftUnchanged) {

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <map>
+#include <random>
 
 #include "testing/test_db.h"
 
@@ -58,6 +59,78 @@ TEST(RollUp, EarlyClockUsesLimitZero) {
   insert(db.conn(), "activity", 10, 20);
   ASSERT_TRUE(roll_up_old_days(db.conn(), kRollUpAgeMs - 1));
   EXPECT_TRUE(rollups(db.conn()).empty());
+}
+
+// Whatever happens to the segments and the stored totals between openings, a
+// roll-up over the changed days leaves exactly what a recompute of every day
+// leaves: new and edited segments, partly purged days, deleted roll-ups, time
+// passing and the clock going back.
+TEST(RollUp, TrackingChangedDaysKeepsTheTotalsOfAFullRecompute) {
+  testing_support::TestDb full;
+  testing_support::TestDb tracked;
+  ASSERT_TRUE(ensure_rollup_tracking(tracked.conn()));
+  ASSERT_TRUE(ensure_rollup_tracking(tracked.conn())) << "idempotent";
+  std::mt19937_64 rng(20261217);
+  auto pick = [&](std::int64_t lo, std::int64_t hi) {
+    return std::uniform_int_distribution<std::int64_t>(lo, hi)(rng);
+  };
+  const char* kinds[] = {"activity", "focus", "break"};
+  std::int64_t now = 120 * kDayMs;
+  std::int64_t segments = 0;
+  for (int step = 0; step < 400; ++step) {
+    std::string sql;
+    std::vector<db::Value> params;
+    switch (pick(0, 9)) {
+      case 0:
+      case 1:
+      case 2: {  // a closed segment somewhere in the last 200 days, or an open one
+        const std::int64_t start = now - pick(0, 200 * kDayMs);
+        const bool open = pick(0, 9) == 0;
+        sql = "INSERT INTO segments (app, title, kind, started_at, ended_at) VALUES ('A', 'T', ?1, ?2, ?3)";
+        params = {std::string(kinds[pick(0, 2)]), start,
+                  open ? db::Value{} : db::Value{start + pick(-1000, 3 * 3'600'000)}};
+        ++segments;
+        break;
+      }
+      case 3:
+      case 4:  // an edit: a new end (closing an open one), or a move to another day
+        if (segments == 0) continue;
+        sql = pick(0, 1) ? "UPDATE segments SET ended_at = started_at + ?1 WHERE id = ?2"
+                         : "UPDATE segments SET started_at = started_at - ?1, kind = 'focus' WHERE id = ?2";
+        params = {pick(0, 2 * kDayMs), pick(1, segments)};
+        break;
+      case 5:  // the retention purge of segments, sometimes cutting through a day
+        sql = "DELETE FROM segments WHERE started_at < ?1";
+        params = {now - pick(150 * kDayMs, 400 * kDayMs)};
+        break;
+      case 6:  // and of stored totals
+        sql = "DELETE FROM daily_rollups WHERE day_epoch < ?1";
+        params = {(now - pick(100 * kDayMs, 300 * kDayMs)) / kDayMs};
+        break;
+      case 7:  // the clock went back
+        now -= pick(0, 3 * kDayMs);
+        break;
+      default:
+        now += pick(0, 5 * kDayMs);
+    }
+    for (auto* conn : {&full.conn(), &tracked.conn()}) {
+      if (!sql.empty()) {
+        auto st = conn->prepare(sql);
+        ASSERT_TRUE(st) << st.error();
+        for (std::size_t i = 0; i < params.size(); ++i)
+          ASSERT_TRUE(st->bind(static_cast<int>(i + 1), params[i]));
+        ASSERT_TRUE(st->run());
+      }
+      // Not every change is followed by an opening.
+      if (step % 3 == 0) ASSERT_TRUE(roll_up_old_days(*conn, now));
+    }
+    if (step % 3 == 0) {
+      ASSERT_EQ(rollups(tracked.conn()), rollups(full.conn())) << "step " << step;
+    }
+  }
+  EXPECT_GT(rollups(full.conn()).size(), 20u);
+  auto dirty = tracked.conn().query_value<std::int64_t>("SELECT COUNT(*) FROM rollup_dirty_days");
+  EXPECT_TRUE(dirty.has_value());
 }
 
 }  // namespace

@@ -55,9 +55,10 @@ struct Error {
 template <class T>
 using Result = std::expected<T, Error>;
 
-// Locks one part of AppState for the span of the guard.
-template <class T>
-[[nodiscard]] Result<typename util::Guarded<T>::Guard> lock(util::Guarded<T>& guarded) {
+// Locks one part of AppState for the span of the guard: a util::Guarded, or
+// one connection of the reader pool (util::GuardedPool).
+template <class G>
+[[nodiscard]] Result<typename G::Guard> lock(G& guarded) {
   auto guard = guarded.lock(kPoisonedLock);
   if (!guard) return std::unexpected(Error::lock_poisoned());
   return std::move(*guard);

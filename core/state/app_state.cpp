@@ -6,6 +6,10 @@
 
 #include <fmt/format.h>
 
+#include <algorithm>
+
+#include "activity/migrations.h"
+#include "activity/rollups.h"
 #include "activity/schema.h"
 #include "settings/paths.h"
 #include "util/os_error.h"
@@ -41,19 +45,27 @@ std::string database_path(const std::filesystem::path& data_dir) {
 AppState::Result AppState::open(const std::filesystem::path& data_dir) {
   TRY(create_data_dir(data_dir));
   auto connection = TRY(db::Connection::open(database_path(data_dir)));
+  // What the versioned schema lacks is added by the program alone, before
+  // the store's roll-up so that it finds the change tracking in place.
+  TRY(activity::migrate(connection));
+  TRY(activity::ensure_query_indexes(connection));
+  TRY(activity::ensure_rollup_tracking(connection));
   auto store = TRY(activity::ActivityStore::from_connection(std::move(connection)));
-  return with_store(data_dir, std::move(store));
+  return with_store(data_dir, std::move(store), kProgramReaders);
 }
 
-AppState::Result AppState::with_store(const std::filesystem::path& data_dir, activity::ActivityStore store) {
+AppState::Result AppState::with_store(const std::filesystem::path& data_dir, activity::ActivityStore store,
+                                      std::size_t readers) {
   TRY(create_data_dir(data_dir));
   auto timer_connection = TRY(db::Connection::open(database_path(data_dir)));
   TRY(timer_connection.exec("PRAGMA journal_mode=WAL; PRAGMA synchronous=NORMAL;"));
   TRY(activity::create_stopwatch_tables(timer_connection));
   auto timers = activity::TimerStore::with_connection(std::move(timer_connection));
 
-  // The reading connection runs no pragmas: WAL is a property of the file.
-  auto reader = TRY(db::Connection::open(database_path(data_dir)));
+  // The reading connections run no pragmas: WAL is a property of the file.
+  std::vector<db::Connection> reader;
+  for (std::size_t i = 0; i < std::max<std::size_t>(readers, 1); ++i)
+    reader.push_back(TRY(db::Connection::open(database_path(data_dir))));
 
   auto file = TRY(settings::SettingsFile::load(settings::config_dir()));
   store.tracking_hours = file.current().trackingHours;

@@ -1,7 +1,7 @@
 // AppState: the desktop program's shared state for the database and the
 // settings, built once at start-up by AppState::open on the main thread and
 // kept for the life of the process. Each part sits behind its own lock: the
-// reading connection, the store (main connection and capture state), the
+// reading connections (a small pool), the store (main connection and capture state), the
 // stopwatch connection and the cached settings. Callers lock one part for the
 // span of one operation and never hold two of these locks at once; a poisoned
 // lock answers the text of that lock.
@@ -12,12 +12,14 @@
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "activity/activity_store.h"
 #include "activity/timers.h"
 #include "settings/settings.h"
 #include "settings/settings_file.h"
 #include "util/guarded_lock.h"
+#include "util/guarded_pool.h"
 #include "util/sqlite.h"
 
 // What each lock site answers when a thread failed while holding the lock.
@@ -31,15 +33,23 @@ class AppState {
   using Result = std::expected<std::unique_ptr<AppState>, std::string>;
 
   // Creates the data directory, opens activity.db three times (store,
-  // stopwatches, reader), brings the schema up to date, closes segments a
-  // crash left open, refreshes the daily roll-ups and loads settings.json.
+  // stopwatches, reader), brings the schema up to date, adds the query
+  // indexes and the roll-up change tracking (the program's own, outside the
+  // versioned schema), closes segments a crash left open, refreshes the daily
+  // roll-ups and loads settings.json.
   // The first failing step answers its text and closes what was opened.
   static Result open(const std::filesystem::path& data_dir);
 
   // Finishes the opening around a store built by the caller (kelo opens its
-  // store connection its own way): the stopwatch and reading connections and
-  // the settings, whose tracking hours replace the store's.
-  static Result with_store(const std::filesystem::path& data_dir, activity::ActivityStore store);
+  // store connection its own way): the stopwatch connection, `readers`
+  // reading connections and the settings, whose tracking hours replace the
+  // store's.
+  static Result with_store(const std::filesystem::path& data_dir, activity::ActivityStore store,
+                           std::size_t readers = 1);
+
+  // Reading connections of the desktop program: requests that only read run
+  // side by side on them instead of queueing for one.
+  static constexpr std::size_t kProgramReaders = 4;
 
   // A copy of the current settings; the defaults when the settings lock is
   // poisoned. Locks only for the copy.
@@ -49,7 +59,9 @@ class AppState {
   auto lock_reader() { return reader.lock(kReaderLockPoisoned); }
   auto lock_store() { return store.lock(kStoreLockPoisoned); }
 
-  util::Guarded<db::Connection> reader;
+  // Reading connections, each lent to one caller at a time.
+  using ReaderPool = util::GuardedPool<db::Connection>;
+  ReaderPool reader;
   util::Guarded<activity::ActivityStore> store;
   util::Guarded<activity::TimerStore> timers;
   util::Guarded<settings::SettingsFile> settings_file;
@@ -57,9 +69,9 @@ class AppState {
   // without a lock.
   std::atomic<bool> window_focused{true};
 
-  AppState(db::Connection reader_connection, activity::ActivityStore activity_store,
+  AppState(std::vector<db::Connection> reader_connections, activity::ActivityStore activity_store,
            activity::TimerStore timer_store, settings::SettingsFile file)
-      : reader(std::move(reader_connection)),
+      : reader(std::move(reader_connections)),
         store(std::move(activity_store)),
         timers(std::move(timer_store)),
         settings_file(std::move(file)) {}

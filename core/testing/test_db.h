@@ -44,6 +44,7 @@ inline const std::string& template_path() {
     std::string p = dir.file("template.db");
     db::Connection conn = open_store_connection(p);
     must(activity::migrate(conn), "migrate");
+    must(activity::ensure_query_indexes(conn), "query indexes");
     must(activity::create_stopwatch_tables(conn), "stopwatch tables");
     must(conn.exec("PRAGMA wal_checkpoint(TRUNCATE);"), "checkpoint");
     return p;

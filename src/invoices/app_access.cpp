@@ -15,7 +15,7 @@ Access access_for(AppState& state, std::function<void()> entries_changed) {
   access.lock_reader = [&state]() -> LeaseResult {
     auto guard = state.reader.lock(kPoisonedLock);
     if (!guard) return std::unexpected(guard.error());
-    auto held = std::make_shared<util::Guarded<db::Connection>::Guard>(std::move(*guard));
+    auto held = std::make_shared<AppState::ReaderPool::Guard>(std::move(*guard));
     return Lease(held->get(), held);
   };
   if (entries_changed) access.entries_changed = std::move(entries_changed);
