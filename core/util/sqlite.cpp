@@ -2,7 +2,10 @@
 
 #include <sqlite3.h>
 
+#include <string>
+#include <unordered_map>
 #include <utility>
+#include <vector>
 
 namespace db {
 
@@ -15,21 +18,64 @@ std::string errmsg(sqlite3* db, int rc) {
 
 }  // namespace
 
+namespace detail {
+
+// The idle statements of one connection by their text. Shared with the
+// statements it lent out, so that one that outlives its connection still
+// finds it, learns that it is closed and finalizes itself.
+struct StatementCache {
+  std::unordered_map<std::string, std::vector<sqlite3_stmt*>> idle;
+  bool open = true;
+
+  // One idle copy per text is enough for the sequential use of a connection;
+  // a text used twice at once gets a second copy that is finalized after use.
+  static constexpr std::size_t kIdlePerText = 1;
+
+  void close() {
+    open = false;
+    for (auto& [sql, statements] : idle)
+      for (sqlite3_stmt* st : statements) sqlite3_finalize(st);
+    idle.clear();
+  }
+};
+
+}  // namespace detail
+
 // ---- Statement ----
 
 Statement::Statement(Statement&& o) noexcept
-    : db_(std::exchange(o.db_, nullptr)), stmt_(std::exchange(o.stmt_, nullptr)) {}
+    : db_(std::exchange(o.db_, nullptr)),
+      stmt_(std::exchange(o.stmt_, nullptr)),
+      home_(std::move(o.home_)),
+      slot_(std::exchange(o.slot_, nullptr)) {}
 
 Statement& Statement::operator=(Statement&& o) noexcept {
   if (this != &o) {
-    sqlite3_finalize(stmt_);
+    give_back();
     db_ = std::exchange(o.db_, nullptr);
     stmt_ = std::exchange(o.stmt_, nullptr);
+    home_ = std::move(o.home_);
+    slot_ = std::exchange(o.slot_, nullptr);
   }
   return *this;
 }
 
-Statement::~Statement() { sqlite3_finalize(stmt_); }
+Statement::~Statement() { give_back(); }
+
+void Statement::give_back() {
+  sqlite3_stmt* st = std::exchange(stmt_, nullptr);
+  if (st == nullptr) return;
+  if (home_ && home_->open && slot_->size() < detail::StatementCache::kIdlePerText) {
+    // Reset ends any read the statement still held; no binding stays behind.
+    sqlite3_reset(st);
+    sqlite3_clear_bindings(st);
+    slot_->push_back(st);
+  } else {
+    sqlite3_finalize(st);
+  }
+  home_.reset();
+  slot_ = nullptr;
+}
 
 Result<void> Statement::check(int rc) {
   if (rc == SQLITE_OK) return {};
@@ -152,17 +198,28 @@ Result<Connection> Connection::open(const std::string& path, Mode mode) {
   return conn;
 }
 
-Connection::Connection(Connection&& o) noexcept : db_(std::exchange(o.db_, nullptr)) {}
+Connection::Connection(sqlite3* db) : db_(db), cache_(std::make_shared<detail::StatementCache>()) {}
+
+Connection::Connection(Connection&& o) noexcept
+    : db_(std::exchange(o.db_, nullptr)), cache_(std::move(o.cache_)) {}
 
 Connection& Connection::operator=(Connection&& o) noexcept {
   if (this != &o) {
-    sqlite3_close_v2(db_);
+    close();
     db_ = std::exchange(o.db_, nullptr);
+    cache_ = std::move(o.cache_);
   }
   return *this;
 }
 
-Connection::~Connection() { sqlite3_close_v2(db_); }
+Connection::~Connection() { close(); }
+
+void Connection::close() {
+  if (cache_) cache_->close();
+  cache_.reset();
+  // Closes once the last statement lent out is finalized.
+  sqlite3_close_v2(std::exchange(db_, nullptr));
+}
 
 Result<void> Connection::exec(std::string_view sql) {
   std::string text(sql);
@@ -175,12 +232,29 @@ Result<void> Connection::exec(std::string_view sql) {
 }
 
 Result<Statement> Connection::prepare(std::string_view sql) {
+  std::vector<sqlite3_stmt*>* slot = nullptr;
+  if (cache_) {
+    const std::string key(sql);
+    auto it = cache_->idle.find(key);
+    if (it == cache_->idle.end() && cache_->idle.size() < kCachedTexts)
+      it = cache_->idle.emplace(key, std::vector<sqlite3_stmt*>{}).first;
+    if (it != cache_->idle.end()) {
+      slot = &it->second;
+      if (!slot->empty()) {
+        sqlite3_stmt* st = slot->back();
+        slot->pop_back();
+        return Statement(db_, st, cache_, slot);
+      }
+    }
+  }
   sqlite3_stmt* stmt = nullptr;
-  int rc = sqlite3_prepare_v2(db_, sql.data(), static_cast<int>(sql.size()), &stmt, nullptr);
+  const unsigned flags = slot ? SQLITE_PREPARE_PERSISTENT : 0;
+  int rc = sqlite3_prepare_v3(db_, sql.data(), static_cast<int>(sql.size()), flags, &stmt, nullptr);
   if (rc != SQLITE_OK) {
     sqlite3_finalize(stmt);
     return std::unexpected(errmsg(db_, rc));
   }
+  if (slot) return Statement(db_, stmt, cache_, slot);
   return Statement(db_, stmt);
 }
 

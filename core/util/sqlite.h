@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <expected>
+#include <memory>
 #include <optional>
 #include <span>
 #include <string>
@@ -19,6 +20,10 @@ struct sqlite3_stmt;
 
 namespace db {
 
+namespace detail {
+struct StatementCache;
+}
+
 // Errors are the display text of the failure (sqlite3_errmsg), as callers pass
 // it on unchanged.
 template <class T>
@@ -31,10 +36,16 @@ using Blob = std::vector<std::uint8_t>;
 // One bound parameter or stored cell: null, integer, real, text or blob.
 using Value = std::variant<std::monostate, std::int64_t, double, std::string, Blob>;
 
+// A prepared statement. One that a connection's cache lent out goes back to
+// the cache, reset and without bindings, when the object goes away;
+// otherwise it is finalized.
 class Statement {
  public:
   Statement() = default;
   Statement(sqlite3* db, sqlite3_stmt* stmt) : db_(db), stmt_(stmt) {}
+  Statement(sqlite3* db, sqlite3_stmt* stmt, std::shared_ptr<detail::StatementCache> home,
+            std::vector<sqlite3_stmt*>* slot)
+      : db_(db), stmt_(stmt), home_(std::move(home)), slot_(slot) {}
   Statement(Statement&& o) noexcept;
   Statement& operator=(Statement&& o) noexcept;
   Statement(const Statement&) = delete;
@@ -118,8 +129,11 @@ class Statement {
   template <class T>
   struct is_optional<std::optional<T>> : std::true_type {};
   Result<void> check(int rc);
+  void give_back();
   sqlite3* db_ = nullptr;
   sqlite3_stmt* stmt_ = nullptr;
+  std::shared_ptr<detail::StatementCache> home_;
+  std::vector<sqlite3_stmt*>* slot_ = nullptr;  // the cache's idle list for this text
 };
 
 class Connection {
@@ -147,7 +161,11 @@ class Connection {
 
   // Runs one or more statements without parameters.
   Result<void> exec(std::string_view sql);
+  // Prepares the first statement of `sql`. The connection keeps statements
+  // of up to kCachedTexts texts for reuse, so a text run again and again
+  // (once per entry of a bulk operation) is prepared once.
   Result<Statement> prepare(std::string_view sql);
+  static constexpr std::size_t kCachedTexts = 128;
 
   // Prepares, binds ?1.. to args and runs to the end.
   template <class... A>
@@ -198,8 +216,10 @@ class Connection {
   bool autocommit() const;
 
  private:
-  explicit Connection(sqlite3* db) : db_(db) {}
+  explicit Connection(sqlite3* db);
+  void close();
   sqlite3* db_ = nullptr;
+  std::shared_ptr<detail::StatementCache> cache_;
 };
 
 // A transaction that rolls back unless committed. Writers begin IMMEDIATE so

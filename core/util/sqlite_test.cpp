@@ -1,6 +1,7 @@
 #include "util/sqlite.h"
 
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 
 #include "testing/temp_dir.h"
 
@@ -81,6 +82,38 @@ TEST(Sqlite, FailedReleaseRollsBackToAutocommit) {
   }
   EXPECT_TRUE(conn->autocommit());
   EXPECT_EQ(conn->query_value<int>("SELECT count(*) FROM c").value(), 0);
+}
+
+}  // namespace
+
+namespace {
+
+// A text prepared again is the same statement, fresh: reset, no bindings;
+// one in use is never lent twice; a statement may outlive its connection.
+TEST(Sqlite, StatementsOfATextAreReusedFresh) {
+  testing_support::TempDir dir;
+  auto conn = Connection::open(dir.file("t.db")).value();
+  ASSERT_TRUE(conn.exec("CREATE TABLE t (a); INSERT INTO t VALUES (1), (2), (3);"));
+  const char* sql = "SELECT a, ?1 FROM t ORDER BY a";
+  sqlite3_stmt* first = nullptr;
+  {
+    auto st = conn.query(sql, std::int64_t{7}).value();
+    first = st.handle();
+    ASSERT_TRUE(st.step().value());  // left mid-way, holding a read
+  }
+  auto again = conn.prepare(sql).value();
+  EXPECT_EQ(again.handle(), first);
+  EXPECT_EQ(sqlite3_stmt_busy(again.handle()), 0) << "reset when it came back";
+  auto twice = conn.prepare(sql).value();
+  EXPECT_NE(twice.handle(), first) << "in use: a copy of its own";
+  ASSERT_TRUE(again.step().value());
+  EXPECT_EQ(again.get<std::int64_t>(0), 1) << "starts from the first row";
+  EXPECT_TRUE(again.is_null(1)) << "no binding left behind";
+
+  auto survivor = conn.prepare("SELECT count(*) FROM t").value();
+  { Connection gone = std::move(conn); }
+  // The connection closes for good once `survivor` is finalized (ASan checks).
+  (void)survivor.step();
 }
 
 }  // namespace
