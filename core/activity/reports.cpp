@@ -49,7 +49,7 @@ constexpr std::string_view kByEntry = R"sql(
          SUM(CASE WHEN te.billable = 1 THEN te.ended_at - te.started_at ELSE 0 END)
   FROM b
   CROSS JOIN time_entries te
-  LEFT JOIN projects p ON p.id = te.project_id
+  {projects}
   WHERE te.started_at >= b.lo AND te.started_at < b.hi AND {filter}
   GROUP BY k, b.i
   ORDER BY b.i;
@@ -66,7 +66,7 @@ constexpr std::string_view kBySegment = R"sql(
   FROM b
   CROSS JOIN time_entries te
   JOIN segments s ON s.entry_id = te.id
-  LEFT JOIN projects p ON p.id = te.project_id
+  {projects}
   WHERE te.started_at >= b.lo AND te.started_at < b.hi AND s.kind != 'break' AND {filter}
   GROUP BY k, b.i
   ORDER BY b.i;
@@ -99,12 +99,18 @@ db::Result<std::vector<ReportRow>> run_report(db::Connection& conn, const EntryF
 
   auto where = TRY(rpc::time_entry_filter_clauses(filter));
   const std::string bounds = fmt::format("[{}]", fmt::join(boundaries, ","));
+  // The project row is read only for its client (the key or the filter);
+  // left out, a year's report reads no row but the entries'.
+  const bool needs_project =
+      group == ReportGroup::Client || where.where_clause.find("p.client_id") != std::string::npos;
+  const char* projects = needs_project ? "LEFT JOIN projects p ON p.id = te.project_id" : "";
   const std::string body =
       group == ReportGroup::App
           ? fmt::format(fmt::runtime(kBySegment), fmt::arg("key", group_key(group)),
-                        fmt::arg("d", kSegmentOverlap), fmt::arg("filter", where.where_clause))
+                        fmt::arg("d", kSegmentOverlap), fmt::arg("projects", projects),
+                        fmt::arg("filter", where.where_clause))
           : fmt::format(fmt::runtime(kByEntry), fmt::arg("key", group_key(group)),
-                        fmt::arg("filter", where.where_clause));
+                        fmt::arg("projects", projects), fmt::arg("filter", where.where_clause));
 
   auto st = TRY(conn.prepare(std::string(kBuckets) + body));
   TRY(st.bind(1, bounds));
