@@ -2,10 +2,13 @@
 
 #include <errno.h>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdio>
+#include <filesystem>
 #include <iostream>
+#include <set>
 
 #include <fmt/format.h>
 
@@ -15,7 +18,7 @@
 #include "local_commands.h"
 #include "locate_app.h"
 #include "render_catalog.h"
-#include "rpc/framing.h"
+#include "render_helpers.h"
 #include "rpc/socket_path.h"
 #include "settings/paths.h"
 #include "settings_keys.h"
@@ -37,6 +40,8 @@ template <class... F>
 Overload(F...) -> Overload<F...>;
 
 constexpr std::uint32_t kReviewLimit = 5000;
+// Entries listed and approved per request by --all-pending.
+constexpr std::uint32_t kApprovePage = 500;
 
 // A clearable patch field: set when the option was given, kept otherwise.
 template <class T>
@@ -49,14 +54,27 @@ std::optional<std::uint64_t> as_instant(const std::expected<std::int64_t, std::s
   return static_cast<std::uint64_t>(*t);
 }
 
-// Writes the whole text to the file, creating it private or replacing what it
-// held.
+// Writes the whole text to the file, private when created. A regular file is
+// replaced through a temporary file and a rename, so a failed write keeps the
+// old one; through a link the named file is replaced and the link stays. A
+// target that is no regular file (a terminal, a pipe, /dev/null) is written in
+// place, as there is no file to keep.
 std::expected<void, std::string> write_file(const std::string& path, const std::string& content) {
-  util::Fd fd(::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600));
-  if (!fd) return std::unexpected(util::os_error_text(errno));
-  auto done = util::write_all(fd.get(), content);
-  if (done) done = fd.close();
-  if (!done) return std::unexpected(util::os_error_text(done.error()));
+  struct stat st {};
+  const bool exists = ::stat(path.c_str(), &st) == 0;
+  if (exists && !S_ISREG(st.st_mode)) {
+    util::Fd fd(::open(path.c_str(), O_WRONLY | O_CLOEXEC));
+    if (!fd) return std::unexpected(util::os_error_text(errno));
+    auto done = util::write_all(fd.get(), content);
+    if (done) done = fd.close();
+    if (!done) return std::unexpected(util::os_error_text(done.error()));
+    return {};
+  }
+  std::filesystem::path target = path;
+  std::error_code ec;
+  if (auto resolved = std::filesystem::canonical(path, ec); exists && !ec) target = resolved;
+  if (auto replaced = util::replace_atomically(target, content, 0600); !replaced)
+    return std::unexpected(util::os_error_text(replaced.error().err));
   return {};
 }
 
@@ -301,16 +319,36 @@ class Runner {
     return call(rpc::op::EntriesEdit{.entries = e.entries, .patch = p});
   }
 
+  // Every pending entry of the range, a page at a time, so that no request
+  // grows with the history; the reply holds all approved entries.
   Response approve_all_pending(const RangeArgs& range) {
     auto f = pending_filter(range);
     if (!f) return Response::invalid_argument(f.error());
-    Response listed = call(rpc::op::EntriesList{.filter = *f, .limit = kReviewLimit});
-    if (!listed.data) return listed;
-    const auto it = listed.data->find("entries");
-    if (it == listed.data->end() || !it->is_array()) return listed;
-    const auto ids = pending_ids(*it);
-    if (ids.empty()) return Response::success(json::Value::array());
-    return call(rpc::op::EntriesApprove{.entries = ids});
+    json::Value approved = json::Value::array();
+    std::set<std::string> seen;
+    auto failed_after = [&](Response r) {
+      if (r.error && !approved.empty())
+        r.error->message += fmt::format(" ({} approved before this failure)", render::entry_count(approved));
+      return r;
+    };
+    for (;;) {
+      Response listed = call(rpc::op::EntriesList{.filter = *f, .limit = kApprovePage});
+      if (!listed.data) return failed_after(std::move(listed));
+      const auto it = listed.data->find("entries");
+      if (it == listed.data->end() || !it->is_array()) return failed_after(std::move(listed));
+      auto ids = pending_ids(*it);
+      // An entry listed again after its approval would never end the loop.
+      std::erase_if(ids, [&](const std::string& id) { return seen.contains(id); });
+      if (ids.empty()) break;
+      Response done = call(rpc::op::EntriesApprove{.entries = ids});
+      if (!done.ok) return failed_after(std::move(done));
+      if (done.data && done.data->is_array())
+        for (auto& e : *done.data) approved.push_back(std::move(e));
+      seen.insert(ids.begin(), ids.end());
+      const auto truncated = listed.data->find("truncated");
+      if (truncated != listed.data->end() && truncated->is_boolean() && !truncated->get<bool>()) break;
+    }
+    return Response::success(std::move(approved));
   }
 
   RunOutcome export_entries(const EntryCommand::Export& e) {

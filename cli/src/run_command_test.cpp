@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 
@@ -226,13 +227,13 @@ TEST_F(RunCommand, ApprovingAllPendingFollowsTheListing) {
   world_.answer = [](const std::string& kind) {
     if (kind == "entriesList")
       return Response::success(
-          json::parse(R"({"entries":[{"id":"e1"},{"x":1},{"id":7},{"id":"e2"}]})").value());
+          json::parse(R"({"entries":[{"id":"e1"},{"x":1},{"id":7},{"id":"e2"}],"truncated":false})").value());
     return Response::success(json::Value::array());
   };
   (void)world_.run(words("entries approve --all-pending --period today"));
   ASSERT_EQ(world_.sent.size(), 2u);
   EXPECT_NE(world_.sent[0].find(R"("status":"pending")"), std::string::npos);
-  EXPECT_NE(world_.sent[0].find(R"("limit":5000)"), std::string::npos);
+  EXPECT_NE(world_.sent[0].find(R"("limit":500)"), std::string::npos);
   EXPECT_EQ(world_.sent[1], R"({"kind":"entriesApprove","entries":["e1","e2"]})");
 
   world_.sent.clear();
@@ -248,6 +249,57 @@ TEST_F(RunCommand, ApprovingAllPendingFollowsTheListing) {
   world_.answer = [](const std::string&) { return Response::failed("db gone"); };
   EXPECT_EQ(world_.reply(words("entries approve --all-pending")).error->message, "db gone");
   EXPECT_EQ(world_.sent.size(), 1u);
+}
+
+// More pending entries than one request carries: page after page until
+// none is left, and the reply holds every approved entry.
+TEST_F(RunCommand, ApprovingAllPendingPagesThroughTheWholeRange) {
+  std::vector<std::string> pending;
+  for (int i = 0; i < 1234; ++i) pending.push_back("e" + std::to_string(i));
+  std::vector<std::size_t> approved_per_request;
+  world_.answer = [&](const std::string& kind) {
+    const json::Value op = json::parse(world_.sent.back()).value();
+    if (kind == "entriesList") {
+      const std::size_t limit = op["limit"].get<std::size_t>();
+      json::Value entries = json::Value::array();
+      for (std::size_t i = 0; i < pending.size() && i < limit; ++i) {
+        json::Value e = json::Value::object();
+        e["id"] = pending[i];
+        entries.push_back(std::move(e));
+      }
+      json::Value data = json::Value::object();
+      data["entries"] = std::move(entries);
+      data["truncated"] = pending.size() > limit;
+      return Response::success(std::move(data));
+    }
+    json::Value done = json::Value::array();
+    for (const auto& id : op["entries"]) {
+      std::erase(pending, id.get<std::string>());
+      done.push_back(json::Value::object());
+    }
+    approved_per_request.push_back(done.size());
+    return Response::success(std::move(done));
+  };
+  const Response all = world_.reply(words("entries approve --all-pending --period this-month"));
+  ASSERT_TRUE(all.ok);
+  EXPECT_EQ(all.data->size(), 1234u);
+  EXPECT_TRUE(pending.empty());
+  EXPECT_EQ(approved_per_request, (std::vector<std::size_t>{500, 500, 234}));
+
+  // A failure part-way says how much was done before it.
+  pending = {"a", "b"};
+  world_.answer = [&](const std::string& kind) {
+    if (kind == "entriesApprove" && pending.size() < 2) return Response::failed("database is locked");
+    json::Value data = json::Value::object();
+    data["entries"] = json::Value::array();
+    data["entries"].push_back(json::parse(R"({"id":")" + pending.front() + R"("})").value());
+    data["truncated"] = true;
+    if (kind == "entriesList") return Response::success(std::move(data));
+    pending.erase(pending.begin());
+    return Response::success(json::parse(R"([{}])").value());
+  };
+  EXPECT_EQ(world_.reply(words("entries approve --all-pending")).error->message,
+            "database is locked (1 entry approved before this failure)");
 }
 
 TEST_F(RunCommand, ExportsToStandardOutputOrAFile) {
@@ -269,6 +321,17 @@ TEST_F(RunCommand, ExportsToStandardOutputOrAFile) {
   EXPECT_EQ(json::dump(*written.data), R"({"count":2,"path":")" + file + R"("})");
   std::ifstream in(file);
   EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), "date,start\n");
+
+  // Through a link the named file is replaced and the link stays a link.
+  const std::string link = dir.file("latest.csv");
+  std::filesystem::create_symlink(file, link);
+  world_.answer = [](const std::string&) {
+    return Response::success(json::parse(R"({"content":"date,end\n","count":1})").value());
+  };
+  ASSERT_TRUE(world_.reply({"entries", "export", "--out", link}).ok);
+  EXPECT_TRUE(std::filesystem::is_symlink(link));
+  std::ifstream again(file);
+  EXPECT_EQ(std::string(std::istreambuf_iterator<char>(again), {}), "date,end\n");
 
   const Response full = world_.reply(words("entries export --out /dev/full"));
   ASSERT_TRUE(full.error);

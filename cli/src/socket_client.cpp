@@ -1,12 +1,15 @@
 #include "socket_client.h"
 
 #include <errno.h>
+#include <poll.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstring>
+#include <optional>
 
 #include <fmt/format.h>
 
@@ -20,6 +23,27 @@ namespace {
 
 constexpr int kTimeoutSeconds = 30;
 constexpr const char* kTooLarge = "IPC payload exceeds limit";
+constexpr const char* kNoAnswer = "Hourlark did not answer within 30 s";
+
+// Whether the socket has something to read (a reply, or its end) within
+// `limit`; without a limit it waits until it has. A signal does not shorten
+// the wait.
+bool wait_readable(int fd, std::optional<std::chrono::milliseconds> limit) {
+  using Clock = std::chrono::steady_clock;
+  const auto deadline = limit ? Clock::now() + *limit : Clock::time_point::max();
+  for (;;) {
+    int timeout_ms = -1;
+    if (limit) {
+      const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now()).count();
+      timeout_ms = static_cast<int>(std::clamp<std::int64_t>(left, 0, 1 << 30));
+    }
+    pollfd p{fd, POLLIN, 0};
+    const int n = ::poll(&p, 1, timeout_ms);
+    if (n > 0) return true;
+    if (n == 0) return false;
+    if (errno != EINTR) return true;  // let the read report the failure
+  }
+}
 
 // "{message} at line {l} column {c}", placed at the last character of the
 // value, where a record that does not decode is noticed.
@@ -66,11 +90,17 @@ std::expected<Connection, std::string> connect(const std::string& socket_path) {
   return Connection(std::move(*fd));
 }
 
-std::expected<kelo::Response, std::string> exchange(Connection connection, const std::string& request_body) {
+std::expected<kelo::Response, std::string> exchange(Connection connection, const std::string& request_body,
+                                                    const ReplyPolicy& policy) {
   const int fd = connection.fd();
   if (auto t = rpc::set_timeouts(fd, kTimeoutSeconds); !t) return std::unexpected(t.error());
   if (request_body.size() > rpc::kMaxRequestBytes) return std::unexpected(std::string(kTooLarge));
   if (auto w = rpc::write_frame(fd, request_body); !w) return std::unexpected(w.error());
+  if (!wait_readable(fd, policy.limit)) {
+    if (policy.wait == ReplyWait::kBounded) return std::unexpected(std::string(kNoAnswer));
+    if (policy.still_waiting) policy.still_waiting();
+    (void)wait_readable(fd, std::nullopt);
+  }
   auto body = rpc::read_frame(fd, rpc::kMaxReplyBytes);
   if (!body) {
     if (body.error().kind == rpc::FrameError::Kind::BadLength) return std::unexpected(std::string(kTooLarge));
@@ -80,10 +110,11 @@ std::expected<kelo::Response, std::string> exchange(Connection connection, const
 }
 
 std::expected<kelo::Response, std::string> connect_and_exchange(const std::string& socket_path,
-                                                                const std::string& request_body) {
+                                                                const std::string& request_body,
+                                                                const ReplyPolicy& policy) {
   auto conn = connect(socket_path);
   if (!conn) return std::unexpected(conn.error());
-  return exchange(std::move(*conn), request_body);
+  return exchange(std::move(*conn), request_body, policy);
 }
 
 bool is_answering(const std::string& socket_path) { return connect(socket_path).has_value(); }

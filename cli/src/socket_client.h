@@ -4,7 +4,9 @@
 // every call owns the descriptors it opens.
 #pragma once
 
+#include <chrono>
 #include <expected>
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -27,11 +29,29 @@ class Connection {
 // permission bits, and the process behind it must run as this user.
 std::expected<Connection, std::string> connect(const std::string& socket_path);
 
-// Writes the request, reads the reply, closes the connection; 30 s time-outs.
-std::expected<kelo::Response, std::string> exchange(Connection connection, const std::string& request_body);
+// How long a reply is waited for. A read gives up after the limit ("Hourlark
+// did not answer within 30 s"). A change may be slow but is carried out all
+// the same, so it is never reported as failed for being late: after the limit
+// `still_waiting` is told once and the wait goes on until the reply comes or
+// the connection ends.
+enum class ReplyWait { kBounded, kUntilAnswered };
+
+inline constexpr std::chrono::milliseconds kReplyLimit{30'000};
+
+struct ReplyPolicy {
+  ReplyWait wait = ReplyWait::kBounded;
+  std::chrono::milliseconds limit = kReplyLimit;
+  std::function<void()> still_waiting;  // none: nothing is told
+};
+
+// Writes the request, reads the reply as the policy says, closes the
+// connection; writing and reading a started frame have 30 s time-outs.
+std::expected<kelo::Response, std::string> exchange(Connection connection, const std::string& request_body,
+                                                    const ReplyPolicy& policy = {});
 
 std::expected<kelo::Response, std::string> connect_and_exchange(const std::string& socket_path,
-                                                                const std::string& request_body);
+                                                                const std::string& request_body,
+                                                                const ReplyPolicy& policy = {});
 
 // Whether a connection can be made now (it is closed again at once).
 bool is_answering(const std::string& socket_path);

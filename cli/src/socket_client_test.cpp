@@ -9,6 +9,7 @@
 #include <cstring>
 #include <fstream>
 #include <functional>
+#include <future>
 #include <thread>
 
 #include "rpc/framing.h"
@@ -140,6 +141,47 @@ TEST(SocketClient, FailuresAfterConnectingAreTextsNeverSignals) {
     auto reply = client::connect_and_exchange(path, kHello);
     ASSERT_FALSE(reply.has_value());
     EXPECT_NE(reply.error().find(c.expected), std::string::npos) << reply.error();
+  }
+}
+
+// A read gives up at its limit; a change is never reported as failed for a
+// late reply: it is told once that the wait goes on, and gets the reply.
+TEST(SocketClient, LateRepliesFailReadsButNeverChanges) {
+  TempDir dir;
+  const std::string reply = R"({"ok":true,"data":[],"schemaVersion":2})";
+  {
+    std::promise<void> client_gave_up;
+    auto gave_up = client_gave_up.get_future();
+    FakeServer server(dir.file("read.sock"), [&](int c) {
+      read_request(c);
+      gave_up.wait();
+    });
+    client::ReplyPolicy read;
+    read.limit = std::chrono::milliseconds(20);
+    auto r = client::connect_and_exchange(dir.file("read.sock"), kHello, read);
+    client_gave_up.set_value();
+    ASSERT_FALSE(r.has_value());
+    EXPECT_EQ(r.error(), "Hourlark did not answer within 30 s");
+  }
+  {
+    std::promise<void> told;
+    auto told_future = told.get_future();
+    int times_told = 0;
+    FakeServer server(dir.file("change.sock"), [&](int c) {
+      read_request(c);
+      told_future.wait();  // answers only after the limit has passed
+      reply_with(c, reply);
+    });
+    client::ReplyPolicy change;
+    change.wait = client::ReplyWait::kUntilAnswered;
+    change.limit = std::chrono::milliseconds(20);
+    change.still_waiting = [&] {
+      if (++times_told == 1) told.set_value();
+    };
+    auto r = client::connect_and_exchange(dir.file("change.sock"), kHello, change);
+    ASSERT_TRUE(r.has_value()) << r.error();
+    EXPECT_TRUE(r->ok);
+    EXPECT_EQ(times_told, 1);
   }
 }
 

@@ -6,6 +6,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cstdio>
 #include <thread>
 
 #include <fmt/format.h>
@@ -36,6 +38,50 @@ kelo::Response from_exchange(std::expected<kelo::Response, std::string> r) {
 // nanosleep sleeps on after a signal for whatever is left.
 void pause_step() { std::this_thread::sleep_for(kPollStep); }
 
+void tell(const char* line) {
+  std::fputs(line, stderr);
+  std::fputc('\n', stderr);
+  std::fflush(stderr);
+}
+
+// A wait that says once what it waits for, when it lasts long enough to be
+// noticed.
+class NoticedWait {
+ public:
+  explicit NoticedWait(const char* what) : what_(what), since_(Clock::now()) {}
+  void tick() {
+    if (told_ || Clock::now() - since_ < kWaitNoticeAfter) return;
+    told_ = true;
+    tell(what_);
+  }
+
+ private:
+  const char* what_;
+  Clock::time_point since_;
+  bool told_ = false;
+};
+
+// Operations that only read; a reply to them that is late is given up.
+bool only_reads(std::string_view kind) {
+  static constexpr std::string_view kReads[] = {
+      "hello",      "status",         "timersList",   "entriesList", "entryShow",
+      "report",     "entriesExport",  "projectsList", "projectShow", "clientsList",
+      "clientShow", "categoriesList", "settingsGet",  "paths"};
+  return std::find(std::begin(kReads), std::end(kReads), kind) != std::end(kReads);
+}
+
+ReplyPolicy reply_policy(const rpc::Operation& operation) {
+  ReplyPolicy policy;
+  if (only_reads(rpc::kind_name(operation))) return policy;
+  policy.wait = ReplyWait::kUntilAnswered;
+  policy.still_waiting = [] {
+    tell(
+        "Hourlark is still carrying out the change; waiting for its answer (Ctrl-C stops waiting, not the "
+        "change).");
+  };
+  return policy;
+}
+
 // Why a launched program ended early, when it has ended with a failure.
 std::optional<std::string> early_end(pid_t child) {
   int status = 0;
@@ -62,7 +108,8 @@ std::expected<std::variant<AppLock, HeldElsewhere>, std::string> try_lock_app(co
 
 kelo::Response call(const ClientPaths& paths, const rpc::Operation& operation) {
   const std::string body = rpc::write_request(rpc::Request{rpc::kProtocolVersion, operation});
-  if (auto conn = connect(paths.socket_path)) return from_exchange(exchange(std::move(*conn), body));
+  const ReplyPolicy policy = reply_policy(operation);
+  if (auto conn = connect(paths.socket_path)) return from_exchange(exchange(std::move(*conn), body, policy));
   if (rpc::needs_running_app(operation))
     return failure(kelo::code::kAppNotRunning, std::string(rpc::kAppNotRunningMessage));
   if (!has_database(paths.data_dir)) return failure(kelo::code::kNoData, std::string(rpc::kNoDataMessage));
@@ -71,12 +118,17 @@ kelo::Response call(const ClientPaths& paths, const rpc::Operation& operation) {
   // offline. Either the socket starts answering, or the lock comes free and
   // this request runs offline after all.
   const auto deadline = Clock::now() + kStartWait;
+  NoticedWait notice(
+      "Waiting for app.lock, which a starting Hourlark or another kelo holds; up to 60 s for Hourlark to "
+      "answer.");
   for (;;) {
     auto lock = try_lock_app(paths.data_dir);
     if (!lock) return kelo::Response::failed(std::move(lock).error());
     if (std::holds_alternative<AppLock>(*lock)) return run_offline(paths.data_dir, body);
-    if (auto conn = connect(paths.socket_path)) return from_exchange(exchange(std::move(*conn), body));
+    if (auto conn = connect(paths.socket_path))
+      return from_exchange(exchange(std::move(*conn), body, policy));
     if (Clock::now() >= deadline) return kelo::Response::failed(kNotAnswering);
+    notice.tick();
     pause_step();
   }
 }
@@ -105,11 +157,13 @@ std::expected<void, std::string> wait_for_socket(const std::string& socket_path,
                                                  std::chrono::milliseconds limit,
                                                  std::optional<pid_t> child) {
   const auto deadline = Clock::now() + limit;
+  NoticedWait notice("Waiting for Hourlark to start answering (up to 60 s).");
   for (;;) {
     if (Clock::now() >= deadline) return std::unexpected(std::string(kNotAnswering));
     if (is_answering(socket_path)) return {};
     if (child)
       if (auto why = early_end(*child)) return std::unexpected(*why);
+    notice.tick();
     pause_step();
   }
 }
@@ -118,8 +172,10 @@ kelo::Response quit_and_wait(const ClientPaths& paths) {
   kelo::Response reply = call(paths, rpc::op::AppQuit{});
   if (!reply.ok) return reply;
   const auto deadline = Clock::now() + kQuitWait;
+  NoticedWait notice("Waiting for Hourlark to quit (up to 30 s).");
   for (;;) {
     if (Clock::now() >= deadline) return kelo::Response::failed("Hourlark did not quit in time");
+    notice.tick();
     if (!is_answering(paths.socket_path)) {
       auto lock = try_lock_app(paths.data_dir);
       if (lock && std::holds_alternative<AppLock>(*lock)) return reply;

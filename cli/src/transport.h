@@ -31,6 +31,8 @@ struct ClientPaths {
 inline constexpr std::chrono::seconds kStartWait{60};
 inline constexpr std::chrono::seconds kQuitWait{30};
 inline constexpr std::chrono::milliseconds kPollStep{100};
+// A wait that lasts this long says on standard error what it waits for.
+inline constexpr std::chrono::seconds kWaitNoticeAfter{2};
 
 // One operation, wherever it can run; every failure is in the reply.
 kelo::Response call(const ClientPaths& paths, const rpc::Operation& operation);

@@ -355,6 +355,51 @@ TEST_F(KeloWithData, WorksThroughTheRunningProgramAndQuitsIt) {
   EXPECT_EQ(again.out, "Hourlark was not running.\n");
 }
 
+std::string schema_of(const std::string& database) {
+  auto conn = db::Connection::open(database, db::Connection::Mode::ReadOnly);
+  if (!conn) return conn.error();
+  return conn
+      ->query_value<std::string>(
+          "SELECT group_concat(type || ' ' || name, ', ') FROM "
+          "(SELECT type, name FROM sqlite_master ORDER BY name)")
+      .value_or("?");
+}
+
+// The desktop program adds indexes outside the versioned schema; kelo, working
+// offline on a file that lacks one, leaves the schema as it found it.
+TEST_F(KeloWithData, OfflineNeverChangesTheSchema) {
+  {
+    auto conn = db::Connection::open(user.database());
+    ASSERT_TRUE(conn && conn->exec("DROP INDEX idx_time_entries_ended_at"));
+  }
+  const std::string before = schema_of(user.database());
+  EXPECT_EQ(before.find("idx_time_entries_ended_at"), std::string::npos);
+  EXPECT_NE(before.find("idx_time_entries_category"), std::string::npos) << before;
+  for (const auto& args :
+       std::vector<std::vector<std::string>>{{"status"}, {"timers", "new", "x"}, {"entries", "list"}}) {
+    const Ran r = user.kelo(args);
+    EXPECT_EQ(r.status, 0) << r.err;
+  }
+  EXPECT_EQ(schema_of(user.database()), before);
+}
+
+TEST_F(KeloWithData, AnotherDataDirectoryStartsNothing) {
+  const std::string other = user.tmp.file("elsewhere");
+  for (const auto& command :
+       std::vector<std::vector<std::string>>{{"app", "start"}, {"track", "start"}, {"app", "open"}}) {
+    std::vector<std::string> args{"--data-dir", other};
+    args.insert(args.end(), command.begin(), command.end());
+    const auto started = std::chrono::steady_clock::now();
+    const Ran r = user.kelo(args);
+    EXPECT_EQ(r.status, 1) << command[0];
+    EXPECT_EQ(r.err, "Hourlark keeps its data in " + user.data_dir() +
+                         ", so kelo cannot start it for --data-dir " + other +
+                         ". Nothing was started; run the command without --data-dir.\n");
+    EXPECT_LT(std::chrono::steady_clock::now() - started, 10s);
+    EXPECT_FALSE(user.serving_pid()) << "no program was started";
+  }
+}
+
 TEST_F(KeloWithData, TwoOfflineCallsAtOnceBothSucceed) {
   std::vector<Child> children;
   for (int i = 0; i < 4; ++i)
@@ -418,11 +463,35 @@ TEST(KeloFailures, WritingAndTheConnectionFailAsTextsWithExitOne) {
   const Ran to_stdout = user.kelo({"entries", "export"});
   EXPECT_EQ(to_stdout.out, "date,start\n");
 
+  // Standard output that cannot take the text fails the run with the reason.
+  const Ran stdout_full = user.finish(
+      user.start("/bin/sh", {"-c", std::string("exec ") + KELO_PATH + " entries export >/dev/full"}));
+  EXPECT_EQ(stdout_full.status, 1);
+  EXPECT_EQ(stdout_full.err, "kelo: could not write the output: No space left on device (os error 28)\n");
+
   close_early = true;
   const Ran early = user.kelo({"status"});
   EXPECT_EQ(early.signal, 0);
   EXPECT_EQ(early.status, 1);
   EXPECT_FALSE(early.err.empty());
+}
+
+// A stored text may hold an escape sequence (a window title, a label): text
+// output shows it escaped, JSON output carries it as it is.
+TEST(KeloOutput, ControlCharactersOfStoredTextsShowEscaped) {
+  User user;
+  ScriptedServer server(user, [](const std::string&) {
+    return ok_reply(R"({"entries":[{"id":"0190aaaa-bbbb-7ccc-8ddd-eeeeffff0001","startedAt":1788246000000,)"
+                    R"("endedAt":1788249600000,"status":"pending","projectId":null,"categoryId":null,)"
+                    R"("description":"\u001b[31mred\u001b[0m \u009b2J","billable":false,"source":"auto"}],)"
+                    R"("names":{},"truncated":false})");
+  });
+  const Ran text = user.kelo({"entries", "list"});
+  EXPECT_EQ(text.status, 0) << text.err;
+  EXPECT_NE(text.out.find("\\x1b[31mred\\x1b[0m \\u009b2J"), std::string::npos) << text.out;
+  EXPECT_EQ(text.out.find('\x1b'), std::string::npos);
+  const Ran json_out = user.kelo({"--json", "entries", "list"});
+  EXPECT_NE(json_out.out.find(R"(\u001b[31mred)"), std::string::npos) << json_out.out;
 }
 
 TEST(KeloCompletions, BashSourcesTheScript) {
