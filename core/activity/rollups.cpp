@@ -26,8 +26,10 @@ db::Result<void> roll_up_every_day(db::Connection& conn, std::int64_t limit) {
 // The days marked by the triggers, and those whose segments crossed the
 // limit since the last roll-up (in either direction, should the clock have
 // gone back), recomputed exactly as the whole-history statement would. The
-// BETWEEN bounds let the start index find a day's segments; the division
-// keeps the day numbering of the full statement, negative times included.
+// days drive the loop (CROSS JOIN) and the BETWEEN bounds let the start index
+// find a day's segments; the unary plus keeps the planner from walking the
+// whole history along the end index instead. The division keeps the day
+// numbering of the full statement, negative times included.
 db::Result<void> roll_up_changed_days(db::Connection& conn, std::int64_t limit, std::int64_t previous) {
   constexpr auto sql = R"sql(
     WITH days(d) AS (
@@ -38,9 +40,9 @@ db::Result<void> roll_up_changed_days(db::Connection& conn, std::int64_t limit, 
     INSERT INTO daily_rollups (day_epoch, kind, total_ms)
     SELECT s.started_at / ?1, s.kind, SUM(MAX(s.ended_at - s.started_at, 0))
     FROM days
-    JOIN segments s ON s.started_at BETWEEN days.d * ?1 - (?1 - 1) AND days.d * ?1 + (?1 - 1)
-                   AND s.started_at / ?1 = days.d
-    WHERE s.ended_at IS NOT NULL AND s.ended_at < ?2
+    CROSS JOIN segments s ON s.started_at BETWEEN days.d * ?1 - (?1 - 1) AND days.d * ?1 + (?1 - 1)
+                         AND s.started_at / ?1 = days.d
+    WHERE s.ended_at IS NOT NULL AND +s.ended_at < ?2
     GROUP BY s.started_at / ?1, s.kind
     ON CONFLICT(day_epoch, kind) DO UPDATE SET total_ms = excluded.total_ms
   )sql";
