@@ -12,9 +12,10 @@
 
 namespace commands {
 
-template <class T, class F>
-auto locked(util::Guarded<T>& guarded, F&& body, std::string_view poisoned = kLockPoisoned)
-    -> decltype(body(std::declval<T&>())) {
+// `guarded` is a util::Guarded or the reader pool (util::GuardedPool).
+template <class G, class F>
+auto locked(G& guarded, F&& body, std::string_view poisoned = kLockPoisoned)
+    -> decltype(body(*std::declval<typename G::Guard&>())) {
   auto guard = guarded.lock(poisoned);
   if (!guard) return std::unexpected(std::move(guard).error());
   return body(**guard);
