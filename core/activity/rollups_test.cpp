@@ -122,7 +122,9 @@ TEST(RollUp, TrackingChangedDaysKeepsTheTotalsOfAFullRecompute) {
         ASSERT_TRUE(st->run());
       }
       // Not every change is followed by an opening.
-      if (step % 3 == 0) ASSERT_TRUE(roll_up_old_days(*conn, now));
+      if (step % 3 == 0) {
+        ASSERT_TRUE(roll_up_old_days(*conn, now));
+      }
     }
     if (step % 3 == 0) {
       ASSERT_EQ(rollups(tracked.conn()), rollups(full.conn())) << "step " << step;
