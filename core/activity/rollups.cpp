@@ -49,6 +49,18 @@ db::Result<void> roll_up_changed_days(db::Connection& conn, std::int64_t limit, 
   return conn.execute(sql, kDayMs, limit, std::min(limit, previous), std::max(limit, previous));
 }
 
+// Whether a roll-up since `previous` has anything to recompute: a day marked
+// by the triggers, or a segment whose end crossed the limit. When nothing
+// did, the opening writes nothing, so a command that only reads (kelo
+// offline) never starts a write, a new write-ahead log or a checkpoint.
+db::Result<bool> anything_changed(db::Connection& conn, std::int64_t limit, std::int64_t previous) {
+  constexpr auto sql = R"sql(
+    SELECT EXISTS (SELECT 1 FROM rollup_dirty_days)
+        OR EXISTS (SELECT 1 FROM segments WHERE ended_at >= ?1 AND ended_at < ?2)
+  )sql";
+  return TRY(conn.query_value<std::int64_t>(sql, std::min(limit, previous), std::max(limit, previous))) != 0;
+}
+
 db::Result<bool> has_tracking(db::Connection& conn) {
   auto found = TRY(conn.query_optional<std::int64_t>(
       "SELECT 1 FROM sqlite_master WHERE type = 'table' AND name = 'rollup_progress'"));
@@ -60,6 +72,10 @@ db::Result<bool> has_tracking(db::Connection& conn) {
 db::Result<void> roll_up_old_days(db::Connection& conn, std::int64_t now) {
   const std::int64_t limit = now < kRollUpAgeMs ? 0 : now - kRollUpAgeMs;
   if (!TRY(has_tracking(conn))) return roll_up_every_day(conn, limit);
+
+  const auto progress =
+      TRY(conn.query_optional<std::int64_t>("SELECT rolled_up_before FROM rollup_progress WHERE id = 1"));
+  if (progress && !TRY(anything_changed(conn, limit, *progress))) return {};
 
   // A writer begins IMMEDIATE; inside a caller's transaction a savepoint
   // keeps the three steps together.

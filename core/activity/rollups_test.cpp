@@ -135,5 +135,28 @@ TEST(RollUp, TrackingChangedDaysKeepsTheTotalsOfAFullRecompute) {
   EXPECT_TRUE(dirty.has_value());
 }
 
+TEST(RollUp, AnOpeningWithNothingChangedWritesNothing) {
+  testing_support::TestDb db;
+  auto& conn = db.conn();
+  ASSERT_TRUE(ensure_rollup_tracking(conn));
+  const std::int64_t now = 200 * kDayMs;
+  const std::int64_t limit = now - kRollUpAgeMs;
+  insert(conn, "activity", 5 * kDayMs, 5 * kDayMs + 1000);
+  insert(conn, "activity", limit + 10, limit + 60'000);  // crosses the line a minute later
+  ASSERT_TRUE(roll_up_old_days(conn, now));
+  auto changes = [&] { return conn.query_value<std::int64_t>("SELECT total_changes()").value(); };
+
+  const auto before = changes();
+  ASSERT_TRUE(roll_up_old_days(conn, now + 1000));
+  EXPECT_EQ(changes(), before) << "nothing crossed the line and no day was marked";
+
+  // The crossing and a marked day are still caught after the skipped openings.
+  ASSERT_TRUE(roll_up_old_days(conn, now + 60'010));
+  EXPECT_EQ((rollups(conn)[{limit / kDayMs, "activity"}]), 59'990);
+  insert(conn, "activity", 5 * kDayMs + 5000, 5 * kDayMs + 7000);
+  ASSERT_TRUE(roll_up_old_days(conn, now + 60'020));
+  EXPECT_EQ((rollups(conn)[{5, "activity"}]), 3000);
+}
+
 }  // namespace
 }  // namespace activity
