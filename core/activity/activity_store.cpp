@@ -17,7 +17,12 @@ constexpr const char* kIdleThresholdKey = "idle_threshold_ms";
 }  // namespace
 
 db::Result<ActivityStore> ActivityStore::from_connection(db::Connection connection) {
-  TRY(connection.exec("PRAGMA journal_mode=WAL; PRAGMA synchronous=NORMAL; PRAGMA optimize;"));
+  // Bulk changes (a category's 50,000 entries losing their link, and its
+  // undo) touch more pages than the default 2 MB cache holds; spilling them
+  // mid-transaction wrote the same pages to the log several times. The cache
+  // grows only as pages are used.
+  TRY(connection.exec(
+      "PRAGMA journal_mode=WAL; PRAGMA synchronous=NORMAL; PRAGMA cache_size=-65536; PRAGMA optimize;"));
   TRY(migrate(connection));
 
   ActivityStore store;
