@@ -52,12 +52,13 @@ bool is_key(std::string_view key) {
   return true;
 }
 
-// A text argument of the payload, when it is one.
+// A text argument of the payload, when it is one. Of a key given twice the
+// last counts, as for the commands themselves.
 std::optional<std::string> text_arg(const commands::Payload& payload, std::string_view key) {
   const auto* value = std::get_if<json::Value>(&payload);
-  if (value == nullptr || !value->is_object()) return std::nullopt;
-  auto found = value->find(std::string(key));
-  if (found == value->end() || !found->is_string()) return std::nullopt;
+  if (value == nullptr) return std::nullopt;
+  const json::Value* found = json::member(*value, key);
+  if (found == nullptr || !found->is_string()) return std::nullopt;
   return found->get<std::string>();
 }
 
@@ -87,7 +88,7 @@ void check_failure(std::string_view name, const commands::Payload& payload, cons
     return;
   }
   const auto& value = std::get<json::Value>(payload);
-  const bool present = value.is_object() && value.contains(key);
+  const bool present = json::member(value, key) != nullptr;
   if (!present) {
     fuzz::require(reason == command + " missing required key " + key);
   } else {
