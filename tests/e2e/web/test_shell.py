@@ -15,6 +15,16 @@ DRAFT = {"clientId": "missing", "billToName": "Acme", "fromName": "Me", "fromAdd
 
 # Every command of the web interface with arguments it accepts. The answer
 # is a value, a refusal of the command's own, or "not available yet".
+
+def process_ended(pid):
+    """Gone or a zombie; the process may vanish while its state is read."""
+    try:
+        with open(f"/proc/{pid}/stat") as f:
+            return f.read().split()[2] == "Z"
+    except OSError:
+        return True
+
+
 VALID_ARGS = {
     "list_timers": {}, "create_timer": {"label": "Writing"}, "start_timer": {"id": "t1"},
     "pause_timer": {"id": "t1"}, "reset_timer": {"id": "t1"}, "rename_timer": {"id": "t1", "label": "x"},
@@ -182,8 +192,7 @@ class ShellTest(HourlarkTestCase):
         # The open segment the store knows of is the one capture opened; a
         # row written behind its back is closed at the next start instead.
         app.driver.close()
-        wait_until(lambda: not os.path.exists(f"/proc/{pid}") or
-                   open(f"/proc/{pid}/stat").read().split()[2] == "Z", what="the program to end")
+        wait_until(lambda: process_ended(pid), what="the program to end")
         with self.home.db() as db:
             still_open = db.execute("SELECT COUNT(*) FROM segments WHERE ended_at IS NULL").fetchone()[0]
         # The program ended normally: nothing it knew of stayed open.

@@ -5,6 +5,7 @@ sidebar and program events, and screenshots of the settings screen."""
 import json
 import time
 
+from selenium.common.exceptions import StaleElementReferenceException
 from selenium.webdriver.common.action_chains import ActionChains
 from selenium.webdriver.common.by import By
 from selenium.webdriver.common.keys import Keys
@@ -15,7 +16,12 @@ ROOT_THEME = "return document.documentElement.getAttribute('data-theme')"
 
 
 def css(app, selector):
-    return app.driver.find_elements(By.CSS_SELECTOR, selector)
+    # WebKit's driver may report an element the page re-rendered meanwhile as
+    # stale; the callers wait and ask again.
+    try:
+        return app.driver.find_elements(By.CSS_SELECTOR, selector)
+    except StaleElementReferenceException:
+        return []
 
 
 def chord(app, key, shift=False):
