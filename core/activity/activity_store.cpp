@@ -65,6 +65,28 @@ CaptureStatus ActivityStore::capture_status(std::int64_t now) const {
   };
 }
 
+ActivityStore::CaptureCopy ActivityStore::copy_capture() const {
+  return CaptureCopy{current, pending_sample, pending_since, pending_since_ms};
+}
+
+void ActivityStore::restore_capture(const CaptureCopy& copy) {
+  current = copy.current;
+  pending_sample = copy.pending_sample;
+  pending_since = copy.pending_since;
+  pending_since_ms = copy.pending_since_ms;
+}
+
+void ActivityStore::forget_open_segment() {
+  current.reset();
+  pending_sample.reset();
+}
+
+db::Result<bool> ActivityStore::close_for_suspend(std::int64_t at) {
+  pending_sample.reset();
+  tracking_forced = false;
+  return close_open_segment(at);
+}
+
 db::Result<void> ActivityStore::mark_segment_reviewed(std::int64_t id) {
   TRY(connection.execute(R"sql(UPDATE segments SET reviewed = 1 WHERE id = ?1)sql", id));
   if (current && current->id == id) current->reviewed = true;

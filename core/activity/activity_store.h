@@ -3,7 +3,10 @@
 // tracking flags) and the entry history. It lives behind AppState's store
 // mutex; every method is called with that lock held, on whichever thread holds
 // it (the capture thread once a second, the main thread for commands, socket
-// threads for requests). Nothing here locks or waits.
+// threads for requests). Nothing here locks or waits. Code outside the store
+// changes the capture state only through its operations (capture, the
+// capture copy of the entry history, forgetting a deleted open segment, the
+// setters).
 #pragma once
 
 #include <chrono>
@@ -78,6 +81,26 @@ struct ActivityStore {
   bool is_excluded(const CaptureSample& sample);
 
   CaptureStatus capture_status(std::int64_t now) const;
+
+  // The capture state that an undoable entry operation may change (the open
+  // segment and a pending switch), copied before it runs and put back when it
+  // rolls back.
+  struct CaptureCopy {
+    std::optional<OpenSegment> current;
+    std::optional<CaptureSample> pending_sample;
+    std::chrono::steady_clock::time_point pending_since{};
+    std::int64_t pending_since_ms = 0;
+  };
+  CaptureCopy copy_capture() const;
+  void restore_capture(const CaptureCopy& copy);
+  // The open segment's row is gone: forget it and any pending switch, so the
+  // next tick opens a new one.
+  void forget_open_segment();
+  // The machine slept or capture stalled: the open segment ends at `at`, and
+  // a pending switch and forced tracking end with it. True when one was open.
+  db::Result<bool> close_for_suspend(std::int64_t at);
+  // Tracking hours from the settings, in force from the next tick.
+  void set_tracking_hours(settings::TrackingHours hours) { tracking_hours = std::move(hours); }
   db::Result<void> mark_segment_reviewed(std::int64_t id);
   db::Result<void> set_capture_enabled(bool enabled, std::int64_t now);
   // Raised to one second when lower; in force at once, then stored.

@@ -235,6 +235,23 @@ TEST(Segments, CloseForgetsTheSegmentEvenWhenTheUpdateFailsAndNeverEndsBeforeIts
   EXPECT_FALSE(store.current);
 }
 
+TEST(Segments, SuspendEndsTheSegmentThePendingSwitchAndForcedTracking) {
+  testing_support::TestDb db;
+  ActivityStore store = open_store(db);
+  ASSERT_TRUE(
+      store.open_segment("A", "", "activity", std::nullopt, 1000, std::nullopt, std::nullopt, std::nullopt));
+  CaptureSample other;
+  other.app = "B";
+  store.pending_sample = other;
+  store.tracking_forced = true;
+  EXPECT_TRUE(*store.close_for_suspend(3000));
+  EXPECT_FALSE(store.current);
+  EXPECT_FALSE(store.pending_sample);
+  EXPECT_FALSE(store.tracking_forced);
+  EXPECT_EQ(*db.conn().query_value<std::int64_t>("SELECT ended_at FROM segments"), 3000);
+  EXPECT_FALSE(*store.close_for_suspend(4000)) << "nothing open";
+}
+
 TEST(Segments, MarkReviewedUpdatesTheOpenCopyToo) {
   testing_support::TestDb db;
   ActivityStore store = open_store(db);

@@ -68,7 +68,7 @@ AppState::Result AppState::with_store(const std::filesystem::path& data_dir, act
     reader.push_back(TRY(db::Connection::open(database_path(data_dir))));
 
   auto file = TRY(settings::SettingsFile::load(settings::config_dir()));
-  store.tracking_hours = file.current().trackingHours;
+  store.set_tracking_hours(file.current().trackingHours);
   return std::make_unique<AppState>(std::move(reader), std::move(store), std::move(timers), std::move(file));
 }
 

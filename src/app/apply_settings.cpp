@@ -45,7 +45,7 @@ void apply_settings(App& app, const settings::Settings& previous, const settings
   const bool hours_changed = !(previous.trackingHours == next.trackingHours);
   if (hours_changed) {
     auto store = app.state().lock_store();
-    if (store) (*store)->tracking_hours = next.trackingHours;
+    if (store) (*store)->set_tracking_hours(next.trackingHours);
   }
   App* owner = &app;
   auto settings_changed = [owner, payload = next.to_ordered_value()] {

@@ -47,9 +47,7 @@ void CaptureLoop::tick() {
   // the last tick saw it, not now.
   if (previous_tick_ != 0 && now - previous_tick_ > kGapMs) {
     if (auto store = state.lock_store()) {
-      (*store)->pending_sample.reset();
-      (*store)->tracking_forced = false;
-      (void)(*store)->close_open_segment(previous_tick_ + kAfterGapMs);
+      (void)(*store)->close_for_suspend(previous_tick_ + kAfterGapMs);
     }
   }
 

@@ -31,9 +31,7 @@ void close_books_for_sleep(lib::App& app) {
   {
     auto store = app.state().lock_store();
     if (!store) return;
-    (*store)->pending_sample.reset();
-    (*store)->tracking_forced = false;
-    auto r = (*store)->close_open_segment(now);
+    auto r = (*store)->close_for_suspend(now);
     closed = r && *r;
   }
   if (closed) lib::notify_activity_changed(app);

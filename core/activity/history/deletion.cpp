@@ -273,8 +273,7 @@ void forget_deleted_open_segment(ActivityStore& store, const DeletionSnapshot& s
   if (!store.current) return;
   const std::int64_t open_id = store.current->id;
   if (std::ranges::none_of(snapshot.segments, [&](const Segment& s) { return s.id == open_id; })) return;
-  store.current.reset();
-  store.pending_sample.reset();
+  store.forget_open_segment();
 }
 
 db::Result<void> delete_with_undo(ActivityStore& store, std::span<const std::string> ids,

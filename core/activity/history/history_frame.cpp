@@ -28,19 +28,6 @@ bool plain_identifier(std::string_view name) {
 
 }  // namespace
 
-// ---- capture state ----
-
-CaptureCopy CaptureCopy::of(const ActivityStore& store) {
-  return CaptureCopy{store.current, store.pending_sample, store.pending_since, store.pending_since_ms};
-}
-
-void CaptureCopy::restore(ActivityStore& store) const {
-  store.current = current;
-  store.pending_sample = pending_sample;
-  store.pending_since = pending_since;
-  store.pending_since_ms = pending_since_ms;
-}
-
 // ---- the frame ----
 
 db::Result<HistoryFrame> HistoryFrame::open(ActivityStore& store) {
@@ -52,7 +39,7 @@ db::Result<HistoryFrame> HistoryFrame::open(ActivityStore& store) {
 }
 
 HistoryFrame::HistoryFrame(ActivityStore& store, std::optional<db::Transaction> tx, db::Savepoint sp)
-    : store_(&store), capture_(CaptureCopy::of(store)), tx_(std::move(tx)) {
+    : store_(&store), capture_(store.copy_capture()), tx_(std::move(tx)) {
   savepoint_.emplace(std::move(sp));
 }
 
@@ -71,7 +58,7 @@ void HistoryFrame::roll_back() {
   savepoint_.reset();
   if (tx_) tx_->rollback();
   tx_.reset();
-  capture_.restore(*store_);
+  store_->restore_capture(capture_);
   store_ = nullptr;
 }
 
@@ -86,7 +73,7 @@ db::Result<void> HistoryFrame::release() {
     auto r = tx_->commit();
     tx_.reset();
     if (!r) {
-      capture_.restore(*store_);
+      store_->restore_capture(capture_);
       store_ = nullptr;
       return r;
     }

@@ -34,17 +34,6 @@ inline constexpr const char* kOverlapText =
 // A time that the database's signed milliseconds cannot hold.
 inline constexpr const char* kTimeRangeText = "range exceeds the supported timestamp";
 
-// The store's capture state as an operation found it.
-struct CaptureCopy {
-  std::optional<OpenSegment> current;
-  std::optional<CaptureSample> pending_sample;
-  std::chrono::steady_clock::time_point pending_since{};
-  std::int64_t pending_since_ms = 0;
-
-  static CaptureCopy of(const ActivityStore& store);
-  void restore(ActivityStore& store) const;
-};
-
 // The savepoint "history" with the kept capture state. Dropped without
 // release(), it rolls the savepoint (and the transaction it began) back and
 // puts the capture state back. Afterwards the connection is as the caller had
@@ -65,7 +54,7 @@ class HistoryFrame {
  private:
   HistoryFrame(ActivityStore& store, std::optional<db::Transaction> tx, db::Savepoint sp);
   ActivityStore* store_;
-  CaptureCopy capture_;
+  ActivityStore::CaptureCopy capture_;
   std::optional<db::Transaction> tx_;
   std::optional<db::Savepoint> savepoint_;
 };
