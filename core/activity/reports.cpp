@@ -1,5 +1,13 @@
 #include "activity/reports.h"
 
+#include <sqlite3.h>
+
+#include <algorithm>
+#include <limits>
+#include <map>
+#include <tuple>
+#include <unordered_map>
+
 #include <fmt/format.h>
 
 #include "activity/column_read.h"
@@ -37,22 +45,15 @@ constexpr std::string_view kBuckets = R"sql(
   )
 )sql";
 
-// Whole entries, each in the bucket it starts in. The buckets drive the loop
-// and their bounds come first, so that each bucket is one range of the
-// started_at index rather than a pass over the whole filtered range.
-constexpr std::string_view kByEntry = R"sql(
-  SELECT {key} AS k, b.i,
-         SUM(te.ended_at - te.started_at),
-         COUNT(*),
-         SUM(CASE WHEN te.status = 'approved' THEN te.ended_at - te.started_at ELSE 0 END),
-         SUM(CASE WHEN te.status = 'pending' THEN 1 ELSE 0 END),
-         SUM(CASE WHEN te.billable = 1 THEN te.ended_at - te.started_at ELSE 0 END)
-  FROM b
-  CROSS JOIN time_entries te
+// Whole entries, one row each, read from the covering report index in one
+// range scan. Summing them here instead of in SQL spares a temporary B-tree
+// over a year of rows for the GROUP BY and another for the ORDER BY.
+constexpr std::string_view kEntryRows = R"sql(
+  SELECT te.started_at, {key}, te.ended_at - te.started_at,
+         te.status = 'approved', te.status = 'pending', te.billable = 1
+  FROM time_entries te
   {projects}
-  WHERE te.started_at >= b.lo AND te.started_at < b.hi AND {filter}
-  GROUP BY k, b.i
-  ORDER BY b.i;
+  WHERE te.started_at >= ? AND te.started_at < ? AND {filter};
 )sql";
 
 // Per segment: each non-break segment's overlap with its entry.
@@ -77,6 +78,118 @@ constexpr std::string_view kSegmentOverlap =
 
 std::int64_t non_negative(std::int64_t v) { return v < 0 ? 0 : v; }
 
+// One group within one bucket while entries are summed.
+struct Cell {
+  std::int64_t total_ms = 0;
+  std::int64_t approved_ms = 0;
+  std::int64_t billable_ms = 0;
+  std::uint32_t entries = 0;
+  std::uint32_t pending = 0;
+};
+
+// SQL's SUM fails rather than wrap; so do the sums made here.
+db::Result<void> add(std::int64_t& sum, std::int64_t v) {
+  if (__builtin_add_overflow(sum, v, &sum)) return std::unexpected("integer overflow");
+  return {};
+}
+
+std::int64_t clamp_to_int64(std::uint64_t v) {
+  return v > static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max())
+             ? std::numeric_limits<std::int64_t>::max()
+             : static_cast<std::int64_t>(v);
+}
+
+// Sums the entry rows (start, key, duration, approved, pending, billable) into
+// their cells. Rows arrive in start order, so the bucket of the previous row
+// is tried before a search.
+class EntrySums {
+ public:
+  explicit EntrySums(std::span<const std::uint64_t> boundaries) : boundaries_(boundaries) {}
+
+  db::Result<void> add_row(const db::Statement& st) {
+    const auto started = static_cast<std::uint64_t>(TRY(column::integer(st, 0)));
+    if (started < boundaries_[bucket_] || started >= boundaries_[bucket_ + 1])
+      bucket_ = static_cast<std::uint32_t>(std::upper_bound(boundaries_.begin(), boundaries_.end(), started) -
+                                           boundaries_.begin() - 1);
+    const std::uint64_t at = (std::uint64_t{bucket_} << 32) | TRY(key_index(st, 1));
+    // Neighbouring entries mostly share their cell.
+    if (at != last_at_ || last_cell_ == nullptr) {
+      last_cell_ = &cells_[at];
+      last_at_ = at;
+    }
+    Cell& cell = *last_cell_;
+    const std::int64_t ms = TRY(column::integer(st, 2));
+    TRY(add(cell.total_ms, ms));
+    ++cell.entries;
+    if (st.get_int64(3) != 0) TRY(add(cell.approved_ms, ms));
+    if (st.get_int64(4) != 0) ++cell.pending;
+    if (st.get_int64(5) != 0) TRY(add(cell.billable_ms, ms));
+    return {};
+  }
+
+  // By bucket, and inside a bucket by key with the absent key first.
+  std::vector<ReportRow> rows() const {
+    std::vector<ReportRow> out;
+    out.reserve(cells_.size());
+    for (const auto& [at, cell] : cells_) {
+      const auto key = static_cast<std::uint32_t>(at & 0xFFFF'FFFFu);
+      out.push_back({.key = key == kAbsent ? std::nullopt : std::optional<std::string>(*names_[key]),
+                     .bucket = static_cast<std::uint32_t>(at >> 32),
+                     .total_ms = non_negative(cell.total_ms),
+                     .entries = cell.entries,
+                     .approved_ms = non_negative(cell.approved_ms),
+                     .pending = cell.pending,
+                     .billable_ms = non_negative(cell.billable_ms)});
+    }
+    std::sort(out.begin(), out.end(), [](const ReportRow& x, const ReportRow& y) {
+      return std::tie(x.bucket, x.key) < std::tie(y.bucket, y.key);
+    });
+    return out;
+  }
+
+ private:
+  static constexpr std::uint32_t kAbsent = 0xFFFF'FFFFu;
+
+  // The key's number; a key seen for the first time is checked as text.
+  db::Result<std::uint32_t> key_index(const db::Statement& st, int i) {
+    if (sqlite3_column_type(st.handle(), i) == SQLITE_TEXT) {
+      const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(st.handle(), i));
+      const std::string_view key(text, static_cast<std::size_t>(sqlite3_column_bytes(st.handle(), i)));
+      if (last_key_ != kAbsent && key == *names_[last_key_]) return last_key_;
+      if (auto found = keys_.find(key); found != keys_.end()) return last_key_ = found->second;
+    }
+    auto key = TRY(column::optional_text(st, i));
+    if (!key) return kAbsent;
+    const auto index = static_cast<std::uint32_t>(names_.size());
+    auto inserted = keys_.emplace(std::move(*key), index).first;
+    names_.push_back(&inserted->first);
+    return last_key_ = index;
+  }
+
+  std::span<const std::uint64_t> boundaries_;
+  std::uint32_t bucket_ = 0;
+  std::map<std::string, std::uint32_t, std::less<>> keys_;
+  std::vector<const std::string*> names_;  // by number
+  std::uint32_t last_key_ = kAbsent;
+  std::unordered_map<std::uint64_t, Cell> cells_;  // by bucket << 32 | key number
+  std::uint64_t last_at_ = 0;
+  Cell* last_cell_ = nullptr;  // element pointers of an unordered_map stay valid
+};
+
+db::Result<std::vector<ReportRow>> sum_entries(db::Connection& conn, const EntryFilterSql& where,
+                                               std::string_view projects,
+                                               std::span<const std::uint64_t> boundaries, ReportGroup group) {
+  auto st =
+      TRY(conn.prepare(fmt::format(fmt::runtime(kEntryRows), fmt::arg("key", group_key(group)),
+                                   fmt::arg("projects", projects), fmt::arg("filter", where.where_clause))));
+  TRY(st.bind(1, clamp_to_int64(boundaries.front())));
+  TRY(st.bind(2, clamp_to_int64(boundaries.back())));
+  TRY(bind_params(st, where.params, 3));
+  EntrySums sums(boundaries);
+  while (TRY(st.step())) TRY(sums.add_row(st));
+  return sums.rows();
+}
+
 }  // namespace
 
 std::expected<ReportGroup, std::string> parse_report_group(std::string_view word) {
@@ -98,20 +211,17 @@ db::Result<std::vector<ReportRow>> run_report(db::Connection& conn, const EntryF
     if (boundaries[i] <= boundaries[i - 1]) return std::unexpected("bucket boundaries must ascend");
 
   auto where = TRY(rpc::time_entry_filter_clauses(filter));
-  const std::string bounds = fmt::format("[{}]", fmt::join(boundaries, ","));
   // The project row is read only for its client (the key or the filter);
   // left out, a year's report reads no row but the entries'.
   const bool needs_project =
       group == ReportGroup::Client || where.where_clause.find("p.client_id") != std::string::npos;
   const char* projects = needs_project ? "LEFT JOIN projects p ON p.id = te.project_id" : "";
-  const std::string body =
-      group == ReportGroup::App
-          ? fmt::format(fmt::runtime(kBySegment), fmt::arg("key", group_key(group)),
-                        fmt::arg("d", kSegmentOverlap), fmt::arg("projects", projects),
-                        fmt::arg("filter", where.where_clause))
-          : fmt::format(fmt::runtime(kByEntry), fmt::arg("key", group_key(group)),
-                        fmt::arg("projects", projects), fmt::arg("filter", where.where_clause));
+  if (group != ReportGroup::App) return sum_entries(conn, where, projects, boundaries, group);
 
+  const std::string bounds = fmt::format("[{}]", fmt::join(boundaries, ","));
+  const std::string body =
+      fmt::format(fmt::runtime(kBySegment), fmt::arg("key", group_key(group)), fmt::arg("d", kSegmentOverlap),
+                  fmt::arg("projects", projects), fmt::arg("filter", where.where_clause));
   auto st = TRY(conn.prepare(std::string(kBuckets) + body));
   TRY(st.bind(1, bounds));
   TRY(bind_params(st, where.params, 2));

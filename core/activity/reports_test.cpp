@@ -55,6 +55,49 @@ TEST(Reports, Validation) {
   EXPECT_EQ(bad.error(), "the range must end after it starts");
 }
 
+// Entries land in the bucket holding their start, wherever the rows come from:
+// written out of start order, some exactly on a boundary, one deleted, with
+// groups that share a bucket coming out by key, the absent key first.
+TEST(Reports, EntriesFallIntoTheBucketOfTheirStart) {
+  testing_support::TestDb db;
+  auto& c = db.conn();
+  struct At {
+    const char* id;
+    std::int64_t start_min;
+    std::optional<std::string> project;
+  };
+  const At entries[] = {{"e1", 59, "pb"},  {"e2", 0, "pa"},   {"e3", 120, std::nullopt}, {"e4", 60, "pb"},
+                        {"e5", 61, "pa"},  {"e6", 179, "pb"}, {"e7", 125, "pb"},         {"e8", 1, "pa"},
+                        {"e9", 180, "pa"}, {"e0", 30, "pa"}};
+  for (const auto& e : entries)
+    add_entry(c,
+              {.id = e.id,
+               .started_at = T + e.start_min * kMin,
+               .ended_at = T + e.start_min * kMin + kMin,
+               .project_id = e.project,
+               .deleted_at = std::string_view(e.id) == "e0" ? std::optional<std::int64_t>(T) : std::nullopt});
+  const std::vector<std::uint64_t> bounds = {kT0, kT0 + 60 * kMin, kT0 + 120 * kMin, kT0 + 180 * kMin};
+  using K = std::optional<std::string>;
+  const std::int64_t m = kMin;
+  const std::vector<ReportRow> by_project = {
+      {"pa", 0, 2 * m, 2, 0, 2, 0}, {"pb", 0, m, 1, 0, 1, 0}, {"pa", 1, m, 1, 0, 1, 0},
+      {"pb", 1, m, 1, 0, 1, 0},     {K{}, 2, m, 1, 0, 1, 0},  {"pb", 2, 2 * m, 2, 0, 2, 0},
+  };
+  for (const auto& filter :
+       {activity::EntryFilter{.start_ms = kT0, .end_ms = kT0 + 1000 * kMin},
+        activity::EntryFilter{.start_ms = kT0 + 60 * kMin, .end_ms = kT0 + 1000 * kMin}}) {
+    auto r = activity::run_report(c, filter, bounds, ReportGroup::Project);
+    ASSERT_TRUE(r) << r.error();
+    const auto skip = filter.start_ms == kT0 ? 0 : 2;
+    EXPECT_EQ(*r, std::vector<ReportRow>(by_project.begin() + skip, by_project.end()));
+  }
+  activity::EntryFilter only_pb{.start_ms = kT0, .end_ms = kT0 + 1000 * kMin, .project_id = "pb"};
+  auto r = activity::run_report(c, only_pb, bounds, ReportGroup::None);
+  ASSERT_TRUE(r) << r.error();
+  EXPECT_EQ(*r, (std::vector<ReportRow>{
+                    {K{}, 0, m, 1, 0, 1, 0}, {K{}, 1, m, 1, 0, 1, 0}, {K{}, 2, 2 * m, 2, 0, 2, 0}}));
+}
+
 class ReportCells : public ::testing::Test {
  protected:
   void SetUp() override {
