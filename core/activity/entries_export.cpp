@@ -1,5 +1,6 @@
 #include "activity/entries_export.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cmath>
 
@@ -71,38 +72,58 @@ bool has_outer_space(std::string_view text) {
 
 }  // namespace
 
-std::string csv_cell(std::string_view cell) {
-  std::string guarded;
+void append_csv_cell(std::string& out, std::string_view cell) {
   static constexpr std::string_view kFormulaStarts = "=+-@\t\r";
-  if (!cell.empty() && kFormulaStarts.find(cell.front()) != std::string_view::npos) guarded = "'";
-  guarded += cell;
-  const bool quote = guarded.find_first_of(",\"\n\r") != std::string::npos || has_outer_space(guarded);
-  if (!quote) return guarded;
-  std::string out = "\"";
-  for (char c : guarded) {
-    if (c == '"') out += '"';
-    out += c;
+  std::string guarded_text;
+  std::string_view guarded = cell;
+  if (!cell.empty() && kFormulaStarts.find(cell.front()) != std::string_view::npos) {
+    guarded_text = "'";
+    guarded_text += cell;
+    guarded = guarded_text;
+  }
+  const bool quote =
+      std::ranges::any_of(guarded, [](char c) { return c == ',' || c == '"' || c == '\n' || c == '\r'; }) ||
+      has_outer_space(guarded);
+  if (!quote) {
+    out += guarded;
+    return;
   }
   out += '"';
+  for (std::size_t from = 0;;) {
+    const std::size_t q = guarded.find('"', from);
+    out.append(guarded.substr(from, q == std::string_view::npos ? q : q + 1 - from));
+    if (q == std::string_view::npos) break;
+    out += '"';
+    from = q + 1;
+  }
+  out += '"';
+}
+
+std::string csv_cell(std::string_view cell) {
+  std::string out;
+  append_csv_cell(out, cell);
   return out;
 }
 
-std::string export_csv(const std::vector<ExportRow>& rows) {
-  std::string out = kExportCsvHeader;
-  out += '\n';
-  for (const auto& r : rows) {
-    const std::string hours = fmt::format("{:.2f}", r.hours);
-    const std::string_view cells[] = {
-        r.date,     r.start,   r.end,    hours,    r.description,
-        r.category, r.project, r.client, r.status, r.billable ? "true" : "false"};
-    for (size_t i = 0; i < std::size(cells); ++i) {
-      if (i > 0) out += ',';
-      out += csv_cell(cells[i]);
-    }
-    out += '\n';
+namespace {
+
+void append_csv_row(std::string& out, const ExportRow& r) {
+  char hours[32];
+  const auto written = fmt::format_to_n(hours, sizeof hours, "{:.2f}", r.hours);
+  const std::string_view cells[] = {
+      r.date,        r.start,
+      r.end,         std::string_view(hours, std::min(written.size, sizeof hours)),
+      r.description, r.category,
+      r.project,     r.client,
+      r.status,      r.billable ? "true" : "false"};
+  for (std::size_t i = 0; i < std::size(cells); ++i) {
+    if (i > 0) out += ',';
+    append_csv_cell(out, cells[i]);
   }
-  return out;
+  out += '\n';
 }
+
+}  // namespace
 
 std::string export_json(const std::vector<ExportRow>& rows) {
   nlohmann::ordered_json array = nlohmann::ordered_json::array();
@@ -136,11 +157,29 @@ db::Result<ExportText> export_entries(db::Connection& conn, const EntryFilter& f
   auto where = TRY(rpc::time_entry_filter_clauses(filter));
   auto st = TRY(conn.prepare(fmt::format(fmt::runtime(kSql), where.where_clause)));
   TRY(bind_params(st, where.params));
+  ExportText out;
+  if (format == ExportFormat::Csv) {
+    // Rows go straight into the text, room made once for a generous row each:
+    // a year's export is neither copied while it grows nor held twice.
+    static constexpr std::string_view kCount = R"sql(
+      SELECT COUNT(*) FROM time_entries te LEFT JOIN projects p ON p.id = te.project_id WHERE {};
+    )sql";
+    auto count = TRY(conn.prepare(fmt::format(fmt::runtime(kCount), where.where_clause)));
+    TRY(bind_params(count, where.params));
+    const auto rows = TRY(count.step()) ? count.get_int64(0) : 0;
+    out.text.reserve(static_cast<std::size_t>(std::min<std::int64_t>(rows, 1'000'000)) * 256 + 4096);
+    out.text = kExportCsvHeader;
+    out.text += '\n';
+    while (TRY(st.step())) {
+      append_csv_row(out.text, TRY(read_export_row(st)));
+      ++out.count;
+    }
+    return out;
+  }
   std::vector<ExportRow> rows;
   while (TRY(st.step())) rows.push_back(TRY(read_export_row(st)));
-  ExportText out;
   out.count = static_cast<std::uint32_t>(rows.size());
-  out.text = format == ExportFormat::Csv ? export_csv(rows) : export_json(rows);
+  out.text = export_json(rows);
   return out;
 }
 

@@ -49,7 +49,7 @@ db::Result<ExportRow> read_export_row(const db::Statement& st);
 // One CSV cell: a leading =, +, -, @, tab or CR gets a ' in front (so that a
 // spreadsheet never runs it as a formula), then quoting where needed.
 std::string csv_cell(std::string_view cell);
-std::string export_csv(const std::vector<ExportRow>& rows);
+void append_csv_cell(std::string& out, std::string_view cell);
 std::string export_json(const std::vector<ExportRow>& rows);
 
 db::Result<ExportText> export_entries(db::Connection& conn, const EntryFilter& filter, ExportFormat format);
