@@ -29,8 +29,10 @@ struct StoreFixture {
   StoreFixture() {
     const std::string path = bench::copy_one_year_db(dir.path().string());
     store = activity::ActivityStore::from_connection(db::Connection::open(path).value()).value();
-    store.tracking_hours.defaultStart = "00:00";
-    store.tracking_hours.defaultEnd = "23:59";
+    settings::TrackingHours hours;
+    hours.defaultStart = "00:00";
+    hours.defaultEnd = "23:59";
+    store.set_tracking_hours(hours);
     // Noon UTC of the data's last day.
     now = bench::one_year_db().now_ms / 86'400'000 * 86'400'000 + 43'200'000;
   }

@@ -3,10 +3,9 @@
 // tracking flags) and the entry history. It lives behind AppState's store
 // mutex; every method is called with that lock held, on whichever thread holds
 // it (the capture thread once a second, the main thread for commands, socket
-// threads for requests). Nothing here locks or waits. Code outside the store
-// changes the capture state only through its operations (capture, the
-// capture copy of the entry history, forgetting a deleted open segment, the
-// setters).
+// threads for requests). Nothing here locks or waits. The capture state is
+// private: code outside the store reads it through the accessors and changes
+// it only through the operations below.
 #pragma once
 
 #include <chrono>
@@ -26,31 +25,16 @@
 
 namespace activity {
 
+struct TimeEntry;
+
 inline constexpr std::uint64_t kDefaultIdleThresholdMs = 300'000;
 inline constexpr std::uint64_t kMinIdleThresholdMs = 1'000;
 
 struct ActivityStore {
   using MonotonicClock = std::function<std::chrono::steady_clock::time_point()>;
 
-  std::optional<std::int64_t> presence_since;  // last sample that kept the display awake
-  std::optional<std::int64_t> summary_since;   // range start of the per-tick summary
   EntryHistory history;
-  settings::TrackingHours tracking_hours;
-  std::optional<OpenSegment> current;
-  // Another application seen during an activity segment that has not yet been
-  // in front long enough to replace it, and when it was first seen.
-  std::optional<CaptureSample> pending_sample;
-  std::chrono::steady_clock::time_point pending_since{};
-  std::int64_t pending_since_ms = 0;
   db::Connection connection;
-  std::uint64_t idle_threshold_ms = kDefaultIdleThresholdMs;
-  std::uint64_t last_idle_ms = 0;
-  bool capture_enabled = true;
-  // Capture counts as inside the tracking hours although the clock is outside
-  // them (switched on by hand, or a focus or break session running).
-  bool tracking_forced = false;
-  // The uptime clock that dates the pending sample; tests replace it.
-  MonotonicClock monotonic_clock = [] { return std::chrono::steady_clock::now(); };
 
   // Takes over an open connection to a migrated activity.db: reads the two
   // capture keys, closes segments a crash left open at their own start and
@@ -96,19 +80,73 @@ struct ActivityStore {
   // The open segment's row is gone: forget it and any pending switch, so the
   // next tick opens a new one.
   void forget_open_segment();
-  // The machine slept or capture stalled: the open segment ends at `at`, and
-  // a pending switch and forced tracking end with it. True when one was open.
-  db::Result<bool> close_for_suspend(std::int64_t at);
+  // Ends the open segment at `at` together with a pending switch and forced
+  // tracking: a focus or break session ended, the machine slept or capture
+  // stalled. True when one was open.
+  db::Result<bool> close_and_end_override(std::int64_t at);
+  // Starts a focus or break session at `now`: whatever was open ends there,
+  // and capture counts as inside the tracking hours until the session ends.
+  db::Result<bool> begin_session(std::string_view app, std::string_view title, std::string_view kind,
+                                 const std::optional<std::string>& label, std::int64_t now);
+  // The screen is locked or asleep: ordinary activity ends at once, a session
+  // or an idle break stays open. True when a segment was opened or closed.
+  db::Result<bool> record_screen_unavailable(std::int64_t now);
+  // An application or site was just excluded: a pending switch to it is
+  // dropped and its open segment ends at `now`, not at the next switch. True
+  // when a segment was closed.
+  db::Result<bool> stop_excluded(std::int64_t now);
   // Tracking hours from the settings, in force from the next tick.
-  void set_tracking_hours(settings::TrackingHours hours) { tracking_hours = std::move(hours); }
+  void set_tracking_hours(settings::TrackingHours hours) { tracking_hours_ = std::move(hours); }
+  // The range start of the per-tick summary, set by the window that shows it.
+  void set_summary_since(std::int64_t since) { summary_since_ = since; }
+  // The uptime clock that dates the pending sample; tests replace it.
+  void set_monotonic_clock(MonotonicClock clock) { monotonic_clock_ = std::move(clock); }
   db::Result<void> mark_segment_reviewed(std::int64_t id);
   db::Result<void> set_capture_enabled(bool enabled, std::int64_t now);
   // Raised to one second when lower; in force at once, then stored.
   db::Result<void> set_idle_threshold(std::uint64_t threshold_ms);
 
-  bool has_activity_segment() const { return current && current->is_activity(); }
+  const std::optional<OpenSegment>& current() const { return current_; }
+  const std::optional<CaptureSample>& pending_sample() const { return pending_sample_; }
+  std::optional<std::int64_t> presence_since() const { return presence_since_; }
+  std::optional<std::int64_t> summary_since() const { return summary_since_; }
+  const settings::TrackingHours& tracking_hours() const { return tracking_hours_; }
+  std::uint64_t idle_threshold_ms() const { return idle_threshold_ms_; }
+  std::uint64_t last_idle_ms() const { return last_idle_ms_; }
+  bool capture_enabled() const { return capture_enabled_; }
+  bool tracking_forced() const { return tracking_forced_; }
+  bool has_activity_segment() const { return current_ && current_->is_activity(); }
 
  private:
+  // Building entries splits a segment at an entry's end; when that is the
+  // open one, the open segment moves on to the remainder.
+  friend db::Result<bool> build_entries(ActivityStore& store, std::int64_t since, std::int64_t until,
+                                        std::int64_t now);
+  friend db::Result<std::vector<TimeEntry>> rebuild_entries(ActivityStore& store, std::int64_t since,
+                                                            std::int64_t until, std::int64_t now);
+  friend db::Result<void> split_segment(ActivityStore& store, std::int64_t segment_id,
+                                        std::string_view entry_id, std::int64_t at,
+                                        const std::optional<std::string>& remainder_entry_id);
+  // Tests set up capture states that only many ticks would reach.
+  friend struct CaptureStateAccess;
+
+  std::optional<std::int64_t> presence_since_;  // last sample that kept the display awake
+  std::optional<std::int64_t> summary_since_;   // range start of the per-tick summary
+  settings::TrackingHours tracking_hours_;
+  std::optional<OpenSegment> current_;
+  // Another application seen during an activity segment that has not yet been
+  // in front long enough to replace it, and when it was first seen.
+  std::optional<CaptureSample> pending_sample_;
+  std::chrono::steady_clock::time_point pending_since_{};
+  std::int64_t pending_since_ms_ = 0;
+  std::uint64_t idle_threshold_ms_ = kDefaultIdleThresholdMs;
+  std::uint64_t last_idle_ms_ = 0;
+  bool capture_enabled_ = true;
+  // Capture counts as inside the tracking hours although the clock is outside
+  // them (switched on by hand, or a focus or break session running).
+  bool tracking_forced_ = false;
+  MonotonicClock monotonic_clock_ = [] { return std::chrono::steady_clock::now(); };
+
   // The excluded apps and sites, read again only when the database changed:
   // by this connection (its change counter) or by another one (the file's
   // data version). Keeps the once-a-second tick from scanning `apps`.

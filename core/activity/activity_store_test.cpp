@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "activity/kv_settings.h"
+#include "testing/capture_state_access.h"
 #include "testing/test_db.h"
 
 namespace activity {
@@ -12,7 +13,9 @@ ActivityStore open_store(const testing_support::TestDb& db) {
   auto store = ActivityStore::from_connection(*db::Connection::open(db.path()));
   EXPECT_TRUE(store) << store.error();
   ActivityStore s = std::move(*store);
-  s.tracking_hours.enabled = false;
+  settings::TrackingHours hours = s.tracking_hours();
+  hours.enabled = false;
+  s.set_tracking_hours(hours);
   return s;
 }
 
@@ -31,7 +34,7 @@ TEST(StoreOpening, CaptureSwitchReadsOnlyExactFalseAsOff) {
     if (c.stored) {
       ASSERT_TRUE(write_setting(db.conn(), "capture_enabled", *c.stored));
     }
-    EXPECT_EQ(open_store(db).capture_enabled, c.enabled);
+    EXPECT_EQ(open_store(db).capture_enabled(), c.enabled);
   }
 }
 
@@ -59,7 +62,7 @@ TEST(StoreOpening, IdleThresholdIsAPlainUnsignedNumberOrTheDefault) {
     if (c.stored) {
       ASSERT_TRUE(write_setting(db.conn(), "idle_threshold_ms", *c.stored));
     }
-    EXPECT_EQ(open_store(db).idle_threshold_ms, c.threshold);
+    EXPECT_EQ(open_store(db).idle_threshold_ms(), c.threshold);
   }
 }
 
@@ -70,7 +73,7 @@ TEST(StoreOpening, SegmentsLeftOpenByACrashEndAtTheirStart) {
       ('A', '', 'activity', 1000, NULL), ('B', '', 'activity', 2000, 2500), ('Idle', '', 'break', 3000, NULL);
   )sql"));
   ActivityStore store = open_store(db);
-  EXPECT_FALSE(store.current);
+  EXPECT_FALSE(store.current());
   EXPECT_EQ(*db.conn().query_value<std::int64_t>("SELECT COUNT(*) FROM segments WHERE ended_at IS NULL"), 0);
   EXPECT_EQ(*db.conn().query_value<std::int64_t>("SELECT ended_at FROM segments WHERE app = 'A'"), 1000);
   EXPECT_EQ(*db.conn().query_value<std::int64_t>("SELECT ended_at FROM segments WHERE app = 'B'"), 2500);
@@ -80,15 +83,15 @@ TEST(StoreOpening, SegmentsLeftOpenByACrashEndAtTheirStart) {
 TEST(StoreOpening, StartsWithEmptyCaptureState) {
   testing_support::TestDb db;
   ActivityStore store = ActivityStore::from_connection(*db::Connection::open(db.path())).value();
-  EXPECT_FALSE(store.presence_since);
-  EXPECT_FALSE(store.summary_since);
+  EXPECT_FALSE(store.presence_since());
+  EXPECT_FALSE(store.summary_since());
   EXPECT_TRUE(store.history.undo.empty());
   EXPECT_TRUE(store.history.redo.empty());
-  EXPECT_EQ(store.tracking_hours, settings::TrackingHours{});
-  EXPECT_FALSE(store.pending_sample);
-  EXPECT_EQ(store.last_idle_ms, 0u);
-  EXPECT_TRUE(store.capture_enabled);
-  EXPECT_FALSE(store.tracking_forced);
+  EXPECT_EQ(store.tracking_hours(), settings::TrackingHours{});
+  EXPECT_FALSE(store.pending_sample());
+  EXPECT_EQ(store.last_idle_ms(), 0u);
+  EXPECT_TRUE(store.capture_enabled());
+  EXPECT_FALSE(store.tracking_forced());
   EXPECT_FALSE(read_setting(store.connection, "capture_enabled")) << "opening seeds no key";
 }
 
@@ -153,8 +156,8 @@ TEST(Segments, BrokenAppListNeverStopsTracking) {
   auto changed = store.record_sample(sample, 0, 1000);
   ASSERT_TRUE(changed) << changed.error();
   EXPECT_TRUE(*changed);
-  ASSERT_TRUE(store.current);
-  EXPECT_EQ(store.current->app, "Editor");
+  ASSERT_TRUE(store.current());
+  EXPECT_EQ(store.current()->app, "Editor");
 }
 
 TEST(Segments, ExclusionTakesEffectAtTheNextTickFromAnyConnection) {
@@ -174,7 +177,7 @@ TEST(Segments, ExclusionTakesEffectAtTheNextTickFromAnyConnection) {
   ASSERT_TRUE(store.connection.exec("UPDATE apps SET excluded = 1 WHERE identifier = 'com.example.editor'"));
   EXPECT_TRUE(store.is_excluded(editor));
   EXPECT_TRUE(*store.record_sample(editor, 0, 2000)) << "the open segment ends";
-  EXPECT_FALSE(store.current);
+  EXPECT_FALSE(store.current());
 
   // Through another connection, by display name; then soft-deleted again.
   ASSERT_TRUE(db.conn().exec(R"sql(
@@ -199,8 +202,8 @@ TEST(Segments, FailedInsertLeavesTheOpenSegmentAlone) {
       store.open_segment("B", "", "activity", std::nullopt, 2000, std::nullopt, std::nullopt, std::nullopt);
   ASSERT_FALSE(opened);
   EXPECT_EQ(opened.error(), "disk says no");
-  ASSERT_TRUE(store.current);
-  EXPECT_EQ(store.current->app, "A");
+  ASSERT_TRUE(store.current());
+  EXPECT_EQ(store.current()->app, "A");
 
   // A failing open after a successful close leaves nothing open; the next
   // tick starts afresh once the database works again.
@@ -209,10 +212,10 @@ TEST(Segments, FailedInsertLeavesTheOpenSegmentAlone) {
   title_change.title = "other";
   auto failed = store.record_sample(title_change, 0, 3000);
   ASSERT_FALSE(failed);
-  EXPECT_FALSE(store.current);
+  EXPECT_FALSE(store.current());
   ASSERT_TRUE(db.conn().exec("DROP TRIGGER no_inserts"));
   EXPECT_TRUE(*store.record_sample(title_change, 0, 4000));
-  EXPECT_EQ(store.current->started_at, 4000);
+  EXPECT_EQ(store.current()->started_at, 4000);
 }
 
 TEST(Segments, CloseForgetsTheSegmentEvenWhenTheUpdateFailsAndNeverEndsBeforeItsStart) {
@@ -232,7 +235,7 @@ TEST(Segments, CloseForgetsTheSegmentEvenWhenTheUpdateFailsAndNeverEndsBeforeIts
   auto closed = store.close_open_segment(7000);
   ASSERT_FALSE(closed);
   EXPECT_EQ(closed.error(), "read-only");
-  EXPECT_FALSE(store.current);
+  EXPECT_FALSE(store.current());
 }
 
 TEST(Segments, SuspendEndsTheSegmentThePendingSwitchAndForcedTracking) {
@@ -242,14 +245,14 @@ TEST(Segments, SuspendEndsTheSegmentThePendingSwitchAndForcedTracking) {
       store.open_segment("A", "", "activity", std::nullopt, 1000, std::nullopt, std::nullopt, std::nullopt));
   CaptureSample other;
   other.app = "B";
-  store.pending_sample = other;
-  store.tracking_forced = true;
-  EXPECT_TRUE(*store.close_for_suspend(3000));
-  EXPECT_FALSE(store.current);
-  EXPECT_FALSE(store.pending_sample);
-  EXPECT_FALSE(store.tracking_forced);
+  CaptureStateAccess::pending_sample(store) = other;
+  CaptureStateAccess::tracking_forced(store) = true;
+  EXPECT_TRUE(*store.close_and_end_override(3000));
+  EXPECT_FALSE(store.current());
+  EXPECT_FALSE(store.pending_sample());
+  EXPECT_FALSE(store.tracking_forced());
   EXPECT_EQ(*db.conn().query_value<std::int64_t>("SELECT ended_at FROM segments"), 3000);
-  EXPECT_FALSE(*store.close_for_suspend(4000)) << "nothing open";
+  EXPECT_FALSE(*store.close_and_end_override(4000)) << "nothing open";
 }
 
 TEST(Segments, MarkReviewedUpdatesTheOpenCopyToo) {
@@ -257,11 +260,11 @@ TEST(Segments, MarkReviewedUpdatesTheOpenCopyToo) {
   ActivityStore store = open_store(db);
   ASSERT_TRUE(
       store.open_segment("A", "", "activity", std::nullopt, 1000, std::nullopt, std::nullopt, std::nullopt));
-  const std::int64_t id = store.current->id;
+  const std::int64_t id = store.current()->id;
   ASSERT_TRUE(store.mark_segment_reviewed(id + 100)) << "an unknown id is not an error";
-  EXPECT_FALSE(store.current->reviewed);
+  EXPECT_FALSE(store.current()->reviewed);
   ASSERT_TRUE(store.mark_segment_reviewed(id));
-  EXPECT_TRUE(store.current->reviewed);
+  EXPECT_TRUE(store.current()->reviewed);
   EXPECT_EQ(*db.conn().query_value<std::int64_t>("SELECT reviewed FROM segments WHERE id = ?1", id), 1);
   EXPECT_TRUE(store.capture_status(2000).current->reviewed);
 }
@@ -271,9 +274,11 @@ TEST(CaptureStatus, TrackingActiveFollowsCaptureHoursForcingAndTheOpenSegment) {
   tzset();
   testing_support::TestDb db;
   ActivityStore store = open_store(db);
-  store.tracking_hours.enabled = true;
-  store.tracking_hours.defaultStart = "09:00";
-  store.tracking_hours.defaultEnd = "17:00";
+  settings::TrackingHours hours = store.tracking_hours();
+  hours.enabled = true;
+  hours.defaultStart = "09:00";
+  hours.defaultEnd = "17:00";
+  store.set_tracking_hours(hours);
   const std::int64_t noon = 1'709'553'600'000;   // Monday 12:00 UTC
   const std::int64_t night = 1'709'593'200'000;  // Monday 23:00 UTC
   struct Case {
@@ -290,15 +295,15 @@ TEST(CaptureStatus, TrackingActiveFollowsCaptureHoursForcingAndTheOpenSegment) {
       {true, false, "focus", night, false, false}, {false, true, "activity", noon, true, false},
   };
   for (const auto& c : cases) {
-    store.current.reset();
+    CaptureStateAccess::current(store).reset();
     if (*c.open_kind) {
-      store.current = OpenSegment{};
-      store.current->kind = c.open_kind;
+      CaptureStateAccess::current(store) = OpenSegment{};
+      CaptureStateAccess::current(store)->kind = c.open_kind;
     }
-    store.capture_enabled = c.capture;
-    store.tracking_forced = c.forced;
-    store.last_idle_ms = 42;
-    store.summary_since = 77;
+    CaptureStateAccess::capture_enabled(store) = c.capture;
+    CaptureStateAccess::tracking_forced(store) = c.forced;
+    CaptureStateAccess::last_idle_ms(store) = 42;
+    store.set_summary_since(77);
     CaptureStatus status = store.capture_status(c.at);
     EXPECT_EQ(status.in_tracking_hours, c.in_hours);
     EXPECT_EQ(status.tracking_active, c.active) << c.capture << c.forced << c.open_kind << c.at;
@@ -315,11 +320,11 @@ TEST(CaptureSettings, IdleThresholdHasAOneSecondFloor) {
       {0, "1000"}, {999, "1000"}, {1000, "1000"}, {90000, "90000"}};
   for (const auto& [given, stored] : cases) {
     ASSERT_TRUE(store.set_idle_threshold(given));
-    EXPECT_EQ(store.idle_threshold_ms, std::stoull(stored));
+    EXPECT_EQ(store.idle_threshold_ms(), std::stoull(stored));
     EXPECT_EQ(read_setting(db.conn(), "idle_threshold_ms"), stored);
   }
   // The next opening reads it back.
-  EXPECT_EQ(open_store(db).idle_threshold_ms, 90000u);
+  EXPECT_EQ(open_store(db).idle_threshold_ms(), 90000u);
 }
 
 TEST(CaptureSettings, FailedWritesKeepTheChangeInMemory) {
@@ -331,10 +336,10 @@ TEST(CaptureSettings, FailedWritesKeepTheChangeInMemory) {
   auto r = store.set_idle_threshold(60000);
   ASSERT_FALSE(r);
   EXPECT_EQ(r.error(), "settings locked");
-  EXPECT_EQ(store.idle_threshold_ms, 60000u);
+  EXPECT_EQ(store.idle_threshold_ms(), 60000u);
   auto off = store.set_capture_enabled(false, 1000);
   ASSERT_FALSE(off);
-  EXPECT_FALSE(store.capture_enabled);
+  EXPECT_FALSE(store.capture_enabled());
 }
 
 }  // namespace

@@ -34,73 +34,73 @@ db::Result<bool> ActivityStore::record_sample(std::optional<CaptureSample> sampl
   // Presence: an application that keeps the display awake (a video) counts as
   // input, and after it stops, idleness counts from its last sample.
   if (sample && sample->present) {
-    presence_since = now;
+    presence_since_ = now;
     if (has_activity_segment()) idle_ms = 0;
-  } else if (presence_since && has_activity_segment()) {
-    idle_ms = std::min(idle_ms, static_cast<std::uint64_t>(non_negative(now - *presence_since)));
+  } else if (presence_since_ && has_activity_segment()) {
+    idle_ms = std::min(idle_ms, static_cast<std::uint64_t>(non_negative(now - *presence_since_)));
   }
-  last_idle_ms = idle_ms;
+  last_idle_ms_ = idle_ms;
 
-  if (!capture_enabled) {
-    pending_sample.reset();
+  if (!capture_enabled_) {
+    pending_sample_.reset();
     // A break session the user started outlives switching capture off.
-    if (current && current->kind == kKindBreak && !current->is_idle_break()) return false;
-    tracking_forced = false;
+    if (current_ && current_->kind == kKindBreak && !current_->is_idle_break()) return false;
+    tracking_forced_ = false;
     return close_open_segment(now);
   }
 
-  const bool in_hours = tracking_hours.contains(now);
+  const bool in_hours = tracking_hours_.contains(now);
   // An activity segment still open when the hours ended goes on until the
   // user goes idle or switches capture off.
-  if (!in_hours && !tracking_forced && !has_activity_segment()) {
-    pending_sample.reset();
-    if (!current) return false;
+  if (!in_hours && !tracking_forced_ && !has_activity_segment()) {
+    pending_sample_.reset();
+    if (!current_) return false;
     TRY(close_open_segment(now));
     return true;
   }
 
   if (sample && is_excluded(*sample)) {
-    pending_sample.reset();
+    pending_sample_.reset();
     if (!has_activity_segment()) return false;
     TRY(close_open_segment(now));
     return true;
   }
 
-  const bool idle = idle_ms >= idle_threshold_ms;
-  if (!current) {
-    pending_sample.reset();
+  const bool idle = idle_ms >= idle_threshold_ms_;
+  if (!current_) {
+    pending_sample_.reset();
     if (idle) return open_idle_break(now);
     if (sample) return open_from_sample(*sample, now);
     return false;
   }
 
   if (idle) {
-    pending_sample.reset();
-    if (!current->is_activity()) return false;
+    pending_sample_.reset();
+    if (!current_->is_activity()) return false;
     // The user left when the idle time began, not now.
-    const std::int64_t left_at = std::max(current->started_at, minus_duration(now, idle_ms));
+    const std::int64_t left_at = std::max(current_->started_at, minus_duration(now, idle_ms));
     TRY(close_open_segment(left_at));
-    tracking_forced = false;
+    tracking_forced_ = false;
     if (in_hours) TRY(open_idle_break(left_at));
     return true;
   }
 
-  if (current->is_idle_break()) {
-    pending_sample.reset();
+  if (current_->is_idle_break()) {
+    pending_sample_.reset();
     TRY(close_open_segment(now));
-    if (sample && (in_hours || tracking_forced)) TRY(open_from_sample(*sample, now));
+    if (sample && (in_hours || tracking_forced_)) TRY(open_from_sample(*sample, now));
     return true;
   }
   // Focus and break sessions are never split or closed by activity.
-  if (!current->is_activity()) {
-    pending_sample.reset();
+  if (!current_->is_activity()) {
+    pending_sample_.reset();
     return false;
   }
   if (!sample) return false;
-  if (same_app(current->app, current->bundle_id, *sample)) {
-    pending_sample.reset();
-    if (sample->title == current->title && sample->url == current->url &&
-        sample->bundle_id == current->bundle_id) {
+  if (same_app(current_->app, current_->bundle_id, *sample)) {
+    pending_sample_.reset();
+    if (sample->title == current_->title && sample->url == current_->url &&
+        sample->bundle_id == current_->bundle_id) {
       return false;
     }
     TRY(close_open_segment(now));
@@ -114,27 +114,27 @@ db::Result<bool> ActivityStore::record_sample(std::optional<CaptureSample> sampl
 // has stayed there for the settling time, and the switch is then dated back to
 // when it was first seen.
 db::Result<bool> ActivityStore::settle_switch(CaptureSample sample, std::int64_t now) {
-  const auto mono_now = monotonic_clock();
-  if (!pending_sample || !same_app(pending_sample->app, pending_sample->bundle_id, sample)) {
-    pending_sample = std::move(sample);
-    pending_since = mono_now;
-    pending_since_ms = now;
+  const auto mono_now = monotonic_clock_();
+  if (!pending_sample_ || !same_app(pending_sample_->app, pending_sample_->bundle_id, sample)) {
+    pending_sample_ = std::move(sample);
+    pending_since_ = mono_now;
+    pending_since_ms_ = now;
     return false;
   }
   // The larger of both clocks, so a wall clock set back cannot delay the switch.
   const auto mono_age =
-      std::chrono::duration_cast<std::chrono::milliseconds>(mono_now - pending_since).count();
-  const std::int64_t age = std::max(non_negative(now - pending_since_ms), non_negative(mono_age));
+      std::chrono::duration_cast<std::chrono::milliseconds>(mono_now - pending_since_).count();
+  const std::int64_t age = std::max(non_negative(now - pending_since_ms_), non_negative(mono_age));
   if (age < static_cast<std::int64_t>(kSwitchSettleMs)) {
-    pending_sample = std::move(sample);
+    pending_sample_ = std::move(sample);
     return false;
   }
   // Never before the segment being replaced began, even if the wall clock went
   // back meanwhile; the two segments then meet without overlapping.
-  const std::int64_t switch_at = std::max(pending_since_ms, current->started_at);
+  const std::int64_t switch_at = std::max(pending_since_ms_, current_->started_at);
   TRY(close_open_segment(switch_at));
   TRY(open_from_sample(sample, switch_at));
-  pending_sample.reset();
+  pending_sample_.reset();
   return true;
 }
 
@@ -173,7 +173,7 @@ db::Result<bool> ActivityStore::open_segment(std::string_view app, std::string_v
                              started_at);
   }
 
-  current = OpenSegment{
+  current_ = OpenSegment{
       .id = id,
       .app = std::string(app),
       .title = std::string(title),
@@ -191,7 +191,7 @@ db::Result<bool> ActivityStore::open_segment(std::string_view app, std::string_v
 }
 
 db::Result<bool> ActivityStore::close_open_segment(std::int64_t at) {
-  std::optional<OpenSegment> open = std::exchange(current, std::nullopt);
+  std::optional<OpenSegment> open = std::exchange(current_, std::nullopt);
   if (!open) return false;
   constexpr auto sql = R"sql(UPDATE segments SET ended_at = ?1 WHERE id = ?2)sql";
   TRY(connection.execute(sql, std::max(at, open->started_at), open->id));

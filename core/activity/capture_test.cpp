@@ -8,6 +8,7 @@
 
 #include "activity/activity_store.h"
 #include "activity/kv_settings.h"
+#include "testing/capture_state_access.h"
 #include "testing/test_db.h"
 
 namespace activity {
@@ -76,8 +77,10 @@ class CaptureTest : public ::testing::Test {
     auto opened = ActivityStore::from_connection(*db::Connection::open(db.path()));
     EXPECT_TRUE(opened) << opened.error();
     ActivityStore s = std::move(*opened);
-    s.monotonic_clock = [this] { return mono; };
-    s.tracking_hours.enabled = false;
+    s.set_monotonic_clock([this] { return mono; });
+    settings::TrackingHours hours = s.tracking_hours();
+    hours.enabled = false;
+    s.set_tracking_hours(hours);
     return s;
   }
 
@@ -100,10 +103,12 @@ class CaptureTest : public ::testing::Test {
   }
 
   void set_hours(const char* start, const char* end) {
-    store.tracking_hours.enabled = true;
-    store.tracking_hours.perDay = false;
-    store.tracking_hours.defaultStart = start;
-    store.tracking_hours.defaultEnd = end;
+    settings::TrackingHours hours = store.tracking_hours();
+    hours.enabled = true;
+    hours.perDay = false;
+    hours.defaultStart = start;
+    hours.defaultEnd = end;
+    store.set_tracking_hours(hours);
   }
 
   testing_support::TestDb db;
@@ -231,8 +236,10 @@ TEST_F(CaptureTest, RecordSampleDecisions) {
     auto opened = ActivityStore::from_connection(*db::Connection::open(fresh.path()));
     ASSERT_TRUE(opened) << opened.error();
     store = std::move(*opened);
-    store.monotonic_clock = [this] { return mono; };
-    store.tracking_hours.enabled = false;
+    store.set_monotonic_clock([this] { return mono; });
+    settings::TrackingHours hours = store.tracking_hours();
+    hours.enabled = false;
+    store.set_tracking_hours(hours);
     if (*c.setup_sql) {
       ASSERT_TRUE(store.connection.exec(c.setup_sql));
     }
@@ -262,7 +269,7 @@ TEST_F(CaptureTest, RepeatedIdenticalSampleWritesNothing) {
     EXPECT_FALSE(*changed);
   }
   EXPECT_EQ(sqlite3_total_changes(handle), before);
-  EXPECT_EQ(store.last_idle_ms, 1000u);
+  EXPECT_EQ(store.last_idle_ms(), 1000u);
 }
 
 TEST_F(CaptureTest, TrackingHoursGateNewSegmentsAndIdleBreaks) {
@@ -275,7 +282,7 @@ TEST_F(CaptureTest, TrackingHoursGateNewSegmentsAndIdleBreaks) {
   EXPECT_TRUE(*tick(app("Editor", "b"), 0, day + 17 * kHour + 5 * kMinute));
   // Going idle after the hours closes it when the idle time began; no idle break.
   EXPECT_TRUE(*tick(app("Editor", "b"), 10 * kMinute, day + 17 * kHour + 20 * kMinute));
-  EXPECT_FALSE(store.current);
+  EXPECT_FALSE(store.current());
   EXPECT_EQ(rows(),
             (std::vector<RowView>{
                 row("Editor", day + 16 * kHour + 50 * kMinute, day + 17 * kHour + 5 * kMinute, "a"),
@@ -287,10 +294,10 @@ TEST_F(CaptureTest, TrackingHoursGateNewSegmentsAndIdleBreaks) {
 TEST_F(CaptureTest, IdleBreakOutsideHoursIsClosedAndNotReplaced) {
   set_hours("09:00", "17:00");
   EXPECT_TRUE(*tick(std::nullopt, 300000, kMonday + 16 * kHour));
-  ASSERT_TRUE(store.current && store.current->is_idle_break());
+  ASSERT_TRUE(store.current() && store.current()->is_idle_break());
   // The hours end while the user is away: the break closes at the next tick.
   EXPECT_TRUE(*tick(std::nullopt, 300000, kMonday + 17 * kHour));
-  EXPECT_FALSE(store.current);
+  EXPECT_FALSE(store.current());
   EXPECT_FALSE(*tick(app("Editor"), 0, kMonday + 17 * kHour + 1000));
 }
 
@@ -304,12 +311,12 @@ TEST_F(CaptureTest, OvernightTrackingHoursStartSegmentsOnlyInside) {
   };
   for (const auto& [offset, inside] : cases) {
     SCOPED_TRACE(offset);
-    store.current.reset();
+    CaptureStateAccess::current(store).reset();
     set_hours("22:00", "06:00");
     auto changed = tick(app("Editor"), 0, kMonday + offset);
     ASSERT_TRUE(changed) << changed.error();
     EXPECT_EQ(*changed, inside);
-    EXPECT_EQ(store.current.has_value(), inside);
+    EXPECT_EQ(store.current().has_value(), inside);
   }
 }
 
@@ -317,21 +324,21 @@ TEST_F(CaptureTest, CaptureSwitchedOnOutsideHoursForcesTracking) {
   set_hours("09:00", "17:00");
   const std::int64_t evening = kMonday + 20 * kHour;
   ASSERT_TRUE(store.set_capture_enabled(true, evening));
-  EXPECT_TRUE(store.tracking_forced);
+  EXPECT_TRUE(store.tracking_forced());
   EXPECT_TRUE(*tick(app("Editor"), 0, evening + 1000));
   // Idleness ends the forced run: no idle break outside the hours.
   EXPECT_TRUE(*tick(app("Editor"), 300000, evening + 400000));
-  EXPECT_FALSE(store.tracking_forced);
-  EXPECT_FALSE(store.current);
+  EXPECT_FALSE(store.tracking_forced());
+  EXPECT_FALSE(store.current());
 
   // Switching off again at once only ends the override.
   ASSERT_TRUE(store.set_capture_enabled(true, evening + 500000));
   ASSERT_TRUE(*tick(app("Editor"), 0, evening + 501000));
   ASSERT_TRUE(store.set_capture_enabled(false, evening + 502000));
-  EXPECT_FALSE(store.tracking_forced);
-  EXPECT_TRUE(store.capture_enabled);
+  EXPECT_FALSE(store.tracking_forced());
+  EXPECT_TRUE(store.capture_enabled());
   EXPECT_EQ(read_setting(db.conn(), "capture_enabled"), "true");
-  EXPECT_FALSE(store.current) << "the open segment is closed";
+  EXPECT_FALSE(store.current()) << "the open segment is closed";
   EXPECT_EQ(rows().back().end, evening + 502000);
 }
 
@@ -339,19 +346,19 @@ TEST_F(CaptureTest, CaptureSwitchedOffInsideHoursIsStored) {
   set_hours("09:00", "17:00");
   const std::int64_t noon = kMonday + 12 * kHour;
   ASSERT_TRUE(*tick(app("Editor"), 0, noon));
-  store.pending_sample = app("Other");
+  CaptureStateAccess::pending_sample(store) = app("Other");
   ASSERT_TRUE(store.set_capture_enabled(false, noon + 1000));
-  EXPECT_FALSE(store.capture_enabled);
-  EXPECT_FALSE(store.tracking_forced);
-  EXPECT_FALSE(store.pending_sample);
-  EXPECT_FALSE(store.current);
+  EXPECT_FALSE(store.capture_enabled());
+  EXPECT_FALSE(store.tracking_forced());
+  EXPECT_FALSE(store.pending_sample());
+  EXPECT_FALSE(store.current());
   EXPECT_EQ(read_setting(db.conn(), "capture_enabled"), "false");
   // Nothing open: still a success.
   EXPECT_TRUE(store.set_capture_enabled(false, noon + 2000));
   // Switching on opens nothing by itself, and inside the hours forces nothing.
   ASSERT_TRUE(store.set_capture_enabled(true, noon + 3000));
-  EXPECT_FALSE(store.current);
-  EXPECT_FALSE(store.tracking_forced);
+  EXPECT_FALSE(store.current());
+  EXPECT_FALSE(store.tracking_forced());
   EXPECT_EQ(read_setting(db.conn(), "capture_enabled"), "true");
 }
 
@@ -370,16 +377,16 @@ TEST_F(CaptureTest, CaptureOffClosesFocusAndIdleBreakButNotABreakSession) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(std::string(c.kind) + " " + c.label.value_or("-"));
-    store.capture_enabled = true;
+    CaptureStateAccess::capture_enabled(store) = true;
     ASSERT_TRUE(store.close_open_segment(0));
     ASSERT_TRUE(store.open_segment("X", "", c.kind, c.label, 1000, std::nullopt, std::nullopt, std::nullopt));
-    store.capture_enabled = false;
-    store.tracking_forced = true;
+    CaptureStateAccess::capture_enabled(store) = false;
+    CaptureStateAccess::tracking_forced(store) = true;
     auto changed = tick(app("Editor"), 0, 2000);
     ASSERT_TRUE(changed);
     EXPECT_EQ(*changed, !c.stays_open);
-    EXPECT_EQ(store.current.has_value(), c.stays_open);
-    EXPECT_EQ(store.tracking_forced, c.stays_open) << "forced is cleared unless the session is left alone";
+    EXPECT_EQ(store.current().has_value(), c.stays_open);
+    EXPECT_EQ(store.tracking_forced(), c.stays_open) << "forced is cleared unless the session is left alone";
   }
 }
 
@@ -389,8 +396,8 @@ TEST_F(CaptureTest, FocusAndBreakSessionsIgnoreActivity) {
   EXPECT_FALSE(*tick(app("Editor"), 0, 1000));
   EXPECT_FALSE(*tick(app("Mail"), 0, 30000));
   EXPECT_FALSE(*tick(app("Mail"), 400000, 500000)) << "idleness does not end a focus session";
-  EXPECT_EQ(store.current->kind, "focus");
-  EXPECT_FALSE(store.pending_sample);
+  EXPECT_EQ(store.current()->kind, "focus");
+  EXPECT_FALSE(store.pending_sample());
 }
 
 }  // namespace

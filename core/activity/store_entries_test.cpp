@@ -16,7 +16,7 @@ TEST(StoreEntries, BuildsFromTheStoresOpenSegment) {
   ASSERT_TRUE(store) << store.error();
   ASSERT_TRUE(store->open_segment("Editor", "notes.md", "activity", std::nullopt, kT0, std::nullopt,
                                   std::nullopt, std::nullopt));
-  const std::int64_t first = store->current->id;
+  const std::int64_t first = store->current()->id;
 
   auto list = activity::rebuild_entries(*store, 0, kT0 + 20 * kMin, kT0 + 20 * kMin);
   ASSERT_TRUE(list) << list.error();
@@ -28,9 +28,9 @@ TEST(StoreEntries, BuildsFromTheStoresOpenSegment) {
   auto changed = activity::build_entries(*store, 0, kT0 + 30 * kMin, kT0 + 30 * kMin);
   ASSERT_TRUE(changed) << changed.error();
   EXPECT_TRUE(*changed);
-  ASSERT_TRUE(store->current);
-  EXPECT_NE(store->current->id, first);
-  EXPECT_EQ(store->current->started_at, kT0 + 20 * kMin);
+  ASSERT_TRUE(store->current());
+  EXPECT_NE(store->current()->id, first);
+  EXPECT_EQ(store->current()->started_at, kT0 + 20 * kMin);
   EXPECT_EQ(activity::get_time_entry(*store, live)->status, "approved");
   EXPECT_EQ(activity::load_entry_detail(*store, live)->segments.size(), 1u);
 }

@@ -114,7 +114,7 @@ TEST_F(DispatchTest, ArgumentChecksComeBeforeAnyLookup) {
   ok(op::Report{.filter = {.start_ms = 0, .end_ms = 1000}, .boundaries = edges, .group_by = "app"});
   ok(op::TrackIdle{.minutes = 1440});
   EXPECT_EQ(json::dump(ok(op::TrackIdle{.minutes = 30})), R"({"idleThresholdMinutes":30})");
-  EXPECT_EQ((*state->lock_store())->idle_threshold_ms, 1'800'000u);
+  EXPECT_EQ((*state->lock_store())->idle_threshold_ms(), 1'800'000u);
   EXPECT_EQ(json::dump(ok(op::TrackSet{.enabled = false})), R"({"captureEnabled":false})");
 }
 

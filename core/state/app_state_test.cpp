@@ -55,9 +55,9 @@ TEST_F(AppStateTest, FreshDirectoryGetsAPrivateDataDirAndTheWholeSchema) {
   EXPECT_TRUE(state->window_focused.load());
   auto store = state->lock_store();
   ASSERT_TRUE(store);
-  EXPECT_FALSE((*store)->current);
-  EXPECT_TRUE((*store)->capture_enabled);
-  EXPECT_EQ((*store)->idle_threshold_ms, 300000u);
+  EXPECT_FALSE((*store)->current());
+  EXPECT_TRUE((*store)->capture_enabled());
+  EXPECT_EQ((*store)->idle_threshold_ms(), 300000u);
   EXPECT_FALSE(fs::exists(config_dir() / "settings.json")) << "a missing settings file is not written";
   EXPECT_TRUE(fs::is_directory(config_dir()));
 }
@@ -78,8 +78,8 @@ TEST_F(AppStateTest, ReopeningMigratesNothingAndClosesCrashLeftovers) {
   EXPECT_EQ(count(*state, "SELECT COUNT(*) FROM categories"), 11);
   EXPECT_EQ(count(*state, "SELECT ended_at FROM segments"), 5000);
   auto store = state->lock_store();
-  EXPECT_FALSE((*store)->capture_enabled);
-  EXPECT_EQ((*store)->idle_threshold_ms, 120000u);
+  EXPECT_FALSE((*store)->capture_enabled());
+  EXPECT_EQ((*store)->idle_threshold_ms(), 120000u);
 }
 
 TEST_F(AppStateTest, NewerSchemaOpensUnchanged) {
@@ -108,7 +108,7 @@ TEST_F(AppStateTest, SettingsFileGivesTheStoreItsTrackingHours) {
   ASSERT_TRUE(state);
   EXPECT_EQ(state->settings().trackingHours, saved.trackingHours);
   auto store = state->lock_store();
-  EXPECT_EQ((*store)->tracking_hours, saved.trackingHours);
+  EXPECT_EQ((*store)->tracking_hours(), saved.trackingHours);
 }
 
 TEST_F(AppStateTest, UnreadableSettingsAreMovedAsideAndDefaultsApply) {

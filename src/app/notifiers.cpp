@@ -56,7 +56,7 @@ std::expected<activity::ActivitySnapshot, std::string> current_snapshot(AppState
     auto store = state.lock_store();
     if (!store) return std::unexpected(store.error());
     status = (*store)->capture_status(now);
-    since = event_range_start((*store)->summary_since, now);
+    since = event_range_start((*store)->summary_since(), now);
   }
   // The store lock is released before the reader's is taken.
   auto reader = state.lock_reader();

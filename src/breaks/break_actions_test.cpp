@@ -121,9 +121,9 @@ TEST_F(BreakActionsTest, AManualBreakPausesRunningStopwatchesAndResumesThemInOrd
   EXPECT_FALSE(r[0].ended_at);
   {
     auto store = app->state().lock_store();
-    ASSERT_TRUE((*store)->current);
-    EXPECT_EQ((*store)->current->kind, "break");
-    EXPECT_EQ(r[0].segment_id, (*store)->current->id);
+    ASSERT_TRUE((*store)->current());
+    EXPECT_EQ((*store)->current()->kind, "break");
+    EXPECT_EQ(r[0].segment_id, (*store)->current()->id);
   }
 
   EXPECT_EQ(commands::start_break(*app)->current, started->current) << "a second start changes nothing";
@@ -139,7 +139,7 @@ TEST_F(BreakActionsTest, AManualBreakPausesRunningStopwatchesAndResumesThemInOrd
   EXPECT_FALSE(running[2].running());
   EXPECT_TRUE(rows()[0].ended_at);
   auto store = app->state().lock_store();
-  EXPECT_FALSE((*store)->current) << "the break session ended";
+  EXPECT_FALSE((*store)->current()) << "the break session ended";
 }
 
 TEST_F(BreakActionsTest, QuittingDuringABreakEndsItsRowAndLeavesNoStopwatchPaused) {

@@ -47,20 +47,7 @@ std::expected<activity::App, std::string> update_app(lib::App& app, const Update
                   now, args.id));
   }
   // Stop tracking what is now excluded at once, not at the next switch.
-  if (args.excluded == true) {
-    if (s.pending_sample && s.is_excluded(*s.pending_sample)) s.pending_sample.reset();
-    if (s.current) {
-      const activity::CaptureSample open{.app = s.current->app,
-                                         .title = s.current->title,
-                                         .bundle_id = s.current->bundle_id,
-                                         .url = s.current->url,
-                                         .domain = s.current->domain};
-      if (s.is_excluded(open)) {
-        s.pending_sample.reset();
-        (void)s.close_open_segment(now);
-      }
-    }
-  }
+  if (args.excluded == true) (void)s.stop_excluded(now);
   constexpr auto select = R"sql(
     SELECT id, kind, identifier, display_name, default_category_id, default_project_id, excluded,
            first_seen, last_seen, created_at, updated_at, deleted_at

@@ -47,7 +47,7 @@ void CaptureLoop::tick() {
   // the last tick saw it, not now.
   if (previous_tick_ != 0 && now - previous_tick_ > kGapMs) {
     if (auto store = state.lock_store()) {
-      (void)(*store)->close_for_suspend(previous_tick_ + kAfterGapMs);
+      (void)(*store)->close_and_end_override(previous_tick_ + kAfterGapMs);
     }
   }
 
@@ -81,29 +81,13 @@ bool CaptureLoop::hand_over(std::int64_t now, bool unavailable,
     return false;
   }
   activity::ActivityStore& s = **store;
-  db::Result<bool> recorded = false;
-  if (unavailable) {
-    // A locked or sleeping screen ends ordinary activity at once; a session
-    // or an idle break stays open.
-    s.pending_sample.reset();
-    if (s.has_activity_segment()) {
-      s.tracking_forced = false;
-      auto closed = s.close_open_segment(now);
-      if (!closed) {
-        print_line(fmt::format("activity sample failed: {}", closed.error()));
-        return false;
-      }
-      changed = *closed;
-    }
-    recorded = s.record_sample(std::nullopt, s.idle_threshold_ms, now);
-  } else {
-    recorded = s.record_sample(sample, idle, now);
-  }
+  db::Result<bool> recorded =
+      unavailable ? s.record_screen_unavailable(now) : s.record_sample(sample, idle, now);
   if (!recorded) {
     print_line(fmt::format("activity sample failed: {}", recorded.error()));
     return false;
   }
-  changed = changed || *recorded;
+  changed = *recorded;
   return true;
 }
 

@@ -53,7 +53,9 @@ class CaptureLoopTest : public ::testing::Test {
     {
       // Tracking hours off: the test's instants are not office hours.
       auto store = app->state().lock_store();
-      (*store)->tracking_hours.enabled = false;
+      settings::TrackingHours hours = (*store)->tracking_hours();
+      hours.enabled = false;
+      (*store)->set_tracking_hours(hours);
     }
     app->listen([this](std::string_view event, const json::Value& payload) {
       std::lock_guard lock(mutex);
@@ -246,8 +248,8 @@ TEST_F(CaptureLoopTest, SessionsCloseWhatWasOpenAndRefuseUnknownKinds) {
   EXPECT_EQ(r[1].title, "Break");
   {
     auto store = app->state().lock_store();
-    EXPECT_FALSE((*store)->current->label);
-    EXPECT_TRUE((*store)->tracking_forced);
+    EXPECT_FALSE((*store)->current()->label);
+    EXPECT_TRUE((*store)->tracking_forced());
   }
   tick_for(30);
   EXPECT_EQ(rows().size(), 2u) << "activity does not split a session";

@@ -44,17 +44,13 @@ std::expected<void, std::string> begin_session(App& app, std::string_view kind,
       return std::unexpected(fmt::format("cannot start a session of kind {}", kind));
     }
     activity::ActivityStore& s = **store;
-    s.pending_sample.reset();
-    s.tracking_forced = true;
-    TRY(s.close_open_segment(now));
     std::optional<std::string> trimmed;
     if (label) {
       std::string t(util::trim(*label));
       if (!t.empty()) trimmed = std::move(t);
     }
     const std::string app_name = kind == activity::kKindFocus ? "Focus" : "Break";
-    TRY(s.open_segment(app_name, trimmed.value_or(app_name), kind, trimmed, now, std::nullopt, std::nullopt,
-                       std::nullopt));
+    TRY(s.begin_session(app_name, trimmed.value_or(app_name), kind, trimmed, now));
     entries_changed = TRY(rebuild_recent(s, now));
   }
   after_change(app, entries_changed);
@@ -68,9 +64,7 @@ std::expected<void, std::string> end_session(App& app) {
     auto store = app.state().store.lock(kLockPoisoned);
     if (!store) return std::unexpected(store.error());
     activity::ActivityStore& s = **store;
-    s.pending_sample.reset();
-    s.tracking_forced = false;
-    TRY(s.close_open_segment(now));
+    TRY(s.close_and_end_override(now));
     entries_changed = TRY(rebuild_recent(s, now));
   }
   after_change(app, entries_changed);

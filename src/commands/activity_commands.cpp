@@ -46,7 +46,7 @@ Answer activity_snapshot(const Call& call) {
   auto status = TRY(locked(
       call.state().store,
       [&](ActivityStore& s) -> std::expected<activity::CaptureStatus, std::string> {
-        s.summary_since = start;
+        s.set_summary_since(start);
         return s.capture_status(at);
       },
       kStoreLockPoisoned));

@@ -110,7 +110,7 @@ TEST_F(AppRpcHostTest, SettingsReachTheStore) {
   EXPECT_EQ(names(changed), (std::vector<std::string>{"settings-changed", "activity-changed"}));
   auto store = app->state().lock_store();
   ASSERT_TRUE(store);
-  EXPECT_EQ((*store)->tracking_hours.defaultStart, "06:30");
+  EXPECT_EQ((*store)->tracking_hours().defaultStart, "06:30");
 }
 
 TEST_F(AppRpcHostTest, FocusHooksOpenAndCloseASessionAndTheStatusCarriesTheBreakState) {
@@ -122,18 +122,18 @@ TEST_F(AppRpcHostTest, FocusHooksOpenAndCloseASessionAndTheStatusCarriesTheBreak
   {
     auto store = app->state().lock_store();
     ASSERT_TRUE(store);
-    ASSERT_TRUE((*store)->current);
-    EXPECT_EQ((*store)->current->kind, "focus");
-    EXPECT_EQ((*store)->current->app, "Focus");
-    EXPECT_EQ((*store)->current->title, "Deep work");
-    EXPECT_EQ((*store)->current->label, std::optional<std::string>("Deep work"));
+    ASSERT_TRUE((*store)->current());
+    EXPECT_EQ((*store)->current()->kind, "focus");
+    EXPECT_EQ((*store)->current()->app, "Focus");
+    EXPECT_EQ((*store)->current()->title, "Deep work");
+    EXPECT_EQ((*store)->current()->label, std::optional<std::string>("Deep work"));
   }
   run(op::FocusStop{}, &ok);
   EXPECT_TRUE(ok);
   {
     auto store = app->state().lock_store();
     ASSERT_TRUE(store);
-    EXPECT_FALSE((*store)->current);
+    EXPECT_FALSE((*store)->current());
   }
 
   lib::AppRpcHost host(app);
@@ -178,7 +178,7 @@ TEST_F(AppRpcHostTest, ActivityEventsCarryToday) {
     testing_support::add_segment(
         conn, {.app = "Yesterday", .started_at = today - 7'200'000, .ended_at = today - 3'600'000});
     testing_support::add_segment(conn, {.app = "Today", .started_at = today, .ended_at = today + 1});
-    (*store)->summary_since = 0;
+    (*store)->set_summary_since(0);
   }
   auto changed = run(op::TrackSet{.enabled = true});
   ASSERT_EQ(names(changed), std::vector<std::string>{"activity-changed"});

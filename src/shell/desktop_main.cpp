@@ -31,7 +31,7 @@ void close_books_for_sleep(lib::App& app) {
   {
     auto store = app.state().lock_store();
     if (!store) return;
-    auto r = (*store)->close_for_suspend(now);
+    auto r = (*store)->close_and_end_override(now);
     closed = r && *r;
   }
   if (closed) lib::notify_activity_changed(app);

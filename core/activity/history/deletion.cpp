@@ -270,8 +270,8 @@ db::Result<void> apply_deletion(const DeletionSnapshot& snap, db::Connection& co
 }
 
 void forget_deleted_open_segment(ActivityStore& store, const DeletionSnapshot& snapshot) {
-  if (!store.current) return;
-  const std::int64_t open_id = store.current->id;
+  if (!store.current()) return;
+  const std::int64_t open_id = store.current()->id;
   if (std::ranges::none_of(snapshot.segments, [&](const Segment& s) { return s.id == open_id; })) return;
   store.forget_open_segment();
 }

@@ -5,6 +5,7 @@
 #include "activity/history/history_frame.h"
 #include "activity/history/history_test_support.h"
 #include "activity/history/undo_redo.h"
+#include "testing/capture_state_access.h"
 
 namespace {
 
@@ -158,13 +159,13 @@ TEST_F(Deletion, AProjectDeletionClearsItsLinksAndUndoBringsThemBack) {
 TEST_F(Deletion, RepeatedIdsAndTheOpenSegment) {
   ASSERT_TRUE(store().open_segment("Editor", "live", "activity", std::nullopt, at_min(150), std::nullopt,
                                    std::nullopt, std::nullopt));
-  const std::int64_t open_id = store().current->id;
+  const std::int64_t open_id = store().current()->id;
   exec("UPDATE segments SET entry_id = 'e4' WHERE id = " + std::to_string(open_id));
-  store().pending_sample.emplace();
-  store().pending_sample->app = "Browser";
+  activity::CaptureStateAccess::pending_sample(store()).emplace();
+  activity::CaptureStateAccess::pending_sample(store())->app = "Browser";
   ASSERT_TRUE(remove({"e4", "e4"}, std::nullopt, std::nullopt, at_min(170)));
-  EXPECT_FALSE(store().current);
-  EXPECT_FALSE(store().pending_sample);
+  EXPECT_FALSE(store().current());
+  EXPECT_FALSE(store().pending_sample());
   const auto& snap = std::get<h::DeletionSnapshot>(store().history.undo.back().payload);
   EXPECT_EQ(std::ranges::count(snap.entries, std::string("e4"), &h::EntryLinkChange::id), 1);
 
@@ -174,12 +175,12 @@ TEST_F(Deletion, RepeatedIdsAndTheOpenSegment) {
             at_min(170));
 
   // A redo while that segment is the one being recorded drops it again.
-  store().current.emplace();
-  store().current->id = open_id;
-  store().current->kind = "activity";
+  activity::CaptureStateAccess::current(store()).emplace();
+  activity::CaptureStateAccess::current(store())->id = open_id;
+  activity::CaptureStateAccess::current(store())->kind = "activity";
   exec("UPDATE segments SET ended_at = NULL WHERE id = " + std::to_string(open_id));
   ASSERT_TRUE(h::undo_or_redo(store(), false, at_min(190)));
-  EXPECT_FALSE(store().current);
+  EXPECT_FALSE(store().current());
 }
 
 TEST_F(Deletion, ChangesMadeSinceRefuseUndoAndRedo) {

@@ -6,6 +6,7 @@
 #include "activity/history/entry_edits.h"
 #include "activity/history/history_test_support.h"
 #include "activity/snapshots.h"
+#include "testing/capture_state_access.h"
 
 namespace {
 
@@ -105,8 +106,8 @@ TEST_F(Frame, AFailedCommitReportsTheFailureAndLeavesNothingBehind) {
       "CREATE TABLE parent (id TEXT PRIMARY KEY);"
       "CREATE TABLE child (p TEXT REFERENCES parent(id) DEFERRABLE INITIALLY DEFERRED);"
       "CREATE TRIGGER orphan AFTER UPDATE ON time_entries BEGIN INSERT INTO child VALUES ('none'); END;");
-  store().current.emplace();
-  store().current->id = 42;
+  activity::CaptureStateAccess::current(store()).emplace();
+  activity::CaptureStateAccess::current(store())->id = 42;
   activity::UpdateTimeEntry p;
   p.description = "x";
   auto r = h::edit_entries(store(), std::vector<std::string>{"a"}, p, at_min(20));
@@ -116,8 +117,8 @@ TEST_F(Frame, AFailedCommitReportsTheFailureAndLeavesNothingBehind) {
   EXPECT_EQ(count("SELECT COUNT(*) FROM entry_events"), 0);
   EXPECT_TRUE(store().history.undo.empty());
   EXPECT_TRUE(conn().autocommit());
-  ASSERT_TRUE(store().current);
-  EXPECT_EQ(store().current->id, 42);
+  ASSERT_TRUE(store().current());
+  EXPECT_EQ(store().current()->id, 42);
 }
 
 TEST(EntryHistoryList, PushKeepsTheNewestHundredAndEmptiesRedo) {

@@ -93,7 +93,7 @@ TEST_F(Split, ABuildingEntryLeavesItsGrowingEndAndOpenSegmentToTheNewEntry) {
   entry("b", 0, 10, "building");
   ASSERT_TRUE(store().open_segment("Editor", "main.cpp", "activity", std::nullopt, at_min(0), std::nullopt,
                                    std::nullopt, std::nullopt));
-  const auto open_id = store().current->id;
+  const auto open_id = store().current()->id;
   exec("UPDATE segments SET entry_id = 'b'");
   // After its recorded end, before now.
   auto pair = h::split_entry(store(), "b", at_min(15), at_min(20));
@@ -102,11 +102,11 @@ TEST_F(Split, ABuildingEntryLeavesItsGrowingEndAndOpenSegmentToTheNewEntry) {
   EXPECT_EQ(pair->first.ended_at, at_min(15));
   EXPECT_EQ(pair->second.status, "building");
   EXPECT_EQ(pair->second.ended_at, at_min(20));
-  ASSERT_TRUE(store().current);
-  EXPECT_NE(store().current->id, open_id);
-  EXPECT_EQ(store().current->started_at, at_min(15));
-  EXPECT_EQ(segment_entry(store().current->id), pair->second.id);
-  EXPECT_EQ(segment_end(store().current->id), std::nullopt);
+  ASSERT_TRUE(store().current());
+  EXPECT_NE(store().current()->id, open_id);
+  EXPECT_EQ(store().current()->started_at, at_min(15));
+  EXPECT_EQ(segment_entry(store().current()->id), pair->second.id);
+  EXPECT_EQ(segment_end(store().current()->id), std::nullopt);
   EXPECT_EQ(segment_end(open_id), at_min(15));
 }
 
@@ -115,12 +115,12 @@ TEST_F(Split, AFailureAfterCuttingTheOpenSegmentPutsItBack) {
   ASSERT_TRUE(store().open_segment("Editor", "main.cpp", "activity", std::nullopt, at_min(0), std::nullopt,
                                    std::nullopt, std::nullopt));
   exec("UPDATE segments SET entry_id = 'b'");
-  const auto before = store().current;
+  const auto before = store().current();
   exec("CREATE TRIGGER no_new_entries BEFORE INSERT ON time_entries BEGIN SELECT RAISE(ABORT, 'full'); END");
   auto r = h::split_entry(store(), "b", at_min(5), at_min(20));
   ASSERT_FALSE(r);
   EXPECT_EQ(r.error(), "full");
-  EXPECT_EQ(store().current, before);
+  EXPECT_EQ(store().current(), before);
   EXPECT_EQ(count("SELECT COUNT(*) FROM segments"), 1);
   EXPECT_EQ(segment_end(before->id), std::nullopt);
   EXPECT_TRUE(conn().autocommit());
