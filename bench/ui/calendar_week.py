@@ -1,9 +1,14 @@
 #!/usr/bin/python3
 """Calendar week, open to painted, inside the real hourlark on a copy of the
-one-year database: from the press on "Week" in a day of the recorded year to
-the frame after the week's entry blocks are in the page (the regrouping of the
-week's activity, the entry list and the drawing included). Runs by hand, not
-by the tests; prints each run and the median against the target.
+one-year database: from the press on "Week" in the month grid of the recorded
+year's last full month to the frame after the week's entry blocks are in the
+page (the regrouping of the week's activity, the entry list and the drawing
+included). Runs by hand, not by the tests; prints each run, the median and the
+range against the target.
+
+The walk back to the recorded year goes one month at a time, each step waiting
+for its grid, and stays off the day view: a day long past asks for every
+segment from its start to now, which would measure that instead.
 
     bench/ui/calendar_week.py --build build [--runs 7]
 
@@ -24,14 +29,23 @@ HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, os.path.join(HERE, "..", "..", "tests", "e2e", "web"))
 TARGET_MS = 150
 
+# Answers the whole time and the part spent waiting for the program's
+# commands (the last command's reply), so the rest is the page's own work.
 OPEN_WEEK = """
 const done = arguments[0];
+const bridge = window.__hourlark;
+const invoke = bridge.invoke;
+let replied = 0;
+bridge.invoke = (...a) => invoke.apply(bridge, a).finally(() => { replied = performance.now(); });
 const week = [...document.querySelectorAll('[role=radio]')].find((b) => b.textContent === 'Week');
 const t0 = performance.now();
 week.click();
 const look = () => {
   if (document.querySelector('[data-testid=week-view] button[data-entry-id]'))
-    requestAnimationFrame(() => done(performance.now() - t0));
+    requestAnimationFrame(() => {
+      bridge.invoke = invoke;
+      done([performance.now() - t0, replied ? replied - t0 : 0]);
+    });
   else requestAnimationFrame(look);
 };
 look();
@@ -68,27 +82,37 @@ def main():
         driver = app.driver
         click = lambda sel: harness.wait_until(lambda: (driver.find_elements(By.CSS_SELECTOR, sel) or [None])[0],
                                                what=sel).click()
-        # A Wednesday of the recorded year's last full week, reached through the month grid.
-        last = datetime.date.fromtimestamp(now_ms / 1000) - datetime.timedelta(days=7)
-        day = last - datetime.timedelta(days=last.weekday() - 2)
-        driver.execute_script("[...document.querySelectorAll('[role=radio]')].find((b) => b.textContent === 'Month').click()")
+        # The recorded year's last full month, reached through the month grid.
+        last = datetime.date.fromtimestamp(now_ms / 1000)
+        month = (last.replace(day=1) - datetime.timedelta(days=1)).replace(day=1)
+        scale = lambda name: harness.wait_until(
+            lambda: (driver.find_elements(By.XPATH, f'//*[@role="radio"][normalize-space(.)="{name}"]') or [None])[0],
+            what=name).click()
+        scale("Month")
         today = datetime.date.today()
-        for _ in range((today.year - day.year) * 12 + today.month - day.month):
+        for _ in range((today.year - month.year) * 12 + today.month - month.month):
+            title = driver.find_element(By.CSS_SELECTOR, "h1").text
             click("button[aria-label='Previous month']")
-        print("month of", day, file=sys.stderr, flush=True)
-        label = f"{day.strftime('%A')}, {day.strftime('%B')} {day.day}:"
-        click(f"button[aria-label^='{label}']")
-        times = []
+            harness.wait_until(lambda: driver.find_element(By.CSS_SELECTOR, "h1").text != title, what="the month before")
+        print("month of", month, file=sys.stderr, flush=True)
+        tracked = "[data-testid=month-view] button[aria-label]:not([aria-label$='nothing tracked'])"
+        times, commands = [], []
         for _ in range(args.runs):
-            harness.wait_until(lambda: driver.find_elements(By.CSS_SELECTOR, "[data-testid=day-view]"), what="the day")
-            times.append(driver.execute_async_script(OPEN_WEEK))
-            print("week", times[-1], file=sys.stderr, flush=True)
-            driver.execute_script("[...document.querySelectorAll('[role=radio]')].find((b) => b.textContent === 'Day').click()")
+            harness.wait_until(lambda: driver.find_elements(By.CSS_SELECTOR, tracked), what="the month's cells", timeout=120)
+            total, replied = driver.execute_async_script(OPEN_WEEK)
+            times.append(total)
+            commands.append(replied)
+            print("week", round(total, 1), "commands answered after", round(replied, 1), file=sys.stderr, flush=True)
+            scale("Month")
+        app.screenshot("month")
         app.quit()
     finally:
         home.remove()
     print(json.dumps({"calendar_week_open_to_painted_ms": {"runs": [round(t, 1) for t in times],
                                                             "median": round(statistics.median(times), 1),
+                                                            "min": round(min(times), 1),
+                                                            "max": round(max(times), 1),
+                                                            "commands_answered_after_ms": [round(t, 1) for t in commands],
                                                             "target": TARGET_MS}}, indent=2))
     return 0
 

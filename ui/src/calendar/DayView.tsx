@@ -8,7 +8,7 @@ import { effectiveEnd, runningEntry } from '../shared/entries';
 import { clockText, durationText } from '../shared/format';
 import { hourLabel } from '../shared/timeline';
 import { EntryBlock, type BlockLabels, type BlockStatus } from './EntryBlock';
-import { dragSpan, keyboardSpan, type Span } from './geometry';
+import { dragSpan, emptyStateTop, keyboardSpan, type Span } from './geometry';
 import { ScrollMemory } from './model';
 import { SplitPicker } from './SplitPicker';
 
@@ -57,6 +57,12 @@ export function DayView({
   const key = `calendar:day:${dayStart}`;
   const [hourHeight, setHourHeight] = useState(() => memory.get(key)?.hourHeight ?? 60);
   const [drag, setDrag] = useState<{ from: number; to: number; y0: number; moved: boolean } | null>(null);
+  const emptyBox = useRef<HTMLDivElement>(null);
+  const [emptyHeight, setEmptyHeight] = useState(140);
+  useLayoutEffect(() => {
+    const h = emptyBox.current?.offsetHeight;
+    if (h && h !== emptyHeight) setEmptyHeight(h);
+  });
 
   const yOf = (t: number) => ((t - dayStart) / HOUR) * hourHeight;
   const timeAt = (y: number) => dayStart + (y / hourHeight) * HOUR;
@@ -129,6 +135,7 @@ export function DayView({
   };
   const selected = split ? entries.find((e) => e.id === split.entryId) : undefined;
   const future = dayStart > now;
+  const emptyTop = emptyStateTop(Math.max(0, yOf(dayStart + 4 * HOUR)), emptyHeight, nowInDay ? nowY : null, height);
 
   return (
     <div
@@ -258,7 +265,7 @@ export function DayView({
             </div>
           )}
           {entries.length === 0 && !loading && (
-            <div className="pointer-events-none absolute inset-x-0" style={{ top: Math.max(0, yOf(dayStart + 4 * HOUR)) }}>
+            <div ref={emptyBox} className="pointer-events-none absolute inset-x-0" style={{ top: emptyTop }}>
               {future ? (
                 <EmptyState title="Nothing here yet" hint="This day hasn't happened yet." />
               ) : (

@@ -1,5 +1,5 @@
 import { describe, expect, it } from 'vitest';
-import { blockDensity, dragSpan, keyboardSpan } from './geometry';
+import { blockDensity, dragSpan, emptyStateTop, keyboardSpan } from './geometry';
 
 const at = (h: number, mi = 0, d = 10) => new Date(2026, 2, d, h, mi).getTime();
 const dayStart = at(5);
@@ -46,5 +46,20 @@ describe('drag to add', () => {
     ['the first slot of a future day', at(3, 0), at(5)],
   ])('keyboard adds five minutes at %s', (_name, now, start) => {
     expect(keyboardSpan(now, dayStart, dayEnd)).toEqual({ startedAt: start, endedAt: start + 300_000 });
+  });
+});
+
+describe('empty-state text beside the now line', () => {
+  // The text sits at 400 px and is 100 px high in a 2000 px lane.
+  it.each([
+    ['no now line keeps its place', null, 400],
+    ['a line well above keeps its place', 300, 400],
+    ['a line well below keeps its place', 600, 400],
+    ['a line through the text moves it under the line', 450, 462],
+    ['a line just above the text moves it under the line', 395, 407],
+    ['a line near the lane end moves it over the line', 1950, 1838],
+  ])('%s', (_name, nowY, top) => {
+    const usual = nowY !== null && nowY > 1000 ? 1900 : 400;
+    expect(emptyStateTop(usual, 100, nowY, 2000)).toBe(top);
   });
 });

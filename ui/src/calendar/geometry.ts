@@ -54,3 +54,18 @@ export function keyboardSpan(now: number, dayStart: number, dayEnd: number): Spa
   const startedAt = Math.max(dayStart, snapper(dayStart, Math.floor)(at));
   return { startedAt, endedAt: startedAt + DRAG_GRID_MS };
 }
+
+/** Room the day's empty-state text keeps clear around the now line, in px. */
+export const EMPTY_STATE_GAP_PX = 12;
+
+/**
+ * Top of the day's empty-state text: at its usual place unless the now line
+ * would run through it; then just under the line, or just over it when the
+ * lane ends too soon below.
+ */
+export function emptyStateTop(usual: number, height: number, nowY: number | null, laneHeight: number): number {
+  if (nowY === null || nowY < usual - EMPTY_STATE_GAP_PX || nowY > usual + height + EMPTY_STATE_GAP_PX) return usual;
+  const below = nowY + EMPTY_STATE_GAP_PX;
+  if (below + height <= laneHeight) return below;
+  return Math.max(0, nowY - EMPTY_STATE_GAP_PX - height);
+}
