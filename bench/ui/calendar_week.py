@@ -29,23 +29,14 @@ HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, os.path.join(HERE, "..", "..", "tests", "e2e", "web"))
 TARGET_MS = 150
 
-# Answers the whole time and the part spent waiting for the program's
-# commands (the last command's reply), so the rest is the page's own work.
 OPEN_WEEK = """
 const done = arguments[0];
-const bridge = window.__hourlark;
-const invoke = bridge.invoke;
-let replied = 0;
-bridge.invoke = (...a) => invoke.apply(bridge, a).finally(() => { replied = performance.now(); });
 const week = [...document.querySelectorAll('[role=radio]')].find((b) => b.textContent === 'Week');
 const t0 = performance.now();
 week.click();
 const look = () => {
   if (document.querySelector('[data-testid=week-view] button[data-entry-id]'))
-    requestAnimationFrame(() => {
-      bridge.invoke = invoke;
-      done([performance.now() - t0, replied ? replied - t0 : 0]);
-    });
+    requestAnimationFrame(() => done(performance.now() - t0));
   else requestAnimationFrame(look);
 };
 look();
@@ -96,13 +87,11 @@ def main():
             harness.wait_until(lambda: driver.find_element(By.CSS_SELECTOR, "h1").text != title, what="the month before")
         print("month of", month, file=sys.stderr, flush=True)
         tracked = "[data-testid=month-view] button[aria-label]:not([aria-label$='nothing tracked'])"
-        times, commands = [], []
+        times = []
         for _ in range(args.runs):
             harness.wait_until(lambda: driver.find_elements(By.CSS_SELECTOR, tracked), what="the month's cells", timeout=120)
-            total, replied = driver.execute_async_script(OPEN_WEEK)
-            times.append(total)
-            commands.append(replied)
-            print("week", round(total, 1), "commands answered after", round(replied, 1), file=sys.stderr, flush=True)
+            times.append(driver.execute_async_script(OPEN_WEEK))
+            print("week", round(times[-1], 1), file=sys.stderr, flush=True)
             scale("Month")
         app.screenshot("month")
         app.quit()
@@ -112,7 +101,6 @@ def main():
                                                             "median": round(statistics.median(times), 1),
                                                             "min": round(min(times), 1),
                                                             "max": round(max(times), 1),
-                                                            "commands_answered_after_ms": [round(t, 1) for t in commands],
                                                             "target": TARGET_MS}}, indent=2))
     return 0
 

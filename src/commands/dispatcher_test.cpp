@@ -316,7 +316,7 @@ class AnsweringDesktop final : public lib::Desktop {
   void hide_pulse_panel() override {}
   void set_status_item(bool, const activity::TimerList&) override {}
   std::expected<std::optional<std::filesystem::path>, std::string> choose_save_path(
-      const std::string&) override {
+      const std::string&, const std::vector<platform::SaveFilter>&) override {
     return std::nullopt;
   }
   bool display_answers() override { return true; }

@@ -175,11 +175,11 @@ void GtkDesktop::on_menu_choice(const std::string& id) {
 }
 
 std::expected<std::optional<std::filesystem::path>, std::string> GtkDesktop::choose_save_path(
-    const std::string& suggested_name) {
+    const std::string& suggested_name, const std::vector<platform::SaveFilter>& filters) {
   auto answer = std::make_shared<std::promise<std::optional<std::filesystem::path>>>();
   auto future = answer->get_future();
-  post([this, answer, suggested_name] {
-    answer->set_value(platform::gtk::choose_save_path(web_->window(kMainLabel), suggested_name));
+  post([this, answer, suggested_name, filters] {
+    answer->set_value(platform::gtk::choose_save_path(web_->window(kMainLabel), suggested_name, filters));
   });
   // The dialog may never open when the program closes meanwhile.
   while (future.wait_for(std::chrono::milliseconds(100)) != std::future_status::ready) {

@@ -36,7 +36,7 @@ class GtkDesktop final : public lib::Desktop, public platform::gtk::WebShellDele
   void hide_pulse_panel() override;
   void set_status_item(bool enabled, const activity::TimerList& timers) override;
   std::expected<std::optional<std::filesystem::path>, std::string> choose_save_path(
-      const std::string& suggested_name) override;
+      const std::string& suggested_name, const std::vector<platform::SaveFilter>& filters) override;
   bool display_answers() override;
 
  private:

@@ -2,13 +2,21 @@
 
 namespace platform::gtk {
 
-std::optional<std::filesystem::path> choose_save_path(GtkWindow* parent, const std::string& suggested_name) {
+std::optional<std::filesystem::path> choose_save_path(GtkWindow* parent, const std::string& suggested_name,
+                                                      const std::vector<SaveFilter>& filters) {
   GtkFileChooserNative* dialog =
-      gtk_file_chooser_native_new("Save", parent, GTK_FILE_CHOOSER_ACTION_SAVE, "_Save", "_Cancel");
+      gtk_file_chooser_native_new(nullptr, parent, GTK_FILE_CHOOSER_ACTION_SAVE, "_Save", "_Cancel");
   GtkFileChooser* chooser = GTK_FILE_CHOOSER(dialog);
   gtk_file_chooser_set_do_overwrite_confirmation(chooser, TRUE);
   gtk_file_chooser_set_local_only(chooser, TRUE);
   gtk_file_chooser_set_current_name(chooser, suggested_name.c_str());
+  for (const auto& f : filters) {
+    // The chooser takes ownership of the floating filter.
+    GtkFileFilter* filter = gtk_file_filter_new();
+    gtk_file_filter_set_name(filter, f.name.c_str());
+    for (const auto& ext : f.extensions) gtk_file_filter_add_pattern(filter, ("*." + ext).c_str());
+    gtk_file_chooser_add_filter(chooser, filter);
+  }
   std::optional<std::filesystem::path> chosen;
   if (gtk_native_dialog_run(GTK_NATIVE_DIALOG(dialog)) == GTK_RESPONSE_ACCEPT) {
     if (char* name = gtk_file_chooser_get_filename(chooser)) {

@@ -8,10 +8,15 @@
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <vector>
+
+#include "platform/save_filter.h"
 
 namespace platform::gtk {
 
-// The chosen local path, or nothing when the user cancelled.
-std::optional<std::filesystem::path> choose_save_path(GtkWindow* parent, const std::string& suggested_name);
+// The chosen local path, or nothing when the user cancelled. The dialog has no
+// title of its own and starts in the desktop's usual folder.
+std::optional<std::filesystem::path> choose_save_path(GtkWindow* parent, const std::string& suggested_name,
+                                                      const std::vector<SaveFilter>& filters);
 
 }  // namespace platform::gtk
