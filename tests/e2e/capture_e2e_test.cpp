@@ -116,8 +116,17 @@ class CaptureE2E : public ::testing::Test {
     ASSERT_TRUE(xvfb);
     env = {"DISPLAY=" + xvfb->name(), "HOME=" + tmp.path().string(), "XDG_CONFIG_HOME=" + tmp.file("config")};
     wm.emplace(std::vector<std::string>{"openbox", "--sm-disable"}, env);
+    // A terminal that asks to be shown while the window manager starts may
+    // stay hidden, and one shown late takes the focus from the one a test
+    // activated: the manager first, then both terminals on screen.
+    ASSERT_TRUE(eventually([&] { return run_command({"xdotool", "get_desktop"}, env) == 0; }));
     alpha.emplace(std::vector<std::string>{"xterm", "-T", "alpha title", "-e", "sleep 120"}, env);
     beta.emplace(std::vector<std::string>{"xterm", "-T", "beta title", "-e", "sleep 120"}, env);
+    for (const char* title : {"alpha title", "beta title"}) {
+      ASSERT_TRUE(eventually([&] {
+        return run_command({"xdotool", "search", "--onlyvisible", "--name", title}, env) == 0;
+      }));
+    }
   }
 
   void activate(const char* title) {
