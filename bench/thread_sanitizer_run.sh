@@ -38,11 +38,16 @@ client() {
     "$kelo" report >/dev/null
   done
 }
-for n in $(seq 8); do client "$n" & done
-sleep 2
-# A few requests still run when the signal comes.
+started=$SECONDS
+clients=()
+for n in $(seq 8); do
+  client "$n" &
+  clients+=($!)
+done
+# The signal comes when the first client is done: the others are in their
+# last round, and a few more requests still run.
+wait "${clients[0]}" || true
 for n in $(seq 4); do "$kelo" status >/dev/null 2>&1 & done
-wait -n || true
 kill -TERM "$pid"
 status=0
 wait "$pid" || status=$?
@@ -53,5 +58,5 @@ if grep -q "WARNING: ThreadSanitizer" "$home/hourlark.err"; then
   echo "ThreadSanitizer found a problem" >&2
   exit 1
 fi
-echo "no ThreadSanitizer report; hourlark exited with $status"
+echo "no ThreadSanitizer report after $((SECONDS - started)) s of traffic; hourlark exited with $status"
 test "$status" -eq 0
