@@ -18,13 +18,10 @@ import argparse
 import datetime
 import json
 import os
-import shutil
 import statistics
-import subprocess
 import sys
 
-HERE = os.path.dirname(os.path.abspath(__file__))
-sys.path.insert(0, os.path.join(HERE, "..", "..", "tests", "e2e", "web"))
+import one_year_app
 TARGET_FPS = 60
 TARGET_LONG_TASK_MS = 50
 NOTE = "Showing the latest 5,000 entries."
@@ -91,27 +88,15 @@ def main():
     parser.add_argument("--build", default="build")
     args = parser.parse_args()
     build = os.path.abspath(args.build)
-    if os.environ.get("HOURLARK_E2E_INNER") != "1":
-        import harness  # noqa: E402  (this process only starts the session)
-
-        return harness.run_in_private_session(__file__, sys.argv[1:], timeout=3600)
-
-    os.environ["HOURLARK_PATH"] = os.path.join(build, "src", "hourlark")
-    os.environ["HOURLARK_E2E_ARTIFACTS"] = os.path.join(build, "bench-artifacts")
-    os.makedirs(os.environ["HOURLARK_E2E_ARTIFACTS"], exist_ok=True)
-    import harness
+    outside = one_year_app.outside_session(__file__, sys.argv[1:])
+    if outside is not None:
+        return outside
     from selenium.webdriver.common.by import By
 
-    lines = subprocess.run([os.path.join(build, "bench", "make_one_year_db")], capture_output=True, text=True,
-                           check=True).stdout.split("\n")
-    source_db, now_ms = lines[0], int(lines[1].split()[1])
-    year = datetime.date.fromtimestamp(now_ms / 1000).year
+    with one_year_app.one_year_app(build, "analysis-log") as (app, now_ms):
+        import harness  # noqa: E402  (imported once one_year_app has set its paths)
 
-    home = harness.Home()
-    try:
-        os.makedirs(home.data_dir, exist_ok=True)
-        shutil.copy(source_db, home.database)
-        app = harness.DrivenApp(home, [], "analysis-log")
+        year = datetime.date.fromtimestamp(now_ms / 1000).year
         driver = app.driver
 
         def click(css=None, xpath=None):
@@ -129,9 +114,6 @@ def main():
         rows = driver.execute_script("return document.querySelector('[data-testid=entry-log] [role=rowgroup]').offsetHeight / 34")
         idle = driver.execute_async_script(IDLE)
         result = driver.execute_async_script(SCROLL)
-        app.quit()
-    finally:
-        home.remove()
 
     frames = result["frames"]
     fps = len(frames) / result["seconds"]

@@ -20,13 +20,10 @@ import argparse
 import datetime
 import json
 import os
-import shutil
 import statistics
-import subprocess
 import sys
 
-HERE = os.path.dirname(os.path.abspath(__file__))
-sys.path.insert(0, os.path.join(HERE, "..", "..", "tests", "e2e", "web"))
+import one_year_app
 TARGET_MS = 150
 
 OPEN_WEEK = """
@@ -49,28 +46,18 @@ def main():
     parser.add_argument("--runs", type=int, default=7)
     args = parser.parse_args()
     build = os.path.abspath(args.build)
-    if os.environ.get("HOURLARK_E2E_INNER") != "1":
-        import harness  # noqa: E402  (this process only starts the session)
-
-        return harness.run_in_private_session(__file__, sys.argv[1:], timeout=3600)
-
-    os.environ["HOURLARK_PATH"] = os.path.join(build, "src", "hourlark")
-    os.environ["HOURLARK_E2E_ARTIFACTS"] = os.path.join(build, "bench-artifacts")
-    os.makedirs(os.environ["HOURLARK_E2E_ARTIFACTS"], exist_ok=True)
-    import harness
+    outside = one_year_app.outside_session(__file__, sys.argv[1:])
+    if outside is not None:
+        return outside
     from selenium.webdriver.common.by import By
 
-    lines = subprocess.run([os.path.join(build, "bench", "make_one_year_db")], capture_output=True, text=True,
-                           check=True).stdout.split("\n")
-    source_db, now_ms = lines[0], int(lines[1].split()[1])
+    with one_year_app.one_year_app(build, "calendar-week") as (app, now_ms):
+        import harness  # noqa: E402  (imported once one_year_app has set its paths)
 
-    home = harness.Home()
-    try:
-        os.makedirs(home.data_dir, exist_ok=True)
-        shutil.copy(source_db, home.database)
-        app = harness.DrivenApp(home, [], "calendar-week")
         print("started", file=sys.stderr, flush=True)
         driver = app.driver
+        # A slow opening is a figure to report, not a reason to stop.
+        driver.set_script_timeout(120)
         click = lambda sel: harness.wait_until(lambda: (driver.find_elements(By.CSS_SELECTOR, sel) or [None])[0],
                                                what=sel).click()
         # The recorded year's last full month, reached through the month grid.
@@ -94,9 +81,6 @@ def main():
             print("week", round(times[-1], 1), file=sys.stderr, flush=True)
             scale("Month")
         app.screenshot("month")
-        app.quit()
-    finally:
-        home.remove()
     print(json.dumps({"calendar_week_open_to_painted_ms": {"runs": [round(t, 1) for t in times],
                                                             "median": round(statistics.median(times), 1),
                                                             "min": round(min(times), 1),

@@ -18,13 +18,10 @@ import argparse
 import datetime
 import json
 import os
-import shutil
 import statistics
-import subprocess
 import sys
 
-HERE = os.path.dirname(os.path.abspath(__file__))
-sys.path.insert(0, os.path.join(HERE, "..", "..", "tests", "e2e", "web"))
+import one_year_app
 TARGET_MS = 200
 
 HEAD = "return document.querySelector('[role=table][aria-label=Timesheet] [role=row]')?.textContent ?? ''"
@@ -53,26 +50,14 @@ def main():
     parser.add_argument("--runs", type=int, default=7)
     args = parser.parse_args()
     build = os.path.abspath(args.build)
-    if os.environ.get("HOURLARK_E2E_INNER") != "1":
-        import harness  # noqa: E402  (this process only starts the session)
-
-        return harness.run_in_private_session(__file__, sys.argv[1:], timeout=3600)
-
-    os.environ["HOURLARK_PATH"] = os.path.join(build, "src", "hourlark")
-    os.environ["HOURLARK_E2E_ARTIFACTS"] = os.path.join(build, "bench-artifacts")
-    os.makedirs(os.environ["HOURLARK_E2E_ARTIFACTS"], exist_ok=True)
-    import harness
+    outside = one_year_app.outside_session(__file__, sys.argv[1:])
+    if outside is not None:
+        return outside
     from selenium.webdriver.common.by import By
 
-    lines = subprocess.run([os.path.join(build, "bench", "make_one_year_db")], capture_output=True, text=True,
-                           check=True).stdout.split("\n")
-    source_db, now_ms = lines[0], int(lines[1].split()[1])
+    with one_year_app.one_year_app(build, "timesheets-week") as (app, now_ms):
+        import harness  # noqa: E402  (imported once one_year_app has set its paths)
 
-    home = harness.Home()
-    try:
-        os.makedirs(home.data_dir, exist_ok=True)
-        shutil.copy(source_db, home.database)
-        app = harness.DrivenApp(home, [], "timesheets-week")
         driver = app.driver
         harness.wait_until(lambda: (driver.find_elements(By.XPATH, '//button[normalize-space(.)="Timesheets"]')
                                     or [None])[0], what="the sidebar").click()
@@ -95,9 +80,6 @@ def main():
             forward.append(driver.execute_async_script(STEP, "Next week"))
             print("week", round(back[-1], 1), round(forward[-1], 1), file=sys.stderr, flush=True)
         app.screenshot("grid")
-        app.quit()
-    finally:
-        home.remove()
     times = back + forward
     print(json.dumps({"timesheets_week_range_change_to_painted_ms": {
         "previous_week_runs": [round(t, 1) for t in back],
