@@ -1,11 +1,12 @@
 // The calendar's data: a full reload when the scale or range changes, a light
 // reload on the program's change events and every 15 s while the window is
 // focused and visible. Replies for a range no longer shown are dropped.
-import { useCallback, useEffect, useRef, useState } from 'react';
+import { useCallback, useEffect, useMemo, useRef, useState } from 'react';
 import { errorText } from '../foundation/bridge';
 import { activity_snapshot, entry_rollup, list_breaks, list_time_entries, rebuild_time_entries } from '../foundation/commands';
 import type { BreakRecord, Segment, TimeEntry } from '../foundation/types';
 import { useAppEvent } from '../foundation/useAppEvent';
+import { coalesced } from '../shared/coalesce';
 import { bucketStarts, type Period, type Range } from '../shared/dates';
 import { monthGrid, type RollupRow } from './model';
 
@@ -128,12 +129,15 @@ export function useCalendarData(scale: Period, range: Range) {
     void full();
   }, [full]);
 
-  const onChange = () => void light();
+  // Events come in bursts (a suggestion per entry while the worker runs):
+  // one reload at a time, the calls meanwhile folded into one after it.
+  const lightOnce = useMemo(() => coalesced(light), [light]);
+  const onChange = () => void lightOnce();
   useAppEvent('entries-changed', onChange);
   useAppEvent('activity-changed', onChange);
   useAppEvent('break-state-changed', onChange);
   useAppEvent('suggestion-ready', onChange);
-  useFocusedInterval(onChange, LIGHT_RELOAD_MS);
+  useFocusedInterval(() => void light(), LIGHT_RELOAD_MS);
 
   return { data, full, light };
 }

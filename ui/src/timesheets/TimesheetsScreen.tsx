@@ -8,6 +8,7 @@ import { useAppEvent } from '../foundation/useAppEvent';
 import { useNavigation } from '../main/navigation';
 import type { ScreenProps } from '../main/screens';
 import { Segmented, EmptyState, ErrorBanner, LoadingSkeleton, PageHeader, StepNav, type Choice } from '../shared/controls/basic';
+import { coalesced } from '../shared/coalesce';
 import { Picker } from '../shared/controls/Picker';
 import { dayKey, dayStarts, isoWeek, parseDayKey, periodRange, stepPeriod, startOfDay } from '../shared/dates';
 import { dailyTarget, weeklyTarget } from '../shared/tracking';
@@ -66,8 +67,10 @@ export function TimesheetsScreen({ route }: ScreenProps) {
   useEffect(() => {
     void load();
   }, [load]);
-  useAppEvent('entries-changed', () => void load());
-  useAppEvent('suggestion-ready', () => void load());
+  // A burst of suggestions costs two reloads, not one per suggestion.
+  const loadOnce = useMemo(() => coalesced(load), [load]);
+  useAppEvent('entries-changed', () => void loadOnce());
+  useAppEvent('suggestion-ready', () => void loadOnce());
 
   const go = (patch: Partial<SheetRoute>) => navigate(sheetRoute({ ...r, ...patch }));
   const keep = (patch: Partial<SheetRoute>) => replace(sheetRoute({ ...r, ...patch }));
