@@ -82,6 +82,9 @@ class ShellTest(HourlarkTestCase):
         self.assertTrue(app.driver.current_url.startswith("hourlark://app/"), app.driver.current_url)
         self.assertEqual(app.driver.execute_script("return window.__hourlark.label"), "main")
         self.assertEqual(len(harness.mapped_windows()), 1)
+        # The page paints its first screen a moment after it loads; a shot
+        # before that shows only the window's background.
+        harness.wait_until(lambda: app.driver.find_elements("css selector", "h1"), what="the first screen")
         app.screenshot("main")
 
     def test_every_command_answers_through_the_bridge(self):
