@@ -360,7 +360,7 @@ class Runner {
     if (content == r.data->end() || !content->is_string()) return r;
     if (!e.out) {
       if (args_.json) return r;
-      return ReadyText{content->get<std::string>()};
+      return ReadyText{std::move(content->get_ref<std::string&>())};
     }
     if (auto written = write_file(*e.out, content->get_ref<const std::string&>()); !written)
       return Response::failed(fmt::format("{}: {}", *e.out, written.error()));

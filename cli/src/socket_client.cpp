@@ -126,10 +126,16 @@ std::expected<kelo::Response, std::string> read_response(std::string_view body) 
   bool ok = false;
   json::Value data;
   std::optional<WireError> error;
+  // The data is moved out before the record is read (which would copy it);
+  // the record still sees the member, as null, so a repeated one is refused.
+  if (parsed->is_object())
+    for (auto& [key, value] : parsed->get_ref<json::Value::object_t&>())
+      if (key == "data") std::swap(data, value);
+  json::Value unused;
   auto r = json::Record("struct Response")
                .required("schemaVersion", schema_version)
                .required("ok", ok)
-               .defaulted("data", data)
+               .defaulted("data", unused)
                .defaulted("error", error)
                .objects_only()
                .read(*parsed);

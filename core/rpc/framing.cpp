@@ -108,9 +108,16 @@ std::expected<std::string, FrameError> read_frame(int fd, std::size_t max_len) {
   const std::uint32_t n = decode_length(prefix);
   if (!length_allowed(n, max_len))
     return std::unexpected(FrameError{FrameError::Kind::BadLength, "IPC payload exceeds limit"});
-  std::string body(n, '\0');
-  if (auto r = read_exact(fd, body.data(), n); !r)
-    return std::unexpected(FrameError{FrameError::Kind::Io, r.error()});
+  // Read straight into the text, without clearing a large reply first.
+  std::string body;
+  std::expected<void, std::string> read;
+  // The size passed to the operation is not used: this compiler's library
+  // passes the capacity there, which may exceed n.
+  body.resize_and_overwrite(n, [&](char* p, std::size_t) -> std::size_t {
+    read = read_exact(fd, p, n);
+    return read ? n : 0;
+  });
+  if (!read) return std::unexpected(FrameError{FrameError::Kind::Io, read.error()});
   return body;
 }
 

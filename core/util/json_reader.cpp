@@ -3,6 +3,9 @@
 #include <fmt/format.h>
 
 #include <cctype>
+#include <charconv>
+#include <cmath>
+#include <cstring>
 #include <optional>
 #include <utility>
 #include <vector>
@@ -52,6 +55,314 @@ std::size_t too_deep_index(std::string_view text) {
   }
   return text.size();
 }
+
+// The common case, fast: text that is one valid JSON value within the
+// reader's limits is read here in one pass, long strings copied in runs
+// rather than byte by byte. Anything else (any failure, and numbers past the
+// 64-bit integers or a double) makes it give up, and the event parser below
+// reads the text again to find the reader's exact description.
+class FastReader {
+ public:
+  explicit FastReader(std::string_view text) : p_(text.data()), end_(text.data() + text.size()) {}
+
+  std::optional<Value> read() {
+    skip_ws();
+    Value v;
+    if (!value(v, 0)) return std::nullopt;
+    skip_ws();
+    if (p_ != end_) return std::nullopt;
+    return v;
+  }
+
+ private:
+  void skip_ws() {
+    while (p_ != end_ && is_ws(*p_)) ++p_;
+  }
+
+  bool value(Value& out, std::size_t depth) {
+    if (p_ == end_) return false;
+    switch (*p_) {
+      case '{':
+        return object(out, depth + 1);
+      case '[':
+        return array(out, depth + 1);
+      case '"':
+        // Read in place: a Value built from a string would copy it.
+        out = Value(Value::value_t::string);
+        return string(out.get_ref<std::string&>());
+      case 't':
+        return literal("true", out, Value(true));
+      case 'f':
+        return literal("false", out, Value(false));
+      case 'n':
+        return literal("null", out, Value(nullptr));
+      default:
+        return number(out);
+    }
+  }
+
+  bool literal(std::string_view word, Value& out, Value v) {
+    if (static_cast<std::size_t>(end_ - p_) < word.size() || std::string_view(p_, word.size()) != word)
+      return false;
+    p_ += word.size();
+    out = std::move(v);
+    return true;
+  }
+
+  bool object(Value& out, std::size_t depth) {
+    if (depth > kMaxDepth) return false;
+    ++p_;
+    out = Value::object();
+    // Gathered apart and moved in once: the object's own members have constant
+    // keys, so growing it would copy every value read so far.
+    std::vector<std::pair<std::string, Value>> members;
+    const auto finish = [&] {
+      auto& object = out.get_ref<Value::object_t&>();
+      object.reserve(members.size());
+      for (auto& [key, v] : members) object.emplace_back(std::move(key), std::move(v));
+      return true;
+    };
+    skip_ws();
+    if (p_ != end_ && *p_ == '}') {
+      ++p_;
+      return true;
+    }
+    for (;;) {
+      skip_ws();
+      std::string key;
+      if (p_ == end_ || *p_ != '"' || !string(key)) return false;
+      skip_ws();
+      if (p_ == end_ || *p_ != ':') return false;
+      ++p_;
+      skip_ws();
+      // Appended, not looked up: a repeated key stays visible to the decoders.
+      members.emplace_back(std::move(key), Value());
+      if (!value(members.back().second, depth)) return false;
+      skip_ws();
+      if (p_ == end_) return false;
+      if (*p_ == '}') {
+        ++p_;
+        return finish();
+      }
+      if (*p_++ != ',') return false;
+    }
+  }
+
+  bool array(Value& out, std::size_t depth) {
+    if (depth > kMaxDepth) return false;
+    ++p_;
+    out = Value::array();
+    auto& items = out.get_ref<Value::array_t&>();
+    skip_ws();
+    if (p_ != end_ && *p_ == ']') {
+      ++p_;
+      return true;
+    }
+    for (;;) {
+      skip_ws();
+      items.emplace_back();
+      if (!value(items.back(), depth)) return false;
+      skip_ws();
+      if (p_ == end_) return false;
+      if (*p_ == ']') {
+        ++p_;
+        return true;
+      }
+      if (*p_++ != ',') return false;
+    }
+  }
+
+  // Integers stay integers (unsigned when written without a minus sign),
+  // "-0" and every number with a fraction or an exponent are floats.
+  bool number(Value& out) {
+    const char* start = p_;
+    auto digits = [&] {
+      const char* from = p_;
+      while (p_ != end_ && *p_ >= '0' && *p_ <= '9') ++p_;
+      return p_ != from;
+    };
+    const bool negative = p_ != end_ && *p_ == '-';
+    if (negative) ++p_;
+    if (p_ == end_) return false;
+    if (*p_ == '0') {
+      ++p_;
+    } else if (!digits()) {
+      return false;
+    }
+    bool integer = true;
+    if (p_ != end_ && *p_ == '.') {
+      ++p_;
+      if (!digits()) return false;
+      integer = false;
+    }
+    if (p_ != end_ && (*p_ == 'e' || *p_ == 'E')) {
+      ++p_;
+      if (p_ != end_ && (*p_ == '+' || *p_ == '-')) ++p_;
+      if (!digits()) return false;
+      integer = false;
+    }
+    if (integer && negative) {
+      std::int64_t i = 0;
+      if (std::from_chars(start, p_, i).ec != std::errc()) return false;
+      out = i == 0 ? Value(-0.0) : Value(i);
+      return true;
+    }
+    if (integer) {
+      std::uint64_t u = 0;
+      if (std::from_chars(start, p_, u).ec != std::errc()) return false;
+      out = Value(u);
+      return true;
+    }
+    double d = 0;
+    if (std::from_chars(start, p_, d).ec != std::errc() || !std::isfinite(d)) return false;
+    out = Value(d);
+    return true;
+  }
+
+  static int hex(char c) {
+    if (c >= '0' && c <= '9') return c - '0';
+    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+    return -1;
+  }
+
+  // Four hex digits after "\u".
+  bool hex4(std::uint32_t& v) {
+    if (end_ - p_ < 4) return false;
+    v = 0;
+    for (int i = 0; i < 4; ++i) {
+      const int h = hex(p_[i]);
+      if (h < 0) return false;
+      v = v << 4 | static_cast<std::uint32_t>(h);
+    }
+    p_ += 4;
+    return true;
+  }
+
+  static void append_utf8(std::string& out, std::uint32_t cp) {
+    if (cp < 0x80) {
+      out += static_cast<char>(cp);
+    } else if (cp < 0x800) {
+      out += static_cast<char>(0xC0 | cp >> 6);
+      out += static_cast<char>(0x80 | (cp & 0x3F));
+    } else if (cp < 0x10000) {
+      out += static_cast<char>(0xE0 | cp >> 12);
+      out += static_cast<char>(0x80 | (cp >> 6 & 0x3F));
+      out += static_cast<char>(0x80 | (cp & 0x3F));
+    } else {
+      out += static_cast<char>(0xF0 | cp >> 18);
+      out += static_cast<char>(0x80 | (cp >> 12 & 0x3F));
+      out += static_cast<char>(0x80 | (cp >> 6 & 0x3F));
+      out += static_cast<char>(0x80 | (cp & 0x3F));
+    }
+  }
+
+  // The length of the well-formed UTF-8 sequence at `p` (RFC 3629: no
+  // overlong forms, no surrogates, nothing past U+10FFFF), or 0.
+  std::size_t utf8_length(const char* p) const {
+    const auto at = [&](std::ptrdiff_t i) { return static_cast<unsigned char>(p[i]); };
+    const auto cont = [&](std::ptrdiff_t i, unsigned lo = 0x80, unsigned hi = 0xBF) {
+      return end_ - p > i && at(i) >= lo && at(i) <= hi;
+    };
+    const unsigned c = at(0);
+    if (c >= 0xC2 && c <= 0xDF) return cont(1) ? 2 : 0;
+    if (c == 0xE0) return cont(1, 0xA0) && cont(2) ? 3 : 0;
+    if ((c >= 0xE1 && c <= 0xEC) || c == 0xEE || c == 0xEF) return cont(1) && cont(2) ? 3 : 0;
+    if (c == 0xED) return cont(1, 0x80, 0x9F) && cont(2) ? 3 : 0;
+    if (c == 0xF0) return cont(1, 0x90) && cont(2) && cont(3) ? 4 : 0;
+    if (c >= 0xF1 && c <= 0xF3) return cont(1) && cont(2) && cont(3) ? 4 : 0;
+    if (c == 0xF4) return cont(1, 0x80, 0x8F) && cont(2) && cont(3) ? 4 : 0;
+    return 0;
+  }
+
+  // The closing quote of the string whose text starts at `p`, or end_.
+  const char* closing_quote(const char* p) const {
+    for (;;) {
+      p = static_cast<const char*>(std::memchr(p, '"', static_cast<std::size_t>(end_ - p)));
+      if (p == nullptr) return end_;
+      std::size_t slashes = 0;
+      while (p - static_cast<std::ptrdiff_t>(slashes) > p_ &&
+             p[-1 - static_cast<std::ptrdiff_t>(slashes)] == '\\')
+        ++slashes;
+      if (slashes % 2 == 0) return p;
+      ++p;
+    }
+  }
+
+  bool string(std::string& out) {
+    ++p_;
+    const char* close = closing_quote(p_);
+    if (close == end_) return false;
+    out.reserve(static_cast<std::size_t>(close - p_));
+    while (p_ != close) {
+      const char* run = p_;
+      while (p_ != close && static_cast<unsigned char>(*p_) >= 0x20 &&
+             static_cast<unsigned char>(*p_) < 0x80 && *p_ != '\\')
+        ++p_;
+      out.append(run, static_cast<std::size_t>(p_ - run));
+      if (p_ == close) break;
+      const auto c = static_cast<unsigned char>(*p_);
+      if (c < 0x20) return false;
+      if (c >= 0x80) {
+        const std::size_t n = utf8_length(p_);
+        if (n == 0 || p_ + n > close) return false;
+        out.append(p_, n);
+        p_ += n;
+        continue;
+      }
+      if (!escape(out)) return false;
+    }
+    ++p_;
+    return true;
+  }
+
+  bool escape(std::string& out) {
+    ++p_;
+    if (p_ == end_) return false;
+    const char c = *p_++;
+    switch (c) {
+      case '"':
+      case '\\':
+      case '/':
+        out += c;
+        return true;
+      case 'b':
+        out += '\b';
+        return true;
+      case 'f':
+        out += '\f';
+        return true;
+      case 'n':
+        out += '\n';
+        return true;
+      case 'r':
+        out += '\r';
+        return true;
+      case 't':
+        out += '\t';
+        return true;
+      case 'u':
+        break;
+      default:
+        return false;
+    }
+    std::uint32_t cp = 0;
+    if (!hex4(cp)) return false;
+    if (cp >= 0xDC00 && cp <= 0xDFFF) return false;
+    if (cp >= 0xD800 && cp <= 0xDBFF) {
+      std::uint32_t low = 0;
+      if (end_ - p_ < 2 || p_[0] != '\\' || p_[1] != 'u') return false;
+      p_ += 2;
+      if (!hex4(low) || low < 0xDC00 || low > 0xDFFF) return false;
+      cp = 0x10000 + ((cp - 0xD800) << 10) + (low - 0xDC00);
+    }
+    append_utf8(out, cp);
+    return true;
+  }
+
+  const char* p_;
+  const char* end_;
+};
 
 // Builds a Value from the parser's events and turns its failures into the
 // reader's descriptions.
@@ -340,6 +651,13 @@ std::string ParseError::to_string() const {
 }
 
 std::expected<Value, ParseError> parse(std::string_view text) {
+  if (auto fast = FastReader(text).read()) return std::move(*fast);
+  return detail::parse_by_events(text);
+}
+
+namespace detail {
+
+std::expected<Value, ParseError> parse_by_events(std::string_view text) {
   // The underlying parser would skip a byte-order mark; it is not white space.
   if (text.starts_with("\xEF\xBB\xBF")) return std::unexpected(error_at("expected value", text, 1));
   Builder builder(text);
@@ -357,6 +675,8 @@ std::expected<Value, ParseError> parse(std::string_view text) {
     return std::unexpected(error_at("trailing characters", text, nul + 1));
   return builder.finish(ok);
 }
+
+}  // namespace detail
 
 std::expected<Value, std::string> parse_text(std::string_view text) {
   auto v = parse(text);

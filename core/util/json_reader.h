@@ -44,6 +44,13 @@ struct ParseError {
 // it is a trailing character.
 std::expected<Value, ParseError> parse(std::string_view text);
 
+namespace detail {
+// The same reader driven by nlohmann's parser events alone, which `parse`
+// falls back to for every text it does not accept at once; for comparing the
+// two in tests.
+std::expected<Value, ParseError> parse_by_events(std::string_view text);
+}  // namespace detail
+
 // Same, with the error already formatted by ParseError::to_string.
 std::expected<Value, std::string> parse_text(std::string_view text);
 

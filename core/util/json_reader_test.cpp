@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <string>
 
 namespace {
@@ -115,6 +117,50 @@ TEST(JsonParse, AcceptsWhiteSpaceEscapesAndNulBytes) {
   auto v = json::parse(" \t\r\n{\"k\\u00e9\": \"a\\u0000b\\ud83d\\ude00\"} \n");
   ASSERT_TRUE(v) << v.error().to_string();
   EXPECT_EQ((*v)["k\xC3\xA9"].get<std::string>(), std::string("a\0b\xF0\x9F\x98\x80", 7));
+}
+
+// The same value, kind for kind: an integer is not a float of the same
+// number, -0.0 is not 0.0, and members keep their order and repeats.
+bool same(const json::Value& a, const json::Value& b) {
+  if (a.type() != b.type()) return false;
+  if (a.is_object()) {
+    const auto& x = a.get_ref<const json::Value::object_t&>();
+    const auto& y = b.get_ref<const json::Value::object_t&>();
+    return std::equal(x.begin(), x.end(), y.begin(), y.end(), [](const auto& m, const auto& n) {
+      return m.first == n.first && same(m.second, n.second);
+    });
+  }
+  if (a.is_array()) return std::equal(a.begin(), a.end(), b.begin(), b.end(), same);
+  if (a.is_number_float()) return std::signbit(a.get<double>()) == std::signbit(b.get<double>()) && a == b;
+  return a == b;
+}
+
+// Every text reads the same whether it takes the one-pass path or the
+// parser's events, and whether it is accepted at all.
+TEST(JsonParse, OnePassReadingMatchesTheEventParser) {
+  const std::string texts[] = {
+      R"({"a":[1,-2,3.5,-0,-0.0,0,1e2,1E-2,2.5e+3,true,false,null,{}],"b":{"c":[[]]},"a":"again"})",
+      "[18446744073709551615,18446744073709551616,-9223372036854775808,-9223372036854775809]",
+      "[1.7976931348623157e308,4.9e-324,1e-400,0.1,123456789012345678901234567890]",
+      R"(["\"\\\/\b\f\n\r\t","\u00e9\u20AC\ud83d\ude00\u0000","caf)"
+      "\xC3\xA9 \xE2\x82\xAC \xF0\x9F\x98\x80 \x7F\"]",
+      std::string("\"") + std::string(70000, 'x') + "\\n" + std::string(5000, 'y') + "\\\"\"",
+      " \t\r\n[ 1 , { \"k\" : [ ] } ] \n",
+      // Refused, each for its own reason.
+      "[1e400]", "[-]", "[1.]", "[01]", "[+1]", "\"\\ud800\"", "\"\\udc00\"", "\"\\ud800\\u0041\"", "\"\\x\"",
+      "\"\\u12G4\"", "\"a\x01\"", "\"\xC0\xAF\"", "\"\xED\xA0\x80\"", "\"\xF4\x90\x80\x80\"", "\"\xE2\x82\"",
+      "\"\\\\\"x\"", "{\"a\" 1}", "{\"a\":1,}", "[1,]", "[1 2]", "tru", "nul", "[true false]",
+      std::string("[1]\0", 4), "", " ", "\xEF\xBB\xBF[]", std::string(129, '[') + std::string(129, ']'),
+      std::string(128, '[') + std::string(128, ']')};
+  for (const auto& text : texts) {
+    auto fast = json::parse(text);
+    auto events = json::detail::parse_by_events(text);
+    ASSERT_EQ(fast.has_value(), events.has_value()) << text;
+    if (fast)
+      EXPECT_TRUE(same(*fast, *events)) << text << "\n" << json::dump(*fast) << "\n" << json::dump(*events);
+    else
+      EXPECT_EQ(fast.error().to_string(), events.error().to_string()) << text;
+  }
 }
 
 TEST(JsonWrite, OrdersPrettyPrintsAndReplacesBadUtf8) {

@@ -5,6 +5,7 @@
 // never accepts text that is not one JSON value (a raw NUL byte can never be
 // part of JSON text, whatever a parser takes it for), never refuses plain
 // JSON within its limits, and what it accepts writes back to the same value.
+// Its one-pass path answers exactly what its event parser answers.
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
@@ -47,6 +48,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const bool has_nul = text.find('\0') != std::string_view::npos;
   const bool plain_json = !has_nul && nlohmann::json::accept(text.begin(), text.end());
   auto value = json::parse(text);
+  // The one-pass path and the event parser agree on every text.
+  auto events = json::detail::parse_by_events(text);
+  fuzz::require(value.has_value() == events.has_value());
+  fuzz::require(value ? json::dump(*value) == json::dump(*events)
+                      : value.error().to_string() == events.error().to_string());
   if (!value) {
     const std::string& why = value.error().message;
     fuzz::require(!plain_json || nesting_depth(text) > 128 || why == "number out of range" ||
