@@ -62,10 +62,14 @@ AppState::Result AppState::with_store(const std::filesystem::path& data_dir, act
   TRY(activity::create_stopwatch_tables(timer_connection));
   auto timers = activity::TimerStore::with_connection(std::move(timer_connection));
 
-  // The reading connections run no pragmas: WAL is a property of the file.
+  // WAL is a property of the file. The reading connections map the file into
+  // memory instead: a year's report or export then reads the pages the
+  // system already caches, not copies of them through a small page cache.
   std::vector<db::Connection> reader;
-  for (std::size_t i = 0; i < std::max<std::size_t>(readers, 1); ++i)
+  for (std::size_t i = 0; i < std::max<std::size_t>(readers, 1); ++i) {
     reader.push_back(TRY(db::Connection::open(database_path(data_dir))));
+    TRY(reader.back().exec("PRAGMA mmap_size = 1073741824;"));
+  }
 
   auto file = TRY(settings::SettingsFile::load(settings::config_dir()));
   store.set_tracking_hours(file.current().trackingHours);
