@@ -22,6 +22,9 @@ function(hourlark_add_folder_tests root prefix)
     string(REGEX REPLACE "_$" "" name "${name}")
     file(GLOB srcs CONFIGURE_DEPENDS "${d}/*_test.cpp")
     add_executable(${name}_test ${srcs})
+    # Test files of one folder share helper names in their anonymous
+    # namespaces: compiled one by one even in a unity build.
+    set_target_properties(${name}_test PROPERTIES UNITY_BUILD OFF)
     target_link_libraries(${name}_test PRIVATE ${ARG_LIBS} GTest::gtest GTest::gmock GTest::gtest_main)
     gtest_discover_tests(${name}_test DISCOVERY_MODE PRE_TEST
       PROPERTIES LABELS "${prefix}" ENVIRONMENT "HOURLARK_SOURCE_DIR=${CMAKE_SOURCE_DIR}")

@@ -14,12 +14,6 @@ namespace render {
 
 namespace {
 
-std::string name_for(const json::Value& id, const json::Value& names) {
-  if (!id.is_string()) return {};
-  const auto& name = field(names, id.get<std::string>());
-  return name.is_string() ? name.get<std::string>() : id.get<std::string>();
-}
-
 std::string name_or_none(const json::Value& id, const json::Value& names) {
   std::string n = name_for(id, names);
   return n.empty() ? std::string("none") : n;

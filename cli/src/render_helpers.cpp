@@ -67,6 +67,12 @@ const json::Value& field(const json::Value& value, std::string_view key) {
   return *found;
 }
 
+std::string name_for(const json::Value& id, const json::Value& names) {
+  if (!id.is_string()) return {};
+  const auto& name = field(names, id.get<std::string>());
+  return name.is_string() ? name.get<std::string>() : id.get<std::string>();
+}
+
 bool is_unsigned(const json::Value& value) { return value.is_number_unsigned(); }
 
 std::uint64_t unsigned_or_zero(const json::Value& value) {

@@ -20,6 +20,10 @@ void redact(json::Value& value);
 // The member `key` of an object; null when the value is no object or lacks it.
 const json::Value& field(const json::Value& value, std::string_view key);
 
+// The name for an id from a reply's names, else the id itself ("" when the
+// id is not a string).
+std::string name_for(const json::Value& id, const json::Value& names);
+
 // A non-negative integer held as unsigned, else 0.
 std::uint64_t unsigned_or_zero(const json::Value& value);
 bool is_unsigned(const json::Value& value);

@@ -39,13 +39,6 @@ std::string segment_name(const json::Value& current) {
   return app.is_string() ? app.get<std::string>() : std::string();
 }
 
-// The name for an id from the reply's names, else the id itself.
-std::string name_for(const json::Value& id, const json::Value& names) {
-  if (!id.is_string()) return {};
-  const auto& name = field(names, id.get<std::string>());
-  return name.is_string() ? name.get<std::string>() : id.get<std::string>();
-}
-
 std::uint64_t entry_ms(const json::Value& entry) {
   const std::uint64_t start = unsigned_or_zero(field(entry, "startedAt"));
   const std::uint64_t end = unsigned_or_zero(field(entry, "endedAt"));

@@ -14,6 +14,12 @@ namespace projects {
 template <class T>
 using Clearable = std::optional<std::optional<T>>;
 
+// Applies one field of a patch: a value given replaces the stored one.
+template <class T>
+void replace_if(T& field, const std::optional<T>& value) {
+  if (value) field = *value;
+}
+
 struct Category {
   std::string id;
   std::string name;

@@ -5,11 +5,7 @@
 namespace commands {
 namespace {
 
-template <class T>
-nlohmann::ordered_json or_null(const std::optional<T>& v) {
-  if (!v) return nullptr;
-  return *v;
-}
+using json::or_null;
 
 template <class T, class F>
 Reply respond(const std::expected<T, std::string>& r, F serialize) {

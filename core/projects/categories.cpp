@@ -26,11 +26,6 @@ db::Result<Category> read_category_row(const db::Statement& st) {
   return c;
 }
 
-template <class T>
-void replace_if(T& field, const std::optional<T>& value) {
-  if (value) field = *value;
-}
-
 }  // namespace
 
 db::Result<std::vector<Category>> list_categories(db::Connection& conn) {

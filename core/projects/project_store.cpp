@@ -34,11 +34,6 @@ db::Result<Project> read_project_row(const db::Statement& st) {
   return p;
 }
 
-template <class T>
-void replace_if(T& field, const std::optional<T>& value) {
-  if (value) field = *value;
-}
-
 // A sum the database answers negative (reversed times) counts as nothing.
 std::uint64_t non_negative(std::int64_t v) { return v < 0 ? 0 : static_cast<std::uint64_t>(v); }
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <limits>
 
+#include "util/json_reader.h"
 #include "util/try.h"
 
 namespace projects {
@@ -53,11 +54,7 @@ db::Result<HintPreview> preview_project_hints(db::Connection& conn, std::string_
 namespace commands {
 namespace {
 
-template <class T>
-nlohmann::ordered_json or_null(const std::optional<T>& v) {
-  if (!v) return nullptr;
-  return *v;
-}
+using json::or_null;
 
 }  // namespace
 

@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "projects/catalog_json.h"
+#include "util/json_reader.h"
 #include "util/try.h"
 
 namespace rpc {
@@ -134,10 +135,7 @@ constexpr auto kDecoders = make_decoders(std::make_index_sequence<kOperationKind
 
 // ---- writing ------------------------------------------------------------------
 
-template <class T>
-json::Value or_null(const std::optional<T>& v) {
-  return v ? json::Value(*v) : json::Value(nullptr);
-}
+using json::or_null;
 
 // A clearable patch field: left out when untouched, null when cleared.
 template <class T>

@@ -8,8 +8,8 @@ namespace rpc {
 namespace {
 
 template <class T>
-Json or_null(const std::optional<T>& v) {
-  return v ? Json(*v) : Json(nullptr);
+Json sorted_or_null(const std::optional<T>& v) {
+  return json::or_null<Json>(v);
 }
 
 template <class T, class F>
@@ -28,7 +28,7 @@ Json timers_to_json(const activity::TimerList& timers) {
     o["id"] = t.id;
     o["label"] = t.label;
     o["accumulatedMs"] = t.accumulated_ms;
-    o["startedAt"] = or_null(t.started_at);
+    o["startedAt"] = sorted_or_null(t.started_at);
     o["createdAt"] = t.created_at;
     out.push_back(std::move(o));
   }
@@ -72,7 +72,7 @@ Json project_stats_to_json(const projects::ProjectStats& s) {
   o["billableMonthMs"] = s.billable_month_ms;
   o["unbilledMs"] = s.unbilled_ms;
   o["unbilledEntries"] = s.unbilled_entries;
-  o["lastActivity"] = or_null(s.last_activity);
+  o["lastActivity"] = sorted_or_null(s.last_activity);
   return o;
 }
 
@@ -125,7 +125,7 @@ Json names_to_json(const services::Names& names) {
 Json report_cells_to_json(std::span<const activity::ReportRow> rows) {
   return array_of(rows, [](const activity::ReportRow& r) {
     Json o = Json::object();
-    o["key"] = or_null(r.key);
+    o["key"] = sorted_or_null(r.key);
     o["bucket"] = r.bucket;
     o["ms"] = r.total_ms;
     o["entries"] = r.entries;

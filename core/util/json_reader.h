@@ -6,6 +6,7 @@
 
 #include <cstddef>
 #include <expected>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -23,6 +24,12 @@ using Value = nlohmann::ordered_json;
 
 // A JSON value whose object keys are kept sorted by bytes (a sorted map).
 using SortedValue = nlohmann::json;
+
+// A present optional as its value, an absent one as null; in either form.
+template <class J = Value, class T>
+J or_null(const std::optional<T>& v) {
+  return v ? J(*v) : J(nullptr);
+}
 
 // A failure to read JSON text: the reader's description and where it stopped
 // (line from 1, column from 1, or 0 at the start of a line at the end of the

@@ -292,7 +292,7 @@ void Transaction::rollback() {
 // ---- Savepoint ----
 
 namespace {
-std::string quoted(const std::string& name) {
+std::string quote_identifier(const std::string& name) {
   std::string q = "\"";
   for (char ch : name) {
     if (ch == '"') q += '"';
@@ -304,7 +304,7 @@ std::string quoted(const std::string& name) {
 
 Result<Savepoint> Savepoint::begin(Connection& conn, std::string name) {
   bool outermost = conn.autocommit();
-  auto r = conn.exec("SAVEPOINT " + quoted(name));
+  auto r = conn.exec("SAVEPOINT " + quote_identifier(name));
   if (!r) return std::unexpected(r.error());
   return Savepoint(&conn, std::move(name), outermost);
 }
@@ -313,7 +313,7 @@ Savepoint::~Savepoint() { rollback(); }
 
 Result<void> Savepoint::release() {
   if (conn_ == nullptr) return {};
-  auto r = conn_->exec("RELEASE " + quoted(name_));
+  auto r = conn_->exec("RELEASE " + quote_identifier(name_));
   if (!r) {
     rollback();
     return r;
@@ -325,8 +325,8 @@ Result<void> Savepoint::release() {
 void Savepoint::rollback() {
   Connection* c = std::exchange(conn_, nullptr);
   if (c == nullptr) return;
-  (void)c->exec("ROLLBACK TO " + quoted(name_));
-  (void)c->exec("RELEASE " + quoted(name_));
+  (void)c->exec("ROLLBACK TO " + quote_identifier(name_));
+  (void)c->exec("RELEASE " + quote_identifier(name_));
   // A failed release of an outermost savepoint can leave its transaction open.
   if (outermost_ && !c->autocommit()) (void)c->exec("ROLLBACK");
 }

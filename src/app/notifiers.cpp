@@ -10,16 +10,14 @@
 #include "activity/history/entry_json.h"
 #include "activity/summaries.h"
 #include "ai/ai_runtime.h"
+#include "util/json_reader.h"
 #include "util/local_time.h"
 
 namespace lib {
 
 namespace {
 
-template <class T>
-json::Value or_null(const std::optional<T>& v) {
-  return v ? json::Value(*v) : json::Value(nullptr);
-}
+using json::or_null;
 
 }  // namespace
 

@@ -1,13 +1,11 @@
 #include "breaks/break_state.h"
+#include "util/json_reader.h"
 
 namespace breaks {
 
 namespace {
 
-template <class T>
-json::Value or_null(const std::optional<T>& v) {
-  return v ? json::Value(*v) : json::Value(nullptr);
-}
+using json::or_null;
 
 json::Value texts(const std::vector<std::string>& list) {
   json::Value a = json::Value::array();

@@ -19,8 +19,6 @@ namespace {
 
 using activity::ActivityStore;
 
-std::int64_t now() { return std::max<std::int64_t>(0, activity::now_ms()); }
-
 Answer timers_reply(const activity::TimerList& timers) {
   return Response::json(lib::serialize_timers(timers));
 }

@@ -15,8 +15,6 @@ namespace commands {
 
 namespace {
 
-std::int64_t now() { return std::max<std::int64_t>(0, activity::now_ms()); }
-
 std::expected<ai::AiRuntime*, std::string> runtime(const Call& call) {
   ai::AiRuntime* r = call.app().ai_runtime();
   if (r == nullptr) return std::unexpected(std::string("state() called before manage() for AiRuntime"));

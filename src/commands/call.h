@@ -6,6 +6,7 @@
 // thread (the asynchronous commands decode on a runtime thread).
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <expected>
 #include <optional>
@@ -17,6 +18,7 @@
 
 #include <fmt/format.h>
 
+#include "activity/clock.h"
 #include "app/app.h"
 #include "util/json_decode.h"
 
@@ -25,6 +27,9 @@ class Desktop;
 }
 
 namespace commands {
+
+// The clock of the commands: milliseconds since the epoch, never negative.
+inline std::int64_t now() { return std::max<std::int64_t>(0, activity::now_ms()); }
 
 using Bytes = std::vector<std::uint8_t>;
 

@@ -19,8 +19,6 @@ namespace commands {
 
 namespace {
 
-std::int64_t now() { return std::max<std::int64_t>(0, activity::now_ms()); }
-
 // An operation's result as the web interface answers it: the record's JSON,
 // null for nothing, or the error's message.
 template <class T, class Write>

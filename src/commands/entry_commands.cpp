@@ -36,8 +36,6 @@ constexpr std::string_view kApprover = "user";
 // The default and largest page of query_time_entries.
 constexpr std::uint32_t kDefaultQueryLimit = 5000;
 
-std::int64_t now() { return std::max<std::int64_t>(0, activity::now_ms()); }
-
 // Answers `reply` and, when the change succeeded, tells the windows.
 Answer changed(const Call& call, Answer reply) {
   if (reply) lib::notify_entries_changed(call.app());

@@ -5,14 +5,13 @@
 #include <fmt/format.h>
 
 #include "invoices/calendar_date.h"
+#include "invoices/fail.h"
 #include "invoices/text.h"
 #include "util/try.h"
 #include "util/unicode.h"
 
 namespace invoices {
 namespace {
-
-std::unexpected<std::string> fail(std::string_view message) { return std::unexpected(std::string(message)); }
 
 std::string trimmed(std::string_view s) { return std::string(util::trim(s)); }
 

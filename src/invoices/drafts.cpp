@@ -3,6 +3,7 @@
 #include <limits>
 
 #include "activity/column_read.h"
+#include "invoices/fail.h"
 #include "util/try.h"
 #include "util/uuid.h"
 
@@ -11,8 +12,6 @@ namespace invoices {
 namespace column = activity::column;
 
 namespace {
-
-std::unexpected<std::string> fail(std::string_view message) { return std::unexpected(std::string(message)); }
 
 db::Result<void> check_editable(db::Connection& conn, const std::string& id) {
   auto is_draft = conn.query_value<bool>("SELECT status = 'draft' FROM invoices WHERE id = ?1", id);

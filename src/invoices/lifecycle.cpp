@@ -3,6 +3,7 @@
 #include <fmt/format.h>
 
 #include "invoices/calendar_date.h"
+#include "invoices/fail.h"
 #include "invoices/numbering.h"
 #include "invoices/profile.h"
 #include "util/json_reader.h"
@@ -11,12 +12,7 @@
 namespace invoices {
 namespace {
 
-std::unexpected<std::string> fail(std::string_view message) { return std::unexpected(std::string(message)); }
-
-template <class T>
-json::Value or_null(const std::optional<T>& v) {
-  return v ? json::Value(*v) : json::Value(nullptr);
-}
+using json::or_null;
 
 db::Result<void> check_finalizable(const Invoice& inv) {
   if (inv.status != kDraft) return fail("Only drafts can be finalized");

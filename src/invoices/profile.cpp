@@ -3,8 +3,10 @@
 #include <fmt/format.h>
 
 #include "activity/column_read.h"
+#include "invoices/fail.h"
 #include "invoices/numbering.h"
 #include "invoices/text.h"
+#include "util/json_reader.h"
 #include "util/try.h"
 #include "util/unicode.h"
 
@@ -14,12 +16,7 @@ namespace column = activity::column;
 
 namespace {
 
-std::unexpected<std::string> fail(std::string_view message) { return std::unexpected(std::string(message)); }
-
-template <class T>
-nlohmann::ordered_json or_null(const std::optional<T>& v) {
-  return v ? nlohmann::ordered_json(*v) : nlohmann::ordered_json(nullptr);
-}
+using json::or_null;
 
 db::Result<std::optional<std::string>> clean_field(const std::optional<std::string>& text, std::size_t limit,
                                                    std::string_view label) {

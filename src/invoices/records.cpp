@@ -1,6 +1,7 @@
 #include "invoices/records.h"
 
 #include "activity/column_read.h"
+#include "util/json_reader.h"
 #include "util/try.h"
 
 namespace invoices {
@@ -14,10 +15,7 @@ namespace {
   "id, number, client_id, client_name, status, currency, issue_date, due_date, total_cents, " \
   "created_at, issued_at, paid_at"
 
-template <class T>
-nlohmann::ordered_json or_null(const std::optional<T>& v) {
-  return v ? nlohmann::ordered_json(*v) : nlohmann::ordered_json(nullptr);
-}
+using json::or_null;
 
 db::Result<std::vector<InvoiceLine>> load_lines(db::Connection& conn, const std::string& id) {
   auto st = TRY(conn.query(R"sql(

@@ -1,4 +1,5 @@
 #include "updater/status.h"
+#include "util/json_reader.h"
 
 namespace updater {
 
@@ -18,10 +19,7 @@ const char* kind_word(UpdatePhase::Kind k) {
   return "idle";
 }
 
-template <class T>
-json::Value or_null(const std::optional<T>& v) {
-  return v ? json::Value(*v) : json::Value(nullptr);
-}
+using json::or_null;
 
 json::Value phase_json(const UpdatePhase& p) {
   json::Value out = json::Value::object();

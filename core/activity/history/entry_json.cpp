@@ -8,10 +8,7 @@ namespace {
 
 using Json = nlohmann::ordered_json;
 
-template <class T>
-Json or_null(const std::optional<T>& v) {
-  return v ? Json(*v) : Json(nullptr);
-}
+using json::or_null;
 
 Json ai_state_json(const ai::store::EntryAiState& ai) {
   Json j = Json::object();

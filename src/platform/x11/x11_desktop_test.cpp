@@ -90,9 +90,11 @@ TEST(X11Desktop, ReportsTheActiveWindowOfRealClients) {
   };
   for (const char* title : {"alpha title", "beta title", "alpha title"}) {
     SCOPED_TRACE(title);
-    ASSERT_TRUE(eventually([&] { return activate(title) == 0; }));
+    // Activated again on every try: a terminal that maps late takes the
+    // focus from the one activated before it.
     std::optional<activity::CaptureSample> sample;
     ASSERT_TRUE(eventually([&] {
+      if (activate(title) != 0) return false;
       sample = desktop->foreground();
       return sample && sample->title == title;
     }));

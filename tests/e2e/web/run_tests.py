@@ -6,7 +6,10 @@ bus) around `xvfb-run -a` (a private display) around itself, with a bounded
 time. Inside, it runs every test_*.py of this folder with unittest.
 
     run_tests.py --hourlark build/src/hourlark --kelo build/cli/kelo \
-        --artifacts build/e2e-artifacts [-k pattern]
+        --artifacts build/e2e-artifacts [--files test_a.py,test_b.py] [-k pattern]
+
+Each run has its own display and bus, so the test command runs the files in
+groups side by side.
 """
 
 import argparse
@@ -24,6 +27,7 @@ def main():
     parser.add_argument("--kelo", default="")
     parser.add_argument("--artifacts", default="e2e-artifacts")
     parser.add_argument("--timeout", type=int, default=600)
+    parser.add_argument("--files", default="", help="comma-separated test files (default: all)")
     parser.add_argument("-k", dest="pattern", action="append", default=[])
     args = parser.parse_args()
 
@@ -47,7 +51,11 @@ def main():
     loader = unittest.TestLoader()
     if args.pattern:
         loader.testNamePatterns = [f"*{p}*" for p in args.pattern]
-    suite = loader.discover(HERE, pattern="test_*.py", top_level_dir=HERE)
+    if args.files:
+        names = [f.strip().removesuffix(".py") for f in args.files.split(",") if f.strip()]
+        suite = unittest.TestSuite(loader.loadTestsFromName(name) for name in names)
+    else:
+        suite = loader.discover(HERE, pattern="test_*.py", top_level_dir=HERE)
     result = unittest.TextTestRunner(verbosity=2).run(suite)
     return 0 if result.wasSuccessful() else 1
 
