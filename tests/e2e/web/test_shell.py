@@ -131,11 +131,14 @@ class ShellTest(HourlarkTestCase):
         url = f"http://127.0.0.1:{server.server_port}/page.html"
 
         app = self.start()
-        # Navigating away is refused: the page stays ours.
+        # Navigating away is refused: the page stays ours. The driver waits
+        # for a load that never comes, so its wait is kept short here.
+        app.driver.set_page_load_timeout(3)
         try:
             app.driver.get(url)
         except Exception:
             pass
+        app.driver.set_page_load_timeout(harness.PAGE_TIMEOUT_S)
         app.driver.execute_script(f"window.location.href = {url!r};")
         time.sleep(0.5)
         self.assertEqual(app.driver.current_url, "hourlark://app/index.html")
