@@ -155,6 +155,12 @@ class DrivenApp:
 
     def screenshot(self, name):
         path = os.path.join(ARTIFACTS, f"{self.test_name}-{name}.png")
+        # What is in the page must have been painted: fonts loaded and two
+        # frames drawn since (a shot right after the first render shows only
+        # the window's background).
+        self.driver.execute_async_script(
+            "const done = arguments[0];"
+            "document.fonts.ready.then(() => requestAnimationFrame(() => requestAnimationFrame(() => done())));")
         # The page itself: the driver's whole-view capture of this web view
         # shows only the fixed background layer under Xvfb.
         self.driver.find_element("css selector", "html").screenshot(path)
