@@ -193,8 +193,9 @@ const YearWithEnergy& year_with_energy() {
 // Arg 1: as the desktop program leaves the file; 0: without its indexes.
 void BM_AiMetrics365(benchmark::State& bench) {
   const auto& year = year_with_energy();
-  auto conn =
-      db::Connection::open(bench.range(0) ? year.prepared : year.unprepared, db::Connection::Mode::ReadOnly);
+  // Opened as the program opens the connection the command runs on.
+  auto conn = AppState::open_reader(bench.range(0) ? year.prepared : year.unprepared);
+  if (!conn) std::abort();
   for (auto _ : bench) benchmark::DoNotOptimize(ai::metrics::load_metrics(*conn, 365, year.now_ms));
 }
 BENCHMARK(BM_AiMetrics365)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond);
@@ -202,16 +203,17 @@ BENCHMARK(BM_AiMetrics365)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond);
 // Arg 1: from the daily roll-up; 0: every sample read.
 void BM_EnergySummary365(benchmark::State& bench) {
   const auto& year = year_with_energy();
-  auto conn =
-      db::Connection::open(bench.range(0) ? year.prepared : year.unprepared, db::Connection::Mode::ReadOnly);
+  auto conn = AppState::open_reader(bench.range(0) ? year.prepared : year.unprepared);
+  if (!conn) std::abort();
   for (auto _ : bench)
     benchmark::DoNotOptimize(
         energy::compute_summary(*conn, 365, energy::PowerState{}, std::nullopt, year.now_ms));
 }
 BENCHMARK(BM_EnergySummary365)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond);
 
-// Every pending block of the last 30 days classified by the worker while a
-// capture tick takes the store lock every 100 ms.
+// Every pending block of the last 30 days classified by the worker's passes
+// (with their rebuild of the recent entries, status counts and checkpoints)
+// while a capture tick takes the store lock every 100 ms.
 void BM_ClassifyLast30Days(benchmark::State& bench) {
   const auto& year = bench::one_year_db();
   for (auto _ : bench) {
@@ -233,6 +235,9 @@ void BM_ClassifyLast30Days(benchmark::State& bench) {
       queued = static_cast<std::int64_t>(ids.size());
     }
     auto w = p.worker(std::nullopt, year.now_ms);
+    // The start adds the metrics indexes, once per database, before the
+    // first pass; the run measured is the passes.
+    w->start();
     std::atomic<bool> done{false};
     std::atomic<long long> max_wait_us{0};
     std::thread tick([&] {
@@ -249,10 +254,7 @@ void BM_ClassifyLast30Days(benchmark::State& bench) {
       }
     });
     bench.ResumeTiming();
-    for (;;) {
-      auto due = ai::store::next_due_job(w->connection(), year.now_ms);
-      if (!due || !*due) break;
-      w->run_due_jobs();
+    while (w->pass()) {
     }
     bench.PauseTiming();
     done = true;

@@ -10,8 +10,10 @@ into a temporary TIMEWARRIORDB. Every command runs as a fresh process with
 TZ=UTC: kelo offline (on the file, under app.lock) and online (through a
 headless hourlark started for the home), Timewarrior on its files. Each
 figure is the median of N runs after two warm-up runs; the spread (10th to
-90th percentile) and the cost of starting /bin/true show the machine's
-noise. Ratios are Timewarrior's median over kelo's.
+90th percentile), the load average and the cost of starting /bin/true show
+the machine's noise. Timewarrior, kelo online and /bin/true take turns run
+by run, so a ratio (Timewarrior's median over kelo's) compares runs made
+under the same load.
 """
 
 import argparse
@@ -66,19 +68,35 @@ def write_timew_data(db_path, twdb):
     return count
 
 
-def timed(argv, env, runs):
-    """Median, 10th and 90th percentile wall time in ms; None when it failed."""
-    for _ in range(2):
-        if subprocess.run(argv, env=env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL).returncode != 0:
-            return None
-    times = []
+def timed_together(argvs, env, runs):
+    """Median, 10th and 90th percentile wall time in ms of each command, None
+    for one that failed. The commands take turns, run by run, so that a
+    change in the machine's load weighs on each of them alike."""
+    ok = []
+    for argv in argvs:
+        ok.append(all(subprocess.run(argv, env=env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+                      .returncode == 0 for _ in range(2)))
+    times = [[] for _ in argvs]
     for _ in range(runs):
-        t0 = time.perf_counter()
-        subprocess.run(argv, env=env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-        times.append((time.perf_counter() - t0) * 1000)
-    times.sort()
-    q = statistics.quantiles(times, n=10) if len(times) >= 2 else [times[0]] * 9
-    return statistics.median(times), q[0], q[-1]
+        for argv, good, t in zip(argvs, ok, times):
+            if not good:
+                continue
+            t0 = time.perf_counter()
+            subprocess.run(argv, env=env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+            t.append((time.perf_counter() - t0) * 1000)
+    out = []
+    for good, t in zip(ok, times):
+        if not good:
+            out.append(None)
+            continue
+        t.sort()
+        q = statistics.quantiles(t, n=10) if len(t) >= 2 else [t[0]] * 9
+        out.append((statistics.median(t), q[0], q[-1]))
+    return out
+
+
+def timed(argv, env, runs):
+    return timed_together([argv], env, runs)[0]
 
 
 def fmt(t):
@@ -118,28 +136,28 @@ def main():
         week_from = end - dt.timedelta(days=end.weekday())
         d = lambda x: x.isoformat()
         after = lambda x: d(x + dt.timedelta(days=1))
-        # name, kelo arguments, Timewarrior arguments (or None), online target, offline target (ms)
+        # name, kelo arguments, Timewarrior arguments (or None), online target, offline target (ms), and
+        # the least ratio to Timewarrior: the absolute targets at the peer's figures on a calm machine
+        # (day 11.9 ms, year 811 ms, export 324 ms), kept when the machine is busy.
         cases = [
-            ("status", ["status"], None, None, 30),
-            ("a recent day", ["report", "--per", "day", "--from", d(end)], ["summary", d(end), "-", after(end)], 5, 30),
+            ("status", ["status"], None, None, 30, None),
+            ("a recent day", ["report", "--per", "day", "--from", d(end)], ["summary", d(end), "-", after(end)], 5, 30,
+             2.4),
             ("a January day", ["report", "--per", "day", "--from", d(january)],
-             ["summary", d(january), "-", after(january)], 5, 30),
+             ["summary", d(january), "-", after(january)], 5, 30, 2.4),
             ("a week", ["report", "--per", "day", "--from", d(week_from), "--to", d(end)],
-             ["summary", d(week_from), "-", after(end)], None, 30),
+             ["summary", d(week_from), "-", after(end)], None, 30, None),
             ("year per day", ["report", "--per", "day", "--from", d(year_from), "--to", d(end)],
-             ["summary", d(year_from), "-", after(end)], 25, None),
+             ["summary", d(year_from), "-", after(end)], 25, None, 30),
             ("year total", ["report", "--per", "total", "--from", d(year_from), "--to", d(end)],
-             ["summary", d(year_from), "-", after(end)], 15, None),
+             ["summary", d(year_from), "-", after(end)], 15, None, 54),
             ("year export (CSV / JSON)", ["entries", "export", "--from", d(year_from), "--to", d(end)],
-             ["export"], 150, None),
+             ["export"], 150, None, 2.2),
         ]
 
         print(f"{intervals} intervals, {d(year_from)} to {d(end)}; median of {args.runs} runs (10th-90th percentile)")
-        noise = timed(["/bin/true"], env, args.runs)
-        print(f"process start-up (/bin/true): {fmt(noise)}\n")
-
-        offline = {name: timed([kelo] + k, env, args.runs) for name, k, _, _, off in cases if off}
-        peer = {name: timed([timew] + t, env, args.runs) for name, _, t, _, _ in cases if t}
+        print(f"load average before: {os.getloadavg()[0]:.1f}")
+        offline = {name: timed([kelo] + k, env, args.runs) for name, k, _, _, off, _ in cases if off}
 
         app = subprocess.Popen([hourlark, "--background"], env=env, stdin=subprocess.DEVNULL,
                                stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, start_new_session=True)
@@ -149,7 +167,16 @@ def main():
                                   stderr=subprocess.DEVNULL).returncode != 3:
                     break
                 time.sleep(0.1)
-            online = {name: timed([kelo] + k, env, args.runs) for name, k, _, _, _ in cases}
+            # Timewarrior, kelo online and /bin/true take turns, case by case,
+            # so that each ratio compares runs made under the same load.
+            online, peer, noise = {}, {}, []
+            for name, k, t, _, _, _ in cases:
+                argvs = [[kelo] + k, ["/bin/true"]] + ([[timew] + t] if t else [])
+                got = timed_together(argvs, env, args.runs)
+                online[name] = got[0]
+                noise.append(got[1])
+                if t:
+                    peer[name] = got[2]
         finally:
             subprocess.run([kelo, "app", "quit"], env=env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
             try:
@@ -157,20 +184,22 @@ def main():
             except subprocess.TimeoutExpired:
                 app.kill()
 
+        true_ms = sorted(n[0] for n in noise if n)
+        print(f"process start-up (/bin/true, beside each case): median {statistics.median(true_ms):.1f} ms, "
+              f"{true_ms[0]:.1f}-{true_ms[-1]:.1f} across cases; load average after: {os.getloadavg()[0]:.1f}\n")
         print(f"{'':26}{'Timewarrior':>30}{'kelo online':>30}{'kelo offline':>30}   ratio   targets")
-        for name, _, t, on_target, off_target in cases:
+        for name, _, t, on_target, off_target, ratio_target in cases:
             p, on, off = peer.get(name), online.get(name), offline.get(name)
-            ratio = f"{p[0] / on[0]:6.1f}x" if p and on else "      "
+            ratio = p[0] / on[0] if p and on else None
             targets = []
+            if ratio_target:
+                targets.append(f"ratio >= {ratio_target}x" + (" ok" if ratio and ratio >= ratio_target else " MISSED"))
             if on_target:
                 targets.append(f"online < {on_target} ms" + (" ok" if on and on[0] < on_target else " MISSED"))
             if off_target:
                 targets.append(f"offline < {off_target} ms" + (" ok" if off and off[0] < off_target else " MISSED"))
             print(f"{name:26}{fmt(p) if t else '':>30}{fmt(on):>30}{fmt(off) if off_target else '':>30}   "
-                  f"{ratio}  {', '.join(targets)}")
-        if peer.get("year per day") and online.get("year per day"):
-            r = peer["year per day"][0] / online["year per day"][0]
-            print(f"\nyear per day: Timewarrior's year / kelo's = {r:.1f}x (target >= 30x)")
+                  f"{f'{ratio:6.1f}x' if ratio else '       '}  {', '.join(targets)}")
     finally:
         shutil.rmtree(tmp, ignore_errors=True)
 

@@ -15,6 +15,8 @@
 
 #include "activity/entries_export.h"
 #include "activity/entry_builder.h"
+#include "activity/migrations.h"
+#include "activity/report_table.h"
 #include "activity/reports.h"
 #include "ai/entries_with_ai.h"
 #include "one_year_db.h"
@@ -181,6 +183,48 @@ void BM_YearReportPerDayByProject(benchmark::State& state) {
   state.counters["cells"] = static_cast<double>(n);
 }
 BENCHMARK(BM_YearReportPerDayByProject)->Unit(benchmark::kMillisecond);
+
+// The same report as the desktop program answers it: from the kept table of
+// entries, after checking its version (the table is loaded once, outside the
+// timing).
+void BM_YearReportPerDayFromKeptTable(benchmark::State& state) {
+  struct TableFixture {
+    std::filesystem::path dir;
+    db::Connection conn;
+    activity::ReportTables tables;
+  };
+  static TableFixture& f = *[] {
+    auto* f = new TableFixture;
+    f->dir = std::filesystem::temp_directory_path() / "hourlark-report-table-bench";
+    std::filesystem::remove_all(f->dir);
+    std::filesystem::create_directories(f->dir);
+    f->conn = db::Connection::open(bench::copy_one_year_db(f->dir.string())).value();
+    (void)f->conn.exec("PRAGMA journal_mode=WAL; PRAGMA mmap_size = 1073741824;");
+    (void)activity::ensure_query_indexes(f->conn);
+    (void)activity::ensure_report_tracking(f->conn);
+    f->tables.enable();
+    return f;
+  }();
+  const std::int64_t start = reader().start;
+  std::vector<std::uint64_t> bounds;
+  for (std::int64_t t = start; bounds.size() < 367; t += kDayMs)
+    bounds.push_back(static_cast<std::uint64_t>(t));
+  const auto filter =
+      range(static_cast<std::int64_t>(bounds.front()), static_cast<std::int64_t>(bounds.back()));
+  if (auto loaded = f.tables.current(f.conn, true); !loaded || !*loaded)
+    return state.SkipWithError("no table");
+  std::size_t n = 0;
+  for (auto _ : state) {
+    auto table = f.tables.current(f.conn, false);
+    if (!table || !*table) return state.SkipWithError("table went stale");
+    auto rows = activity::run_report(f.conn, filter, bounds, activity::ReportGroup::Project, table->get());
+    if (!rows) return state.SkipWithError(rows.error().c_str());
+    n = rows->size();
+    benchmark::DoNotOptimize(rows);
+  }
+  state.counters["cells"] = static_cast<double>(n);
+}
+BENCHMARK(BM_YearReportPerDayFromKeptTable)->Unit(benchmark::kMillisecond);
 
 void BM_YearCsvExport(benchmark::State& state) {
   ReadFixture& f = reader();

@@ -21,6 +21,7 @@
 #include "activity/history/approval.h"
 #include "activity/history/deletion.h"
 #include "activity/history/undo_redo.h"
+#include "activity/migrations.h"
 #include "one_year_db.h"
 #include "util/sqlite.h"
 
@@ -60,6 +61,12 @@ constexpr std::int64_t kMinute = 60'000;
 constexpr int kApproved = 1000;
 constexpr int kCategoryEntries = 50'000;
 
+void must(const db::Result<void>& r, const char* what) {
+  if (r) return;
+  std::fprintf(stderr, "%s: %s\n", what, r.error().c_str());
+  std::abort();
+}
+
 struct Store {
   std::filesystem::path dir;
   std::optional<activity::ActivityStore> store;
@@ -73,6 +80,9 @@ Store open_copy(const char* name) {
   std::filesystem::create_directories(s.dir);
   auto conn = db::Connection::open(bench::copy_one_year_db(s.dir.string())).value();
   (void)conn.exec("PRAGMA journal_mode=WAL; PRAGMA synchronous=NORMAL;");
+  // The indexes the desktop program brings up to date at every start (the
+  // cached file may hold those of an earlier version).
+  must(activity::ensure_query_indexes(conn), "query indexes");
   auto store = activity::ActivityStore::from_connection(std::move(conn));
   if (!store) {
     std::fprintf(stderr, "open store: %s\n", store.error().c_str());
@@ -83,10 +93,12 @@ Store open_copy(const char* name) {
   return s;
 }
 
-void must(const db::Result<void>& r, const char* what) {
-  if (r) return;
-  std::fprintf(stderr, "%s: %s\n", what, r.error().c_str());
-  std::abort();
+// Copies the write-ahead log into the database outside the timed part. A
+// commit that takes the log past 1,000 pages copies it back (a checkpoint
+// of the last few operations' pages); left alone, that lands in every other
+// timed operation and the figures measure the log, not the operation.
+void checkpoint(activity::ActivityStore& store) {
+  must(store.connection.exec("PRAGMA wal_checkpoint(PASSIVE);"), "checkpoint");
 }
 
 // 1,000 recent entries that are not invoiced, made pending.
@@ -123,6 +135,7 @@ void BM_Approve1000Entries(benchmark::State& state) {
     state.PauseTiming();
     auto undone = activity::history::undo_or_redo(store, true, now + 1);
     if (!undone || !*undone) return state.SkipWithError("undo failed");
+    checkpoint(store);
     state.ResumeTiming();
   }
   state.counters["entries"] = static_cast<double>(f.ids.size());
@@ -137,6 +150,7 @@ void BM_UndoApprovalOf1000Entries(benchmark::State& state) {
     state.PauseTiming();
     now += kMinute;
     must(activity::history::approve_entries(store, f.ids, "user", now), "approve");
+    checkpoint(store);
     state.ResumeTiming();
     auto undone = activity::history::undo_or_redo(store, true, now + 1);
     if (!undone || !*undone) return state.SkipWithError(undone ? "nothing to undo" : undone.error().c_str());
@@ -199,6 +213,7 @@ void BM_DeleteEntryOfA50kCategory(benchmark::State& state) {
     sqlite_mb = std::max(sqlite_mb, peak.sqlite_mb());
     auto undone = activity::history::undo_or_redo(store, true, now + 1);
     if (!undone || !*undone) return state.SkipWithError("undo failed");
+    checkpoint(store);
     state.ResumeTiming();
   }
   state.counters["peak_heap_MB"] = heap_mb;
@@ -214,6 +229,7 @@ void BM_UndoDeleteEntryOfA50kCategory(benchmark::State& state) {
     state.PauseTiming();
     now += kMinute;
     must(activity::history::delete_with_undo(store, f.target, std::nullopt, std::nullopt, now), "delete");
+    checkpoint(store);
     state.ResumeTiming();
     auto undone = activity::history::undo_or_redo(store, true, now + 1);
     if (!undone || !*undone) return state.SkipWithError(undone ? "nothing to undo" : undone.error().c_str());

@@ -1,16 +1,18 @@
 // Suggestion quality on the one-year database: the approved entries of the
 // first nine months are the user's history, the tenth month's suggestions are
 // reviewed to fit the calibration curve, and the last two months are
-// suggested as the worker would, from rules, nearest neighbours and the
-// personal model. Prints top-1 accuracy of category and project, and how many
-// would be auto-approved at 95 % and how many of those are wrong. Goals:
-// category accuracy >= 85 %, wrong among auto-approved <= 2 %.
+// suggested as the worker would, from rules, nearest neighbours, title
+// mentions and the personal models (trained as the worker trains them: on
+// every history entry but the held-out fifth). Prints top-1 accuracy of
+// category and project, and how many would be auto-approved at 95 % and how
+// many of those are wrong. Goals: category accuracy >= 85 %, wrong among
+// auto-approved <= 2 %.
 //
 // Bounded in time: the neighbours are the history's last 30 days (the
-// worker's own look-back), the personal models learn from the newest
-// kTrainSample entries of the history, and at most kReviewSample and
-// kTestSample blocks, spread evenly over their months, are suggested.
+// worker's own look-back), and at most kReviewSample and kTestSample blocks,
+// spread evenly over their months, are suggested.
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <map>
@@ -23,6 +25,7 @@
 #include "ai/embeddings.h"
 #include "ai/rule_votes.h"
 #include "ai/suggestion_builder.h"
+#include "ai/title_mentions.h"
 #include "embedding.h"
 #include "one_year_db.h"
 #include "text_classifier.h"
@@ -70,14 +73,55 @@ std::vector<Block> load_blocks(db::Connection& conn) {
   return blocks;
 }
 
+// The active projects' mention tokens, as the worker reads its project choices.
+std::vector<ai::store::MentionTokens> load_mention_tokens(db::Connection& conn) {
+  std::vector<ai::store::MentionTokens> out;
+  auto st =
+      conn.query("SELECT id, name, ai_hints FROM projects WHERE deleted_at IS NULL AND status = 'active'");
+  while (*st->step())
+    out.push_back(
+        ai::store::mention_tokens(st->get_text(0), st->get_text(1), st->get<std::optional<std::string>>(2)));
+  return out;
+}
+
+std::map<std::string, std::string> load_names(db::Connection& conn) {
+  std::map<std::string, std::string> names;
+  for (const char* sql : {"SELECT id, name FROM categories", "SELECT id, name FROM projects"}) {
+    auto st = conn.query(sql);
+    while (*st->step()) names[st->get_text(0)] = st->get_text(1);
+  }
+  return names;
+}
+
+// How often the winning rule's value is the label the user approved, per
+// field: rules that the labels contradict would auto-approve wrong values.
+void print_rule_agreement(const std::vector<const Block*>& sample, const std::vector<projects::Rule>& rules) {
+  int votes[2] = {0, 0}, agree[2] = {0, 0};
+  for (const Block* b : sample) {
+    if (auto v = ai::store::rule_vote(rules, b->segments, ai::store::VoteField::Category)) {
+      ++votes[0];
+      agree[0] += v->rule.category_id == b->category;
+    }
+    if (auto v = ai::store::rule_vote(rules, b->segments, ai::store::VoteField::Project)) {
+      ++votes[1];
+      agree[1] += v->rule.project_id == b->project;
+    }
+  }
+  std::printf(
+      "rules on %zu history entries: category %d votes, %.1f %% as approved; project %d votes, %.1f %% as "
+      "approved\n",
+      sample.size(), votes[0], 100.0 * agree[0] / std::max(votes[0], 1), votes[1],
+      100.0 * agree[1] / std::max(votes[1], 1));
+}
+
 struct Prediction {
   std::optional<ai::store::ScoredSuggestion> category, project;
 };
 
 constexpr std::int64_t kLookBackMs = 30LL * 86'400'000;
-constexpr std::size_t kTrainSample = 6000;
 constexpr std::size_t kReviewSample = 1500;
 constexpr std::size_t kTestSample = 4000;
+constexpr std::size_t kRuleSample = 3000;
 
 // At most `n` of the blocks, evenly spaced, first and order kept.
 std::vector<const Block*> spread(const std::vector<const Block*>& all, std::size_t n) {
@@ -100,6 +144,8 @@ int main() {
   if (!conn) return std::fprintf(stderr, "%s\n", conn.error().c_str()), 1;
   const auto blocks = load_blocks(*conn);
   const auto rules = ai::store::load_classification_rules(*conn).value_or(std::vector<projects::Rule>{});
+  const auto mentions = load_mention_tokens(*conn);
+  const auto names = load_names(*conn);
   const std::int64_t span = year.now_ms - year.start_ms;
   const std::int64_t history_end = year.start_ms + span * 9 / 12;
   const std::int64_t train_end = year.start_ms + span * 10 / 12;
@@ -113,15 +159,18 @@ int main() {
     const Block& b = *past[i];
     if (b.start >= history_end - kLookBackMs)
       history.push_back({b.vec, b.category, b.project, b.features.apps, false});
-    if (i + kTrainSample < past.size()) continue;
+    if (ai::store::held_out(b.id)) continue;
     category_texts[*b.category].push_back(b.features.apps);
     project_texts[b.project.value_or("none")].push_back(b.features.apps);
   }
   std::printf("loaded %zu blocks in %.1f s\n", blocks.size(), seconds_since(t0));
+  print_rule_agreement(spread(past, kRuleSample), rules);
+  std::size_t trained = 0;
+  for (const auto& [label, texts] : category_texts) trained += texts.size();
   const auto category_model = hourlark_ml::TextClassifier::train(category_texts);
   const auto project_model = hourlark_ml::TextClassifier::train(project_texts);
   const auto labelled = static_cast<std::uint32_t>(past.size());
-  std::printf("trained on %zu entries in %.1f s\n", std::min(past.size(), kTrainSample), seconds_since(t0));
+  std::printf("trained on %zu entries in %.1f s\n", trained, seconds_since(t0));
 
   auto personal = [](const hourlark_ml::TextClassifier& model, const std::string& text) {
     ai::store::VoteMap votes;
@@ -135,6 +184,7 @@ int main() {
       if (m.example->category_id) cat.neighbours.emplace_back(m.example->category_id, m.similarity);
       proj.neighbours.emplace_back(m.example->project_id, m.similarity);
     }
+    proj.title_mentions = ai::store::title_mentions(mentions, b.segments);
     cat.rule_vote = ai::store::rule_vote(rules, b.segments, ai::store::VoteField::Category);
     proj.rule_vote = ai::store::rule_vote(rules, b.segments, ai::store::VoteField::Project);
     cat.personal = personal(category_model, b.features.apps);
@@ -159,7 +209,8 @@ int main() {
   const auto curve = ai::calibration::fit(reviews);
 
   int tested = 0, category_right = 0, project_right = 0, auto_approved = 0, auto_wrong = 0;
-  int by_rule = 0, by_rule_wrong = 0;
+  int by_rule = 0, by_rule_wrong = 0, by_model = 0, by_model_right = 0;
+  std::map<std::pair<std::string, std::string>, int> confusions;  // (approved, suggested) by the models
   for (const Block* test : spread(tested_blocks, kTestSample)) {
     const Block& b = *test;
     const auto p = predict(b, curve);
@@ -168,6 +219,11 @@ int main() {
     const bool proj_ok = p.project && p.project->value_id == b.project;
     category_right += cat_ok;
     project_right += proj_ok;
+    if (p.category && p.category->engine != "rules") {
+      ++by_model;
+      by_model_right += cat_ok;
+      if (!cat_ok) ++confusions[{names.at(*b.category), names.at(*p.category->value_id)}];
+    }
     if (p.category && p.project && p.category->confidence >= 0.95 && p.project->confidence >= 0.95) {
       ++auto_approved;
       auto_wrong += !(cat_ok && proj_ok);
@@ -188,5 +244,13 @@ int main() {
   std::printf("auto-approved at 95 %%: %d of %d, wrong among them: %d (%.2f %%, goal <= 2 %%)\n",
               auto_approved, tested, auto_wrong, 100.0 * auto_wrong / std::max(auto_approved, 1));
   std::printf("  of them decided by a rule: %d, wrong: %d\n", by_rule, by_rule_wrong);
+  std::printf("category by the models (no rule vote): %d, %.1f %% right; most frequent mistakes:\n", by_model,
+              100.0 * by_model_right / std::max(by_model, 1));
+  std::vector<std::pair<int, std::pair<std::string, std::string>>> worst;
+  for (const auto& [pair, n] : confusions) worst.emplace_back(n, pair);
+  std::sort(worst.rbegin(), worst.rend());
+  for (std::size_t i = 0; i < std::min<std::size_t>(4, worst.size()); ++i)
+    std::printf("  approved %s, suggested %s: %d\n", worst[i].second.first.c_str(),
+                worst[i].second.second.c_str(), worst[i].first);
   return 0;
 }

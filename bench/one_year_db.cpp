@@ -17,6 +17,8 @@
 #include "activity/migrations.h"
 #include "activity/rollups.h"
 #include "activity/schema.h"
+#include "activity/segment.h"
+#include "ai/rule_votes.h"
 #include "util/fnv.h"
 #include "util/try.h"
 
@@ -30,7 +32,7 @@ namespace {
 namespace fs = std::filesystem;
 
 // Bump when the generated data changes, so stale caches are not reused.
-constexpr int kGeneratorVersion = 2;
+constexpr int kGeneratorVersion = 3;
 constexpr std::uint64_t kSeed = 0x686f75726c61726bULL;
 constexpr std::int64_t kFirstDayMs = 1717372800000;  // Monday 2024-06-03 00:00 UTC
 constexpr std::int64_t kDayMs = 86'400'000;
@@ -173,6 +175,7 @@ struct Project {
   bool billable;
   double rate;
   std::vector<std::string> files;
+  std::vector<projects::Rule> rules;  // the rules the user wrote for it
 };
 
 struct Generator {
@@ -227,6 +230,8 @@ struct Generator {
     return {};
   }
 
+  std::vector<projects::Rule> app_rules;  // the application defaults as rules
+
   db::Result<void> load_categories() {
     // The seeded ids and times come from the clock: fix them so that every
     // generation writes the same bytes.
@@ -241,6 +246,7 @@ struct Generator {
       category_ids.push_back(st.get<std::string>(0));
     }
     if (category_ids.size() != kCatCount) return std::unexpected("default categories missing");
+    app_rules = app_default_rules();
     return {};
   }
 
@@ -291,13 +297,20 @@ struct Generator {
                        fmt::format("repository {}, tickets {}-", p.repo, p.prefix), p.billable,
                        p.client ? std::optional(p.rate) : std::nullopt, t));
       // Rules as a user builds them: the repository in window titles, the tracker prefix.
-      TRY(conn.execute(R"sql(
-        INSERT INTO rules (id, match_kind, pattern, project_id, priority, origin, created_at,
-                           updated_at)
-        VALUES (?1, 'title_contains', ?2, ?3, 10, 'hint', ?4, ?4),
-               (?5, 'title_regex', ?6, ?3, 5, 'manual', ?4, ?4))sql",
-                       uuid_at(t + 1, rng), p.repo, p.id, t + 1, uuid_at(t + 2, rng),
-                       fmt::format("\\b{}-\\d+\\b", p.prefix)));
+      p.rules = {{uuid_at(t + 1, rng), "title_contains", p.repo, {}, p.id, 10, "hint"},
+                 {uuid_at(t + 2, rng),
+                  "title_regex",
+                  fmt::format("\\b{}-\\d+\\b", p.prefix),
+                  {},
+                  p.id,
+                  5,
+                  "manual"}};
+      for (const auto& r : p.rules)
+        TRY(conn.execute(R"sql(
+          INSERT INTO rules (id, match_kind, pattern, project_id, priority, origin, created_at,
+                             updated_at)
+          VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?7))sql",
+                         r.id, r.match_kind, r.pattern, r.project_id, r.priority, r.origin, t + 1));
       projects.push_back(std::move(p));
     }
     counts.projects = static_cast<std::int64_t>(projects.size());
@@ -448,6 +461,43 @@ struct Generator {
     std::int64_t start, end;
   };
 
+  // Where the user's rules cover an entry, they filled its fields and the
+  // user approved what they filled, as the program leaves it (a rule decides
+  // at full confidence and approves at once). A rule-filled field is seldom
+  // revisited: the user corrects one in kRuleFillCorrected, to what the task
+  // really was (debugging in the editor that the Coding default covers), or
+  // clears the project of a block that was not project work after all.
+  static constexpr double kRuleFillCorrected = 0.03;
+
+  void follow_rules(const std::vector<Seg>& segs, Cat cat, const Project& p,
+                    std::optional<std::string>& category, std::optional<std::string>& project) {
+    // Only this project's rules and the application defaults can match its
+    // windows: the titles name no other project's repository or tracker.
+    std::vector<projects::Rule> rules = p.rules;
+    rules.insert(rules.end(), app_rules.begin(), app_rules.end());
+    std::vector<activity::Segment> block;
+    for (const auto& s : segs) {
+      activity::Segment seg;
+      seg.app = s.w.app->name;
+      seg.title = s.w.title;
+      seg.kind = activity::kKindActivity;
+      seg.started_at = s.start;
+      seg.ended_at = s.end;
+      seg.bundle_id = s.w.app->bundle;
+      if (s.w.site) seg.domain = s.w.site->domain;
+      block.push_back(std::move(seg));
+    }
+    if (auto vote = ai::store::rule_vote(rules, block, ai::store::VoteField::Category)) {
+      category = vote->rule.category_id;
+      if (rng.chance(kRuleFillCorrected))
+        category = category_ids[static_cast<size_t>(category != category_ids[cat] ? cat : pick_category())];
+    }
+    if (auto vote = ai::store::rule_vote(rules, block, ai::store::VoteField::Project)) {
+      project = vote->rule.project_id;
+      if (rng.chance(kRuleFillCorrected)) project.reset();
+    }
+  }
+
   // One entry over consecutive segments, as the builder and later edits left it.
   db::Result<void> write_entry(const std::vector<Seg>& segs, Cat cat, const Project& p, int day_index,
                                int working_days, bool building) {
@@ -494,6 +544,7 @@ struct Generator {
       category = category_ids[static_cast<size_t>(rng.chance(0.92) ? cat : pick_category())];
       const bool has_project = cat != Communication && cat != Admin ? rng.chance(0.9) : rng.chance(0.3);
       if (has_project) project = p.id;
+      follow_rules(segs, cat, p, category, project);
     }
     const bool billable = approved && project && p.billable && category_billable[cat];
     const std::optional<std::int64_t> deleted =
@@ -626,6 +677,23 @@ struct Generator {
     return t;
   }
 
+  // The default category the user gave an application: editors are for
+  // coding, video calls are meetings.
+  std::optional<std::string> default_category(AppKind kind) const {
+    if (kind == AppKind::Editor) return category_ids[Coding];
+    if (kind == AppKind::Video) return category_ids[Meetings];
+    return std::nullopt;
+  }
+
+  // The same defaults as the rules the suggestion worker makes of them.
+  std::vector<projects::Rule> app_default_rules() const {
+    std::vector<projects::Rule> rules;
+    for (const auto& a : kDesktopApps)
+      if (auto category = default_category(a.kind))
+        rules.push_back({"app:" + a.bundle, "app", a.bundle, category, std::nullopt, -1, "app"});
+    return rules;
+  }
+
   db::Result<void> write_apps() {
     auto st = TRY(conn.prepare(R"sql(
       INSERT INTO apps (id, kind, identifier, display_name, default_category_id, excluded,
@@ -634,9 +702,7 @@ struct Generator {
     for (const auto& a : kDesktopApps) {
       auto it = seen_apps.find(a.name);
       if (it == seen_apps.end()) continue;
-      std::optional<std::string> category;
-      if (a.kind == AppKind::Editor) category = category_ids[Coding];
-      if (a.kind == AppKind::Video) category = category_ids[Meetings];
+      const std::optional<std::string> category = default_category(a.kind);
       TRY(st.reset());
       TRY(st.bind_all(uuid_at(it->second.first, rng), "app", a.bundle, a.name, category, it->second.first,
                       it->second.last));

@@ -1,8 +1,9 @@
 // Sentence embeddings: each text's hashed word and character n-gram features
-// (text_features.h) summed into a fixed number of signed buckets and scaled
-// to unit length, as 32-bit floats. The vectors depend on nothing but the
-// text, so they are the same in every run and on every machine. Lives in the
-// Engine; called only from the request loop.
+// (text_features.h), a repeated feature damped to the root of its count,
+// summed into a fixed number of signed buckets and scaled to unit length, as
+// 32-bit floats. The vectors depend on nothing but the text, so they are the
+// same in every run and on every machine. Lives in the Engine; called only
+// from the request loop.
 #pragma once
 
 #include <cstdint>
@@ -21,7 +22,7 @@ class Embedding {
   static constexpr std::int64_t kDimension = 512;
   // Bump whenever the features, the hashing or the weights change: vectors of
   // different revisions must not be compared.
-  static constexpr std::int64_t kRevision = 1;
+  static constexpr std::int64_t kRevision = 2;
 
   // One entry per text, in order: its vector, or null for a text without
   // words (nothing to place it by).

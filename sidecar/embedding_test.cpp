@@ -59,13 +59,29 @@ TEST(Embedding, RelatedTitlesScoreHigherThanUnrelatedOnes) {
   EXPECT_NEAR(cosine(vec("Weekly Planning"), vec("weekly planning!")), 1.0, 1e-6);
 }
 
+// A block's app lines name its project in every title; the repetition must
+// not outweigh the app and the kind of work, or every block would sit nearest
+// to its project's most frequent kind of work.
+TEST(Embedding, RepeatedWordsCountLessThanTheirNumber) {
+  const auto notes =
+      vec("Notes 90%: \"atlas-cache notes.md\", \"atlas-cache plan.md\", \"atlas-cache todo.md\", "
+          "\"atlas-cache ideas.md\"");
+  const auto other_notes =
+      vec("Notes 85%: \"beacon-parser notes.md\", \"beacon-parser draft.md\", \"beacon-parser todo.md\", "
+          "\"beacon-parser outline.md\"");
+  const auto same_project_code =
+      vec("Zed 80%: \"src/main.cpp — atlas-cache\", \"lib/util.h — atlas-cache\", "
+          "\"tests/io.cpp — atlas-cache\", \"src/api.ts — atlas-cache\"");
+  EXPECT_GT(cosine(notes, other_notes), cosine(notes, same_project_code));
+}
+
 // The vectors are stored by the desktop program and compared with vectors
 // from later runs, so they must never change silently. When this test fails
 // because the method changed on purpose, bump Embedding::kRevision and record
 // the new figures here.
 TEST(Embedding, VectorsAreFixedForThisRevision) {
-  ASSERT_EQ(Embedding::kRevision, 1);
-  const auto v = vec("Quarterly report draft - Docs");
+  ASSERT_EQ(Embedding::kRevision, 2);
+  const auto v = vec("Quarterly report draft - report - Docs");
   std::uint64_t h = 0xcbf29ce484222325ull;
   for (const float f : v) {
     std::uint32_t bits;
@@ -75,7 +91,7 @@ TEST(Embedding, VectorsAreFixedForThisRevision) {
       h *= 0x100000001b3ull;
     }
   }
-  EXPECT_EQ(h, 0xfd5ff751bfa30eedull) << std::hex << h;
+  EXPECT_EQ(h, 0x773d636dada8f65cull) << std::hex << h;
 }
 
 }  // namespace

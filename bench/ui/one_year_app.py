@@ -3,6 +3,7 @@ script runs again inside its own display and session bus, then the real
 hourlark starts in a private home on a copy of the one-year database, driven
 through WebKitWebDriver like the web end-to-end tests."""
 
+import argparse
 import contextlib
 import os
 import shutil
@@ -21,6 +22,19 @@ def outside_session(script, argv):
     import harness  # noqa: E402  (found through the path above)
 
     return harness.run_in_private_session(script, argv, timeout=3600)
+
+
+def options(script, runs=None):
+    """The benchmark's options (--build, and --runs when the script repeats
+    its measure) and, for the first process, the exit code of the run inside
+    its own session; None as the second value when this is that run."""
+    parser = argparse.ArgumentParser()
+    parser.add_argument("--build", default="build")
+    if runs is not None:
+        parser.add_argument("--runs", type=int, default=runs)
+    args = parser.parse_args()
+    args.build = os.path.abspath(args.build)
+    return args, outside_session(script, sys.argv[1:])
 
 
 @contextlib.contextmanager

@@ -14,10 +14,8 @@ Needs the targets hourlark and make_one_year_db. Runs itself under
 dbus-run-session and xvfb-run like the web end-to-end tests.
 """
 
-import argparse
 import datetime
 import json
-import os
 import statistics
 import sys
 
@@ -45,14 +43,10 @@ look();
 
 
 def main():
-    parser = argparse.ArgumentParser()
-    parser.add_argument("--build", default="build")
-    parser.add_argument("--runs", type=int, default=7)
-    args = parser.parse_args()
-    build = os.path.abspath(args.build)
-    outside = one_year_app.outside_session(__file__, sys.argv[1:])
+    args, outside = one_year_app.options(__file__, runs=7)
     if outside is not None:
         return outside
+    build = args.build
     from selenium.webdriver.common.by import By
 
     with one_year_app.one_year_app(build, "timesheets-week") as (app, now_ms):

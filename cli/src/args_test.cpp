@@ -164,6 +164,51 @@ TEST(CommandLine, HelpNamesLinuxPlaces) {
   EXPECT_TRUE(install.starts_with("Put kelo on PATH: a symlink in ~/.local/bin\n")) << install;
 }
 
+std::string describe(const kelo::Matches& m) {
+  std::string out = m.subcommand + "{";
+  for (const auto& [id, values] : m.values) {
+    out += id + "=";
+    for (const auto& v : values)
+      out += std::to_string(static_cast<int>(v.type)) + ":" + std::to_string(v.flag) + v.text + ":" +
+             std::to_string(v.number) + ":" + std::to_string(v.decimal) + ",";
+  }
+  return out + (m.sub ? describe(*m.sub) : "") + "}";
+}
+
+// The tree narrowed to the first word parses every command line as the
+// whole tree does: each command and subcommand, its help, a missing or
+// unknown argument, and lines with values and global options.
+TEST(CommandLine, TheFirstWordsTreeParsesAsTheWholeTree) {
+  std::vector<std::string> lines = {"",
+                                    "--json status",
+                                    "--version",
+                                    "help report",
+                                    "reprot",
+                                    "report --per day --from 2025-05-30 --json",
+                                    "report --by client --billable maybe",
+                                    "entries approve a b --all-pending",
+                                    "entries export --format json --out /tmp/x -y",
+                                    "timers rename t",
+                                    "app start --track --data-dir /d",
+                                    "settings set idle 5",
+                                    "completions fish",
+                                    "install-path --dir /x --full"};
+  for (const auto& top : kelo::command_tree().subcommands) {
+    for (const char* tail : {"", " --help", " --bogus", " nosuch"}) lines.push_back(top.name + tail);
+    for (const auto& sub : top.subcommands)
+      for (const char* tail : {"", " --help", " --bogus", " x y z"})
+        lines.push_back(top.name + " " + sub.name + tail);
+  }
+  for (const auto& line : lines) {
+    const auto words = split(line);
+    const auto whole = kelo::parse_args(kelo::command_tree(), words);
+    const auto narrow = kelo::parse_args(kelo::command_tree(words.empty() ? "" : words[0]), words);
+    EXPECT_EQ(narrow.kind, whole.kind) << line;
+    EXPECT_EQ(narrow.text, whole.text) << line;
+    EXPECT_EQ(describe(narrow.matches), describe(whole.matches)) << line;
+  }
+}
+
 TEST(CommandLine, RecordsTakeTheTypedValues) {
   const Args bare = args_of("");
   EXPECT_FALSE(bare.json || bare.full || bare.yes || bare.data_dir || bare.command);

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "util/unicode.h"
 #include "word_lists.h"
 
 namespace kelo {
@@ -12,12 +13,6 @@ std::string id_of_long(const std::string& long_name) {
   std::string id = long_name;
   std::replace(id.begin(), id.end(), '-', '_');
   return id;
-}
-
-std::string lower(std::string s) {
-  for (char& c : s)
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  return s;
 }
 
 const std::vector<std::string> kTrueFalse{"true", "false"};
@@ -332,7 +327,7 @@ ArgSpec word_option(std::string long_name, std::string value_name, std::vector<s
 ArgSpec positional(std::string value_name, ValueKind kind) {
   ArgSpec a;
   a.kind = ArgKind::Positional;
-  a.id = lower(value_name);
+  a.id = util::ascii_lower(value_name);
   a.value_name = std::move(value_name);
   a.value_kind = kind;
   return a;
@@ -344,7 +339,7 @@ ArgSpec word_positional(std::string value_name, std::vector<std::string> words) 
   return a;
 }
 
-CommandSpec command_tree() {
+CommandSpec command_tree(std::string_view first_word) {
   CommandSpec root = command(
       "kelo", "Hourlark from the terminal: see and edit your tracked time, with the app open or closed");
   root.version = kVersion;
@@ -356,26 +351,47 @@ CommandSpec command_tree() {
       option("data-dir", "DIR", ValueKind::Path, "Another app data directory, such as a dev build's")
           .is_global(),
   };
-  root.subcommands = {
-      command("status", "Whether the app is running and tracking, today's totals, and timers"),
-      app_group(),
-      track_group(),
-      focus_group(),
-      timers_group(),
-      entries_group(),
-      command("review", "Entries waiting for review (today unless a range is given)", range_args()),
-      report_command(),
-      projects_group(),
-      clients_group(),
-      categories_group(),
-      settings_group(),
-      command("paths", "Where the settings file and database live"),
-      command("install-path", "Put kelo on PATH: a symlink in ~/.local/bin",
-              {option("dir", "DIR", ValueKind::Path, "Folder for the symlink")}),
-      command("uninstall-path", "Remove the installed kelo command from ~/.local/bin"),
-      command("completions", "Print a shell completion script",
-              {word_positional("SHELL", word_vector(kCompletionShellWords)).is_required()}),
+  struct TopCommand {
+    std::string_view name;
+    CommandSpec (*build)();
   };
+  static constexpr TopCommand kCommands[] = {
+      {"status",
+       [] {
+         return command("status", "Whether the app is running and tracking, today's totals, and timers");
+       }},
+      {"app", app_group},
+      {"track", track_group},
+      {"focus", focus_group},
+      {"timers", timers_group},
+      {"entries", entries_group},
+      {"review",
+       [] {
+         return command("review", "Entries waiting for review (today unless a range is given)", range_args());
+       }},
+      {"report", report_command},
+      {"projects", projects_group},
+      {"clients", clients_group},
+      {"categories", categories_group},
+      {"settings", settings_group},
+      {"paths", [] { return command("paths", "Where the settings file and database live"); }},
+      {"install-path",
+       [] {
+         return command("install-path", "Put kelo on PATH: a symlink in ~/.local/bin",
+                        {option("dir", "DIR", ValueKind::Path, "Folder for the symlink")});
+       }},
+      {"uninstall-path",
+       [] { return command("uninstall-path", "Remove the installed kelo command from ~/.local/bin"); }},
+      {"completions",
+       [] {
+         return command("completions", "Print a shell completion script",
+                        {word_positional("SHELL", word_vector(kCompletionShellWords)).is_required()});
+       }},
+  };
+  const bool named =
+      std::ranges::any_of(kCommands, [&](const TopCommand& c) { return c.name == first_word; });
+  for (const auto& c : kCommands)
+    if (!named || c.name == first_word) root.subcommands.push_back(c.build());
   return root;
 }
 

@@ -5,6 +5,7 @@
 #include <fmt/format.h>
 
 #include "activity/clock.h"
+#include "util/unicode.h"
 
 namespace dates {
 
@@ -18,13 +19,6 @@ constexpr std::string_view kExpected =
 
 std::string general_error(std::string_view text) {
   return fmt::format("expected {}, not \"{}\"", kExpected, text);
-}
-
-std::string ascii_lower(std::string_view s) {
-  std::string out(s);
-  for (char& c : out)
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  return out;
 }
 
 LocalDate first_of_month(LocalDate d) { return {d.year, d.month, 1}; }
@@ -159,7 +153,7 @@ std::optional<std::uint64_t> read_duration(std::string_view text) {
 }  // namespace
 
 std::optional<std::pair<LocalDate, LocalDate>> period_range(std::string_view word, LocalDate today) {
-  const std::string w = ascii_lower(word);
+  const std::string w = util::ascii_lower(word);
   if (w == "today") return std::pair{today, util::add_days(today, 1)};
   if (w == "yesterday") return std::pair{util::add_days(today, -1), today};
   if (auto day = weekday_word(w)) {

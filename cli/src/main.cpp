@@ -1,3 +1,7 @@
+#include "heap.h"
 #include "program.h"
 
-int main(int argc, char** argv) { return kelo::entry(argc, argv); }
+int main(int argc, char** argv) {
+  kelo::prepare_heap();
+  return kelo::entry(argc, argv);
+}

@@ -88,7 +88,7 @@ int entry(int argc, char** argv) {
   for (const auto& a : args)
     if (a == "--json") json_mode = true;
 
-  const CommandSpec tree = command_tree();
+  const CommandSpec tree = command_tree(args.empty() ? std::string_view() : std::string_view(args.front()));
   ParseOutcome parsed = parse_args(tree, args);
   switch (parsed.kind) {
     case ParseOutcome::Kind::Help:

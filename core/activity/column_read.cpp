@@ -4,6 +4,12 @@
 
 #include <fmt/format.h>
 
+#include <cstdint>
+#include <cstring>
+#include <optional>
+#include <type_traits>
+#include <utility>
+
 namespace activity::column {
 
 namespace {
@@ -25,6 +31,11 @@ const char* type_name(int type) {
 
 int type_of(const db::Statement& st, int i) { return sqlite3_column_type(st.handle(), i); }
 
+// The column's value of the current row, to read its type and content with
+// one call into the connection instead of one per question; the readers
+// below that run once per row of a large scan use it.
+sqlite3_value* value_of(const db::Statement& st, int i) { return sqlite3_column_value(st.handle(), i); }
+
 std::string wrong_type(const db::Statement& st, int i) {
   return fmt::format("Invalid column type {} at index: {}, name: {}", type_name(type_of(st, i)), i,
                      st.column_name(i));
@@ -35,10 +46,18 @@ std::unexpected<std::string> out_of_range(const db::Statement& st, int i, std::i
                          (st.column_name(i).empty() ? "" : fmt::format(" ({})", st.column_name(i))));
 }
 
-bool valid_utf8(const std::string& s) {
+bool valid_utf8(std::string_view s) {
   size_t i = 0;
   const size_t n = s.size();
   while (i < n) {
+    // Stored texts are mostly ASCII: eight bytes without a high bit at once.
+    if (std::uint64_t word; i + 8 <= n) {
+      std::memcpy(&word, s.data() + i, 8);
+      if ((word & 0x8080'8080'8080'8080ull) == 0) {
+        i += 8;
+        continue;
+      }
+    }
     auto c = static_cast<unsigned char>(s[i]);
     size_t len;
     std::uint32_t cp;
@@ -72,6 +91,18 @@ bool valid_utf8(const std::string& s) {
   return true;
 }
 
+// A reader of a column that may also be NULL: empty for NULL, else what
+// `read` makes of it, its failure included.
+template <class Read>
+auto or_null(const db::Statement& st, int i, Read read)
+    -> db::Result<std::optional<typename std::invoke_result_t<Read, const db::Statement&, int>::value_type>> {
+  using T = typename std::invoke_result_t<Read, const db::Statement&, int>::value_type;
+  if (type_of(st, i) == SQLITE_NULL) return std::optional<T>{};
+  auto v = read(st, i);
+  if (!v) return std::unexpected(v.error());
+  return std::optional<T>(std::move(*v));
+}
+
 }  // namespace
 
 db::Result<std::string> raw_text(const db::Statement& st, int i) {
@@ -79,27 +110,54 @@ db::Result<std::string> raw_text(const db::Statement& st, int i) {
   return st.get_text(i);
 }
 
-db::Result<std::optional<std::string>> optional_raw_text(const db::Statement& st, int i) {
-  if (type_of(st, i) == SQLITE_NULL) return std::optional<std::string>{};
-  auto t = raw_text(st, i);
-  if (!t) return std::unexpected(t.error());
-  return std::optional<std::string>(std::move(*t));
+namespace {
+
+std::string_view text_of(sqlite3_value* v) {
+  const auto* text = reinterpret_cast<const char*>(sqlite3_value_text(v));
+  return std::string_view(text ? text : "", static_cast<std::size_t>(sqlite3_value_bytes(v)));
 }
 
-db::Result<std::string> text(const db::Statement& st, int i) {
-  auto t = raw_text(st, i);
-  if (!t) return t;
-  std::string s = std::move(*t);
+}  // namespace
+
+db::Result<std::string_view> raw_text_view(const db::Statement& st, int i) {
+  sqlite3_value* v = value_of(st, i);
+  if (sqlite3_value_type(v) != SQLITE_TEXT) return std::unexpected(wrong_type(st, i));
+  return text_of(v);
+}
+
+db::Result<std::optional<std::string_view>> optional_raw_text_view(const db::Statement& st, int i) {
+  sqlite3_value* v = value_of(st, i);
+  const int type = sqlite3_value_type(v);
+  if (type == SQLITE_NULL) return std::optional<std::string_view>{};
+  if (type != SQLITE_TEXT) return std::unexpected(wrong_type(st, i));
+  return std::optional<std::string_view>(text_of(v));
+}
+
+db::Result<std::optional<std::string>> optional_raw_text(const db::Statement& st, int i) {
+  return or_null(st, i, raw_text);
+}
+
+db::Result<std::string_view> text_view(const db::Statement& st, int i) {
+  if (type_of(st, i) != SQLITE_TEXT) return std::unexpected(wrong_type(st, i));
+  const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(st.handle(), i));
+  const std::string_view s(text ? text : "", static_cast<std::size_t>(sqlite3_column_bytes(st.handle(), i)));
   if (!valid_utf8(s))
     return std::unexpected(fmt::format("Invalid UTF-8 text at index: {}, name: {}", i, st.column_name(i)));
   return s;
 }
 
-db::Result<std::optional<std::string>> optional_text(const db::Statement& st, int i) {
-  if (type_of(st, i) == SQLITE_NULL) return std::optional<std::string>{};
-  auto t = text(st, i);
+db::Result<std::optional<std::string_view>> optional_text_view(const db::Statement& st, int i) {
+  return or_null(st, i, text_view);
+}
+
+db::Result<std::string> text(const db::Statement& st, int i) {
+  auto t = text_view(st, i);
   if (!t) return std::unexpected(t.error());
-  return std::optional<std::string>(std::move(*t));
+  return std::string(*t);
+}
+
+db::Result<std::optional<std::string>> optional_text(const db::Statement& st, int i) {
+  return or_null(st, i, text);
 }
 
 std::optional<std::string> lenient_text(const db::Statement& st, int i) {
@@ -109,15 +167,13 @@ std::optional<std::string> lenient_text(const db::Statement& st, int i) {
 }
 
 db::Result<std::int64_t> integer(const db::Statement& st, int i) {
-  if (type_of(st, i) != SQLITE_INTEGER) return std::unexpected(wrong_type(st, i));
-  return st.get_int64(i);
+  sqlite3_value* v = value_of(st, i);
+  if (sqlite3_value_type(v) != SQLITE_INTEGER) return std::unexpected(wrong_type(st, i));
+  return sqlite3_value_int64(v);
 }
 
 db::Result<std::optional<std::int64_t>> optional_integer(const db::Statement& st, int i) {
-  if (type_of(st, i) == SQLITE_NULL) return std::optional<std::int64_t>{};
-  auto v = integer(st, i);
-  if (!v) return std::unexpected(v.error());
-  return std::optional<std::int64_t>(*v);
+  return or_null(st, i, integer);
 }
 
 db::Result<std::int64_t> unsigned_integer(const db::Statement& st, int i) {
@@ -139,16 +195,18 @@ db::Result<bool> flag(const db::Statement& st, int i) {
 }
 
 db::Result<double> real(const db::Statement& st, int i) {
-  int type = type_of(st, i);
+  sqlite3_value* v = value_of(st, i);
+  const int type = sqlite3_value_type(v);
   if (type != SQLITE_FLOAT && type != SQLITE_INTEGER) return std::unexpected(wrong_type(st, i));
-  return st.get_double(i);
+  return sqlite3_value_double(v);
 }
 
 db::Result<std::optional<double>> optional_real(const db::Statement& st, int i) {
-  if (type_of(st, i) == SQLITE_NULL) return std::optional<double>{};
-  auto v = real(st, i);
-  if (!v) return std::unexpected(v.error());
-  return std::optional<double>(*v);
+  sqlite3_value* v = value_of(st, i);
+  const int type = sqlite3_value_type(v);
+  if (type == SQLITE_NULL) return std::optional<double>{};
+  if (type != SQLITE_FLOAT && type != SQLITE_INTEGER) return std::unexpected(wrong_type(st, i));
+  return std::optional<double>(sqlite3_value_double(v));
 }
 
 db::Result<db::Blob> blob(const db::Statement& st, int i) {

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "util/sqlite.h"
 
@@ -14,6 +15,9 @@ namespace activity::column {
 
 // Text that must be present and valid UTF-8.
 db::Result<std::string> text(const db::Statement& st, int i);
+// The same as views into the current row, valid until the statement steps.
+db::Result<std::string_view> text_view(const db::Statement& st, int i);
+db::Result<std::optional<std::string_view>> optional_text_view(const db::Statement& st, int i);
 // NULL reads as absent; any other non-text value is an error.
 db::Result<std::optional<std::string>> optional_text(const db::Statement& st, int i);
 // NULL and every non-text value read as absent.
@@ -21,6 +25,9 @@ std::optional<std::string> lenient_text(const db::Statement& st, int i);
 // Text as stored: the storage class is checked, the encoding is not.
 db::Result<std::string> raw_text(const db::Statement& st, int i);
 db::Result<std::optional<std::string>> optional_raw_text(const db::Statement& st, int i);
+// The same as views into the current row, valid until the statement steps.
+db::Result<std::string_view> raw_text_view(const db::Statement& st, int i);
+db::Result<std::optional<std::string_view>> optional_raw_text_view(const db::Statement& st, int i);
 db::Result<std::int64_t> integer(const db::Statement& st, int i);
 db::Result<std::optional<std::int64_t>> optional_integer(const db::Statement& st, int i);
 // Unsigned columns (milliseconds): a negative value is out of range.

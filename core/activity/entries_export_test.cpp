@@ -94,6 +94,58 @@ TEST_F(EntriesExport, CsvRowsAcrossMidnightAndRounding) {
             "2024-03-05,23:30,00:45,1.25,'=SUM(A1),Dev,Site,\"Acme, Inc.\",approved,true\n");
 }
 
+// The names of a row's category, project and its client, as joined: a link
+// to a missing row names nothing, a deleted row still names itself, and a
+// name that cannot be read fails only the export that shows it.
+TEST_F(EntriesExport, CsvNamesFollowTheLinks) {
+  auto& c = db_.conn();
+  ASSERT_TRUE(
+      c.exec("INSERT INTO projects (id, client_id, name, color, created_at, updated_at, deleted_at) VALUES "
+             "('p2', NULL, 'Solo', '#000000', 1, 1, 5), ('p3', 'c2', 'Far', '#000000', 1, 1, NULL);"
+             "INSERT INTO clients (id, name, created_at, updated_at) VALUES ('c2', 'Beta', 1, 1);"
+             "INSERT INTO categories (id, name, color, created_at, updated_at) VALUES "
+             "('bad', CAST(x'ff' AS TEXT), '#000000', 1, 1);"));
+  add_entry(c, {.id = "a",
+                .started_at = at(2024, 3, 5, 9, 0),
+                .ended_at = at(2024, 3, 5, 10, 0),
+                .category_id = "k1",
+                .project_id = "p2"});
+  add_entry(c, {.id = "b",
+                .started_at = at(2024, 3, 5, 10, 0),
+                .ended_at = at(2024, 3, 5, 11, 0),
+                .category_id = "gone",
+                .project_id = "p3"});
+  add_entry(c, {.id = "c",
+                .started_at = at(2024, 3, 5, 11, 0),
+                .ended_at = at(2024, 3, 5, 12, 0),
+                .project_id = "gone"});
+  add_entry(c, {.id = "d",
+                .started_at = at(2024, 3, 5, 12, 0),
+                .ended_at = at(2024, 3, 5, 13, 0),
+                .project_id = "p1"});
+  const std::string header = "date,start,end,hours,description,category,project,client,status,billable\n";
+  EXPECT_EQ(text(day(2024, 3, 5), ExportFormat::Csv),
+            header +
+                "2024-03-05,09:00,10:00,1.00,,Dev,Solo,,pending,false\n"
+                "2024-03-05,10:00,11:00,1.00,,,Far,Beta,pending,false\n"
+                "2024-03-05,11:00,12:00,1.00,,,,,pending,false\n"
+                "2024-03-05,12:00,13:00,1.00,,,Site,\"Acme, Inc.\",pending,false\n");
+  auto by_client = day(2024, 3, 5);
+  by_client.client_id = "c2";
+  EXPECT_EQ(text(by_client, ExportFormat::Csv),
+            header + "2024-03-05,10:00,11:00,1.00,,,Far,Beta,pending,false\n");
+
+  add_entry(c, {.id = "e",
+                .started_at = at(2024, 3, 6, 9, 0),
+                .ended_at = at(2024, 3, 6, 10, 0),
+                .category_id = "bad"});
+  for (auto format : {ExportFormat::Csv, ExportFormat::Json}) {
+    auto r = activity::export_entries(c, day(2024, 3, 6), format);
+    ASSERT_FALSE(r);
+    EXPECT_EQ(r.error(), "Invalid UTF-8 text at index: 3, name: name");
+  }
+}
+
 TEST_F(EntriesExport, CsvCells) {
   struct Case {
     const char* in;

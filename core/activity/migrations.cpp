@@ -601,14 +601,20 @@ db::Result<void> ensure_query_indexes(db::Connection& conn) {
   // Entry building asks for entries that end after the start of its window;
   // without the first index that walks the start-time index from the
   // beginning of the data. Deleting or filtering by a category finds its
-  // entries through the second (projects have idx_time_entries_project). The
-  // third holds every column a report by entry reads, so a year's report is
-  // one pass over an index instead of a table lookup per entry. Not part of
-  // any version step: an index changes no stored meaning, so a file of this
-  // version gains them at the program's next opening.
+  // entries through the second (projects have idx_time_entries_project); it
+  // holds only entries that have a category, so that clearing the links of a
+  // deleted category's many entries only takes them out of it rather than
+  // also filing each one again under NULL. It replaces the full index that
+  // earlier versions of the program made. The third holds every column a
+  // report by entry reads, so a year's report is one pass over an index
+  // instead of a table lookup per entry. Not part of any version step: an
+  // index changes no stored meaning, so a file of this version gains them at
+  // the program's next opening.
   return conn.exec(R"sql(
     CREATE INDEX IF NOT EXISTS idx_time_entries_ended_at ON time_entries(ended_at);
-    CREATE INDEX IF NOT EXISTS idx_time_entries_category ON time_entries(category_id);
+    DROP INDEX IF EXISTS idx_time_entries_category;
+    CREATE INDEX IF NOT EXISTS idx_time_entries_category_linked ON time_entries(category_id)
+      WHERE category_id IS NOT NULL;
     CREATE INDEX IF NOT EXISTS idx_time_entries_report
       ON time_entries(started_at, deleted_at, status, billable, ended_at, project_id, category_id);
   )sql");

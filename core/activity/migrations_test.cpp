@@ -225,19 +225,23 @@ TEST(Migrations, QueryIndexesComeOnlyFromTheirOwnStep) {
   db::Connection c = at_version(dir, activity::kSchemaVersion);
   const auto indexes =
       "SELECT count(*) FROM sqlite_master WHERE name IN ('idx_time_entries_ended_at', "
-      "'idx_time_entries_category', 'idx_time_entries_report')";
+      "'idx_time_entries_category_linked', 'idx_time_entries_report')";
   const auto before = number(c, indexes);
   ASSERT_TRUE(activity::migrate(c));
   EXPECT_EQ(number(c, indexes), before);
+  // The full category index of an earlier program gives way to the new one.
+  run(c, "CREATE INDEX idx_time_entries_category ON time_entries(category_id)");
   ASSERT_TRUE(activity::ensure_query_indexes(c));
   ASSERT_TRUE(activity::ensure_query_indexes(c));
   EXPECT_EQ(before, 0);
   EXPECT_EQ(number(c, indexes), 3);
+  EXPECT_EQ(number(c, "SELECT count(*) FROM sqlite_master WHERE name = 'idx_time_entries_category'"), 0);
   // Entries that end after a moment, or of one category, are found through
   // them, not by a scan.
   for (const auto& [query, index] :
        {std::pair{"SELECT id FROM time_entries WHERE ended_at >= 5", "idx_time_entries_ended_at"},
-        std::pair{"SELECT id FROM time_entries WHERE category_id = 'c'", "idx_time_entries_category"},
+        std::pair{"SELECT id FROM time_entries WHERE category_id = ?1 AND deleted_at IS NULL",
+                  "idx_time_entries_category_linked"},
         std::pair{"SELECT sum(ended_at - started_at), sum(billable), project_id FROM time_entries "
                   "WHERE started_at >= 1 AND started_at < 9 AND deleted_at IS NULL GROUP BY project_id",
                   "COVERING INDEX idx_time_entries_report"}}) {

@@ -104,26 +104,39 @@ std::int64_t clamp_to_int64(std::uint64_t v) {
 // is tried before a search.
 class EntrySums {
  public:
-  explicit EntrySums(std::span<const std::uint64_t> boundaries) : boundaries_(boundaries) {}
+  // Keys numbered by the caller: `names` holds the text of each number.
+  EntrySums(std::span<const std::uint64_t> boundaries, const std::vector<std::string>& names)
+      : boundaries_(boundaries) {
+    names_.reserve(names.size());
+    for (const auto& name : names) names_.push_back(&name);
+  }
 
   db::Result<void> add_row(const db::Statement& st) {
-    const auto started = static_cast<std::uint64_t>(TRY(column::integer(st, 0)));
+    const auto started = TRY(column::integer(st, 0));
+    const auto key = TRY(key_index(st, 1));
+    return add_entry(started, key, TRY(column::integer(st, 2)), st.get_int64(3) != 0, st.get_int64(4) != 0,
+                     st.get_int64(5) != 0);
+  }
+
+  // One entry; `key` is a number of the names, or kAbsent.
+  db::Result<void> add_entry(std::int64_t started_at, std::uint32_t key, std::int64_t ms, bool approved,
+                             bool pending, bool billable) {
+    const auto started = static_cast<std::uint64_t>(started_at);
     if (started < boundaries_[bucket_] || started >= boundaries_[bucket_ + 1])
       bucket_ = static_cast<std::uint32_t>(std::upper_bound(boundaries_.begin(), boundaries_.end(), started) -
                                            boundaries_.begin() - 1);
-    const std::uint64_t at = (std::uint64_t{bucket_} << 32) | TRY(key_index(st, 1));
+    const std::uint64_t at = (std::uint64_t{bucket_} << 32) | key;
     // Neighbouring entries mostly share their cell.
     if (at != last_at_ || last_cell_ == nullptr) {
       last_cell_ = &cells_[at];
       last_at_ = at;
     }
     Cell& cell = *last_cell_;
-    const std::int64_t ms = TRY(column::integer(st, 2));
     TRY(add(cell.total_ms, ms));
     ++cell.entries;
-    if (st.get_int64(3) != 0) TRY(add(cell.approved_ms, ms));
-    if (st.get_int64(4) != 0) ++cell.pending;
-    if (st.get_int64(5) != 0) TRY(add(cell.billable_ms, ms));
+    if (approved) TRY(add(cell.approved_ms, ms));
+    if (pending) ++cell.pending;
+    if (billable) TRY(add(cell.billable_ms, ms));
     return {};
   }
 
@@ -147,9 +160,9 @@ class EntrySums {
     return out;
   }
 
- private:
   static constexpr std::uint32_t kAbsent = 0xFFFF'FFFFu;
 
+ private:
   // The key's number; a key seen for the first time is checked as text.
   db::Result<std::uint32_t> key_index(const db::Statement& st, int i) {
     if (sqlite3_column_type(st.handle(), i) == SQLITE_TEXT) {
@@ -185,9 +198,106 @@ db::Result<std::vector<ReportRow>> sum_entries(db::Connection& conn, const Entry
   TRY(st.bind(1, clamp_to_int64(boundaries.front())));
   TRY(st.bind(2, clamp_to_int64(boundaries.back())));
   TRY(bind_params(st, where.params, 3));
-  EntrySums sums(boundaries);
+  EntrySums sums(boundaries, {});
   while (TRY(st.step())) TRY(sums.add_row(st));
   return sums.rows();
+}
+
+// A criterion on an id as the key number it selects: any, none (NULL) or
+// one number; an id the table does not know selects nothing.
+struct ReportIdCriterion {
+  enum class Kind { Any, Null, Key, Nothing } kind = Kind::Any;
+  std::uint32_t key = 0;
+
+  ReportIdCriterion(const std::optional<std::string>& id, const ReportTable& table) {
+    if (!id || id->empty()) return;
+    if (*id == "none") {
+      kind = Kind::Null;
+      return;
+    }
+    kind = Kind::Nothing;
+    for (std::uint32_t i = 0; i < table.keys.size(); ++i)
+      if (table.keys[i] == *id) {
+        kind = Kind::Key;
+        key = i;
+      }
+  }
+
+  bool matches(std::uint32_t k) const {
+    switch (kind) {
+      case Kind::Any:
+        return true;
+      case Kind::Null:
+        return k == ReportTable::kNoKey;
+      case Kind::Key:
+        return k == key;
+      case Kind::Nothing:
+        return false;
+    }
+    return false;
+  }
+};
+
+// The same sums as `sum_entries`, from the rows of the table: the filter's
+// conditions on ids, status and billable applied to each row as the SQL
+// conditions decide them.
+db::Result<std::vector<ReportRow>> sum_report_table(const ReportTable& table, const EntryFilter& filter,
+                                                    std::span<const std::uint64_t> boundaries,
+                                                    ReportGroup group) {
+  const std::int64_t from =
+      std::max(static_cast<std::int64_t>(filter.start_ms), clamp_to_int64(boundaries.front()));
+  const std::int64_t to =
+      std::min(static_cast<std::int64_t>(filter.end_ms), clamp_to_int64(boundaries.back()));
+  const ReportIdCriterion category(filter.category_id, table);
+  const ReportIdCriterion project(filter.project_id, table);
+  const ReportIdCriterion client(filter.client_id, table);
+  const bool by_status = filter.status && !filter.status->empty();
+  const bool want_approved = by_status && *filter.status == "approved";
+
+  std::vector<std::string> names = table.keys;
+  const auto approved_key = static_cast<std::uint32_t>(names.size());
+  names.emplace_back("approved");
+  names.emplace_back("pending");
+  EntrySums sums(boundaries, names);
+
+  const auto first =
+      std::lower_bound(table.rows.begin(), table.rows.end(), from,
+                       [](const ReportTableRow& r, std::int64_t t) { return r.started_at < t; });
+  for (auto row = first; row != table.rows.end() && row->started_at < to; ++row) {
+    if (!category.matches(row->category) || !project.matches(row->project) || !client.matches(row->client))
+      continue;
+    if (by_status && row->approved != want_approved) continue;
+    if (filter.billable && row->billable != (*filter.billable ? 1 : 0)) continue;
+    std::uint32_t key = EntrySums::kAbsent;
+    switch (group) {
+      case ReportGroup::Project:
+        key = row->project;
+        break;
+      case ReportGroup::Client:
+        key = row->client;
+        break;
+      case ReportGroup::Category:
+        key = row->category;
+        break;
+      case ReportGroup::Status:
+        key = row->approved ? approved_key : approved_key + 1;
+        break;
+      case ReportGroup::App:
+      case ReportGroup::None:
+        break;
+    }
+    if (key == ReportTable::kNoKey) key = EntrySums::kAbsent;
+    TRY(sums.add_entry(row->started_at, key, row->ms, row->approved, row->pending, row->billable == 1));
+  }
+  return sums.rows();
+}
+
+// Whether the table holds everything the report reads: not the segments of
+// the app grouping, the app criterion or the search.
+bool report_table_serves(const EntryFilter& filter, ReportGroup group) {
+  if (group == ReportGroup::App) return false;
+  if (filter.app && !filter.app->empty()) return false;
+  return !filter.search || search_words(*filter.search).empty();
 }
 
 }  // namespace
@@ -203,7 +313,8 @@ std::expected<ReportGroup, std::string> parse_report_group(std::string_view word
 }
 
 db::Result<std::vector<ReportRow>> run_report(db::Connection& conn, const EntryFilter& filter,
-                                              std::span<const std::uint64_t> boundaries, ReportGroup group) {
+                                              std::span<const std::uint64_t> boundaries, ReportGroup group,
+                                              const ReportTable* table) {
   if (boundaries.size() < 2 || boundaries.size() > kMaxReportBoundaries)
     return std::unexpected(
         fmt::format("expected 2 to {} bucket boundaries, got {}", kMaxReportBoundaries, boundaries.size()));
@@ -211,6 +322,8 @@ db::Result<std::vector<ReportRow>> run_report(db::Connection& conn, const EntryF
     if (boundaries[i] <= boundaries[i - 1]) return std::unexpected("bucket boundaries must ascend");
 
   auto where = TRY(rpc::time_entry_filter_clauses(filter));
+  if (table != nullptr && report_table_serves(filter, group))
+    return sum_report_table(*table, filter, boundaries, group);
   // The project row is read only for its client (the key or the filter);
   // left out, a year's report reads no row but the entries'.
   const bool needs_project =

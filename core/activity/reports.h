@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "activity/entry_filter.h"
+#include "activity/report_table.h"
 #include "util/sqlite.h"
 
 namespace activity {
@@ -38,7 +39,11 @@ std::expected<ReportGroup, std::string> parse_report_group(std::string_view word
 
 // n ascending boundaries make n - 1 buckets [b[i], b[i+1]); an entry counts
 // wholly in the bucket it starts in. Rows come by bucket; empty ones are left out.
+// With a `table` of the connection's current data, a report that reads only
+// the entries' own columns (and their projects' clients) is summed from it,
+// with the same rows.
 db::Result<std::vector<ReportRow>> run_report(db::Connection& conn, const EntryFilter& filter,
-                                              std::span<const std::uint64_t> boundaries, ReportGroup group);
+                                              std::span<const std::uint64_t> boundaries, ReportGroup group,
+                                              const ReportTable* table = nullptr);
 
 }  // namespace activity

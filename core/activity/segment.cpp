@@ -34,8 +34,7 @@ Segment OpenSegment::to_segment() const {
   };
 }
 
-db::Result<Segment> read_segment_row(const db::Statement& st) {
-  Segment s;
+db::Result<void> read_segment_row(const db::Statement& st, Segment& s) {
   s.id = TRY(column::integer(st, 0));
   s.app = TRY(column::text(st, 1));
   s.title = TRY(column::text(st, 2));
@@ -51,6 +50,12 @@ db::Result<Segment> read_segment_row(const db::Statement& st) {
   s.url = optional_reference(st, 10);
   s.domain = optional_reference(st, 11);
   s.entry_id = optional_reference(st, 12);
+  return {};
+}
+
+db::Result<Segment> read_segment_row(const db::Statement& st) {
+  Segment s;
+  TRY(read_segment_row(st, s));
   return s;
 }
 

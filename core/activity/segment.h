@@ -67,5 +67,8 @@ inline constexpr const char* kSegmentColumns =
 // leading column of the wrong storage class is an error; the five trailing
 // optional texts (app_id .. entry_id) read a non-text value as absent.
 db::Result<Segment> read_segment_row(const db::Statement& st);
+// The same into a segment the caller already holds (an element of a list
+// being filled, so that no finished segment is moved again).
+db::Result<void> read_segment_row(const db::Statement& st, Segment& into);
 
 }  // namespace activity

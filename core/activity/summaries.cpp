@@ -124,14 +124,18 @@ db::Result<ActivityTick> load_activity_tick(db::Connection& conn, const CaptureS
 
 // Rows still open are always listed, even one left open by a failed close.
 // The unary plus keeps SQLite on the end-time index, which collects the
-// range's few rows instead of walking the start-time index from the first day.
+// range's few rows instead of walking the start-time index from the first day;
+// the open rows come from a second walk of that index, appended without the
+// duplicate check that an OR of the two ranges would make for every row.
 // The rows are put in start order afterwards, in memory: SQLite's sorter would
 // copy every row with all its texts once more, for an order the end-time index
 // already nearly gives.
 const char* const kRangeSegmentsSql = R"sql(
     SELECT id, app, title, kind, label, started_at, ended_at, reviewed, app_id, bundle_id, url, domain, entry_id
-    FROM segments
-    WHERE ended_at IS NULL OR (ended_at >= ?1 AND +started_at < ?2)
+    FROM segments WHERE ended_at >= ?1 AND +started_at < ?2
+    UNION ALL
+    SELECT id, app, title, kind, label, started_at, ended_at, reviewed, app_id, bundle_id, url, domain, entry_id
+    FROM segments WHERE ended_at IS NULL
   )sql";
 
 namespace {
@@ -162,12 +166,12 @@ db::Result<ActivitySnapshot> load_activity_snapshot(db::Connection& conn, const 
   // would sum, so the totals come from them instead of a second query.
   SegmentTotals totals;
   while (TRY(st.step())) {
-    Segment segment = TRY(read_segment_row(st));
+    Segment& segment = snapshot.segments.emplace_back();
+    TRY(read_segment_row(st, segment));
     if (segment.ended_at && *segment.ended_at >= since && segment.started_at < now) {
       const std::int64_t counted = *segment.ended_at - std::max(segment.started_at, since);
       add_closed(totals, segment.kind, non_negative(counted), segment.reviewed ? 0 : 1);
     }
-    snapshot.segments.push_back(std::move(segment));
   }
   order_by_start(snapshot.segments);
   if (status.current) add_open_segment(totals, *status.current, since, now);

@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "activity/column_read.h"
+#include "util/json_reader.h"
 #include "util/try.h"
 #include "util/uuid.h"
 
@@ -37,6 +38,28 @@ db::Result<void> enqueue_job(db::Connection& conn, std::string_view entry_id, st
     WHERE id = ?1 AND status = 'pending';
   )sql";
   return conn.execute(kToProcessing, entry_id, now_ms);
+}
+
+db::Result<void> enqueue_jobs(db::Connection& conn, std::span<const std::string> entry_ids,
+                              std::string_view kind, std::int64_t now_ms) {
+  if (entry_ids.empty()) return {};
+  static constexpr std::string_view kUpsert = R"sql(
+    INSERT INTO classify_jobs (id, entry_id, kind, state, attempts, next_at, created_at, updated_at)
+    SELECT j.value ->> 0, j.value ->> 1, ?1, 'queued', 0, ?2, ?2, ?2 FROM json_each(?3) AS j WHERE true
+    ON CONFLICT(entry_id, kind) DO UPDATE SET
+      state = 'queued', attempts = 0, next_at = excluded.next_at, last_error = NULL,
+      created_at = excluded.created_at, updated_at = excluded.updated_at;
+  )sql";
+  json::Value jobs = json::Value::array();
+  for (const auto& id : entry_ids) jobs.push_back({util::uuid_v7(), id});
+  const std::string listed = json::dump(jobs);
+  TRY(conn.execute(kUpsert, kind, now_ms, listed));
+  if (kind != kJobClassify) return {};
+  static constexpr std::string_view kToProcessing = R"sql(
+    UPDATE time_entries SET status = 'processing', updated_at = ?2
+    WHERE id IN (SELECT j.value ->> 1 FROM json_each(?1) AS j) AND status = 'pending';
+  )sql";
+  return conn.execute(kToProcessing, listed, now_ms);
 }
 
 db::Result<std::optional<DueJob>> next_due_job(db::Connection& conn, std::int64_t now_ms) {

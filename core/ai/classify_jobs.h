@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -52,6 +53,11 @@ struct ClassifyJobState {
 // when both steps must hold together.
 db::Result<void> enqueue_job(db::Connection& conn, std::string_view entry_id, std::string_view kind,
                              std::int64_t now_ms);
+
+// enqueue_job for every entry of the list, in list order, in two statements
+// whatever its length.
+db::Result<void> enqueue_jobs(db::Connection& conn, std::span<const std::string> entry_ids,
+                              std::string_view kind, std::int64_t now_ms);
 
 // The most recently queued job that is due at now.
 db::Result<std::optional<DueJob>> next_due_job(db::Connection& conn, std::int64_t now_ms);

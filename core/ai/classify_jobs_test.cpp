@@ -32,13 +32,28 @@ TEST(ClassifyJobs, EnqueueMovesOnlyPendingEntriesOnlyForClassify) {
       {"approved", "classify", "approved"},
       {"building", "classify", "building"},
   };
+  // One entry at a time and as a list, where a job of the kind already
+  // exists and where none does.
   int n = 0;
   for (const auto& k : cases) {
-    std::string id = "e" + std::to_string(n++);
-    add_entry(c, {.id = id, .started_at = 0, .ended_at = 1, .status = k.status});
-    ASSERT_TRUE(store::enqueue_job(c, id, k.kind, 100));
-    EXPECT_EQ(status_of(c, id), k.after) << k.status << " " << k.kind;
+    for (const bool listed : {false, true}) {
+      const std::string id = "e" + std::to_string(n++);
+      add_entry(c, {.id = id, .started_at = 0, .ended_at = 1, .status = k.status});
+      const std::vector<std::string> ids{id, "twin" + id};
+      if (n % 4 == 0) testing_support::add_job(c, "old" + id, id, k.kind, "failed", 5);
+      ASSERT_TRUE(listed ? store::enqueue_jobs(c, ids, k.kind, 100) : store::enqueue_job(c, id, k.kind, 100));
+      EXPECT_EQ(status_of(c, id), k.after) << k.status << " " << k.kind << " " << listed;
+      EXPECT_EQ(
+          testing_support::count_rows(
+              c, "SELECT COUNT(*) FROM classify_jobs WHERE entry_id = '" + id +
+                     "' AND state = 'queued' AND attempts = 0 AND next_at = 100 AND created_at = 100 AND "
+                     "kind = '" +
+                     k.kind + "'"),
+          1);
+    }
   }
+  EXPECT_EQ(testing_support::count_rows(c, "SELECT COUNT(*) FROM classify_jobs WHERE entry_id LIKE 'twin%'"),
+            4);
 }
 
 TEST(ClassifyJobs, RequeueResetsAFailedJobAndPutsItFirst) {

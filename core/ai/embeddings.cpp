@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "activity/column_read.h"
+#include "util/fnv.h"
 #include "util/try.h"
 
 namespace ai::store {
@@ -32,14 +33,21 @@ std::vector<float> decode_vector(std::span<const std::uint8_t> bytes) {
 
 db::Result<std::vector<KnnExample>> load_knn_examples(db::Connection& conn, std::int64_t since,
                                                       std::string_view exclude_entry_id) {
+  // Runs for every block. Nearly every entry is approved, so the entries are
+  // found by their start (a month of them) rather than by their status (all
+  // of them): the unary plus keeps the planner off the status index. The
+  // examples keep the entries' insertion order, which neighbours of equal
+  // similarity keep in turn; they are sorted here, where the vectors need
+  // not be copied through a temporary table.
   auto st = TRY(conn.query(R"sql(
     SELECT emb.vec, e.category_id, e.project_id, emb.features,
            EXISTS (SELECT 1 FROM suggestions s
-                   WHERE s.entry_id = e.id AND s.outcome IN ('changed', 'rejected'))
+                   WHERE s.entry_id = e.id AND s.outcome IN ('changed', 'rejected')),
+           e.rowid
     FROM entry_embeddings emb JOIN time_entries e ON e.id = emb.entry_id
-    WHERE e.deleted_at IS NULL AND e.status = 'approved' AND e.started_at >= ?1 AND e.id != ?2)sql",
+    WHERE e.deleted_at IS NULL AND +e.status = 'approved' AND e.started_at >= ?1 AND e.id != ?2)sql",
                            since, exclude_entry_id));
-  std::vector<KnnExample> out;
+  std::vector<std::pair<std::int64_t, KnnExample>> rows;
   while (TRY(st.step())) {
     KnnExample ex;
     ex.vec = decode_vector(TRY(activity::column::blob(st, 0)));
@@ -47,8 +55,12 @@ db::Result<std::vector<KnnExample>> load_knn_examples(db::Connection& conn, std:
     ex.project_id = TRY(activity::column::optional_raw_text(st, 2));
     ex.features = TRY(activity::column::raw_text(st, 3));
     ex.corrected = st.get<bool>(4);
-    out.push_back(std::move(ex));
+    rows.emplace_back(st.get_int64(5), std::move(ex));
   }
+  std::sort(rows.begin(), rows.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+  std::vector<KnnExample> out;
+  out.reserve(rows.size());
+  for (auto& row : rows) out.push_back(std::move(row.second));
   return out;
 }
 
@@ -109,10 +121,15 @@ db::Result<std::uint32_t> count_u32(db::Result<std::int64_t> r) {
 
 }  // namespace
 
-db::Result<std::uint32_t> count_labelled_embeddings(db::Connection& conn) {
+db::Result<std::uint32_t> count_labelled_embeddings(db::Connection& conn, std::uint32_t cap) {
+  // Runs for every block: the embeddings lead (only entries that have one
+  // can count) and the count stops at the cap instead of visiting a year.
   return count_u32(conn.query_value<std::int64_t>(R"sql(
-    SELECT COUNT(*) FROM time_entries e JOIN entry_embeddings emb ON emb.entry_id = e.id
-    WHERE e.deleted_at IS NULL AND e.status = 'approved' AND e.category_id IS NOT NULL)sql"));
+    SELECT COUNT(*) FROM (
+      SELECT 1 FROM entry_embeddings emb CROSS JOIN time_entries e ON e.id = emb.entry_id
+      WHERE e.deleted_at IS NULL AND e.status = 'approved' AND e.category_id IS NOT NULL
+      LIMIT ?1))sql",
+                                                  static_cast<std::int64_t>(cap)));
 }
 
 db::Result<std::uint32_t> count_labelled_embeddings_since(db::Connection& conn, std::int64_t since) {
@@ -149,5 +166,7 @@ std::optional<std::string> parse_label(std::string_view label) {
   if (label == "none") return std::nullopt;
   return std::string(label);
 }
+
+bool held_out(std::string_view entry_id) { return !entry_id.empty() && util::fnv1a64(entry_id) % 5 == 0; }
 
 }  // namespace ai::store

@@ -39,7 +39,7 @@ std::vector<std::uint8_t> encode_vector(std::span<const float> vec);
 std::vector<float> decode_vector(std::span<const std::uint8_t> bytes);
 
 // Examples of approved, not deleted entries started at or after `since`,
-// leaving out `exclude_entry_id`.
+// leaving out `exclude_entry_id`, in the order the entries were inserted.
 db::Result<std::vector<KnnExample>> load_knn_examples(db::Connection& conn, std::int64_t since,
                                                       std::string_view exclude_entry_id);
 
@@ -48,8 +48,10 @@ db::Result<std::vector<KnnExample>> load_knn_examples(db::Connection& conn, std:
 std::vector<NeighbourMatch> nearest_neighbours(std::span<const float> query,
                                                const std::vector<KnnExample>& examples);
 
-// Approved, categorised entries that have an embedding (updated since `since`).
-db::Result<std::uint32_t> count_labelled_embeddings(db::Connection& conn);
+// Approved, categorised entries that have an embedding, counted up to `cap`
+// (the classifier needs no more than kMatureLabelledCount), and all of them
+// updated since `since`.
+db::Result<std::uint32_t> count_labelled_embeddings(db::Connection& conn, std::uint32_t cap);
 db::Result<std::uint32_t> count_labelled_embeddings_since(db::Connection& conn, std::int64_t since);
 
 // The settings-table key "ai_learning_reset_at"; 0 when absent or unreadable.
@@ -60,5 +62,9 @@ std::int64_t parse_reset_time(std::string_view text);
 
 // "none" is no value; any other label is the value id itself.
 std::optional<std::string> parse_label(std::string_view label);
+
+// A training row kept out of the personal models' training to measure them:
+// about one in five, by the FNV-1a hash of its entry id.
+bool held_out(std::string_view entry_id);
 
 }  // namespace ai::store

@@ -56,6 +56,9 @@ TEST(Embeddings, ResetTimeAndLabels) {
     EXPECT_EQ(parse_reset_time(c.text), c.want) << c.text;
   EXPECT_EQ(parse_label("none"), std::nullopt);
   EXPECT_EQ(parse_label("None"), "None");
+  // FNV-1a 64 of "f" and "entry-5" is divisible by 5, of "a" and "entry-4" not.
+  for (const char* id : {"f", "entry-5"}) EXPECT_TRUE(held_out(id)) << id;
+  for (const char* id : {"a", "entry-4", ""}) EXPECT_FALSE(held_out(id)) << id;
 
   testing_support::TestDb db;
   EXPECT_EQ(*learning_reset_at(db.conn()), 0);
@@ -80,10 +83,31 @@ TEST(Embeddings, LoadsApprovedExamplesWithTheirCorrections) {
   ASSERT_TRUE(ex) << ex.error();
   ASSERT_EQ(ex->size(), 2u);
   for (const auto& e : *ex) EXPECT_EQ(e.corrected, e.category_id == "c2");
-  EXPECT_EQ(*count_labelled_embeddings(c), 4u);
+  EXPECT_EQ(*count_labelled_embeddings(c, 10), 4u);
+  EXPECT_EQ(*count_labelled_embeddings(c, 3), 3u);
 
   ASSERT_TRUE(c.exec("UPDATE entry_embeddings SET vec = 'text' WHERE entry_id = 'kept'"));
   EXPECT_FALSE(load_knn_examples(c, 50, "self"));
+}
+
+// Neighbours of equal similarity keep the examples' order, so it must not
+// follow whichever index the query happens to use.
+TEST(Embeddings, ExamplesComeInInsertionOrderWhateverTheirStart) {
+  testing_support::TestDb db;
+  auto& c = db.conn();
+  for (const auto& [id, start] : {std::pair{"late", 300}, {"early", 100}, {"middle", 200}}) {
+    testing_support::add_entry(c, testing_support::entry_row(id, start, start + 50, "approved", id));
+    ASSERT_TRUE(c.execute("INSERT INTO entry_embeddings VALUES (?1, ?2, 'h', 'f', 'm', 1)", id,
+                          encode_vector(std::vector<float>{1, 0})));
+  }
+  auto ex = load_knn_examples(c, 0, "");
+  ASSERT_TRUE(ex) << ex.error();
+  std::vector<std::string> order;
+  for (const auto& e : *ex) order.push_back(*e.category_id);
+  EXPECT_EQ(order, (std::vector<std::string>{"late", "early", "middle"}));
+  auto near = nearest_neighbours(std::vector<float>{1, 0}, *ex);
+  ASSERT_EQ(near.size(), 3u);
+  EXPECT_EQ(*near[0].example->category_id, "late");
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <initializer_list>
 #include <limits>
 #include <string_view>
 
@@ -170,7 +171,8 @@ db::Result<void> ensure_metrics_indexes(db::Connection& conn) {
 
 namespace {
 
-// The entries' states in id order, walked alongside the suggestions.
+// The entries' states in id order, walked alongside the suggestions. The
+// texts are views into the current row: nothing is copied per entry.
 class EntryCursor {
  public:
   static db::Result<EntryCursor> open(db::Connection& conn) {
@@ -188,7 +190,7 @@ class EntryCursor {
   }
 
   std::string_view status() const { return status_; }
-  std::optional<std::string_view> approved_by() const { return view(approved_by_); }
+  std::optional<std::string_view> approved_by() const { return approved_by_; }
 
  private:
   explicit EntryCursor(db::Statement st) : st_(std::move(st)) {}
@@ -196,32 +198,38 @@ class EntryCursor {
   db::Result<void> advance() {
     done_ = !TRY(st_.step());
     if (done_) return {};
-    id_ = TRY(column::raw_text(st_, 0));
-    status_ = TRY(column::raw_text(st_, 1));
-    approved_by_ = TRY(column::optional_raw_text(st_, 2));
+    id_ = TRY(column::raw_text_view(st_, 0));
+    status_ = TRY(column::raw_text_view(st_, 1));
+    approved_by_ = TRY(column::optional_raw_text_view(st_, 2));
     return {};
   }
 
   db::Statement st_;
   bool done_ = false;
-  std::string id_, status_;
-  std::optional<std::string> approved_by_;
+  std::string_view id_, status_;
+  std::optional<std::string_view> approved_by_;
 };
 
-// A suggestion row kept while its group is read.
-struct HeldRow {
-  double confidence = 0;
-  std::optional<double> raw_confidence;
-  std::string engine;
-  std::optional<std::string> tier, outcome;
-  std::int64_t updated_at = 0;
-};
+// The one word of a stored text that the tally tells apart from the others,
+// as a view that outlives the row; any other text reads as "".
+std::string_view known_word(std::string_view text, std::initializer_list<std::string_view> words) {
+  for (const std::string_view w : words)
+    if (text == w) return w;
+  return {};
+}
+
+std::optional<std::string_view> known_word(const std::optional<std::string_view>& text,
+                                           std::initializer_list<std::string_view> words) {
+  if (!text) return std::nullopt;
+  return known_word(*text, words);
+}
 
 // For every (entry, field) the newest not-deleted suggestion created at or
 // after `since` (all of them when several share that time), of an entry that
 // is not deleted, into the tally entry by entry in id order. One pass over
 // the suggestions in (entry, field) order merged with one pass over the
-// entries; nothing is kept beyond one group.
+// entries; nothing is kept beyond one group, and the row's texts are read in
+// place, so a year of suggestions allocates nothing per row.
 db::Result<void> tally_window(db::Connection& conn, std::int64_t since, Tally& tally) {
   auto st = TRY(conn.query(R"sql(
     SELECT entry_id, field, created_at, confidence, raw_confidence, engine, tier, outcome, updated_at
@@ -231,28 +239,27 @@ db::Result<void> tally_window(db::Connection& conn, std::int64_t since, Tally& t
   std::string entry, field;
   bool started = false, entry_present = false, entry_counted = false;
   std::int64_t newest = 0;
-  std::vector<HeldRow> group;
+  std::vector<RowView> group;
   const auto flush = [&] {
     if (group.empty()) return;
     if (!entry_counted) tally.begin_entry(entries.status(), entries.approved_by());
     entry_counted = true;
-    for (const HeldRow& h : group)
-      tally.add({h.confidence, h.raw_confidence, h.engine, view(h.tier), view(h.outcome), h.updated_at});
+    for (const RowView& r : group) tally.add(r);
     group.clear();
   };
   while (TRY(st.step())) {
-    std::string row_entry = TRY(column::raw_text(st, 0));
-    std::string row_field = TRY(column::raw_text(st, 1));
+    const std::string_view row_entry = TRY(column::raw_text_view(st, 0));
+    const std::string_view row_field = TRY(column::raw_text_view(st, 1));
     const std::int64_t created = TRY(column::integer(st, 2));
     if (!started || row_entry != entry || row_field != field) {
       flush();
       if (!started || row_entry != entry) {
         started = true;
-        entry = std::move(row_entry);
+        entry.assign(row_entry);
         entry_present = TRY(entries.seek(entry));
         entry_counted = false;
       }
-      field = std::move(row_field);
+      field.assign(row_field);
       newest = created;
     }
     if (!entry_present || created < newest) continue;
@@ -260,9 +267,12 @@ db::Result<void> tally_window(db::Connection& conn, std::int64_t since, Tally& t
       group.clear();
       newest = created;
     }
-    group.push_back({TRY(column::real(st, 3)), TRY(column::optional_real(st, 4)),
-                     TRY(column::raw_text(st, 5)), TRY(column::optional_raw_text(st, 6)),
-                     TRY(column::optional_raw_text(st, 7)), TRY(column::integer(st, 8))});
+    group.push_back(
+        {TRY(column::real(st, 3)), TRY(column::optional_real(st, 4)),
+         known_word(TRY(column::raw_text_view(st, 5)), {"rules", "fallback"}),
+         known_word(TRY(column::optional_raw_text_view(st, 6)), {"rule", "personal"}),
+         known_word(TRY(column::optional_raw_text_view(st, 7)), {"accepted", "changed", "rejected", "auto"}),
+         TRY(column::integer(st, 8))});
   }
   flush();
   return {};

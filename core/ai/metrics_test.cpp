@@ -2,8 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
+#include <limits>
 #include <map>
 
+#include "ai/embeddings.h"
 #include "testing/entry_rows.h"
 #include "testing/test_db.h"
 
@@ -62,7 +66,7 @@ TEST(AiMetrics, CountsOutcomesTiersBinsAndThresholds) {
 }
 
 // The rows as the plain query reads them: the newest suggestion per entry and
-// field found by a grouped subquery, joined to its entry.
+// field found by a grouped subquery, joined to its entry; entries in id order.
 std::vector<MetricsRow> rows_by_plain_query(db::Connection& c, std::int64_t since) {
   auto st = c.query(R"sql(
     WITH latest AS (
@@ -73,7 +77,7 @@ std::vector<MetricsRow> rows_by_plain_query(db::Connection& c, std::int64_t sinc
     FROM latest l
     JOIN suggestions s ON s.entry_id = l.entry_id AND s.field = l.field AND s.created_at = l.created_at
     JOIN time_entries e ON e.id = s.entry_id
-    WHERE s.deleted_at IS NULL AND e.deleted_at IS NULL ORDER BY s.rowid DESC)sql",
+    WHERE s.deleted_at IS NULL AND e.deleted_at IS NULL ORDER BY s.entry_id, s.field, s.confidence)sql",
                     since);
   std::vector<MetricsRow> rows;
   while (*st->step()) {
@@ -92,75 +96,146 @@ std::vector<MetricsRow> rows_by_plain_query(db::Connection& c, std::int64_t sinc
   return rows;
 }
 
+// The metrics worked out the plain way: every entry gathered in a map, every
+// bin and every percent counted on its own, the stored parts read directly.
+AiMetrics plain_metrics(db::Connection& c, std::uint32_t days, std::int64_t now) {
+  AiMetrics m;
+  m.days = days == 0 ? 1 : std::min(days, 365u);
+  const auto rows = rows_by_plain_query(c, std::max<std::int64_t>(now - m.days * kDay, 0));
+  m.curve = *store::load_calibrator(c);
+  struct Entry {
+    bool approved = false, auto_approved = false, rejected = false, wrong = false;
+    double confidence = std::numeric_limits<double>::infinity();
+  };
+  std::map<std::string, Entry> entries;
+  double sum[10] = {};
+  std::uint32_t count[10] = {}, kept[10] = {};
+  for (const auto& r : rows) {
+    Entry& e = entries[r.entry_id];
+    e.approved = r.status == "approved";
+    e.auto_approved = e.approved && (r.approved_by == "auto" || r.approved_by == "rule");
+    e.rejected |= r.outcome == "rejected";
+    e.wrong |= r.outcome == "rejected" || r.outcome == "changed";
+    double conf = r.confidence;
+    if (r.engine != "rules" && r.raw_confidence)
+      conf = m.curve ? m.curve->apply(*r.raw_confidence) : std::min(*r.raw_confidence, 0.9);
+    e.confidence = std::min(e.confidence, conf);
+
+    m.accepted += r.outcome == "accepted";
+    m.changed += r.outcome == "changed";
+    m.rejected += r.outcome == "rejected";
+    const std::string tier = r.tier.value_or(r.engine == "rules"      ? "rule"
+                                             : r.engine == "fallback" ? "personal"
+                                                                      : "model");
+    ++(tier == "rule" ? m.tier_rule : tier == "personal" ? m.tier_personal : m.tier_model);
+
+    if (r.engine == "rules" || !r.outcome) continue;
+    const bool young_auto = r.outcome == "auto" && r.updated_at > now - kDay;
+    if (young_auto || !(r.outcome == "accepted" || r.outcome == "changed" || r.outcome == "rejected" ||
+                        r.outcome == "auto"))
+      continue;
+    const double clamped = std::clamp(r.confidence, 0.0, 1.0);
+    const int bin = std::min(static_cast<int>(clamped * 10), 9);
+    sum[bin] += clamped;
+    ++count[bin];
+    kept[bin] += r.outcome == "accepted" || r.outcome == "auto";
+    ++m.samples;
+  }
+  m.reviewed = m.accepted + m.changed + m.rejected;
+  m.entries = static_cast<std::uint32_t>(entries.size());
+  for (const auto& [id, e] : entries) {
+    m.decided += e.approved || e.rejected;
+    m.auto_approved += e.auto_approved;
+  }
+  double gap = 0;
+  for (int i = 0; i < 10; ++i) {
+    if (count[i] == 0) continue;
+    m.bins.push_back(
+        {i / 10.0, (i + 1) / 10.0, count[i], sum[i] / count[i], static_cast<double>(kept[i]) / count[i]});
+    gap += count[i] * std::abs(m.bins.back().predicted - m.bins.back().actual);
+  }
+  if (m.samples > 0) m.expected_error = gap / m.samples;
+  for (std::uint32_t p = 50; p <= 100; ++p) {
+    ThresholdPoint t{p, 0, 0};
+    for (const auto& [id, e] : entries)
+      if (e.confidence >= p / 100.0) {
+        ++t.auto_approved;
+        t.wrong += e.wrong;
+      }
+    m.thresholds.push_back(t);
+  }
+  m.calibration_history = *store::recent_model_artifacts(c, store::kKindCalibration);
+  m.category_models = *store::recent_model_artifacts(c, store::kKindCategory);
+  m.project_models = *store::recent_model_artifacts(c, store::kKindProject);
+  if (auto last = *store::latest_training_time(c, store::kKindCategory))
+    m.new_labels = *store::count_labelled_embeddings_since(c, *last);
+  if (const std::int64_t reset = *store::learning_reset_at(c); reset != 0) m.learning_since = reset;
+  return m;
+}
+
 // A mixed history (ties on the newest time, deleted suggestions and
-// entries, suggestions older than the window, every engine and outcome):
-// the one-pass reading with and without its indexes gives what the plain
-// query gives, and the thresholds what counting each percent gives.
-TEST(AiMetrics, OnePassMatchesThePlainQuery) {
+// entries, suggestions older than the window, every engine, tier and
+// outcome, confidences over the whole range): the metrics, with and without
+// their indexes and with and without a calibration curve, are exactly what
+// the plain way gives, and so are the tallies of the row helper.
+TEST(AiMetrics, OnePassMatchesThePlainComputation) {
   testing_support::TestDb db;
   auto& c = db.conn();
   const char* engines[] = {"rules", "fallback", "full"};
-  const char* outcomes[] = {"", "accepted", "changed", "rejected", "auto"};
+  const char* outcomes[] = {"", "accepted", "changed", "rejected", "auto", "rule"};
   const char* statuses[] = {"approved", "pending", "approved", "rejected"};
+  const char* tiers[] = {"", "rule", "personal", "model", "high"};
   int n = 0;
-  for (int e = 0; e < 40; ++e) {
-    const std::string entry = "e" + std::to_string((e * 7) % 40);
+  for (int e = 0; e < 60; ++e) {
+    const std::string entry = "e" + std::to_string((e * 7) % 60);
     testing_support::add_entry(c, testing_support::entry_row(entry, 1, 2, statuses[e % 4]));
     ASSERT_TRUE(c.execute("UPDATE time_entries SET approved_by = ?2, deleted_at = ?3 WHERE id = ?1", entry,
-                          e % 3 ? "auto" : "user",
+                          e % 5 == 1 ? "rule"
+                          : e % 3    ? "auto"
+                                     : "user",
                           e % 11 == 5 ? std::optional<std::int64_t>(1) : std::nullopt));
     for (int k = 0; k < 1 + e % 4; ++k, ++n) {
-      const std::string outcome = outcomes[n % 5];
+      const std::string outcome = outcomes[n % 6], tier = tiers[n % 5];
       ASSERT_TRUE(c.execute(
           "INSERT INTO suggestions (id, entry_id, field, confidence, raw_confidence, engine, tier, outcome, "
           "created_at, updated_at, deleted_at) VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11)",
           "s" + std::to_string(n), entry, k % 2 ? "project" : "category", (n * 37 % 101) / 100.0,
           n % 3 ? std::optional<double>((n * 53 % 101) / 100.0) : std::nullopt, engines[n % 3],
-          n % 7 == 0 ? std::optional<std::string>("rule") : std::nullopt,
+          tier.empty() ? std::nullopt : std::optional<std::string>(tier),
           outcome.empty() ? std::nullopt : std::optional<std::string>(outcome),
-          // Every third entry's two category rows tie on the newest time.
-          kNow - (e % 3 ? (k / 2) * 3 * kDay : 0) - (e % 2 ? kDay / 2 : 0), kNow - (n % 2) * 2 * kDay,
+          // Every third entry's two category rows tie on the newest time; some
+          // automatic acceptances stand exactly a day, some a millisecond less.
+          kNow - (e % 3 ? (k / 2) * 3 * kDay : 0) - (e % 2 ? kDay / 2 : 0),
+          kNow - (n % 2) * 2 * kDay -
+              (n % 12 == 4    ? kDay
+               : n % 12 == 10 ? kDay - 1
+                              : 0),
           n % 9 == 4 ? std::optional<std::int64_t>(1) : std::nullopt));
     }
   }
-  auto same_as_plain = [&](const char* label) {
-    for (const std::uint32_t days : {1u, 2u, 4u, 365u}) {
+  auto same_as_plain = [&](const std::string& label) {
+    for (const std::uint32_t days : {0u, 2u, 4u, 1000u}) {
       auto fast = load_metrics(c, days, kNow);
       ASSERT_TRUE(fast) << fast.error();
-      AiMetrics plain;
-      plain.days = days;
-      const auto rows = rows_by_plain_query(c, kNow - days * kDay);
-      tally_outcomes(plain, rows, std::nullopt, kNow);
-      const json::Value a = to_json(*fast), b = to_json(plain);
-      for (const char* key : {"entries", "decided", "autoApproved", "accepted", "changed", "rejected",
-                              "tiers", "calibration", "thresholds"})
-        EXPECT_EQ(a[key], b[key]) << label << " days " << days << " " << key;
+      const AiMetrics plain = plain_metrics(c, days, kNow);
+      EXPECT_EQ(to_json(*fast), to_json(plain)) << label << ", days " << days;
 
-      // Each percent counted on its own: entries whose lowest confidence
-      // (capped at 0.9 without a curve) reaches it, and the wrong ones.
-      std::map<std::string, std::pair<double, bool>> entries;
-      for (const auto& r : rows) {
-        auto [it, fresh] = entries.try_emplace(r.entry_id, 2.0, false);
-        const double conf =
-            r.engine == "rules" || !r.raw_confidence ? r.confidence : std::min(*r.raw_confidence, 0.9);
-        it->second.first = std::min(it->second.first, conf);
-        it->second.second |= r.outcome == "changed" || r.outcome == "rejected";
-      }
-      for (const auto& t : fast->thresholds) {
-        std::uint32_t reached = 0, wrong = 0;
-        for (const auto& [id, e] : entries)
-          if (e.first >= t.percent / 100.0) {
-            ++reached;
-            wrong += e.second;
-          }
-        EXPECT_EQ(t.auto_approved, reached) << label << " " << t.percent;
-        EXPECT_EQ(t.wrong, wrong) << label << " " << t.percent;
-      }
+      AiMetrics helper;
+      tally_outcomes(helper, rows_by_plain_query(c, kNow - plain.days * kDay), plain.curve, kNow);
+      const json::Value a = to_json(helper), b = to_json(plain);
+      for (const char* key : {"entries", "decided", "autoApproved", "reviewed", "tiers", "thresholds"})
+        EXPECT_EQ(a[key], b[key]) << label << ", days " << days << ", row helper " << key;
+      EXPECT_EQ(a["calibration"]["bins"], b["calibration"]["bins"]) << label << ", days " << days;
     }
   };
-  same_as_plain("without indexes");
+  same_as_plain("without indexes, without a curve");
   ASSERT_TRUE(ensure_metrics_indexes(c));
-  same_as_plain("with indexes");
+  same_as_plain("with indexes, without a curve");
+  // A curve that lifts the low scores and holds the high ones below 1.
+  ASSERT_TRUE(store::save_calibrator(c, {{0.1, 0.4, 0.8, 0.95}, {0.3, 0.5, 0.85, 0.97}, 60}, kNow - kDay));
+  ASSERT_TRUE(c.execute("INSERT INTO settings (key, value) VALUES (?1, ?2)", store::kLearningResetKey,
+                        std::to_string(kNow - 5 * kDay)));
+  same_as_plain("with indexes and a curve");
 }
 
 }  // namespace

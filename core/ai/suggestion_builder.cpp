@@ -20,7 +20,9 @@ std::string display_name(const ValueId& value, const DisplayNames& names) {
   return it == names.end() ? "Unknown" : it->second;
 }
 
-double maturity(std::uint32_t labelled) { return std::min(static_cast<double>(labelled) / 500.0, 1.0); }
+double maturity(std::uint32_t labelled) {
+  return std::min(static_cast<double>(labelled) / kMatureLabelledCount, 1.0);
+}
 
 struct Weights {
   double neighbours, personal, model, mentions;

@@ -31,6 +31,10 @@ using VoteMap = std::unordered_map<ValueId, double, ValueIdHash>;
 using CountMap = std::unordered_map<ValueId, std::uint32_t, ValueIdHash>;
 using NeighbourVote = std::pair<ValueId, float>;
 
+// Labelled examples from which the weights no longer change: past this many
+// the neighbours and the personal model count fully.
+inline constexpr std::uint32_t kMatureLabelledCount = 500;
+
 struct SuggestionEvidence {
   std::vector<NeighbourVote> neighbours;
   VoteMap title_mentions;

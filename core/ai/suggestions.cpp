@@ -218,4 +218,27 @@ db::Result<std::vector<Suggestion>> latest_suggestions(db::Connection& conn, std
   return out;
 }
 
+db::Result<std::map<std::string, std::vector<LatestOutcome>>> latest_outcomes(
+    db::Connection& conn, std::span<const std::string> entry_ids) {
+  static constexpr std::string_view kSql = R"sql(
+    SELECT s.entry_id, s.id, s.field, s.value_id, s.outcome
+    FROM suggestions s
+    WHERE s.entry_id IN (SELECT value FROM json_each(?1)) AND s.deleted_at IS NULL
+      AND s.created_at = (SELECT MAX(n.created_at) FROM suggestions n
+                          WHERE n.entry_id = s.entry_id AND n.field = s.field AND n.deleted_at IS NULL)
+    ORDER BY s.entry_id, s.field, s.rowid;
+  )sql";
+  std::map<std::string, std::vector<LatestOutcome>> out;
+  if (entry_ids.empty()) return out;
+  auto st = TRY(conn.query(kSql, ::json::dump(::json::Value(entry_ids))));
+  while (TRY(st.step())) {
+    auto& latest = out[TRY(col::text(st, 0))];
+    LatestOutcome s{TRY(col::text(st, 1)), TRY(col::text(st, 2)), TRY(col::optional_text(st, 3)),
+                    TRY(col::optional_text(st, 4))};
+    if (!latest.empty() && latest.back().field == s.field) continue;
+    latest.push_back(std::move(s));
+  }
+  return out;
+}
+
 }  // namespace ai::store

@@ -5,7 +5,9 @@
 #pragma once
 
 #include <cstdint>
+#include <map>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -100,6 +102,20 @@ db::Result<std::string> insert_suggestion(db::Connection& conn, std::string_view
 
 // The newest row per field that is not deleted, the category first.
 db::Result<std::vector<Suggestion>> latest_suggestions(db::Connection& conn, std::string_view entry_id);
+
+// What a review of many entries needs of their latest suggestions (the same
+// rows as latest_suggestions gives for each), read in one statement.
+struct LatestOutcome {
+  std::string id;
+  std::string field;
+  std::optional<std::string> value_id;
+  std::optional<std::string> outcome;
+};
+// entry id -> its latest suggestions, one per field, for the listed entries
+// that have any. Of two written in the same millisecond, the one inserted
+// first stands.
+db::Result<std::map<std::string, std::vector<LatestOutcome>>> latest_outcomes(
+    db::Connection& conn, std::span<const std::string> entry_ids);
 
 // One row of the latest_suggestions query.
 db::Result<Suggestion> read_suggestion_row(const db::Statement& st);

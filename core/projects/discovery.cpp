@@ -1,4 +1,5 @@
 #include "projects/discovery.h"
+#include "projects/rules.h"
 
 #include <algorithm>
 #include <array>
@@ -49,14 +50,6 @@ bool contains(const std::array<std::string_view, N>& list, std::string_view s) {
   return std::find(list.begin(), list.end(), s) != list.end();
 }
 
-std::string ascii_lower(std::string_view s) {
-  std::string out(s);
-  for (char& c : out) {
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  }
-  return out;
-}
-
 const RE2& folder_re() {
   static const RE2 re("^[A-Za-z0-9][A-Za-z0-9_-]{1,59}$");
   return re;
@@ -96,7 +89,7 @@ void address_mention(const std::string& url, std::vector<Mention>& out) {
   std::string_view repo = rest.substr(0, rest.find_first_of(kDelimiters));
   while (repo.ends_with(".git")) repo.remove_suffix(4);
   if (!contains(kCodeHosts, host) || owner.empty() || repo.empty()) return;
-  if (contains(kReservedOwners, ascii_lower(owner))) return;
+  if (contains(kReservedOwners, util::ascii_lower(owner))) return;
   out.push_back(Mention{std::string(repo), fmt::format("{}/{}/{}", host, owner, repo)});
 }
 
@@ -120,14 +113,14 @@ void editor_mentions(const activity::Segment& s, std::vector<Mention>& out) {
   std::string title = s.title;
   replace_all(title, " — ", " - ");
   replace_all(title, " – ", " - ");
-  const std::string app = ascii_lower(s.app);
+  const std::string app = util::ascii_lower(s.app);
   std::size_t start = 0;
   while (start <= title.size()) {
     std::size_t end = title.find(" - ", start);
     if (end == std::string::npos) end = title.size();
     const std::string_view part = util::trim(std::string_view(title).substr(start, end - start));
     if (RE2::FullMatch(part, folder_re())) {
-      const std::string lower = ascii_lower(part);
+      const std::string lower = util::ascii_lower(part);
       if (lower != app && !contains(kEditorTitleWords, lower))
         out.push_back(Mention{std::string(part), std::string(part)});
     }

@@ -16,18 +16,12 @@ namespace {
 // a pattern over the limit counts as one that does not compile.
 constexpr std::int64_t kUserRegexMaxMem = 1 << 20;
 
-char ascii_lower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
-
-std::string ascii_lower(std::string_view s) {
-  std::string out(s);
-  for (char& c : out) c = ascii_lower(c);
-  return out;
-}
+char lower_byte(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
 
 bool ascii_iequal(std::string_view a, std::string_view b) {
   if (a.size() != b.size()) return false;
   for (std::size_t i = 0; i < a.size(); ++i) {
-    if (ascii_lower(a[i]) != ascii_lower(b[i])) return false;
+    if (lower_byte(a[i]) != lower_byte(b[i])) return false;
   }
   return true;
 }
@@ -60,8 +54,8 @@ bool matches_app(std::string_view pattern, const activity::Segment& s) {
 
 bool matches_domain(std::string_view pattern, const activity::Segment& s) {
   if (!s.domain) return false;
-  const std::string domain = ascii_lower(*s.domain);
-  const std::string want = ascii_lower(pattern);
+  const std::string domain = util::ascii_lower(*s.domain);
+  const std::string want = util::ascii_lower(pattern);
   return domain == want || domain.ends_with("." + want);
 }
 
@@ -132,7 +126,7 @@ HintRule classify_hint(std::string_view piece) {
       return make("url_prefix", std::string(drop_trailing_slashes(rest)));
     }
   }
-  if (RE2::FullMatch(rest, domain_re())) return make("domain", ascii_lower(rest));
+  if (RE2::FullMatch(rest, domain_re())) return make("domain", util::ascii_lower(rest));
   if (util::count_scalars(piece) >= 3) return make("title_contains", std::string(piece));
   return h;
 }

@@ -6,6 +6,7 @@
 #include <string.h>
 #include <sys/socket.h>
 #include <sys/time.h>
+#include <sys/uio.h>
 
 #include <fmt/format.h>
 
@@ -121,12 +122,45 @@ std::expected<std::string, FrameError> read_frame(int fd, std::size_t max_len) {
   return body;
 }
 
+void encode_frame_length(unsigned char prefix[4], std::size_t size) {
+  const auto n = static_cast<std::uint32_t>(size);
+  prefix[0] = static_cast<unsigned char>(n >> 24);
+  prefix[1] = static_cast<unsigned char>(n >> 16);
+  prefix[2] = static_cast<unsigned char>(n >> 8);
+  prefix[3] = static_cast<unsigned char>(n);
+}
+
+long send_frame_from(int fd, const unsigned char prefix[4], std::string_view body, std::size_t sent) {
+  iovec parts[2];
+  std::size_t count = 0;
+  if (sent < 4) parts[count++] = {const_cast<unsigned char*>(prefix) + sent, 4 - sent};
+  const std::size_t from = sent < 4 ? 0 : sent - 4;
+  if (from < body.size()) parts[count++] = {const_cast<char*>(body.data()) + from, body.size() - from};
+  msghdr msg{};
+  msg.msg_iov = parts;
+  msg.msg_iovlen = count;
+  return sendmsg(fd, &msg, MSG_NOSIGNAL);
+}
+
 std::expected<void, std::string> write_frame(int fd, std::string_view body) {
-  auto n = static_cast<std::uint32_t>(body.size());
-  unsigned char prefix[4] = {static_cast<unsigned char>(n >> 24), static_cast<unsigned char>(n >> 16),
-                             static_cast<unsigned char>(n >> 8), static_cast<unsigned char>(n)};
-  if (auto r = write_all(fd, prefix, 4); !r) return r;
-  return write_all(fd, body.data(), body.size());
+  // The prefix and the body leave in one send where the socket takes them,
+  // so the peer reads the whole frame at once instead of waking for the
+  // prefix alone.
+  unsigned char prefix[4];
+  encode_frame_length(prefix, body.size());
+  const std::size_t total = sizeof prefix + body.size();
+  std::size_t sent = 0;
+  while (sent < total) {
+    const long r = send_frame_from(fd, prefix, body, sent);
+    if (r > 0) {
+      sent += static_cast<std::size_t>(r);
+    } else if (r == 0) {
+      return std::unexpected(std::string("failed to write whole buffer"));
+    } else if (errno != EINTR) {
+      return std::unexpected(os_error_text(errno));
+    }
+  }
+  return {};
 }
 
 std::expected<unsigned, std::string> peer_uid(int fd) {

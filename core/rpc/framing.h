@@ -64,6 +64,13 @@ class FrameReader {
 };
 std::expected<void, std::string> write_frame(int fd, std::string_view body);
 
+// The length prefix of a frame whose body holds `size` bytes.
+void encode_frame_length(unsigned char prefix[4], std::size_t size);
+// One send of a frame's prefix and body from byte `sent` of the two on, in
+// one piece, without raising SIGPIPE: the bytes the socket took, or -1 with
+// errno set. The writers loop over it, blocking or not.
+long send_frame_from(int fd, const unsigned char prefix[4], std::string_view body, std::size_t sent);
+
 // The user id of the process at the other end of a Unix-domain socket.
 std::expected<unsigned, std::string> peer_uid(int fd);
 

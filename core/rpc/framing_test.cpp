@@ -31,12 +31,19 @@ void send_raw(int fd, const std::string& bytes) {
   ASSERT_TRUE(rpc::write_all(fd, bytes.data(), bytes.size()));
 }
 
+// The prefix and the body leave together, a body larger than the socket's
+// buffer too.
 TEST(Framing, RoundTripsABody) {
-  Pair p;
-  ASSERT_TRUE(rpc::write_frame(p.a, R"({"kind":"hello"})"));
-  auto body = rpc::read_frame(p.b, rpc::kMaxRequestBytes);
-  ASSERT_TRUE(body);
-  EXPECT_EQ(*body, R"({"kind":"hello"})");
+  std::string large(rpc::kMaxRequestBytes, ' ');
+  for (std::size_t i = 0; i < large.size(); i += 4093) large[i] = static_cast<char>('a' + i % 26);
+  for (const std::string& sent : {std::string(R"({"kind":"hello"})"), large}) {
+    Pair p;
+    std::thread writer([&] { EXPECT_TRUE(rpc::write_frame(p.a, sent)); });
+    auto body = rpc::read_frame(p.b, rpc::kMaxRequestBytes);
+    writer.join();
+    ASSERT_TRUE(body);
+    EXPECT_TRUE(*body == sent) << body->size();
+  }
 }
 
 TEST(Framing, LengthLimitsAreChecked) {

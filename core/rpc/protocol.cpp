@@ -93,11 +93,11 @@ std::string Response::to_json() const {
   std::string out = fmt::format(R"({{"schemaVersion":{},"ok":{})", schema_version, ok ? "true" : "false");
   if (data) {
     out += R"(,"data":)";
-    out += json::dump(*data);
+    json::dump_to(out, *data);
   }
   if (error) {
     out += R"(,"error":)";
-    out += json::dump(error->to_json());
+    json::dump_to(out, error->to_json());
   }
   out += '}';
   return out;

@@ -17,6 +17,10 @@ namespace services {
 
 namespace {
 
+// Reports over a longer range read the kept table of entries, even when it
+// must first be loaded: they read about as many rows either way.
+constexpr std::uint64_t kTableReportMs = 7 * 86'400'000ULL;
+
 db::Result<std::uint64_t> count_matching(db::Connection& conn, const activity::EntryFilter& filter,
                                          std::uint64_t cap) {
   static constexpr std::string_view kSql = R"sql(
@@ -139,8 +143,14 @@ Result<activity::ExportFile> export_entries_to_file(AppState& state, const activ
 Result<std::vector<activity::ReportRow>> run_report(AppState& state, const activity::EntryFilter& filter,
                                                     std::span<const std::uint64_t> boundaries,
                                                     activity::ReportGroup group) {
-  return on_reader(
-      state, [&](db::Connection& conn) { return activity::run_report(conn, filter, boundaries, group); });
+  // Reports over more than a week read the kept table, loading it when
+  // entries changed; shorter ones use it only while it is current. Without
+  // a table the report reads the database.
+  const bool wide = filter.end_ms > filter.start_ms && filter.end_ms - filter.start_ms > kTableReportMs;
+  return on_reader(state, [&](db::Connection& conn) {
+    const auto table = state.report_tables.current(conn, wide).value_or(nullptr);
+    return activity::run_report(conn, filter, boundaries, group, table.get());
+  });
 }
 
 Result<std::uint64_t> count_entries(AppState& state, const activity::EntryFilter& filter, std::uint64_t cap) {

@@ -87,10 +87,7 @@ Result<std::optional<std::string>> resolve_optional(AppState& state,
 
 // Trimmed and in lower case; entry ids are written in lower case.
 std::string normalized_entry_reference(std::string_view reference) {
-  std::string r(util::trim(reference));
-  for (char& c : r)
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  return r;
+  return util::ascii_lower(util::trim(reference));
 }
 
 bool is_entry_tail(std::string_view r) {

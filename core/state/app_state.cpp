@@ -9,6 +9,7 @@
 #include <algorithm>
 
 #include "activity/migrations.h"
+#include "activity/report_table.h"
 #include "activity/rollups.h"
 #include "activity/schema.h"
 #include "settings/paths.h"
@@ -50,8 +51,20 @@ AppState::Result AppState::open(const std::filesystem::path& data_dir) {
   TRY(activity::migrate(connection));
   TRY(activity::ensure_query_indexes(connection));
   TRY(activity::ensure_rollup_tracking(connection));
+  TRY(activity::ensure_report_tracking(connection));
   auto store = TRY(activity::ActivityStore::from_connection(std::move(connection)));
-  return with_store(data_dir, std::move(store), kProgramReaders);
+  auto state = TRY(with_store(data_dir, std::move(store), kProgramReaders));
+  state->report_tables.enable();
+  return state;
+}
+
+db::Result<db::Connection> AppState::open_reader(const std::string& path) {
+  // WAL is a property of the file. The reading connections map the file into
+  // memory instead: a year's report or export then reads the pages the
+  // system already caches, not copies of them through a small page cache.
+  auto conn = TRY(db::Connection::open(path));
+  TRY(conn.exec("PRAGMA mmap_size = 1073741824;"));
+  return conn;
 }
 
 AppState::Result AppState::with_store(const std::filesystem::path& data_dir, activity::ActivityStore store,
@@ -62,14 +75,9 @@ AppState::Result AppState::with_store(const std::filesystem::path& data_dir, act
   TRY(activity::create_stopwatch_tables(timer_connection));
   auto timers = activity::TimerStore::with_connection(std::move(timer_connection));
 
-  // WAL is a property of the file. The reading connections map the file into
-  // memory instead: a year's report or export then reads the pages the
-  // system already caches, not copies of them through a small page cache.
   std::vector<db::Connection> reader;
-  for (std::size_t i = 0; i < std::max<std::size_t>(readers, 1); ++i) {
-    reader.push_back(TRY(db::Connection::open(database_path(data_dir))));
-    TRY(reader.back().exec("PRAGMA mmap_size = 1073741824;"));
-  }
+  for (std::size_t i = 0; i < std::max<std::size_t>(readers, 1); ++i)
+    reader.push_back(TRY(open_reader(database_path(data_dir))));
 
   auto file = TRY(settings::SettingsFile::load(settings::config_dir()));
   store.set_tracking_hours(file.current().trackingHours);

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "activity/activity_store.h"
+#include "activity/report_table.h"
 #include "activity/timers.h"
 #include "settings/settings.h"
 #include "settings/settings_file.h"
@@ -51,6 +52,10 @@ class AppState {
   // side by side on them instead of queueing for one.
   static constexpr std::size_t kProgramReaders = 4;
 
+  // Opens one reading connection the way the pool's are opened, for
+  // measurements that must read as the program reads.
+  static db::Result<db::Connection> open_reader(const std::string& path);
+
   // A copy of the current settings; the defaults when the settings lock is
   // poisoned. Locks only for the copy.
   settings::Settings settings();
@@ -68,6 +73,9 @@ class AppState {
   // True while one of the program's windows has the focus; read and written
   // without a lock.
   std::atomic<bool> window_focused{true};
+  // The report columns of the entries, kept between reports (the program
+  // only); safe from any thread, with a reading connection.
+  activity::ReportTables report_tables;
 
   AppState(std::vector<db::Connection> reader_connections, activity::ActivityStore activity_store,
            activity::TimerStore timer_store, settings::SettingsFile file)

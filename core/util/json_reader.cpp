@@ -5,6 +5,7 @@
 #include <cctype>
 #include <charconv>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 #include <optional>
 #include <utility>
@@ -275,6 +276,19 @@ class FastReader {
     return 0;
   }
 
+  // Whether the eight bytes at `p` are all printable ASCII other than a
+  // backslash, so that a string's plain text is taken eight bytes at a time.
+  static bool plain8(const char* p) {
+    constexpr std::uint64_t kOnes = 0x0101010101010101u;
+    constexpr std::uint64_t kHigh = 0x8080808080808080u;
+    std::uint64_t w;
+    std::memcpy(&w, p, sizeof w);
+    const std::uint64_t below_space = (w - kOnes * 0x20) & ~w & kHigh;
+    const std::uint64_t v = w ^ (kOnes * '\\');
+    const std::uint64_t backslash = (v - kOnes) & ~v & kHigh;
+    return ((w & kHigh) | below_space | backslash) == 0;
+  }
+
   // The closing quote of the string whose text starts at `p`, or end_.
   const char* closing_quote(const char* p) const {
     for (;;) {
@@ -296,6 +310,7 @@ class FastReader {
     out.reserve(static_cast<std::size_t>(close - p_));
     while (p_ != close) {
       const char* run = p_;
+      while (close - p_ >= 8 && plain8(p_)) p_ += 8;
       while (p_ != close && static_cast<unsigned char>(*p_) >= 0x20 &&
              static_cast<unsigned char>(*p_) < 0x80 && *p_ != '\\')
         ++p_;
@@ -692,9 +707,20 @@ const Value* member(const Value& v, std::string_view key) {
   return found;
 }
 
-std::string dump(const Value& v) { return dump_with(v, -1); }
+std::string dump(const Value& v) {
+  std::string out;
+  dump_to(out, v);
+  return out;
+}
+
 std::string dump_pretty(const Value& v) { return dump_with(v, 2); }
-std::string dump(const SortedValue& v) { return dump_with(v, -1); }
+
+std::string dump(const SortedValue& v) {
+  std::string out;
+  dump_to(out, v);
+  return out;
+}
+
 std::string dump_pretty(const SortedValue& v) { return dump_with(v, 2); }
 std::string dump_sorted(const Value& v) { return dump(sorted(v)); }
 

@@ -79,6 +79,10 @@ std::string dump_pretty(const Value& v);
 std::string dump_sorted(const Value& v);
 std::string dump(const SortedValue& v);
 std::string dump_pretty(const SortedValue& v);
+// The compact text appended to `out`, which is grown once from a guess at
+// the size (texts of megabytes in 2 MB pages where offered).
+void dump_to(std::string& out, const Value& v);
+void dump_to(std::string& out, const SortedValue& v);
 
 // The same value with the keys of every object sorted by bytes. A key kept
 // twice takes its last value.

@@ -4,7 +4,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -138,7 +140,7 @@ bool same(const json::Value& a, const json::Value& b) {
 // Every text reads the same whether it takes the one-pass path or the
 // parser's events, and whether it is accepted at all.
 TEST(JsonParse, OnePassReadingMatchesTheEventParser) {
-  const std::string texts[] = {
+  std::vector<std::string> texts = {
       R"({"a":[1,-2,3.5,-0,-0.0,0,1e2,1E-2,2.5e+3,true,false,null,{}],"b":{"c":[[]]},"a":"again"})",
       "[18446744073709551615,18446744073709551616,-9223372036854775808,-9223372036854775809]",
       "[1.7976931348623157e308,4.9e-324,1e-400,0.1,123456789012345678901234567890]",
@@ -152,6 +154,16 @@ TEST(JsonParse, OnePassReadingMatchesTheEventParser) {
       "\"\\\\\"x\"", "{\"a\" 1}", "{\"a\":1,}", "[1,]", "[1 2]", "tru", "nul", "[true false]",
       std::string("[1]\0", 4), "", " ", "\xEF\xBB\xBF[]", std::string(129, '[') + std::string(129, ']'),
       std::string(128, '[') + std::string(128, ']')};
+  // Plain text is taken eight bytes at a time: an escape, a byte that is
+  // refused and UTF-8 at every place of a block and across blocks.
+  for (const std::string_view odd : std::initializer_list<std::string_view>{
+           "\\n", "\\\\", "\\\"", "\\u0041", "\x01", "\x1f", " ", "\x7f", "\xC3\xA9", "\xC3", "\x80"}) {
+    for (std::size_t at = 0; at < 24; ++at) {
+      std::string s(24, 'x');
+      s.replace(at, 1, odd);
+      texts.push_back("[\"" + s + "\"]");
+    }
+  }
   for (const auto& text : texts) {
     auto fast = json::parse(text);
     auto events = json::detail::parse_by_events(text);
@@ -181,6 +193,63 @@ TEST(JsonWrite, OrdersPrettyPrintsAndReplacesBadUtf8) {
             "b\"");
   EXPECT_EQ(json::dump(json::Value(std::nan(""))), "null");
   EXPECT_EQ(json::dump(json::ordered(json::sorted(v))), json::dump_sorted(v));
+}
+
+// The compact writer copies strings in runs; its text must stay exactly the
+// one nlohmann writes with replacement, for every kind of value and for any
+// bytes, valid UTF-8 or not.
+TEST(JsonWrite, CompactTextIsNlohmannsForAnyBytes) {
+  auto nlohmann_text = [](const auto& v) {
+    return v.dump(-1, ' ', false, nlohmann::detail::error_handler_t::replace);
+  };
+  std::vector<std::string> strings = {"",
+                                      "plain",
+                                      "\"q\" \\ / \b\f\n\r\t \x01\x1f \x7f",
+                                      std::string("nul\0inside", 10),
+                                      "caf\xC3\xA9 \xE2\x82\xAC \xF0\x9F\x98\x80 \xF4\x8F\xBF\xBF",
+                                      "\xC0\xAF \xC1\xBF \xE0\x80\xAF \xED\xA0\x80 \xF0\x80\x80\x80",
+                                      "\xF4\x90\x80\x80 \xF5\x80\x80\x80 \xFF \x80 tail\xE2\x82",
+                                      "\xE2\x82\x41 \xF0\x9F\x98 \xC3",
+                                      std::string(100000, 'x') + "\"" + std::string(3, '\n')};
+  // Random bytes, weighted towards the ones that need care.
+  std::uint32_t seed = 12345;
+  const std::string pool = "a\"\\\n\x01\x7f\x80\xBF\xC2\xC3\xE0\xE2\xED\xF0\xF4\xF5\xFF\xA0\x9F\x90\x8F";
+  for (int n = 0; n < 2000; ++n) {
+    std::string s;
+    for (int i = 0; i < n % 17; ++i) {
+      seed = seed * 1103515245u + 12345u;
+      s += pool[(seed >> 16) % pool.size()];
+    }
+    strings.push_back(s);
+  }
+  // Plain text is passed over eight bytes at a time: one byte at either side
+  // of each limit, at every place of a block and across blocks.
+  for (const std::string_view odd : std::initializer_list<std::string_view>{
+           std::string_view("\0", 1), "\x1f", " ", "!", "\"", "#", "[", "\\", "]", "\x7f", "\x80", "\xC3\xA9",
+           "\xE2\x82\xAC", "\xFF"}) {
+    for (std::size_t at = 0; at < 24; ++at) {
+      std::string s(24, 'x');
+      s.replace(at, 1, odd);
+      strings.push_back(s);
+    }
+  }
+  json::SortedValue sorted_doc = json::SortedValue::object();
+  json::Value ordered_doc = json::Value::array();
+  for (const auto& s : strings) {
+    const json::SortedValue one(s);
+    EXPECT_EQ(json::dump(one), nlohmann_text(one)) << s;
+    sorted_doc[s] = s;
+    ordered_doc.push_back(json::Value::object({{s, s}}));
+  }
+  sorted_doc["numbers"] = json::SortedValue::array({0, -1, std::int64_t{-9223372036854775807 - 1},
+                                                    std::uint64_t{18446744073709551615u}, 2.0, 0.1, -0.0,
+                                                    1e300, std::nan(""), true, false, nullptr});
+  sorted_doc["empty"] = json::SortedValue::array({json::SortedValue::object(), json::SortedValue::array()});
+  EXPECT_EQ(json::dump(sorted_doc), nlohmann_text(sorted_doc));
+  EXPECT_EQ(json::dump(ordered_doc), nlohmann_text(ordered_doc));
+  std::string appended = "prefix";
+  json::dump_to(appended, sorted_doc);
+  EXPECT_EQ(appended, "prefix" + nlohmann_text(sorted_doc));
 }
 
 }  // namespace

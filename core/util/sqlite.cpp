@@ -201,13 +201,16 @@ Result<Connection> Connection::open(const std::string& path, Mode mode) {
 Connection::Connection(sqlite3* db) : db_(db), cache_(std::make_shared<detail::StatementCache>()) {}
 
 Connection::Connection(Connection&& o) noexcept
-    : db_(std::exchange(o.db_, nullptr)), cache_(std::move(o.cache_)) {}
+    : db_(std::exchange(o.db_, nullptr)),
+      cache_(std::move(o.cache_)),
+      log_frames_(std::move(o.log_frames_)) {}
 
 Connection& Connection::operator=(Connection&& o) noexcept {
   if (this != &o) {
     close();
     db_ = std::exchange(o.db_, nullptr);
     cache_ = std::move(o.cache_);
+    log_frames_ = std::move(o.log_frames_);
   }
   return *this;
 }
@@ -217,6 +220,10 @@ Connection::~Connection() { close(); }
 void Connection::close() {
   if (cache_) cache_->close();
   cache_.reset();
+  // The hook points at the counter; a statement still lent out keeps the
+  // handle alive past this point.
+  if (log_frames_ && db_ != nullptr) sqlite3_wal_hook(db_, nullptr, nullptr);
+  log_frames_.reset();
   // Closes once the last statement lent out is finalized.
   sqlite3_close_v2(std::exchange(db_, nullptr));
 }
@@ -264,6 +271,24 @@ std::int64_t Connection::total_changes() const { return sqlite3_total_changes64(
 int Connection::last_error_code() const { return sqlite3_extended_errcode(db_); }
 std::string Connection::last_error_message() const { return sqlite3_errmsg(db_); }
 bool Connection::autocommit() const { return sqlite3_get_autocommit(db_) != 0; }
+
+namespace {
+
+int record_log_length(void* counter, sqlite3* db, const char* schema, int frames) {
+  static_cast<std::atomic<int>*>(counter)->store(frames, std::memory_order_relaxed);
+  if (frames >= Connection::kAutoCheckpointFrames) (void)sqlite3_wal_checkpoint(db, schema);
+  return SQLITE_OK;
+}
+
+}  // namespace
+
+std::shared_ptr<const std::atomic<int>> Connection::watch_log() {
+  if (!log_frames_) {
+    log_frames_ = std::make_shared<std::atomic<int>>(0);
+    sqlite3_wal_hook(db_, record_log_length, log_frames_.get());
+  }
+  return log_frames_;
+}
 
 // ---- Transaction ----
 

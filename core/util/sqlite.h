@@ -4,6 +4,7 @@
 // owner guards it with a lock.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <expected>
 #include <memory>
@@ -215,11 +216,21 @@ class Connection {
   // True outside any transaction or savepoint.
   bool autocommit() const;
 
+  // The length of the write-ahead log, in frames, as the latest commit on
+  // this connection left it; readable from any thread while the connection
+  // lives. The commit that leaves kAutoCheckpointFrames or more still
+  // checkpoints, as SQLite's automatic checkpoint (which this replaces) did,
+  // so another thread can checkpoint a long log on a connection of its own
+  // before a commit here has to. Installed once; later calls answer the same.
+  std::shared_ptr<const std::atomic<int>> watch_log();
+  static constexpr int kAutoCheckpointFrames = 1000;
+
  private:
   explicit Connection(sqlite3* db);
   void close();
   sqlite3* db_ = nullptr;
   std::shared_ptr<detail::StatementCache> cache_;
+  std::shared_ptr<std::atomic<int>> log_frames_;
 };
 
 // A transaction that rolls back unless committed. Writers begin IMMEDIATE so

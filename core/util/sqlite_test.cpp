@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 
+#include <filesystem>
+
 #include "testing/temp_dir.h"
 
 namespace {
@@ -114,6 +116,28 @@ TEST(Sqlite, StatementsOfATextAreReusedFresh) {
   { Connection gone = std::move(conn); }
   // The connection closes for good once `survivor` is finalized (ASan checks).
   (void)survivor.step();
+}
+
+// Other threads read the log's length; the commit that makes it long still
+// checkpoints, as SQLite's own automatic checkpoint did.
+TEST(Sqlite, WatchedLogReportsItsLengthAndStillCheckpointsWhenLong) {
+  testing_support::TempDir dir;
+  const std::string path = dir.file("t.db");
+  auto conn = Connection::open(path).value();
+  ASSERT_TRUE(conn.exec("PRAGMA journal_mode=WAL; CREATE TABLE t (b); PRAGMA wal_checkpoint(TRUNCATE);"));
+  auto frames = conn.watch_log();
+  EXPECT_EQ(conn.watch_log(), frames) << "installed once";
+  Connection moved = std::move(conn);
+  const auto before = std::filesystem::file_size(path);
+
+  ASSERT_TRUE(moved.execute("INSERT INTO t VALUES (zeroblob(600 * 4096))"));
+  EXPECT_GE(frames->load(), 600);
+  EXPECT_LT(frames->load(), Connection::kAutoCheckpointFrames);
+  EXPECT_EQ(std::filesystem::file_size(path), before) << "a short log waits for a checkpoint";
+
+  ASSERT_TRUE(moved.execute("INSERT INTO t VALUES (zeroblob(500 * 4096))"));
+  EXPECT_GE(frames->load(), Connection::kAutoCheckpointFrames);
+  EXPECT_GT(std::filesystem::file_size(path), before + 1000 * 4096) << "the long log was copied back";
 }
 
 }  // namespace

@@ -130,6 +130,13 @@ bool is_blank(std::string_view text) { return trim_start(text).empty(); }
 
 std::string to_lower(std::string_view text) { return map_case(text, &ucasemap_utf8ToLower); }
 
+std::string ascii_lower(std::string_view text) {
+  std::string out(text);
+  for (char& c : out)
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  return out;
+}
+
 std::string to_upper(std::string_view text) { return map_case(text, &ucasemap_utf8ToUpper); }
 
 std::size_t count_scalars(std::string_view text) {

@@ -27,6 +27,10 @@ bool is_blank(std::string_view text);
 std::string to_lower(std::string_view text);
 std::string to_upper(std::string_view text);
 
+// Only A-Z turned into a-z, every other byte kept: for identifiers, domains
+// and keywords that are ASCII by definition.
+std::string ascii_lower(std::string_view text);
+
 // The number of Unicode scalar values.
 std::size_t count_scalars(std::string_view text);
 

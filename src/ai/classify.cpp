@@ -11,10 +11,10 @@
 #include "ai/model_artifacts.h"
 #include "ai/model_step.h"
 #include "ai/rule_votes.h"
+#include "ai/title_mentions.h"
 #include "ai/worker.h"
 #include "ai/worker_steps.h"
 #include "util/try.h"
-#include "util/unicode.h"
 #include "util/uuid.h"
 
 namespace ai::worker {
@@ -45,49 +45,6 @@ std::optional<features::PreviousEntry> previous_entry(db::Connection& conn,
   auto row = st->step();
   if (!row || !*row || st->is_null(0)) return std::nullopt;
   return features::PreviousEntry{st->get_text(0), st->get_int64(1), st->get_int64(2)};
-}
-
-// Per project: the share of the block's time whose segments mention one of
-// its tokens (name and hint pieces of 3 or more characters).
-store::VoteMap title_mentions(const std::vector<Choice>& projects,
-                              const std::vector<activity::Segment>& segments) {
-  std::vector<std::vector<std::string>> tokens(projects.size());
-  for (std::size_t i = 0; i < projects.size(); ++i) {
-    std::vector<std::string> pieces{projects[i].name};
-    if (projects[i].hint) {
-      std::string piece;
-      for (char c : *projects[i].hint + ",") {
-        if (c == ',' || c == '\n' || c == '\r') {
-          pieces.push_back(piece);
-          piece.clear();
-        } else {
-          piece += c;
-        }
-      }
-    }
-    for (const auto& p : pieces) {
-      std::string token = util::to_lower(util::trim(p));
-      if (util::count_scalars(token) >= 3) tokens[i].push_back(std::move(token));
-    }
-  }
-  std::vector<std::int64_t> time(projects.size(), 0);
-  std::int64_t total = 0;
-  for (const auto& seg : segments) {
-    if (seg.kind == "break") continue;
-    const std::int64_t t = std::max<std::int64_t>(seg.ended_at.value_or(seg.started_at) - seg.started_at, 0);
-    total += t;
-    const std::string text =
-        util::to_lower(fmt::format("{} {} {}", seg.title, seg.url.value_or(""), seg.domain.value_or("")));
-    for (std::size_t i = 0; i < projects.size(); ++i)
-      if (std::any_of(tokens[i].begin(), tokens[i].end(),
-                      [&](const std::string& tok) { return text.find(tok) != std::string::npos; }))
-        time[i] += t;
-  }
-  store::VoteMap shares;
-  if (total <= 0) return shares;
-  for (std::size_t i = 0; i < projects.size(); ++i)
-    if (time[i] > 0) shares[projects[i].id] = static_cast<double>(time[i]) / static_cast<double>(total);
-  return shares;
 }
 
 std::optional<store::ValueId> model_pick(const store::CountMap& votes) {
@@ -152,7 +109,7 @@ std::expected<void, std::string> AiWorker::classify_job(const std::string& entry
     if (suggest_projects) project_personal = personal_predict(store::kKindProject, block.apps);
   }
 
-  const std::uint32_t labelled = TRY(store::count_labelled_embeddings(conn_));
+  const std::uint32_t labelled = TRY(store::count_labelled_embeddings(conn_, store::kMatureLabelledCount));
   const auto curve = TRY(store::load_calibrator(conn_));
   const auto category_quick = store::quick_vote(category_votes, category_personal, labelled);
   const auto project_quick = store::quick_vote(project_votes, project_personal, labelled);
@@ -218,7 +175,9 @@ std::expected<void, std::string> AiWorker::classify_job(const std::string& entry
   if (suggest_projects) {
     store::SuggestionEvidence project;
     project.neighbours = project_votes;
-    project.title_mentions = title_mentions(projects, segments);
+    std::vector<store::MentionTokens> mentions;
+    for (const auto& p : projects) mentions.push_back(store::mention_tokens(p.id, p.name, p.hint));
+    project.title_mentions = store::title_mentions(mentions, segments);
     project.rule_vote = project_rule;
     project.personal = project_personal;
     if (model) {

@@ -17,7 +17,6 @@
 #include "ai/model_artifacts.h"
 #include "ai/worker.h"
 #include "ai/worker_steps.h"
-#include "util/fnv.h"
 #include "util/try.h"
 #include "util/unicode.h"
 #include "util/uuid.h"
@@ -95,14 +94,12 @@ db::Result<std::vector<TrainingRow>> training_rows(db::Connection& conn, std::st
   return rows;
 }
 
-bool held_out(std::string_view entry_id) { return !entry_id.empty() && util::fnv1a64(entry_id) % 5 == 0; }
-
 // Writes the dataset file, one compact {"holdout","label","text"} line per row.
 std::expected<void, std::string> write_dataset(const fs::path& path, const std::vector<TrainingRow>& rows) {
   std::string text;
   for (const auto& r : rows) {
     json::Value line = json::Value::object();
-    line["holdout"] = held_out(r.entry_id);
+    line["holdout"] = store::held_out(r.entry_id);
     line["label"] = r.label;
     line["text"] = r.text;
     text += json::dump(line);
@@ -210,7 +207,7 @@ std::optional<std::string> AiWorker::train_one(std::string_view kind, bool reque
     const fs::path out = config_.ml_dir / fmt::format("{}-{}.mlmodelc", kind, util::uuid_v7());
     std::vector<std::pair<std::string, std::string>> holdout;
     for (const auto& r : rows)
-      if (held_out(r.entry_id)) holdout.emplace_back(r.text, r.label);
+      if (store::held_out(r.entry_id)) holdout.emplace_back(r.text, r.label);
     auto written = write_dataset(dataset, rows);
     std::expected<json::Value, std::string> reply = std::unexpected(std::string());
     if (!written) {

@@ -28,6 +28,9 @@ constexpr auto kEngineCheckEvery = 1800s;
 constexpr auto kIdleStop = 600s;
 constexpr auto kWait = 30s;
 constexpr int kJobsPerPass = 10;
+// Three quarters of the length at which a commit on the store's connection checkpoints
+// by itself: the worker gets there first while it writes.
+constexpr int kCheckpointFrames = db::Connection::kAutoCheckpointFrames * 3 / 4;
 
 }  // namespace
 
@@ -36,11 +39,21 @@ void print_line(const std::string& line) { std::fputs((line + "\n").c_str(), std
 std::expected<std::unique_ptr<AiWorker>, std::string> AiWorker::open(WorkerHost host, WorkerConfig config) {
   auto conn = db::Connection::open(config.db_path);
   if (!conn) return std::unexpected(conn.error());
-  return std::unique_ptr<AiWorker>(new AiWorker(std::move(host), std::move(config), std::move(*conn)));
+  auto store_log = with_store(
+      host.state, [](activity::ActivityStore& s) -> db::Result<std::shared_ptr<const std::atomic<int>>> {
+        return s.connection.watch_log();
+      });
+  return std::unique_ptr<AiWorker>(
+      new AiWorker(std::move(host), std::move(config), std::move(*conn), store_log.value_or(nullptr)));
 }
 
-AiWorker::AiWorker(WorkerHost host, WorkerConfig config, db::Connection conn)
-    : host_(std::move(host)), config_(std::move(config)), conn_(std::move(conn)), sidecar_(config_.sidecar) {}
+AiWorker::AiWorker(WorkerHost host, WorkerConfig config, db::Connection conn,
+                   std::shared_ptr<const std::atomic<int>> store_log)
+    : host_(std::move(host)),
+      config_(std::move(config)),
+      conn_(std::move(conn)),
+      store_log_(std::move(store_log)),
+      sidecar_(config_.sidecar) {}
 
 AiWorker::~AiWorker() {
   sidecar_.stop();
@@ -136,6 +149,7 @@ bool AiWorker::pass() {
   retrain(host_.runtime.retrain_requested.exchange(false));
   refit_calibration(false);
   refresh_status_counts();
+  checkpoint_log();
 
   if (jobs_blocked_) {
     jobs_blocked_ = false;
@@ -172,7 +186,18 @@ void AiWorker::run_due_jobs() {
     } else {
       record_job_failure(**job, result.error());
     }
+    checkpoint_log();
   }
+}
+
+void AiWorker::checkpoint_log() {
+  // A commit that has to checkpoint copies the log into the database file and
+  // flushes both, for as long as the disk takes, while the capture tick waits
+  // for the store lock. A passive checkpoint here lets the store's writers
+  // and readers go on meanwhile; the next commit then starts the log afresh.
+  if (!store_log_ || store_log_->load(std::memory_order_relaxed) < kCheckpointFrames) return;
+  if (auto done = conn_.exec("PRAGMA wal_checkpoint(PASSIVE);"); !done)
+    print_line(fmt::format("ai worker: checkpoint failed: {}", done.error()));
 }
 
 std::expected<void, std::string> AiWorker::run_job(const store::DueJob& job) {

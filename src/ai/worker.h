@@ -9,6 +9,7 @@
 // Everything here runs on the worker's own thread.
 #pragma once
 
+#include <atomic>
 #include <chrono>
 #include <cstdint>
 #include <expected>
@@ -99,6 +100,9 @@ class AiWorker {
   void retrain(bool requested);
   // Up to 10 due jobs, each marked running, worked and marked done or failed.
   void run_due_jobs();
+  // Copies a long write-ahead log back into the database on the worker's own
+  // connection, so that no commit under the store lock has to.
+  void checkpoint_log();
   std::expected<void, std::string> run_job(const store::DueJob& job);
   std::expected<void, std::string> classify_job(const std::string& entry_id);
   std::expected<void, std::string> embed_job(const std::string& entry_id);
@@ -114,7 +118,8 @@ class AiWorker {
   sidecar::SidecarClient& sidecar() { return sidecar_; }
 
  private:
-  AiWorker(WorkerHost host, WorkerConfig config, db::Connection conn);
+  AiWorker(WorkerHost host, WorkerConfig config, db::Connection conn,
+           std::shared_ptr<const std::atomic<int>> store_log);
 
   std::int64_t now_ms() const;
   Clock::time_point monotonic() const { return config_.sidecar.now(); }
@@ -133,6 +138,9 @@ class AiWorker {
   WorkerHost host_;
   WorkerConfig config_;
   db::Connection conn_;
+  // The log length the store's commits leave; none when the store lock was
+  // poisoned at opening.
+  std::shared_ptr<const std::atomic<int>> store_log_;
   sidecar::SidecarClient sidecar_;
   std::optional<sidecar::Capabilities> applied_capabilities_;
   std::optional<Clock::time_point> last_rebuild_;

@@ -276,6 +276,29 @@ TEST(AiWorker, AJobThatCannotBeMarkedRunningWaitsInsteadOfSpinning) {
   EXPECT_EQ(scalar<std::string>(f, "SELECT state FROM classify_jobs"), "queued");
 }
 
+// A commit under the store lock that had to copy a long log back kept the
+// capture tick waiting for as long as the disk took; the worker copies it
+// first, on its own connection.
+TEST(AiWorker, AlongLogIsCopiedBackByTheWorkerBeforeAStoreCommitMustDoIt) {
+  WorkerFixture f;
+  auto w = f.worker();
+  const std::string path = f.db_path();
+  f.with_db([](db::Connection& c) {
+    EXPECT_TRUE(c.exec("CREATE TABLE filler (b); PRAGMA wal_checkpoint(TRUNCATE);"));
+  });
+  const auto before = fs::file_size(path);
+  f.with_db(
+      [](db::Connection& c) { EXPECT_TRUE(c.exec("INSERT INTO filler VALUES (zeroblob(100 * 4096))")); });
+  w->checkpoint_log();
+  EXPECT_EQ(fs::file_size(path), before) << "a short log is left alone";
+
+  f.with_db(
+      [](db::Connection& c) { EXPECT_TRUE(c.exec("INSERT INTO filler VALUES (zeroblob(750 * 4096))")); });
+  EXPECT_EQ(fs::file_size(path), before) << "not yet long enough for the store's own checkpoint";
+  w->pass();
+  EXPECT_GT(fs::file_size(path), before + 800 * 4096) << "both inserts are in the database file";
+}
+
 TEST(AiWorker, TwoWakesBeforeTheWaitEndItAtOnce) {
   AiRuntime runtime;
   runtime.wake();

@@ -19,6 +19,7 @@
 #include <mutex>
 #include <optional>
 #include <set>
+#include <string_view>
 #include <unordered_map>
 #include <vector>
 
@@ -110,6 +111,24 @@ std::expected<RpcListener, std::string> open_rpc_socket(const std::string& data_
   return listener;
 }
 
+// Sends the prefix and the reply from `sent` on, as far as the non-blocking
+// socket takes them now; answers how far it got, and sets `failed` when the
+// socket refused (a failed write has no one left to tell).
+std::size_t send_some(int fd, const unsigned char header[4], std::string_view reply, std::size_t sent,
+                      bool& failed) {
+  while (sent < 4 + reply.size()) {
+    const long n = rpc::send_frame_from(fd, header, reply, sent);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) return sent;
+    if (n <= 0) {
+      failed = true;
+      return sent;
+    }
+    sent += static_cast<std::size_t>(n);
+  }
+  return sent;
+}
+
 // The state shared by the event thread and the workers lives under `mutex`:
 // the queue of complete requests and the list of finished replies. Everything
 // else belongs to the event thread alone.
@@ -117,10 +136,15 @@ struct RpcServer::Impl {
   struct Job {
     std::uint64_t id;
     std::string body;
+    // The connection's socket, left to the worker while it works: the event
+    // thread neither watches nor closes a connection in that phase.
+    int fd = -1;
   };
   struct Done {
     std::uint64_t id;
     std::optional<std::string> reply;  // none: close without a reply
+    std::size_t sent = 0;              // of the prefix and the reply, by the worker
+    bool failed = false;               // the socket refused the reply
   };
   enum class Phase { Reading, Working, Writing };
   struct Connection {
@@ -176,6 +200,14 @@ struct RpcServer::Impl {
         jobs.pop_front();
       }
       Done result{job.id, run_answer(job.body)};
+      // The worker sends what the socket takes at once, so the peer has its
+      // reply without waiting for the event thread to wake; the event thread
+      // sends the rest. A reply the peer may not take is left to it.
+      if (result.reply && result.reply->size() <= rpc::kMaxReplyBytes && job.fd >= 0) {
+        unsigned char header[4];
+        rpc::encode_frame_length(header, result.reply->size());
+        result.sent = send_some(job.fd, header, *result.reply, 0, result.failed);
+      }
       {
         std::lock_guard lock(mutex);
         done.push_back(std::move(result));
@@ -301,22 +333,19 @@ struct RpcServer::Impl {
     set_deadline(id, c, std::nullopt);
     {
       std::lock_guard lock(mutex);
-      jobs.push_back({id, c.reader.take_body()});
+      jobs.push_back({id, c.reader.take_body(), c.fd.get()});
     }
     work_ready.notify_one();
   }
 
-  void start_reply(std::uint64_t id, Connection& c, std::string reply) {
+  // `sent`: how much of the prefix and the reply a worker sent already.
+  void start_reply(std::uint64_t id, Connection& c, std::string reply, std::size_t sent = 0) {
     // A reply the peer may not take is not sent at all; the peer sees the
     // end of the stream.
     if (reply.size() > rpc::kMaxReplyBytes) return close_connection(id);
-    const auto n = static_cast<std::uint32_t>(reply.size());
-    c.header[0] = static_cast<unsigned char>(n >> 24);
-    c.header[1] = static_cast<unsigned char>(n >> 16);
-    c.header[2] = static_cast<unsigned char>(n >> 8);
-    c.header[3] = static_cast<unsigned char>(n);
+    rpc::encode_frame_length(c.header, reply.size());
     c.reply = std::move(reply);
-    c.sent = 0;
+    c.sent = sent;
     const Phase was = c.phase;
     c.phase = Phase::Writing;
     set_deadline(id, c,
@@ -329,24 +358,9 @@ struct RpcServer::Impl {
   // Sends what the peer takes now; answers whether the connection is still
   // open (the reply is not yet all sent).
   bool send_reply(std::uint64_t id, Connection& c) {
-    const std::size_t total = 4 + c.reply.size();
-    while (c.sent < total) {
-      iovec parts[2];
-      int count = 0;
-      if (c.sent < 4) parts[count++] = {c.header + c.sent, 4 - c.sent};
-      const std::size_t body_from = c.sent < 4 ? 0 : c.sent - 4;
-      if (body_from < c.reply.size())
-        parts[count++] = {c.reply.data() + body_from, c.reply.size() - body_from};
-      msghdr msg{};
-      msg.msg_iov = parts;
-      msg.msg_iovlen = static_cast<std::size_t>(count);
-      const ssize_t n = sendmsg(c.fd.get(), &msg, MSG_NOSIGNAL);
-      if (n < 0 && errno == EINTR) continue;
-      if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) return true;
-      // A failed write has no one left to tell.
-      if (n <= 0) break;
-      c.sent += static_cast<std::size_t>(n);
-    }
+    bool failed = false;
+    c.sent = send_some(c.fd.get(), c.header, c.reply, c.sent, failed);
+    if (!failed && c.sent < 4 + c.reply.size()) return true;
     close_connection(id);
     return false;
   }
@@ -375,11 +389,11 @@ struct RpcServer::Impl {
     for (auto& d : finished) {
       auto it = connections.find(d.id);
       if (it == connections.end()) continue;
-      if (!d.reply) {
+      if (!d.reply || d.failed) {
         close_connection(d.id);
         continue;
       }
-      start_reply(d.id, it->second, std::move(*d.reply));
+      start_reply(d.id, it->second, std::move(*d.reply), d.sent);
     }
   }
 

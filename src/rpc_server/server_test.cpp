@@ -87,6 +87,23 @@ class RpcServerTest : public ::testing::Test {
     server = std::make_unique<lib::RpcServer>(listen_at(path), std::move(answer), options);
   }
 
+  // One worker that echoes, except that "slow" says it runs (`running`) and
+  // then waits for `release`.
+  void start_with_a_slow_request() {
+    start(
+        [this](std::string_view body) {
+          if (body == "slow") {
+            running.set_value();
+            released.wait();
+          }
+          return std::string(body);
+        },
+        {.workers = 1});
+  }
+  std::promise<void> release;
+  std::shared_future<void> released = release.get_future().share();
+  std::promise<void> running;
+
   testing_support::TempDir dir;
   std::string path = dir.file("s.sock");
   std::unique_ptr<lib::RpcServer> server;
@@ -160,6 +177,24 @@ TEST_F(RpcServerTest, LargeRepliesLeaveAsThePeerTakesThem) {
   EXPECT_EQ(reply(slow), big);
 }
 
+// A worker sends its reply itself; a peer that left before it was ready
+// costs nothing but its connection.
+TEST_F(RpcServerTest, APeerGoneBeforeItsReplyLeavesTheServerAnswering) {
+  start_with_a_slow_request();
+  {
+    auto gone = connect_to(path);
+    send_bytes(gone, frame("slow"));
+    running.get_future().wait();
+  }
+  release.set_value();
+  for (int i = 0; i < 3; ++i) {
+    auto c = connect_to(path);
+    send_bytes(c, frame("next"));
+    EXPECT_EQ(reply(c), "next");
+    EXPECT_TRUE(closed_by_server(c));
+  }
+}
+
 TEST_F(RpcServerTest, AFailingAnswerClosesWithoutReply) {
   start([](std::string_view) -> std::string { throw std::runtime_error("store gone"); }, {});
   testing::internal::CaptureStderr();
@@ -174,18 +209,7 @@ TEST_F(RpcServerTest, AFailingAnswerClosesWithoutReply) {
 // for a worker and those still being read are closed without a reply; the
 // socket file stays for the next start to replace.
 TEST_F(RpcServerTest, StopAnswersRunningRequestsAndClosesTheRest) {
-  std::promise<void> release;
-  std::shared_future<void> released = release.get_future().share();
-  std::promise<void> running;
-  start(
-      [&](std::string_view body) {
-        if (body == "slow") {
-          running.set_value();
-          released.wait();
-        }
-        return std::string(body);
-      },
-      {.workers = 1});
+  start_with_a_slow_request();
   auto in_flight = connect_to(path);
   send_bytes(in_flight, frame("slow"));
   running.get_future().wait();

@@ -349,8 +349,9 @@ TEST_F(UpdaterTest, AHungManifestServerFailsTheCheckAndTheNextCheckWorks) {
 
   // Now an offer is pending: an install during a check is refused as busy.
   server_.control("latest.json.hang", "1");
-  check = std::async(std::launch::async, [&] { return commands::check_for_updates(*u); });
+  // Cleared before the check starts: its "checking" event may come at once.
   recorder_.clear();
+  check = std::async(std::launch::async, [&] { return commands::check_for_updates(*u); });
   ASSERT_TRUE(recorder_.wait_for("checking"));
   EXPECT_EQ(u->install_update(),
             std::unexpected(std::string("An update check or install is already running.")));

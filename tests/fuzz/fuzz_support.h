@@ -7,6 +7,8 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstdlib>
+#include <filesystem>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -24,11 +26,18 @@ inline std::string_view as_text(const std::uint8_t* data, std::size_t size) {
 // A folder of this process's own, made once; the fuzz run's files live and
 // die there.
 inline const std::string& scratch_dir() {
-  static const std::string dir = [] {
+  // Never destroyed, so the exit handler below can still read it.
+  static const std::string& dir = *[] {
     std::string pattern = "/tmp/hourlark-fuzz-XXXXXX";
     require(mkdtemp(pattern.data()) != nullptr);
-    return pattern;
+    return new std::string(pattern);
   }();
+  // libFuzzer ends the run through exit(), so the folder goes with it.
+  static const bool removed_at_exit = std::atexit([] {
+                                        std::error_code ignored;
+                                        std::filesystem::remove_all(scratch_dir(), ignored);
+                                      }) == 0;
+  (void)removed_at_exit;
   return dir;
 }
 

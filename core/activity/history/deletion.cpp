@@ -6,8 +6,11 @@
 #include <map>
 #include <set>
 #include <string_view>
+#include <tuple>
+#include <vector>
 
 #include "activity/history/history_frame.h"
+#include "util/json_reader.h"
 #include "util/try.h"
 
 namespace activity::history {
@@ -42,29 +45,37 @@ db::Result<void> expect_one_change(db::Connection& conn) {
   return {};
 }
 
-// Step 5 of the snapshot: the live entries with `column` = value, refused when
-// one is approved or invoiced.
+// A live entry that the deletion touches, with its row number: valid only in
+// the transaction that read it, where it finds the row without the id index.
+struct TouchedEntry {
+  EntryLinks links;
+  std::int64_t rowid = 0;
+};
+
+// The live entries with `column` = value, refused when one is approved or
+// invoiced.
 db::Result<void> collect_linked_entries(db::Statement& st, const std::string& value,
-                                        std::map<std::string, EntryLinks>& into) {
+                                        std::map<std::string, TouchedEntry>& into) {
   TRY(st.reset());
   TRY(st.bind(1, value));
   while (TRY(st.step())) {
     if (st.get_text(5) == "approved") return std::unexpected(std::string(kAffectsApprovedText));
     if (!st.is_null(4)) return std::unexpected(std::string(kAffectsInvoicedText));
-    EntryLinks links;
-    links.deleted_at = st.get<std::optional<std::int64_t>>(3);
-    links.category_id = st.get<std::optional<std::string>>(1);
-    links.project_id = st.get<std::optional<std::string>>(2);
-    into[st.get_text(0)] = std::move(links);
+    TouchedEntry& entry = into[st.get_text(0)];
+    entry.links.deleted_at = st.get<std::optional<std::int64_t>>(3);
+    entry.links.category_id = st.get<std::optional<std::string>>(1);
+    entry.links.project_id = st.get<std::optional<std::string>>(2);
+    entry.rowid = st.get<std::int64_t>(6);
   }
   return {};
 }
 
-}  // namespace
-
-db::Result<DeletionSnapshot> snapshot_deletion(db::Connection& conn, std::span<const std::string> ids,
-                                               const std::optional<std::string>& category,
-                                               const std::optional<std::string>& project, std::int64_t now) {
+// The snapshot, and in `rowids` (when given) the row number of each of its
+// entries, in the order of `entries`.
+db::Result<DeletionSnapshot> read_deletion(db::Connection& conn, std::span<const std::string> ids,
+                                           const std::optional<std::string>& category,
+                                           const std::optional<std::string>& project, std::int64_t now,
+                                           std::vector<std::int64_t>* rowids) {
   DeletionSnapshot snap;
   snap.at = now;
   const std::set<std::string> entry_ids(ids.begin(), ids.end());
@@ -95,18 +106,18 @@ db::Result<DeletionSnapshot> snapshot_deletion(db::Connection& conn, std::span<c
       snap.projects.push_back(id);
   }
 
-  std::map<std::string, EntryLinks> touched;
+  std::map<std::string, TouchedEntry> touched;
   struct Pass {
     const char* column;
     const std::set<std::string>* values;
   };
   for (const Pass& pass :
        {Pass{"id", &entry_ids}, Pass{"category_id", &category_set}, Pass{"project_id", &project_set}}) {
-    auto st =
-        TRY(conn.prepare(fmt::format("SELECT id, category_id, project_id, deleted_at, invoice_id, status "
-                                     "FROM time_entries WHERE {} = ?1 AND "
-                                     "deleted_at IS NULL;",
-                                     pass.column)));
+    auto st = TRY(
+        conn.prepare(fmt::format("SELECT id, category_id, project_id, deleted_at, invoice_id, status, rowid "
+                                 "FROM time_entries WHERE {} = ?1 AND "
+                                 "deleted_at IS NULL;",
+                                 pass.column)));
     for (const auto& value : *pass.values) TRY(collect_linked_entries(st, value, touched));
   }
 
@@ -117,7 +128,10 @@ db::Result<DeletionSnapshot> snapshot_deletion(db::Connection& conn, std::span<c
     return id && std::ranges::binary_search(snap.projects, *id);
   };
   snap.entries.reserve(touched.size());
-  for (auto& [id, before] : touched) {
+  if (rowids) rowids->reserve(touched.size());
+  for (auto& [id, entry] : touched) {
+    if (rowids) rowids->push_back(entry.rowid);
+    EntryLinks& before = entry.links;
     EntryLinks after = before;
     if (entry_ids.contains(id)) after.deleted_at = now;
     if (category_deleted(before.category_id)) after.category_id.reset();
@@ -151,9 +165,144 @@ db::Result<DeletionSnapshot> snapshot_deletion(db::Connection& conn, std::span<c
   return snap;
 }
 
-db::Result<void> apply_deletion(const DeletionSnapshot& snap, db::Connection& conn, bool reverse,
-                                std::int64_t now) {
-  if (!reverse) {
+}  // namespace
+
+db::Result<DeletionSnapshot> snapshot_deletion(db::Connection& conn, std::span<const std::string> ids,
+                                               const std::optional<std::string>& category,
+                                               const std::optional<std::string>& project, std::int64_t now) {
+  return read_deletion(conn, ids, category, project, now, nullptr);
+}
+
+namespace {
+
+// The entries' compare-and-set one row at a time, in list order. The
+// compare-and-set also refuses an approved entry; only when it changed nothing
+// is the reason looked up, so that a locked entry answers the lock and
+// anything else the conflict.
+db::Result<void> update_links_one_by_one(const DeletionSnapshot& snap, db::Connection& conn, bool reverse,
+                                         std::int64_t now) {
+  auto update = TRY(
+      conn.prepare("UPDATE time_entries SET category_id = ?1, project_id = ?2, deleted_at = ?3, updated_at "
+                   "= ?4 WHERE id = ?5 "
+                   "AND category_id IS ?6 AND project_id IS ?7 AND deleted_at IS ?8 AND invoice_id IS NULL "
+                   "AND status IS NOT 'approved';"));
+  for (const auto& change : snap.entries) {
+    const EntryLinks& from = reverse ? change.after : change.before;
+    const EntryLinks& to = reverse ? change.before : change.after;
+    if (from == to) continue;
+    TRY(update.reset());
+    TRY(update.bind_all(to.category_id, to.project_id, to.deleted_at, now, change.id, from.category_id,
+                        from.project_id, from.deleted_at));
+    TRY(update.run());
+    if (conn.changes() == 1) continue;
+    const auto approved = TRY(
+        conn.query_optional<bool>("SELECT status = 'approved' FROM time_entries WHERE id = ?1;", change.id));
+    TRY(refuse_if(approved.value_or(false), kLockedText));
+    return std::unexpected(std::string(kDeletionConflictText));
+  }
+  return {};
+}
+
+// Entry changes that share their links before and after, written together;
+// the entries by id, or by row number when the snapshot's are at hand.
+struct LinkGroup {
+  const EntryLinks* from = nullptr;
+  const EntryLinks* to = nullptr;
+  json::Value ids = json::Value::array();
+};
+
+std::vector<LinkGroup> group_link_changes(const DeletionSnapshot& snap, bool reverse,
+                                          std::span<const std::int64_t> rowids) {
+  using Key = std::tuple<std::optional<std::int64_t>, std::optional<std::string>, std::optional<std::string>,
+                         std::optional<std::int64_t>, std::optional<std::string>, std::optional<std::string>>;
+  std::map<Key, std::size_t> index;
+  std::vector<LinkGroup> groups;
+  for (std::size_t i = 0; i < snap.entries.size(); ++i) {
+    const EntryLinkChange& change = snap.entries[i];
+    const EntryLinks& from = reverse ? change.after : change.before;
+    const EntryLinks& to = reverse ? change.before : change.after;
+    if (from == to) continue;
+    const Key key{from.deleted_at, from.category_id, from.project_id,
+                  to.deleted_at,   to.category_id,   to.project_id};
+    auto [it, added] = index.try_emplace(key, groups.size());
+    if (added) groups.push_back(LinkGroup{&from, &to});
+    if (rowids.empty())
+      groups[it->second].ids.push_back(change.id);
+    else
+      groups[it->second].ids.push_back(rowids[i]);
+  }
+  return groups;
+}
+
+// The entries are found by id (or row number) alone: the unary plus keeps
+// the planner from walking every entry that holds one of the links instead
+// (for a cleared category, all entries without one).
+constexpr std::string_view kLinksAre =
+    "{} IN (SELECT value FROM json_each(?1)) AND +category_id IS ?2 AND +project_id IS ?3 AND +deleted_at IS "
+    "?4 AND +invoice_id IS NULL AND +status IS NOT 'approved'";
+
+std::string links_are(bool by_rowid) { return fmt::format(kLinksAre, by_rowid ? "rowid" : "id"); }
+
+// Whether every entry of the group still holds the group's links, unlocked.
+db::Result<bool> group_unchanged(db::Connection& conn, const LinkGroup& g, const std::string& ids) {
+  const auto n = TRY(conn.query_value<std::int64_t>(
+      fmt::format("SELECT COUNT(*) FROM time_entries WHERE {};", links_are(false)), ids, g.from->category_id,
+      g.from->project_id, g.from->deleted_at));
+  return n == static_cast<std::int64_t>(g.ids.size());
+}
+
+// One compare-and-set over the whole group, writing only the links that
+// change: an index that holds none of them is left alone.
+db::Result<void> update_group(db::Connection& conn, const LinkGroup& g, const std::string& ids, bool by_rowid,
+                              std::int64_t now) {
+  std::string assignments;
+  std::vector<SqlValue> params{SqlValue(ids), SqlValue(), SqlValue(), SqlValue()};
+  auto from_value = [](const auto& v) { return v ? SqlValue(*v) : SqlValue(); };
+  params[1] = from_value(g.from->category_id);
+  params[2] = from_value(g.from->project_id);
+  params[3] = from_value(g.from->deleted_at);
+  auto assign = [&](std::string_view column, SqlValue value) {
+    params.push_back(std::move(value));
+    assignments += fmt::format("{} = ?{}, ", column, params.size());
+  };
+  if (g.from->category_id != g.to->category_id) assign("category_id", from_value(g.to->category_id));
+  if (g.from->project_id != g.to->project_id) assign("project_id", from_value(g.to->project_id));
+  if (g.from->deleted_at != g.to->deleted_at) assign("deleted_at", from_value(g.to->deleted_at));
+  params.emplace_back(now);
+  auto st = TRY(conn.prepare(fmt::format("UPDATE time_entries SET {}updated_at = ?{} WHERE {};", assignments,
+                                         params.size(), links_are(by_rowid))));
+  TRY(bind_params(st, params));
+  TRY(st.run());
+  return expect_changed_rows(conn, g.ids.size(), kDeletionConflictText);
+}
+
+// The entries' compare-and-set, a group at a time. Unless the snapshot was
+// read in this transaction, every group is checked first; when one has
+// changed, the row-by-row walk names the first entry that refuses, as it
+// always has. `rowids`, when given, are the snapshot's row numbers read in
+// this transaction.
+db::Result<void> update_links(const DeletionSnapshot& snap, db::Connection& conn, bool reverse,
+                              std::int64_t now, bool snapshot_is_current,
+                              std::span<const std::int64_t> rowids) {
+  const std::vector<LinkGroup> groups = group_link_changes(snap, reverse, rowids);
+  std::vector<std::string> ids;
+  ids.reserve(groups.size());
+  for (const auto& g : groups) ids.push_back(json::dump(g.ids));
+  if (!snapshot_is_current)
+    for (std::size_t i = 0; i < groups.size(); ++i)
+      if (!TRY(group_unchanged(conn, groups[i], ids[i])))
+        return update_links_one_by_one(snap, conn, reverse, now);
+  for (std::size_t i = 0; i < groups.size(); ++i)
+    TRY(update_group(conn, groups[i], ids[i], !rowids.empty(), now));
+  return {};
+}
+
+// apply_deletion; `snapshot_is_current` when the snapshot was read in this
+// very transaction, so that the checks it made still hold and are not made
+// again, and its entries' row numbers `rowids` find them.
+db::Result<void> apply(const DeletionSnapshot& snap, db::Connection& conn, bool reverse, std::int64_t now,
+                       bool snapshot_is_current, std::span<const std::int64_t> rowids = {}) {
+  if (!reverse && !snapshot_is_current) {
     auto refuse_approved_links = [&](const char* column, const std::string& id) -> db::Result<void> {
       const bool approved = TRY(conn.query_value<bool>(
           fmt::format(
@@ -178,30 +327,7 @@ db::Result<void> apply_deletion(const DeletionSnapshot& snap, db::Connection& co
     }
   }
 
-  {
-    // The compare-and-set also refuses an approved entry; only when it
-    // changed nothing is the reason looked up, so that a locked entry answers
-    // the lock and anything else the conflict.
-    auto update = TRY(
-        conn.prepare("UPDATE time_entries SET category_id = ?1, project_id = ?2, deleted_at = ?3, updated_at "
-                     "= ?4 WHERE id = ?5 "
-                     "AND category_id IS ?6 AND project_id IS ?7 AND deleted_at IS ?8 AND invoice_id IS NULL "
-                     "AND status IS NOT 'approved';"));
-    for (const auto& change : snap.entries) {
-      const EntryLinks& from = reverse ? change.after : change.before;
-      const EntryLinks& to = reverse ? change.before : change.after;
-      if (from == to) continue;
-      TRY(update.reset());
-      TRY(update.bind_all(to.category_id, to.project_id, to.deleted_at, now, change.id, from.category_id,
-                          from.project_id, from.deleted_at));
-      TRY(update.run());
-      if (conn.changes() == 1) continue;
-      const auto approved = TRY(conn.query_optional<bool>(
-          "SELECT status = 'approved' FROM time_entries WHERE id = ?1;", change.id));
-      TRY(refuse_if(approved.value_or(false), kLockedText));
-      return std::unexpected(std::string(kDeletionConflictText));
-    }
-  }
+  TRY(update_links(snap, conn, reverse, now, snapshot_is_current, rowids));
 
   const std::optional<std::int64_t> none;
   const std::optional<std::int64_t> at = snap.at;
@@ -269,6 +395,13 @@ db::Result<void> apply_deletion(const DeletionSnapshot& snap, db::Connection& co
   return {};
 }
 
+}  // namespace
+
+db::Result<void> apply_deletion(const DeletionSnapshot& snap, db::Connection& conn, bool reverse,
+                                std::int64_t now) {
+  return apply(snap, conn, reverse, now, false);
+}
+
 void forget_deleted_open_segment(ActivityStore& store, const DeletionSnapshot& snapshot) {
   if (!store.current()) return;
   const std::int64_t open_id = store.current()->id;
@@ -281,10 +414,11 @@ db::Result<void> delete_with_undo(ActivityStore& store, std::span<const std::str
                                   const std::optional<std::string>& project, std::int64_t now) {
   auto& conn = store.connection;
   auto tx = TRY(db::Transaction::begin(conn, db::Transaction::Kind::Immediate));
-  DeletionSnapshot snap = TRY(snapshot_deletion(conn, ids, category, project, now));
+  std::vector<std::int64_t> rowids;
+  DeletionSnapshot snap = TRY(read_deletion(conn, ids, category, project, now, &rowids));
   if (snap.entries.empty() && snap.categories.empty() && snap.projects.empty())
     return std::unexpected(std::string(kNothingToDeleteText));
-  TRY(apply_deletion(snap, conn, false, now));
+  TRY(apply(snap, conn, false, now, true, rowids));
   TRY(tx.commit());
   forget_deleted_open_segment(store, snap);
   store.history.push(HistoryItem{std::move(snap)});

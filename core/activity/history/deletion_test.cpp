@@ -156,6 +156,41 @@ TEST_F(Deletion, AProjectDeletionClearsItsLinksAndUndoBringsThemBack) {
   EXPECT_EQ(state(), before);
 }
 
+// The entries of a removed category share their links in groups (with or
+// without a project, one already deleted): undo and redo must give back every
+// table exactly, whatever order the groups are written in.
+TEST_F(Deletion, UndoAndRedoOfACategoryDeletionGiveBackTheWholeTables) {
+  exec(R"sql(
+    INSERT INTO projects (id, name, color, created_at, updated_at) VALUES ('Q', 'Borealis', '#000', 1, 1);
+  )sql");
+  entry("e5", 150, 160, "pending", "C");
+  exec("UPDATE time_entries SET deleted_at = 5 WHERE id = 'e5'");
+  entry("e6", 160, 170, "pending", "C", "Q");
+  entry("e7", 170, 180, "pending", "C", "Q");
+  auto tables = [&] {
+    std::string out;
+    for (const char* table : {"time_entries", "categories", "projects", "rules", "apps"})
+      out += table_text(table, {"updated_at"});
+    return out + table_text("segments");
+  };
+  const std::string before = tables();
+  ASSERT_TRUE(remove({"e2"}));
+  const std::string deleted = tables();
+  EXPECT_EQ(row("e6").category_id, std::nullopt);
+  EXPECT_EQ(row("e6").project_id, "Q");
+  EXPECT_EQ(row("e5").category_id, "C");  // deleted before: left alone
+  EXPECT_EQ(row("e1").project_id, "P");
+
+  for (int round = 0; round < 2; ++round) {
+    auto undone = h::undo_or_redo(store(), true, at_min(600 + round));
+    ASSERT_TRUE(undone) << undone.error();
+    EXPECT_EQ(tables(), before);
+    auto redone = h::undo_or_redo(store(), false, at_min(700 + round));
+    ASSERT_TRUE(redone) << redone.error();
+    EXPECT_EQ(tables(), deleted);
+  }
+}
+
 TEST_F(Deletion, RepeatedIdsAndTheOpenSegment) {
   ASSERT_TRUE(store().open_segment("Editor", "live", "activity", std::nullopt, at_min(150), std::nullopt,
                                    std::nullopt, std::nullopt));
@@ -213,6 +248,40 @@ TEST_F(Deletion, ChangesMadeSinceRefuseUndoAndRedo) {
   EXPECT_EQ(r.error(), h::kDeletionConflictText);
   EXPECT_EQ(row("e1").deleted_at, std::nullopt);
   EXPECT_EQ(store().history.redo.size(), 1u);
+}
+
+// Undo writes a category's entries together, yet answers for the first entry
+// in id order that changed since, as a walk one entry at a time would.
+TEST_F(Deletion, UndoAnswersForTheFirstEntryChangedSince) {
+  exec(
+      "INSERT INTO categories (id, name, color, archived, created_at, updated_at) "
+      "VALUES ('X', 'Ops', '#fff', 0, 1, 1)");
+  entry("x1", 200, 210, "pending", "X");
+  entry("x2", 210, 220, "pending", "X");
+  entry("x3", 220, 230, "pending", "X");
+  struct Case {
+    const char* first;
+    const char* second;
+    const char* error;
+  };
+  const Case cases[] = {
+      {"category_id = 'D'", "status = 'approved'", h::kDeletionConflictText},
+      {"status = 'approved'", "category_id = 'D'", h::kLockedText},
+  };
+  for (const auto& c : cases) {
+    ASSERT_TRUE(remove({}, "X"));
+    const std::string deleted = state();
+    exec(std::string("UPDATE time_entries SET ") + c.first + " WHERE id = 'x2'");
+    exec(std::string("UPDATE time_entries SET ") + c.second + " WHERE id = 'x3'");
+    auto r = h::undo_or_redo(store(), true, at_min(600));
+    ASSERT_FALSE(r) << c.first;
+    EXPECT_EQ(r.error(), c.error) << c.first;
+    EXPECT_EQ(count("SELECT COUNT(*) FROM time_entries WHERE category_id = 'X'"), 0);
+    exec("UPDATE time_entries SET category_id = NULL, status = 'pending' WHERE id IN ('x2', 'x3')");
+    EXPECT_EQ(state(), deleted);
+    ASSERT_TRUE(h::undo_or_redo(store(), true, at_min(600)));
+    EXPECT_EQ(count("SELECT COUNT(*) FROM time_entries WHERE category_id = 'X'"), 3);
+  }
 }
 
 }  // namespace

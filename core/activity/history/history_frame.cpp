@@ -94,16 +94,31 @@ db::Result<db::Statement*> StatementCache::get(std::string_view sql) {
   return &it->second;
 }
 
-db::Result<std::optional<EntryRowSnapshot>> snapshot_entry_row(StatementCache& cache, std::string_view id) {
-  static constexpr std::string_view kSql =
+namespace {
+
+// The kEntryRowColumns of the time_entries rows that `condition` picks.
+std::string entry_row_select(std::string_view condition) {
+  return fmt::format(
       "SELECT id, started_at, ended_at, description, description_origin, category_id, project_id, status, "
-      "approved_by, source, billable, invoice_id, created_at, deleted_at FROM time_entries WHERE id = ?1;";
-  db::Statement& st = *TRY(cache.get(kSql));
-  TRY(st.bind(1, id));
-  if (!TRY(st.step())) return std::optional<EntryRowSnapshot>();
+      "approved_by, source, billable, invoice_id, created_at, deleted_at FROM time_entries WHERE {};",
+      condition);
+}
+
+EntryRowSnapshot read_entry_row(const db::Statement& st) {
   EntryRowSnapshot row;
   row.reserve(kEntryRowColumns.size());
   for (int i = 0; i < static_cast<int>(kEntryRowColumns.size()); ++i) row.push_back(st.get_value(i));
+  return row;
+}
+
+}  // namespace
+
+db::Result<std::optional<EntryRowSnapshot>> snapshot_entry_row(StatementCache& cache, std::string_view id) {
+  static const std::string kSql = entry_row_select("id = ?1");
+  db::Statement& st = *TRY(cache.get(kSql));
+  TRY(st.bind(1, id));
+  if (!TRY(st.step())) return std::optional<EntryRowSnapshot>();
+  EntryRowSnapshot row = read_entry_row(st);
   TRY(st.reset());
   return std::optional<EntryRowSnapshot>(std::move(row));
 }
@@ -114,17 +129,15 @@ db::Result<std::optional<EntryRowSnapshot>> snapshot_entry_row(db::Connection& c
 }
 
 db::Result<OutcomeMap> snapshot_outcomes(db::Connection& conn, const std::set<std::string>& entry_ids) {
-  static constexpr std::string_view kSql = "SELECT id, outcome FROM suggestions WHERE entry_id = ?1;";
+  static constexpr std::string_view kSql =
+      "SELECT id, outcome FROM suggestions WHERE entry_id IN (SELECT value FROM json_each(?1));";
   OutcomeMap out;
-  auto st = TRY(conn.prepare(kSql));
-  for (const auto& id : entry_ids) {
-    TRY(st.reset());
-    TRY(st.bind(1, id));
-    while (TRY(st.step())) {
-      std::optional<std::string> outcome;
-      if (!st.is_null(1)) outcome = st.get_text(1);
-      out[st.get_text(0)] = std::move(outcome);
-    }
+  if (entry_ids.empty()) return out;
+  auto st = TRY(conn.query(kSql, json::dump(json::Value(entry_ids))));
+  while (TRY(st.step())) {
+    std::optional<std::string> outcome;
+    if (!st.is_null(1)) outcome = st.get_text(1);
+    out[st.get_text(0)] = std::move(outcome);
   }
   return out;
 }
@@ -154,6 +167,18 @@ void record_event(db::Connection& conn, std::string_view entry_id, std::string_v
                   std::string_view actor, const std::optional<std::string>& payload, std::int64_t at) {
   StatementCache cache(conn);
   record_event(cache, entry_id, kind, actor, payload, at);
+}
+
+void record_events(db::Connection& conn, std::span<const std::string> entry_ids, std::string_view kind,
+                   std::string_view actor, const std::optional<std::string>& payload, std::int64_t at) {
+  if (entry_ids.empty()) return;
+  static constexpr std::string_view kSql = R"sql(
+    INSERT INTO entry_events (id, entry_id, kind, actor, payload, at)
+    SELECT e.value ->> 0, e.value ->> 1, ?1, ?2, ?3, ?4 FROM json_each(?5) AS e;
+  )sql";
+  json::Value events = json::Value::array();
+  for (const auto& id : entry_ids) events.push_back({util::uuid_v7(), id});
+  (void)conn.execute(kSql, kind, actor, payload, at, json::dump(events));
 }
 
 std::string action_payload(std::string_view label) {
@@ -214,12 +239,18 @@ db::Result<std::int64_t> stored_time(std::uint64_t ms) {
 
 namespace {
 
-using RowMap = std::map<std::string, std::optional<EntryRowSnapshot>>;
-
-db::Result<RowMap> snapshot_entries(db::Connection& conn, const std::set<std::string>& ids) {
-  StatementCache cache(conn);
-  RowMap rows;
-  for (const auto& id : ids) rows[id] = TRY(snapshot_entry_row(cache, id));
+// Every listed entry's row in one statement (a statement per entry costs more
+// than reading the row); an id without a row maps to nothing.
+db::Result<EntryRows> snapshot_entries(db::Connection& conn, const std::set<std::string>& ids) {
+  EntryRows rows;
+  for (const auto& id : ids) rows.emplace_hint(rows.end(), id, std::nullopt);
+  if (ids.empty()) return rows;
+  static const std::string kSql = entry_row_select("id IN (SELECT value FROM json_each(?1))");
+  auto st = TRY(conn.query(kSql, json::dump(json::Value(ids))));
+  while (TRY(st.step())) {
+    auto it = rows.find(st.get_text(0));
+    if (it != rows.end()) it->second = read_entry_row(st);
+  }
   return rows;
 }
 
@@ -228,21 +259,27 @@ db::Result<RowMap> snapshot_entries(db::Connection& conn, const std::set<std::st
 db::Result<void> run_entries_frame(ActivityStore& store, std::string_view label,
                                    const std::set<std::string>& ids,
                                    const std::function<db::Result<void>()>& op) {
+  return run_entries_frame(store, label, ids, [&](const EntryRows&) { return op(); });
+}
+
+db::Result<void> run_entries_frame(ActivityStore& store, std::string_view label,
+                                   const std::set<std::string>& ids,
+                                   const std::function<db::Result<void>(const EntryRows& before)>& op) {
   auto frame = TRY(HistoryFrame::open(store));
   auto& conn = store.connection;
-  const RowMap before = TRY(snapshot_entries(conn, ids));
+  EntryRows before = TRY(snapshot_entries(conn, ids));
   const OutcomeMap outcomes_before = TRY(snapshot_outcomes(conn, ids));
-  TRY(op());
-  const RowMap after = TRY(snapshot_entries(conn, ids));
+  TRY(op(before));
+  EntryRows after = TRY(snapshot_entries(conn, ids));
   const OutcomeMap outcomes_after = TRY(snapshot_outcomes(conn, ids));
   TRY(frame.release());
 
   EntriesRecord record{std::string(label), {}, changed_outcomes(outcomes_before, outcomes_after)};
-  for (const auto& [id, row] : after) {
+  for (auto& [id, row] : after) {
     if (!row) continue;
-    const auto& was = before.at(id);
+    auto& was = before.at(id);
     if (was && *was == *row) continue;
-    record.changes.push_back(EntryChange{id, *row, was, std::nullopt});
+    record.changes.push_back(EntryChange{id, std::move(*row), std::move(was), std::nullopt});
   }
   if (!record.changes.empty() || !record.outcomes.empty()) store.history.push(HistoryItem{std::move(record)});
   return {};

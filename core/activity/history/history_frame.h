@@ -34,6 +34,15 @@ inline constexpr const char* kOverlapText =
 // A time that the database's signed milliseconds cannot hold.
 inline constexpr const char* kTimeRangeText = "range exceeds the supported timestamp";
 
+// A statement over `rows` listed entries must have changed every one of them;
+// fewer means one changed since (or its id did not survive the trip through
+// the statement's JSON list): `conflict_text`.
+inline db::Result<void> expect_changed_rows(db::Connection& conn, std::size_t rows,
+                                            const char* conflict_text) {
+  if (conn.changes() != static_cast<std::int64_t>(rows)) return std::unexpected(std::string(conflict_text));
+  return {};
+}
+
 // The savepoint "history" with the kept capture state. Dropped without
 // release(), it rolls the savepoint (and the transaction it began) back and
 // puts the capture state back. Afterwards the connection is as the caller had
@@ -89,6 +98,9 @@ void record_event(db::Connection& conn, std::string_view entry_id, std::string_v
                   std::string_view actor, const std::optional<std::string>& payload, std::int64_t at);
 void record_event(StatementCache& cache, std::string_view entry_id, std::string_view kind,
                   std::string_view actor, const std::optional<std::string>& payload, std::int64_t at);
+// The same event for each entry of the list, in list order, in one statement.
+void record_events(db::Connection& conn, std::span<const std::string> entry_ids, std::string_view kind,
+                   std::string_view actor, const std::optional<std::string>& payload, std::int64_t at);
 // The payload of "undone" and "redone": {"action":"<label>"}.
 std::string action_payload(std::string_view label);
 
@@ -103,6 +115,9 @@ db::Result<void> insert_row(db::Connection& conn, std::string_view table,
 // Every saved row back, group by group, row by row.
 db::Result<void> restore_rows(db::Connection& conn, std::span<const RowSnapshot> groups);
 
+// entry id -> its row, nothing when there is none.
+using EntryRows = std::map<std::string, std::optional<EntryRowSnapshot>>;
+
 // Runs an operation of kind entries: opens the frame, snapshots the entries
 // of `ids` and their suggestion outcomes, runs `op`, snapshots again, releases
 // and pushes one item labelled `label` when a row or an outcome changed. On
@@ -110,6 +125,11 @@ db::Result<void> restore_rows(db::Connection& conn, std::span<const RowSnapshot>
 db::Result<void> run_entries_frame(ActivityStore& store, std::string_view label,
                                    const std::set<std::string>& ids,
                                    const std::function<db::Result<void>()>& op);
+// The same for an operation that plans from the rows of `ids` as the frame
+// read them just before it runs (every id is a key of `before`).
+db::Result<void> run_entries_frame(ActivityStore& store, std::string_view label,
+                                   const std::set<std::string>& ids,
+                                   const std::function<db::Result<void>(const EntryRows& before)>& op);
 
 // An unsigned time from a payload as the database stores it.
 db::Result<std::int64_t> stored_time(std::uint64_t ms);

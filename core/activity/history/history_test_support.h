@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <set>
 #include <string>
 
 #include "activity/activity_store.h"
@@ -75,6 +76,24 @@ class HistoryTest : public ::testing::Test {
         "SELECT COUNT(*) FROM entry_events WHERE entry_id = ?1 AND kind = ?2", entry_id, kind);
     EXPECT_TRUE(n) << n.error();
     return n.value_or(-1);
+  }
+
+  // Every row of `table` in insertion (rowid) order, one line each, with the
+  // `skipped` columns left out: whole tables compared as one text.
+  std::string table_text(const std::string& table, const std::set<std::string>& skipped = {}) {
+    std::string columns;
+    auto info = conn().query("SELECT name FROM pragma_table_info(?1) ORDER BY cid", table);
+    EXPECT_TRUE(info) << info.error();
+    while (info && info->step().value_or(false)) {
+      const std::string name = info->get_text(0);
+      if (skipped.contains(name)) continue;
+      columns += (columns.empty() ? "quote(" : " || ' ' || quote(") + name + ")";
+    }
+    std::string out;
+    auto st = conn().query("SELECT " + columns + " FROM " + table + " ORDER BY rowid");
+    EXPECT_TRUE(st) << st.error();
+    while (st && st->step().value_or(false)) out += st->get_text(0) + "\n";
+    return out;
   }
 
  private:

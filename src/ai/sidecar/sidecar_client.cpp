@@ -110,7 +110,9 @@ void read_replies(int out_fd, int wake_fd, std::size_t max_line, LineChannel& ch
     for (std::size_t nl; (nl = pending.find('\n', start)) != std::string::npos; start = nl + 1) {
       std::string_view line(pending.data() + start, nl - start);
       if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
-      if (!util::is_valid_utf8(line)) {
+      // A whole over-long line can arrive in one read: the cap holds for it
+      // as for one still growing.
+      if (line.size() > max_line || !util::is_valid_utf8(line)) {
         broken = true;
         break;
       }

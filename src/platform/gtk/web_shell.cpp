@@ -366,9 +366,17 @@ void WebShell::move_resize(std::string_view label, std::int64_t x, std::int64_t 
   geometry.min_height = geometry.max_height = ch;
   gtk_window_set_geometry_hints(w, nullptr, &geometry,
                                 static_cast<GdkWindowHints>(GDK_HINT_MIN_SIZE | GDK_HINT_MAX_SIZE));
-  gtk_window_resize(w, cw, ch);
   // GTK places windows in logical pixels.
-  gtk_window_move(w, static_cast<int>(x / scale), static_cast<int>(y / scale));
+  const int lx = static_cast<int>(x / scale);
+  const int ly = static_cast<int>(y / scale);
+  gtk_window_resize(w, cw, ch);
+  gtk_window_move(w, lx, ly);
+  // On a shown window GTK sends a size and a position as requests of its own and,
+  // while an earlier one is unanswered, may drop the later position: the panel then
+  // keeps the new size at the corner worked out for the old one. One request for
+  // both keeps them together; GTK's own state above already holds the same values.
+  GdkWindow* gdk = gtk_widget_get_window(GTK_WIDGET(w));
+  if (gdk != nullptr && gtk_widget_get_mapped(GTK_WIDGET(w))) gdk_window_move_resize(gdk, lx, ly, cw, ch);
 }
 
 int WebShell::scale_factor(std::string_view label) const {

@@ -105,8 +105,15 @@ class Home:
         conn.execute("PRAGMA busy_timeout = 10000")
         return conn
 
-    def remove(self):
-        shutil.rmtree(self.root, ignore_errors=True)
+    def remove(self, grace=5.0):
+        # A web process of a program that just quit can still write its
+        # shader cache here for a moment: remove again until nothing is left.
+        deadline = time.monotonic() + grace
+        while True:
+            shutil.rmtree(self.root, ignore_errors=True)
+            if not os.path.exists(self.root) or time.monotonic() >= deadline:
+                return
+            time.sleep(0.1)
 
 
 class DrivenApp:

@@ -59,6 +59,25 @@ class AnalysisTest(HourlarkTestCase):
         wait_until(lambda: app.driver.find_elements(By.CSS_SELECTOR, "aside"), what="the review panel")
         app.screenshot("timesheet-review-light")
 
+    def test_timesheets_grid_sums_the_seeded_week(self):
+        app = self.start()
+        seed_week(app)
+        self.click(app, text="Timesheets")
+        self.click(app, label="Previous week")
+        table = lambda: app.driver.find_elements(By.CSS_SELECTOR, '[role=table][aria-label=Timesheet]')
+        wait_until(lambda: table() and "Atlas redesign" in table()[0].get_attribute("textContent"), what="the week's grid")
+        total = app.driver.find_elements(By.CSS_SELECTOR, '[role=table][aria-label=Timesheet] > [role=row]:last-child [role=cell]')
+        # The seeded week holds 37 h 05 min, 22 h 15 min of it still to review.
+        self.assertEqual(total[-1].get_attribute("textContent"), "37.1+22.3")
+        # Every day's figure and its part still to review stay on one line.
+        heights = app.driver.execute_script(
+            "return [...document.querySelectorAll('[role=table][aria-label=Timesheet] button')]"
+            ".map((b) => b.scrollHeight - b.clientHeight)")
+        self.assertTrue(heights and all(h == 0 for h in heights), heights)
+        app.screenshot("timesheets-dark")
+        self.set_theme(app, "light")
+        app.screenshot("timesheets-light")
+
     def test_analysis_filters_searches_and_exports(self):
         app = self.start()
         _, created = seed_week(app)

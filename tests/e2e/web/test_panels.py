@@ -101,8 +101,12 @@ class PanelsTest(HourlarkTestCase):
         pulse = wait_until(pulse_shown, what="the pulse panel")[0]
         x, y, width, _ = geometry(pulse)
         self.assertEqual((x, y, width), (SCREEN_W - 320 - 8, 24 + 6, 320))
-        app.invoke("resize_pulse_panel", {"height": 420})
-        wait_until(lambda: geometry(pulse)[3] == 420, what="the new height")
+        # The panel's own page reports its height once its data has loaded, which
+        # under load can come after this report: report until the height holds.
+        def taller():
+            app.invoke("resize_pulse_panel", {"height": 420})
+            return geometry(pulse)[3] == 420
+        wait_until(taller, what="the new height")
         self.assertEqual(geometry(pulse)[:3], (SCREEN_W - 320 - 8, 30, 320))
         # The driver sees the panel's own view, which shows the interface as
         # the pulse panel.

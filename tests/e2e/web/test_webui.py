@@ -11,6 +11,7 @@ from selenium.webdriver.common.by import By
 from selenium.webdriver.common.keys import Keys
 
 from harness import CommandError, HourlarkTestCase, wait_until
+from seed_insights import seed_insights
 
 ROOT_THEME = "return document.documentElement.getAttribute('data-theme')"
 
@@ -56,6 +57,19 @@ def section_top(app, section):
         "const p = document.querySelector('[data-testid=settings-page]');"
         "const s = document.querySelector(`[data-section=${arguments[0]}]`);"
         "return s.getBoundingClientRect().top - p.getBoundingClientRect().top;", section)
+
+
+def at_bottom(app):
+    return app.driver.execute_script(
+        "const p = document.querySelector('[data-testid=settings-page]');"
+        "return p.scrollTop + p.clientHeight >= p.scrollHeight - 2;")
+
+
+def scrolled_still(app):
+    """The settings page has stopped scrolling (two frames apart)."""
+    return app.driver.execute_async_script(
+        "const done = arguments[0]; const p = document.querySelector('[data-testid=settings-page]');"
+        "const top = p.scrollTop; requestAnimationFrame(() => requestAnimationFrame(() => done(p.scrollTop === top)));")
 
 
 class WebInterfaceTest(HourlarkTestCase):
@@ -139,6 +153,11 @@ class WebInterfaceTest(HourlarkTestCase):
         wait_until(lambda: field.get_attribute("value") == "Stand up and stretch", what="the new message")
 
     def test_screenshots_of_the_settings_screen(self):
+        # The first start creates the database; the second shows the panels over a seeded month.
+        first = self.start()
+        first.quit()
+        self.apps.remove(first)
+        seed_insights(self.home)
         app = self.start()
         app.driver.set_window_size(1280, 820)
         open_settings(app)
@@ -148,3 +167,33 @@ class WebInterfaceTest(HourlarkTestCase):
             app.driver.execute_script("document.querySelector('[data-testid=settings-page]').scrollTop = 0")
             time.sleep(0.3)
             app.screenshot(f"settings-{theme.lower()}")
+        # The advanced sections: AI insights, then battery and energy.
+        nav = lambda label: app.driver.find_element(
+            By.XPATH, f"//nav[@aria-label='Settings sections']//button[normalize-space(.)='{label}']")
+        app.driver.find_element(By.CSS_SELECTOR, "nav[aria-label='Settings sections'] [aria-expanded]").click()
+        def in_both_themes(name):
+            # The theme picker sits at the top of the page: switch the root's theme in
+            # place so that the page keeps its scroll.
+            for theme in ("light", "dark"):
+                app.driver.execute_script("document.documentElement.dataset.theme = arguments[0]", theme)
+                time.sleep(0.3)
+                app.screenshot(f"{name}-{theme}")
+
+        for section, label in (("ai", "AI"), ("advanced", "Battery & Energy")):
+            nav(label).click()
+            # The last section may end the page before it reaches the top.
+            wait_until(lambda: (0 <= section_top(app, section) <= 16 + 2 or at_bottom(app)) and scrolled_still(app),
+                       what=f"the {label} section in view")
+            in_both_themes(f"settings-{section}")
+        # The seeded month reaches the panels through the program's own replies.
+        page_text = lambda: app.driver.find_element(By.CSS_SELECTOR, "[data-testid=settings-page]").text
+        wait_until(lambda: "Category model: 96 examples · 84% on the holdout · trained 2d ago" in page_text(),
+                   what="the personal model lines")
+        self.assertIn("of the last 30 days' entries", page_text())
+        self.assertIn("Calibrated on your last 68 reviews, refit 2d ago.", page_text())
+        self.assertTrue(css(app, "svg[aria-label^='Calibration'] [data-bin]"))
+        for name, selector, block in (("settings-ai-models", "svg[aria-label^=Calibration]", "start"),
+                                      ("settings-threshold", "[aria-label='Auto-accept threshold']", "center")):
+            app.driver.execute_script(
+                "document.querySelector(arguments[0]).scrollIntoView({block: arguments[1]})", selector, block)
+            in_both_themes(name)

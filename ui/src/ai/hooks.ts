@@ -2,7 +2,7 @@
 import { useCallback, useEffect, useRef, useState } from 'react';
 import { errorText } from '../foundation/bridge';
 import { ai_metrics, ai_status, get_energy_summary, reset_energy_history } from '../foundation/commands';
-import type { AiStatus } from '../foundation/types';
+import type { AiMetrics, AiStatus, EnergySummary } from '../foundation/types';
 import { useProgramValue } from '../foundation/hooks';
 import { useAppEvent } from '../foundation/useAppEvent';
 
@@ -14,7 +14,7 @@ const RELOAD_DELAY_MS = 400;
 
 /** Metrics for a window of days; reloads 400 ms after the last of a burst of changes. */
 export function useAiMetrics(days: number) {
-  const [metrics, setMetrics] = useState<unknown>(null);
+  const [metrics, setMetrics] = useState<AiMetrics | null>(null);
   const [error, setError] = useState<string | null>(null);
   const request = useRef(0);
   const timer = useRef<ReturnType<typeof setTimeout> | undefined>(undefined);
@@ -42,7 +42,7 @@ export function useAiMetrics(days: number) {
   };
   useAppEvent('entries-changed', later);
   useAppEvent('ai-status-changed', later);
-  const adopt = useCallback((m: unknown) => {
+  const adopt = useCallback((m: AiMetrics) => {
     request.current++;
     setMetrics(m);
     setError(null);
@@ -50,32 +50,40 @@ export function useAiMetrics(days: number) {
   return { metrics, error, adopt };
 }
 
-interface EnergySummary {
-  windowDays: number;
-  [key: string]: unknown;
-}
-
 export function useEnergySummary(days = 7) {
   const [summary, setSummary] = useState<EnergySummary | null>(null);
   const [error, setError] = useState<string | null>(null);
   const [loading, setLoading] = useState(false);
+  // Only the newest request's reply counts: a slow one for an older window never replaces it.
+  const request = useRef(0);
   const refresh = useCallback(() => {
+    const mine = ++request.current;
     setLoading(true);
     get_energy_summary(days)
       .then(
         (s) => {
-          setSummary(s as EnergySummary);
+          if (mine !== request.current) return;
+          setSummary(s);
           setError(null);
         },
-        (e) => setError(errorText(e)),
+        (e) => mine === request.current && setError(errorText(e)),
       )
-      .finally(() => setLoading(false));
+      .finally(() => mine === request.current && setLoading(false));
   }, [days]);
-  useEffect(refresh, [refresh]);
+  useEffect(() => {
+    refresh();
+    return () => {
+      request.current++;
+    };
+  }, [refresh]);
   useAppEvent<EnergySummary>('energy-changed', (s) => (s?.windowDays === days ? setSummary(s) : refresh()));
   const resetHistory = useCallback(async () => {
     try {
-      setSummary((await reset_energy_history()) as EnergySummary);
+      const fresh = await reset_energy_history();
+      request.current++;
+      setSummary(fresh);
+      setError(null);
+      setLoading(false);
     } catch (e) {
       setError(errorText(e));
       throw e;

@@ -4,12 +4,14 @@
 import { invoke } from './bridge';
 import type {
   ActivitySnapshot,
+  AiMetrics,
   AiStatus,
   BreakRecord,
   BreakState,
   Category,
   Client,
   CsvImportResult,
+  EnergySummary,
   EntryFilter,
   HintPreview,
   JsonValue,
@@ -170,11 +172,11 @@ export const ai_status = () => call<AiStatus>('ai_status');
 export const retry_classification = (id: Id) => call('retry_classification', { id });
 export const resolve_rule_suggestion = (suggestion: unknown, accept: boolean) =>
   call('resolve_rule_suggestion', { suggestion, accept });
-export const ai_metrics = (days: number) => call('ai_metrics', { days });
+export const ai_metrics = (days: number) => call<AiMetrics>('ai_metrics', { days });
 export const ai_retrain = () => call('ai_retrain');
-export const ai_reset_learned = (days: number) => call('ai_reset_learned', { days });
-export const get_energy_summary = (days: number) => call('get_energy_summary', { days });
-export const reset_energy_history = () => call('reset_energy_history');
+export const ai_reset_learned = (days: number) => call<AiMetrics>('ai_reset_learned', { days });
+export const get_energy_summary = (days: number) => call<EnergySummary>('get_energy_summary', { days });
+export const reset_energy_history = () => call<EnergySummary>('reset_energy_history');
 
 // The desktop's own handler for an address or a folder (never a shell).
 export const open_external = (target: string) => call<null>('open_external', { target });

@@ -346,13 +346,91 @@ export interface RollupRow {
 
 export interface AiStatus {
   engine?: string;
-  calibrated?: boolean;
+  llm?: string;
+  embed?: boolean;
+  personalModel?: boolean;
+  sidecar?: string;
+  os?: string;
+  queued?: number;
   outcomes?: number;
-  reason?: string | null;
+  calibrated?: boolean;
   retrain?: string | null;
   retrainNote?: string | null;
-  sidecar?: string;
+  lastError?: string;
   [key: string]: unknown;
+}
+
+/** One tenth of the confidence range that held calibration samples. */
+export interface CalibrationBin {
+  lo: number;
+  hi: number;
+  count: number;
+  predicted: number;
+  actual: number;
+}
+
+/** What auto-approval at one threshold would have done over the window. */
+export interface ThresholdPoint {
+  percent: number;
+  autoApproved: number;
+  wrong: number;
+}
+
+/** A stored model, calibration curve or classifier, as the metrics list it. */
+export interface ModelArtifactSummary {
+  id: string;
+  trainedAt: number;
+  examples: number;
+  holdoutAccuracy?: number;
+  active: boolean;
+}
+
+/** How the suggestions did over a recent window of days. */
+export interface AiMetrics {
+  days: number;
+  entries: number;
+  decided: number;
+  autoApproved: number;
+  reviewed: number;
+  accepted: number;
+  changed: number;
+  rejected: number;
+  tiers: { rule: number; personal: number; model: number };
+  calibration: {
+    bins: CalibrationBin[];
+    samples: number;
+    expectedError?: number;
+    curve?: [number, number][];
+    history: ModelArtifactSummary[];
+  };
+  thresholds: ThresholdPoint[];
+  models: {
+    category: ModelArtifactSummary[];
+    project: ModelArtifactSummary[];
+    newLabels: number;
+    retrainAfter: number;
+  };
+  learningSince?: number;
+}
+
+export type EnergyImpact = 'low' | 'medium' | 'high';
+
+/** The program's energy use over a window of days; numbers that were not finite arrive as null. */
+export interface EnergySummary {
+  currentImpact: EnergyImpact | string;
+  currentPowerWatts: number | null;
+  baselinePowerWatts: number | null;
+  peakPowerWatts: number | null;
+  impactDescription: string;
+  batteryUsedPct: number | null;
+  batteryUsedMwh: number | null;
+  totalEnergyJoules: number | null;
+  totalCpuTimeMs: number;
+  aiEnergyPct: number | null;
+  onBattery: boolean;
+  currentBatteryPct: number | null;
+  samplesCount: number;
+  windowDays: number;
 }
 
 /** A reply the interface does not read field by field yet. */

@@ -1,7 +1,7 @@
 // The review panel for one entry's detail: times, description, category and
 // project with their suggestions, billable, rule suggestion, the actions and
 // the evidence tabs. Every action goes through the review controller.
-import { useEffect, useRef, useState } from 'react';
+import { useEffect, useLayoutEffect, useRef, useState } from 'react';
 import { isPrimaryShortcut, isTextInput, shortcutLabel } from '../foundation/platform';
 import type { Category, Project } from '../foundation/types';
 import { ConfirmDialog } from '../shared/controls/dialogs';
@@ -116,7 +116,9 @@ export function ReviewPanel({ review, detail, catalog, suggestProjects, runPosit
     else if (key === 'm' && !locked && mergeTarget) void review.merge(mergeTarget.id);
     else return;
   };
-  useEffect(() => {
+  // Listening from the same commit that shows the panel: a key pressed as soon
+  // as it appears is not dropped while the passive effects still wait.
+  useLayoutEffect(() => {
     const onKey = (e: KeyboardEvent) => keys.current(e);
     window.addEventListener('keydown', onKey);
     return () => window.removeEventListener('keydown', onKey);

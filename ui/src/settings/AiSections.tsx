@@ -1,9 +1,12 @@
 import { useEffect, useState } from 'react';
-import { AiMetricsPanel, EnergyPanel, PersonalModelPanel, ThresholdSlider } from '../ai/panels';
+import { EnergyPanel } from '../ai/EnergyPanel';
+import { EffectivenessPanel, PersonalModelPanel, ThresholdSlider } from '../ai/panels';
+import { CALIBRATION_OUTCOMES } from '../ai/texts';
 import { useAiMetrics, useEnergySummary } from '../ai/hooks';
 import { errorText } from '../foundation/bridge';
 import { ai_reset_learned, ai_retrain } from '../foundation/commands';
 import { platform } from '../foundation/platform';
+import { llmReason } from '../review/model';
 import { useSettings } from '../foundation/settings';
 import type { AiStatus } from '../foundation/types';
 import { ConfirmDialog } from '../shared/controls/dialogs';
@@ -12,12 +15,18 @@ import { Segmented, Switch } from '../shared/controls/basic';
 import { MAX_PROMPT, METRICS_RANGES, SUGGEST_OPTIONS } from './options';
 import { buttonClass, DraftText, Group, Row, Section } from './rows';
 
-const CALIBRATION_OUTCOMES = 50;
+/** The AI metrics window the settings screen shares between the threshold preview and the AI section. */
+export function useMetricsWindow() {
+  const [days, setDays] = useState(30);
+  return { days, setDays, ...useAiMetrics(days) };
+}
+
+export type MetricsWindow = ReturnType<typeof useMetricsWindow>;
 
 export function engineDescription(status: AiStatus | null): string {
   if (!status || status.engine === 'starting' || status.engine === undefined) return 'Starting the on-device models…';
   if (status.engine === 'full') return "Rules, your personal model, and Apple's on-device model";
-  if (status.engine === 'fallback') return `Using rules and your personal model only. ${status.reason ?? ''}.`.replace(' .', '.');
+  if (status.engine === 'fallback') return `Using rules and your personal model only. ${llmReason(status.llm ?? '')}.`;
   return "Using your rules only: on-device ML isn't available in this build";
 }
 
@@ -32,7 +41,7 @@ function EngineRow({ status }: { status: AiStatus | null }) {
   );
 }
 
-export function SuggestionsSection({ status }: { status: AiStatus | null }) {
+export function SuggestionsSection({ status, metrics }: { status: AiStatus | null; metrics: MetricsWindow['metrics'] }) {
   const { settings, update } = useSettings();
   const calibrated = status?.calibrated ?? false;
   return (
@@ -58,6 +67,7 @@ export function SuggestionsSection({ status }: { status: AiStatus | null }) {
           <ThresholdSlider
             value={settings.autoAcceptPercent}
             disabled={!settings.autoAccept}
+            metrics={metrics}
             calibrated={calibrated}
             onChange={(autoAcceptPercent) => update({ autoAcceptPercent })}
           />
@@ -81,11 +91,18 @@ export function SuggestionsSection({ status }: { status: AiStatus | null }) {
   );
 }
 
-export function AiSection({ status, onError }: { status: AiStatus | null; onError: (e: string | null) => void }) {
-  const [days, setDays] = useState(30);
+export function AiSection({
+  status,
+  metricsWindow,
+  onError,
+}: {
+  status: AiStatus | null;
+  metricsWindow: MetricsWindow;
+  onError: (e: string | null) => void;
+}) {
   const [confirming, setConfirming] = useState(false);
   const [actionError, setActionError] = useState<string | null>(null);
-  const { metrics, error, adopt } = useAiMetrics(days);
+  const { days, setDays, metrics, error, adopt } = metricsWindow;
   // The section's alert: a failed retrain or reset, else the metrics' error.
   useEffect(() => onError(actionError ?? error), [actionError, error, onError]);
   const retrain = () => ai_retrain().then(() => setActionError(null), (e) => setActionError(errorText(e)));
@@ -108,9 +125,13 @@ export function AiSection({ status, onError }: { status: AiStatus | null; onErro
         <EngineRow status={status} />
       </Group>
       <Group title="AI effectiveness">
-        <Row block title="How suggestions are doing" description={`Measured on your own reviews, on ${platform.computer}`}>
-          <Segmented name="ai-metrics-range" value={days} options={METRICS_RANGES} onChange={setDays} />
-          <AiMetricsPanel metrics={metrics} status={status} error={error} />
+        <Row
+          block
+          title="How suggestions are doing"
+          description={`Measured on your own reviews, on ${platform.computer}`}
+          aside={<Segmented name="ai-metrics-range" value={days} options={METRICS_RANGES} onChange={setDays} />}
+        >
+          {metrics ? <EffectivenessPanel metrics={metrics} status={status} /> : <p className="text-xs text-fg-soft">Loading…</p>}
         </Row>
         <Row block title="Personal model" description="Classifiers trained on your approved entries">
           {metrics ? <PersonalModelPanel metrics={metrics} status={status} onRetrain={retrain} /> : <p className="text-xs text-fg-soft">Loading…</p>}

@@ -3,12 +3,14 @@ import { describe, expect, it } from 'vitest';
 import { DEFAULT_SETTINGS } from '../foundation/defaults';
 import { SettingsProvider } from '../foundation/settings';
 import type { Settings } from '../foundation/types';
+import { makeMetrics } from '../test/fixtures';
 import { installMockBridge } from '../test/mockBridge';
 import { newSchedule } from './Notifications';
 import { MAX_SCHEDULES, minuteLabel, weeklyTargetOptions, withCurrent } from './options';
 import { SettingsScreen } from './SettingsScreen';
 import { activeSection, cleanNotes } from './sections';
 import { updateText } from './Overview';
+import { engineDescription } from './AiSections';
 
 function renderScreen(settings: Partial<Settings> = {}, answers = {}) {
   const stored: Settings = { ...structuredClone(DEFAULT_SETTINGS), ...settings };
@@ -84,6 +86,29 @@ describe('settings screen', () => {
     await act(async () => fireEvent.click(await screen.findByRole('switch', { name: 'Chime' })));
     expect(await screen.findByRole('alert')).toHaveTextContent('could not write settings.json');
   });
+
+  it('previews the threshold on the AI section window and shows the metrics a reset returns', async () => {
+    const bridge = renderScreen(
+      { autoAccept: true, autoAcceptPercent: 80 },
+      {
+        ai_status: () => ({ engine: 'full', calibrated: true, outcomes: 70 }),
+        ai_metrics: (a: { days: number }) => makeMetrics({ days: a.days }, { 80: [10, 1] }),
+        ai_reset_learned: (a: { days: number }) => makeMetrics({ days: a.days, entries: 0, reviewed: 0, accepted: 0 }),
+      },
+    );
+    expect(await screen.findByText(/^At 80%, 25% of the last 30 days' entries/)).toBeInTheDocument();
+    const ai = screen.getByRole('region', { name: 'AI & Machine Learning' });
+    expect(within(ai).getByText('Acceptance').parentElement).toHaveTextContent('80%');
+    fireEvent.click(within(ai).getByRole('radio', { name: '7d' }));
+    expect(await screen.findByText(/^At 80%, 25% of the last 7 days' entries/)).toBeInTheDocument();
+    expect(bridge.calls('ai_metrics').map((c) => c.days)).toEqual([30, 7]);
+
+    fireEvent.click(within(ai).getByRole('button', { name: 'Reset…' }));
+    fireEvent.click(within(screen.getByRole('alertdialog')).getByRole('button', { name: 'Reset learned data' }));
+    expect(await screen.findByText('No suggested entries in the last 7 days to preview against yet.')).toBeInTheDocument();
+    expect(bridge.calls('ai_reset_learned')).toEqual([{ days: 7 }]);
+    expect(within(ai).getByText('Acceptance').parentElement).toHaveTextContent('Acceptance-0 of 0 reviews');
+  });
 });
 
 describe('settings options and texts', () => {
@@ -109,6 +134,15 @@ describe('settings options and texts', () => {
     ['the very bottom', [{ id: 'ai', top: 100, bottom: 400 }, { id: 'advanced', top: 400, bottom: 600 }], true, 'advanced'],
   ] as const)('scroll spy: %s', (_name, rects, atBottom, active) => {
     expect(activeSection([...rects], 1000, atBottom, 'general')).toBe(active);
+  });
+
+  it.each([
+    [null, 'Starting the on-device models…'],
+    [{ engine: 'fallback', llm: 'unsupportedOS' }, "Using rules and your personal model only. The on-device model isn't available on this system."],
+    [{ engine: 'fallback' }, "Using rules and your personal model only. The on-device model isn't available."],
+    [{ engine: 'rules', llm: 'unsupportedOS' }, "Using your rules only: on-device ML isn't available in this build"],
+  ])('engine description %#', (status, text) => {
+    expect(engineDescription(status)).toBe(text);
   });
 
   it('cleans release notes for plain display', () => {

@@ -5,7 +5,7 @@ import { shortcutLabel } from '../foundation/platform';
 import { useSettings } from '../foundation/settings';
 import { ErrorBanner } from '../shared/controls/basic';
 import type { ScreenProps } from '../main/screens';
-import { AiSection, EnergySection, SuggestionsSection } from './AiSections';
+import { AiSection, EnergySection, SuggestionsSection, useMetricsWindow } from './AiSections';
 import { AppearanceSection, DataSection, GeneralSection } from './General';
 import { NotificationsSection } from './Notifications';
 import { OverviewSection } from './Overview';
@@ -13,6 +13,7 @@ import { activeSection, isAdvanced, isSection, SECTIONS, type SectionId } from '
 import { TrackingSection } from './Tracking';
 
 const SCROLL_OFFSET = 16;
+const ANCHOR_MS = 3000;
 
 /** Where a route sends the page: its section, or the overview for "updates" and a new reveal. */
 export function routeTarget(section: unknown): SectionId | null {
@@ -36,6 +37,7 @@ export function SettingsScreen({ route }: ScreenProps) {
   const update = useUpdateStatus();
   const { state: breakState } = useBreakState();
   const aiStatus = useAiStatus();
+  const metricsWindow = useMetricsWindow();
   const reducedMotion = useMediaQuery('(prefers-reduced-motion: reduce)');
   const [active, setActive] = useState<SectionId>('overview');
   const [advancedOpen, setAdvancedOpen] = useState(false);
@@ -43,19 +45,52 @@ export function SettingsScreen({ route }: ScreenProps) {
   const pageRef = useRef<HTMLDivElement>(null);
   // While the page scrolls to a chosen section, the scroll spy waits for it to arrive.
   const scrolling = useRef<{ top: number; until: number } | null>(null);
+  // Sections above the chosen one may still grow once their data arrives; until the user
+  // scrolls by hand, the chosen section is kept where it was put.
+  const anchor = useRef<{ id: SectionId; until: number } | null>(null);
+  const contentRef = useRef<HTMLDivElement>(null);
 
   const scrollTo = useCallback(
-    (id: SectionId) => {
+    (id: SectionId, instant = false) => {
       const page = pageRef.current;
       const el = page?.querySelector<HTMLElement>(`[data-section="${id}"]`);
       if (!page || !el) return;
       const wanted = el.getBoundingClientRect().top - page.getBoundingClientRect().top + page.scrollTop - SCROLL_OFFSET;
       const top = Math.min(Math.max(0, wanted), page.scrollHeight - page.clientHeight);
-      scrolling.current = { top, until: performance.now() + 2000 };
-      page.scrollTo({ top, behavior: reducedMotion ? 'auto' : 'smooth' });
+      const now = performance.now();
+      scrolling.current = { top, until: now + 2000 };
+      if (!instant) anchor.current = { id, until: now + ANCHOR_MS };
+      page.scrollTo({ top, behavior: reducedMotion || instant ? 'auto' : 'smooth' });
     },
     [reducedMotion],
   );
+
+  useEffect(() => {
+    const content = contentRef.current;
+    const page = pageRef.current;
+    if (!content || !page || typeof ResizeObserver === 'undefined') return;
+    const observer = new ResizeObserver(() => {
+      const held = anchor.current;
+      if (!held) return;
+      if (performance.now() > held.until) anchor.current = null;
+      else scrollTo(held.id, true);
+    });
+    observer.observe(content);
+    const release = () => {
+      anchor.current = null;
+    };
+    page.addEventListener('wheel', release, { passive: true });
+    page.addEventListener('touchstart', release, { passive: true });
+    page.addEventListener('keydown', release);
+    page.addEventListener('pointerdown', release);
+    return () => {
+      observer.disconnect();
+      page.removeEventListener('wheel', release);
+      page.removeEventListener('touchstart', release);
+      page.removeEventListener('keydown', release);
+      page.removeEventListener('pointerdown', release);
+    };
+  }, [scrollTo]);
 
   const select = (id: SectionId) => {
     setActive(id);
@@ -140,7 +175,7 @@ export function SettingsScreen({ route }: ScreenProps) {
         </ul>
       </nav>
       <div ref={pageRef} onScroll={onScroll} className="relative min-w-0 flex-1 overflow-y-auto" data-testid="settings-page">
-        <div className="mx-auto max-w-3xl px-8 py-6">
+        <div ref={contentRef} className="mx-auto max-w-3xl px-8 py-6">
           <header className="mb-4 flex items-end gap-4">
             <div>
               <h1 className="text-2xl font-semibold text-fg-strong">Settings</h1>
@@ -157,10 +192,10 @@ export function SettingsScreen({ route }: ScreenProps) {
           <AppearanceSection />
           <GeneralSection onError={setters.general} />
           <TrackingSection />
-          <SuggestionsSection status={aiStatus} />
+          <SuggestionsSection status={aiStatus} metrics={metricsWindow.metrics} />
           <DataSection onError={setters.data} />
           <NotificationsSection breakState={breakState} onError={setters.notifications} />
-          <AiSection status={aiStatus} onError={setters.ai} />
+          <AiSection status={aiStatus} metricsWindow={metricsWindow} onError={setters.ai} />
           <EnergySection onError={setters.advanced} />
           <div style={{ height: '40vh' }} aria-hidden />
         </div>

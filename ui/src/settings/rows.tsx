@@ -31,19 +31,32 @@ export function Row({
   children,
   block,
   dim,
+  aside,
 }: {
   title: ReactNode;
   description?: ReactNode;
   children?: ReactNode;
   block?: boolean;
   dim?: boolean;
+  /** In a block row, a control at the right of the title, above the content. */
+  aside?: ReactNode;
 }) {
+  const heading = (
+    <div className="min-w-0 flex-1">
+      <div className="text-sm text-fg-strong">{title}</div>
+      {description && <div className="mt-0.5 text-xs text-fg-soft">{description}</div>}
+    </div>
+  );
   return (
     <div className={`px-4 py-3 ${block ? 'space-y-3' : 'flex items-center gap-4'} ${dim ? 'opacity-60' : ''}`}>
-      <div className="min-w-0 flex-1">
-        <div className="text-sm text-fg-strong">{title}</div>
-        {description && <div className="mt-0.5 text-xs text-fg-soft">{description}</div>}
-      </div>
+      {aside ? (
+        <div className="flex items-center gap-4">
+          {heading}
+          <div className="shrink-0">{aside}</div>
+        </div>
+      ) : (
+        heading
+      )}
       {children !== undefined && <div className={block ? '' : 'flex shrink-0 items-center gap-2'}>{children}</div>}
     </div>
   );

@@ -1,27 +1,7 @@
 import { describe, expect, it } from 'vitest';
 import type { Segment, TimeEntry } from '../foundation/types';
+import { makeEntry as entry } from '../test/fixtures';
 import { confidenceTier, entryConfidence, entryStatus, suggestedSplitPoint, TIER_WORDS } from './entries';
-
-function entry(fields: Partial<TimeEntry>): TimeEntry {
-  return {
-    id: 'e1',
-    startedAt: 0,
-    endedAt: 1000,
-    description: '',
-    categoryId: 'c1',
-    projectId: null,
-    status: 'pending',
-    approvedBy: null,
-    source: 'auto',
-    billable: false,
-    invoiceId: null,
-    createdAt: 0,
-    updatedAt: 0,
-    deletedAt: null,
-    descriptionOrigin: 'auto',
-    ...fields,
-  };
-}
 
 describe('entry status', () => {
   it.each([

@@ -64,7 +64,9 @@ function DayCell({ day, tally, onPress }: { day: Date; tally: DayTally; onPress:
       <button
         type="button"
         onClick={onPress}
-        className="m-0.5 flex h-8 w-[calc(100%-4px)] items-center justify-center rounded text-sm text-fg-strong"
+        className={`m-0.5 flex h-8 w-[calc(100%-4px)] items-center justify-center overflow-hidden rounded whitespace-nowrap text-fg-strong ${
+          tally.reviewMs > 0 ? 'text-xs' : 'text-sm'
+        }`}
         style={{ background: 'color-mix(in srgb, var(--accent) 30%, var(--bg-panel))' }}
       >
         {hoursFigure(tally.ms)}
@@ -229,12 +231,12 @@ export function SheetGrid(p: GridProps) {
             <ShareBar ms={p.sheet.ms} target={p.target} colour="var(--accent)" />
           </div>
           {p.sheet.days.map((t, i) => (
-            <div role="cell" key={i} className="py-2 text-center">
+            <div role="cell" key={i} className="py-2 text-center whitespace-nowrap">
               {hoursFigure(t.ms) || '–'}
               <ReviewMark ms={t.reviewMs} />
             </div>
           ))}
-          <div role="cell" className="px-3 py-2 text-right">
+          <div role="cell" className="px-3 py-2 text-right whitespace-nowrap">
             {hoursFigure(p.sheet.ms) || '–'}
             <ReviewMark ms={p.sheet.reviewMs} />
           </div>
