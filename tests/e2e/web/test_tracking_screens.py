@@ -83,6 +83,10 @@ class TrackingScreensTest(HourlarkTestCase):
         self.start_window_manager()
         app = self.start()
         s = Screen(app)
+        # Capture runs at any hour of this test, not only inside the default 07:00-19:00.
+        settings = app.invoke("get_settings")
+        settings["trackingHours"]["enabled"] = False
+        app.invoke("update_settings", {"settings": settings})
 
         # Stopwatches: a blank name creates nothing; "Write" creates one.
         s.go("Stopwatches")
