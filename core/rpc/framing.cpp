@@ -43,11 +43,15 @@ std::expected<void, std::string> read_exact(int fd, void* buf, std::size_t n) {
   return {};
 }
 
-std::expected<void, std::string> write_all(int fd, const void* buf, std::size_t n) {
-  const auto* p = static_cast<const char*>(buf);
+namespace {
+
+// Calls `send_from(sent)` until `total` bytes are out; each call sends from
+// offset `sent` and returns what send(2) returns.
+template <typename SendFrom>
+std::expected<void, std::string> send_until(std::size_t total, SendFrom send_from) {
   std::size_t sent = 0;
-  while (sent < n) {
-    ssize_t r = send(fd, p + sent, n - sent, MSG_NOSIGNAL);
+  while (sent < total) {
+    const long r = send_from(sent);
     if (r > 0) {
       sent += static_cast<std::size_t>(r);
     } else if (r == 0) {
@@ -57,6 +61,13 @@ std::expected<void, std::string> write_all(int fd, const void* buf, std::size_t 
     }
   }
   return {};
+}
+
+}  // namespace
+
+std::expected<void, std::string> write_all(int fd, const void* buf, std::size_t n) {
+  const auto* p = static_cast<const char*>(buf);
+  return send_until(n, [&](std::size_t sent) { return send(fd, p + sent, n - sent, MSG_NOSIGNAL); });
 }
 
 namespace {
@@ -148,19 +159,8 @@ std::expected<void, std::string> write_frame(int fd, std::string_view body) {
   // prefix alone.
   unsigned char prefix[4];
   encode_frame_length(prefix, body.size());
-  const std::size_t total = sizeof prefix + body.size();
-  std::size_t sent = 0;
-  while (sent < total) {
-    const long r = send_frame_from(fd, prefix, body, sent);
-    if (r > 0) {
-      sent += static_cast<std::size_t>(r);
-    } else if (r == 0) {
-      return std::unexpected(std::string("failed to write whole buffer"));
-    } else if (errno != EINTR) {
-      return std::unexpected(os_error_text(errno));
-    }
-  }
-  return {};
+  return send_until(sizeof prefix + body.size(),
+                    [&](std::size_t sent) { return send_frame_from(fd, prefix, body, sent); });
 }
 
 std::expected<unsigned, std::string> peer_uid(int fd) {
