@@ -22,6 +22,7 @@
 #include "activity/history/deletion.h"
 #include "activity/history/undo_redo.h"
 #include "activity/migrations.h"
+#include "activity/report_table.h"
 #include "one_year_db.h"
 #include "util/sqlite.h"
 
@@ -81,8 +82,10 @@ Store open_copy(const char* name) {
   auto conn = db::Connection::open(bench::copy_one_year_db(s.dir.string())).value();
   (void)conn.exec("PRAGMA journal_mode=WAL; PRAGMA synchronous=NORMAL;");
   // The indexes the desktop program brings up to date at every start (the
-  // cached file may hold those of an earlier version).
+  // cached file may hold those of an earlier version), and the triggers that
+  // keep its report table current: every changed entry fires them.
   must(activity::ensure_query_indexes(conn), "query indexes");
+  must(activity::ensure_report_tracking(conn), "report tracking");
   auto store = activity::ActivityStore::from_connection(std::move(conn));
   if (!store) {
     std::fprintf(stderr, "open store: %s\n", store.error().c_str());
