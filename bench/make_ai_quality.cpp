@@ -131,6 +131,62 @@ std::vector<const Block*> spread(const std::vector<const Block*>& all, std::size
   return out;
 }
 
+// Which source decided each auto-approved field, and which of them the user
+// later corrected: rules decide at full confidence and are never calibrated,
+// so their share of the wrong approvals is what a better curve cannot remove.
+class AutoApprovalBreakdown {
+ public:
+  void add(const ai::store::ScoredSuggestion& category, bool category_ok,
+           const ai::store::ScoredSuggestion& project, bool project_ok) {
+    Tally& t = by_sources_[{source(category), source(project)}];
+    ++t.approved;
+    t.wrong += !(category_ok && project_ok);
+    t.category_wrong += !category_ok;
+    t.project_wrong += !project_ok;
+    note_model_field("category", category, category_ok);
+    note_model_field("project", project, project_ok);
+  }
+
+  void print() const {
+    std::printf(
+        "auto-approved by source (category, project): approved, wrong, category wrong, project wrong\n");
+    for (const auto& [sources, t] : by_sources_)
+      std::printf("  %-6s %-6s %4d %3d (%.2f %%) %3d %3d\n", sources.first, sources.second, t.approved,
+                  t.wrong, 100.0 * t.wrong / std::max(t.approved, 1), t.category_wrong, t.project_wrong);
+    if (model_fields_.empty()) {
+      std::printf("  no field cleared 95 %% from the models\n");
+      return;
+    }
+    std::printf("auto-approved fields from the models (field, raw, calibrated, right):\n");
+    for (const auto& f : model_fields_)
+      std::printf("  %-8s %.3f %.3f %s\n", f.field, f.raw, f.confidence, f.right ? "yes" : "no");
+  }
+
+ private:
+  struct Tally {
+    int approved = 0, wrong = 0, category_wrong = 0, project_wrong = 0;
+  };
+  struct ModelField {
+    const char* field;
+    double raw, confidence;
+    bool right;
+  };
+  static const char* source(const ai::store::ScoredSuggestion& s) {
+    return s.engine == "rules" ? "rule" : "models";
+  }
+  void note_model_field(const char* field, const ai::store::ScoredSuggestion& s, bool right) {
+    if (s.engine != "rules") model_fields_.push_back({field, s.raw_confidence, s.confidence, right});
+  }
+  std::map<std::pair<const char*, const char*>, Tally> by_sources_;
+  std::vector<ModelField> model_fields_;
+};
+
+void print_curve(const ai::calibration::Calibrator& curve) {
+  std::printf("calibration curve (%u samples), raw -> calibrated:", curve.samples);
+  for (std::size_t i = 0; i < curve.x.size(); ++i) std::printf(" %.3f->%.3f", curve.x[i], curve.y[i]);
+  std::printf("\n");
+}
+
 double seconds_since(std::chrono::steady_clock::time_point t0) {
   return std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
 }
@@ -210,6 +266,7 @@ int main() {
 
   int tested = 0, category_right = 0, project_right = 0, auto_approved = 0, auto_wrong = 0;
   int by_rule = 0, by_rule_wrong = 0, by_model = 0, by_model_right = 0;
+  AutoApprovalBreakdown breakdown;
   std::map<std::pair<std::string, std::string>, int> confusions;  // (approved, suggested) by the models
   for (const Block* test : spread(tested_blocks, kTestSample)) {
     const Block& b = *test;
@@ -227,6 +284,7 @@ int main() {
     if (p.category && p.project && p.category->confidence >= 0.95 && p.project->confidence >= 0.95) {
       ++auto_approved;
       auto_wrong += !(cat_ok && proj_ok);
+      breakdown.add(*p.category, cat_ok, *p.project, proj_ok);
       if (p.category->engine == "rules" || p.project->engine == "rules") {
         ++by_rule;
         by_rule_wrong += !(cat_ok && proj_ok);
@@ -244,6 +302,8 @@ int main() {
   std::printf("auto-approved at 95 %%: %d of %d, wrong among them: %d (%.2f %%, goal <= 2 %%)\n",
               auto_approved, tested, auto_wrong, 100.0 * auto_wrong / std::max(auto_approved, 1));
   std::printf("  of them decided by a rule: %d, wrong: %d\n", by_rule, by_rule_wrong);
+  breakdown.print();
+  if (curve) print_curve(*curve);
   std::printf("category by the models (no rule vote): %d, %.1f %% right; most frequent mistakes:\n", by_model,
               100.0 * by_model_right / std::max(by_model, 1));
   std::vector<std::pair<int, std::pair<std::string, std::string>>> worst;
