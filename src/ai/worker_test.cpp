@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include "ai/calibration.h"
 #include "ai/classify_jobs.h"
 #include "ai/commands.h"
 #include "ai/testing/fake_sidecar.h"
@@ -189,6 +190,71 @@ TEST(AiWorker, TheRealSidecarEmbedsAndNeighboursVote) {
                 scalar<std::string>(f, "SELECT name FROM categories ORDER BY sort LIMIT 1"));
   // No curve yet: confidence stays at most 0.9, so nothing is approved.
   EXPECT_EQ(scalar<std::string>(f, "SELECT status FROM time_entries WHERE id = 'new'"), "pending");
+}
+
+// What the user sees and what auto-approval compares with the threshold is
+// the calibrated confidence: a curve can lift a model's score past the
+// threshold or hold a high raw score back, while a rule decides at full
+// confidence whatever the curve says. Three identical approved neighbours
+// give the raw score 3 / (1 + 3).
+TEST(AiWorker, TheCalibratedConfidenceDecidesAutoApproval) {
+  using calibration::Calibrator;
+  struct Case {
+    const char* name;
+    std::optional<Calibrator> curve;
+    int percent;
+    bool rule;
+    std::string want;  // status/approved_by/category filled
+    double confidence, raw;
+  };
+  const Case cases[] = {
+      {"no curve: at most 0.9", std::nullopt, 95, false, "pending/-/1", 0.75, 0.75},
+      {"a curve lifting it past 95 %", Calibrator{{0.5}, {0.97}, 50}, 95, false, "approved/auto/1", 0.97,
+       0.75},
+      {"raw above 70 %, calibrated below it", Calibrator{{0.5}, {0.55}, 50}, 70, false, "pending/-/0", 0.55,
+       0.75},
+      {"a rule, whatever the curve", Calibrator{{0.5}, {0.1}, 50}, 95, true, "approved/rule/1", 1.0, 1.0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    WorkerFixture f;
+    const std::string category = first_category(f);
+    for (int i = 0; i < 3; ++i) {
+      add_block(f, "a" + std::to_string(i), "Editor", kWallNow - (100 - i * 10) * kMinute, "approved");
+      f.with_db([&](db::Connection& conn) {
+        EXPECT_TRUE(conn.execute("UPDATE time_entries SET category_id = ?1", category));
+      });
+    }
+    f.with_db([&](db::Connection& conn) {
+      if (c.curve) {
+        EXPECT_TRUE(store::save_calibrator(conn, *c.curve, f.wall));
+      }
+      if (c.rule) {
+        EXPECT_TRUE(projects::insert_rule(conn, "app", "Editor", category, std::nullopt, true, "manual", 1));
+      }
+    });
+    {
+      auto file = f.state().settings_file.lock(kLockPoisoned);
+      settings::Settings s = (*file)->current();
+      s.autoAcceptPercent = static_cast<std::uint8_t>(c.percent);
+      ASSERT_TRUE((*file)->save(s));
+    }
+    auto w = f.worker(fs::path(HOURLARK_ML_PATH));
+    w->start();
+    for (int i = 0; i < 3; ++i) ASSERT_TRUE(w->embed_job("a" + std::to_string(i)));
+    add_block(f, "new", "Editor", kWallNow - 20 * kMinute);
+    w->run_due_jobs();
+
+    EXPECT_EQ(
+        scalar<std::string>(f,
+                            "SELECT status || '/' || IFNULL(approved_by, '-') || '/' || (category_id IS "
+                            "NOT NULL) FROM time_entries WHERE id = 'new'"),
+        c.want);
+    EXPECT_NEAR(scalar<double>(f, "SELECT confidence FROM suggestions WHERE entry_id = 'new'"), c.confidence,
+                1e-6);
+    EXPECT_NEAR(scalar<double>(f, "SELECT raw_confidence FROM suggestions WHERE entry_id = 'new'"), c.raw,
+                1e-6);
+  }
 }
 
 TEST(AiWorker, ASilentLanguageModelTimesOutAndTheSidecarBacksOff) {
