@@ -3,14 +3,20 @@
 // reviewed to fit the calibration curve, and the last two months are
 // suggested as the worker would, from rules, nearest neighbours, title
 // mentions and the personal models (trained as the worker trains them: on
-// every history entry but the held-out fifth). Prints top-1 accuracy of
-// category and project, and how many would be auto-approved at 95 % and how
-// many of those are wrong. Goals: category accuracy >= 85 %, wrong among
+// every history entry but the held-out fifth). Each block's neighbours are
+// what the worker loads when the block ends: the entries approved by then
+// that started in the 30 days before. The curve is fitted from the newest
+// 2,000 reviewed suggestions that rules did not decide, kept when the user's
+// label is the suggested value, as the worker's refit reads them. Prints
+// top-1 accuracy of category and project, and how many would be
+// auto-approved at 95 % and how many of those are wrong, by the source that
+// decided each field. Goals: category accuracy >= 85 %, wrong among
 // auto-approved <= 2 %.
 //
-// Bounded in time: the neighbours are the history's last 30 days (the
-// worker's own look-back), and at most kReviewSample and kTestSample blocks,
-// spread evenly over their months, are suggested.
+// Bounded in time: the personal models are trained once, at the end of the
+// history, where the worker retrains after 20 new labels (retraining them
+// every 30 days of the run changed neither figure); at most kReviewSample and
+// kTestSample blocks, spread evenly over their months, are suggested.
 
 #include <algorithm>
 #include <chrono>
@@ -32,9 +38,12 @@
 
 namespace {
 
+constexpr std::int64_t kLookBackMs = 30LL * 86'400'000;
+
 struct Block {
   std::string id;
   std::int64_t start = 0, end = 0;
+  std::int64_t approved_at = 0;  // when the user approved it: from then on it is a neighbour
   std::optional<std::string> category, project;
   std::vector<activity::Segment> segments;
   ai::features::BlockFeatures features;
@@ -45,15 +54,16 @@ std::vector<Block> load_blocks(db::Connection& conn) {
   std::vector<Block> blocks;
   std::map<std::string, std::size_t> index;
   auto st = conn.query(
-      "SELECT id, started_at, ended_at, category_id, project_id FROM time_entries "
+      "SELECT id, started_at, ended_at, updated_at, category_id, project_id FROM time_entries "
       "WHERE deleted_at IS NULL AND status = 'approved' AND category_id IS NOT NULL ORDER BY started_at");
   while (*st->step()) {
     index[st->get_text(0)] = blocks.size();
     blocks.push_back({st->get_text(0),
                       st->get_int64(1),
                       st->get_int64(2),
-                      st->get<std::optional<std::string>>(3),
+                      st->get_int64(3),
                       st->get<std::optional<std::string>>(4),
+                      st->get<std::optional<std::string>>(5),
                       {},
                       {},
                       {}});
@@ -118,7 +128,6 @@ struct Prediction {
   std::optional<ai::store::ScoredSuggestion> category, project;
 };
 
-constexpr std::int64_t kLookBackMs = 30LL * 86'400'000;
 constexpr std::size_t kReviewSample = 1500;
 constexpr std::size_t kTestSample = 4000;
 constexpr std::size_t kRuleSample = 3000;
@@ -187,6 +196,44 @@ void print_curve(const ai::calibration::Calibrator& curve) {
   std::printf("\n");
 }
 
+// The labelled examples the worker loads when it classifies a block as it
+// ends: the entries approved by then that started in the 30 days before.
+// Asked at non-decreasing times, it adds entries as they are approved and
+// drops those that fall out of the look-back.
+class NeighbourWindow {
+ public:
+  explicit NeighbourWindow(const std::vector<Block>& blocks) {
+    for (const auto& b : blocks) by_approval_.push_back(&b);
+    std::sort(by_approval_.begin(), by_approval_.end(),
+              [](const Block* a, const Block* b) { return a->approved_at < b->approved_at; });
+  }
+
+  const std::vector<ai::store::KnnExample>& at(std::int64_t now) {
+    const std::int64_t since = std::max<std::int64_t>(now - kLookBackMs, 0);
+    std::size_t kept = 0;
+    for (std::size_t i = 0; i < examples_.size(); ++i) {
+      if (starts_[i] < since) continue;
+      examples_[kept] = std::move(examples_[i]);
+      starts_[kept++] = starts_[i];
+    }
+    examples_.resize(kept);
+    starts_.resize(kept);
+    for (; next_ < by_approval_.size() && by_approval_[next_]->approved_at <= now; ++next_) {
+      const Block& b = *by_approval_[next_];
+      if (b.start < since) continue;
+      examples_.push_back({b.vec, b.category, b.project, b.features.apps, false});
+      starts_.push_back(b.start);
+    }
+    return examples_;
+  }
+
+ private:
+  std::vector<const Block*> by_approval_;
+  std::size_t next_ = 0;
+  std::vector<ai::store::KnnExample> examples_;
+  std::vector<std::int64_t> starts_;
+};
+
 double seconds_since(std::chrono::steady_clock::time_point t0) {
   return std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
 }
@@ -209,12 +256,10 @@ int main() {
   std::vector<const Block*> past, reviewed, tested_blocks;
   for (const auto& b : blocks)
     (b.start < history_end ? past : b.start < train_end ? reviewed : tested_blocks).push_back(&b);
-  std::vector<ai::store::KnnExample> history;
+  NeighbourWindow window(blocks);
   std::map<std::string, std::vector<std::string>> category_texts, project_texts;
   for (std::size_t i = 0; i < past.size(); ++i) {
     const Block& b = *past[i];
-    if (b.start >= history_end - kLookBackMs)
-      history.push_back({b.vec, b.category, b.project, b.features.apps, false});
     if (ai::store::held_out(b.id)) continue;
     category_texts[*b.category].push_back(b.features.apps);
     project_texts[b.project.value_or("none")].push_back(b.features.apps);
@@ -233,8 +278,12 @@ int main() {
     for (const auto& [label, p] : model.hypotheses(text, 10)) votes[ai::store::parse_label(label)] = p;
     return votes;
   };
+  std::size_t neighbour_examples = 0, suggested = 0;
   auto predict = [&](const Block& b, const std::optional<ai::calibration::Calibrator>& curve) {
-    const auto matches = ai::store::nearest_neighbours(b.vec, history);
+    const auto& examples = window.at(b.end);
+    neighbour_examples += examples.size();
+    ++suggested;
+    const auto matches = ai::store::nearest_neighbours(b.vec, examples);
     ai::store::SuggestionEvidence cat, proj;
     for (const auto& m : matches) {
       if (m.example->category_id) cat.neighbours.emplace_back(m.example->category_id, m.similarity);
@@ -252,7 +301,8 @@ int main() {
     return Prediction{ai::store::build_suggestions(cat, {}), ai::store::build_suggestions(proj, {})};
   };
 
-  // The tenth month reviewed: each suggestion kept when both fields were right.
+  // The tenth month reviewed: a suggestion is kept (accepted) when the user's
+  // label is its value, changed otherwise; rule decisions are no samples.
   std::vector<ai::calibration::Sample> reviews;
   for (const Block* review : spread(reviewed, kReviewSample)) {
     const Block& b = *review;
@@ -262,6 +312,8 @@ int main() {
     if (p.project && p.project->engine != "rules")
       reviews.push_back({p.project->raw_confidence, p.project->value_id == b.project});
   }
+  if (reviews.size() > ai::calibration::kMaxSamples)
+    reviews.erase(reviews.begin(), reviews.end() - ai::calibration::kMaxSamples);
   const auto curve = ai::calibration::fit(reviews);
 
   int tested = 0, category_right = 0, project_right = 0, auto_approved = 0, auto_wrong = 0;
@@ -292,10 +344,10 @@ int main() {
     }
   }
   std::printf(
-      "history %zu entries (%zu as neighbours), calibration %zu reviews (%s), tested %d of %zu entries, "
-      "%.1f s in all\n",
-      past.size(), history.size(), reviews.size(), curve ? "curve fitted" : "no curve", tested,
-      tested_blocks.size(), seconds_since(t0));
+      "history %zu entries (%zu neighbour examples a block on average), calibration %zu reviews (%s), tested "
+      "%d of %zu entries, %.1f s in all\n",
+      past.size(), neighbour_examples / std::max<std::size_t>(suggested, 1), reviews.size(),
+      curve ? "curve fitted" : "no curve", tested, tested_blocks.size(), seconds_since(t0));
   std::printf("category top-1 accuracy: %.1f %% (goal >= 85 %%)\n",
               100.0 * category_right / std::max(tested, 1));
   std::printf("project top-1 accuracy: %.1f %%\n", 100.0 * project_right / std::max(tested, 1));
