@@ -125,13 +125,7 @@ class EntrySums {
     if (started < boundaries_[bucket_] || started >= boundaries_[bucket_ + 1])
       bucket_ = static_cast<std::uint32_t>(std::upper_bound(boundaries_.begin(), boundaries_.end(), started) -
                                            boundaries_.begin() - 1);
-    const std::uint64_t at = (std::uint64_t{bucket_} << 32) | key;
-    // Neighbouring entries mostly share their cell.
-    if (at != last_at_ || last_cell_ == nullptr) {
-      last_cell_ = &cells_[at];
-      last_at_ = at;
-    }
-    Cell& cell = *last_cell_;
+    Cell& cell = cell_of(key);
     TRY(add(cell.total_ms, ms));
     ++cell.entries;
     if (approved) TRY(add(cell.approved_ms, ms));
@@ -163,6 +157,25 @@ class EntrySums {
   static constexpr std::uint32_t kAbsent = 0xFFFF'FFFFu;
 
  private:
+  // The cell of `key` in the current bucket. Rows come in start order, so
+  // the cells of the current bucket are kept by key number as well, and the
+  // map is searched only for the first entry of a key in a bucket.
+  Cell& cell_of(std::uint32_t key) {
+    const std::size_t slot = key == kAbsent ? 0 : std::size_t{key} + 1;
+    if (bucket_ != cached_bucket_) {
+      for (const std::size_t touched : touched_) in_bucket_[touched] = nullptr;
+      touched_.clear();
+      cached_bucket_ = bucket_;
+    }
+    if (slot >= in_bucket_.size()) in_bucket_.resize(std::max(slot + 1, names_.size() + 1), nullptr);
+    Cell*& cached = in_bucket_[slot];
+    if (cached == nullptr) {
+      cached = &cells_[(std::uint64_t{bucket_} << 32) | key];
+      touched_.push_back(slot);
+    }
+    return *cached;
+  }
+
   // The key's number; a key seen for the first time is checked as text.
   db::Result<std::uint32_t> key_index(const db::Statement& st, int i) {
     if (sqlite3_column_type(st.handle(), i) == SQLITE_TEXT) {
@@ -185,8 +198,11 @@ class EntrySums {
   std::vector<const std::string*> names_;  // by number
   std::uint32_t last_key_ = kAbsent;
   std::unordered_map<std::uint64_t, Cell> cells_;  // by bucket << 32 | key number
-  std::uint64_t last_at_ = 0;
-  Cell* last_cell_ = nullptr;  // element pointers of an unordered_map stay valid
+  // The current bucket's cells by key number + 1 (0 for the absent key), and
+  // the slots set; element pointers of an unordered_map stay valid.
+  std::uint32_t cached_bucket_ = 0;
+  std::vector<Cell*> in_bucket_;
+  std::vector<std::size_t> touched_;
 };
 
 db::Result<std::vector<ReportRow>> sum_entries(db::Connection& conn, const EntryFilterSql& where,
