@@ -104,15 +104,39 @@ void checkpoint(activity::ActivityStore& store) {
   must(store.connection.exec("PRAGMA wal_checkpoint(PASSIVE);"), "checkpoint");
 }
 
+// The last rows of the tables that an approval and its undo add to and the
+// undo leaves as they are: the entries' events and the queued embedding jobs.
+struct AddedRows {
+  std::int64_t events = 0;
+  std::int64_t jobs = 0;
+};
+
+AddedRows last_rows(db::Connection& conn) {
+  return {conn.query_value<std::int64_t>("SELECT coalesce(max(rowid), 0) FROM entry_events").value(),
+          conn.query_value<std::int64_t>("SELECT coalesce(max(rowid), 0) FROM classify_jobs").value()};
+}
+
+// Deletes what the iterations added after `last`, outside the timed part, so
+// that every iteration approves the same database. Left in place, every
+// iteration adds two events to each of the same 1,000 entries: their runs in
+// the events' entry index soon cover a page or more each, an approval then
+// writes over 1,000 pages and its commit copies the log back, and the
+// figures drift upwards with the number of iterations run before them.
+void forget_added_rows(activity::ActivityStore& store, const AddedRows& last) {
+  must(store.connection.execute("DELETE FROM entry_events WHERE rowid > ?1", last.events), "events");
+  must(store.connection.execute("DELETE FROM classify_jobs WHERE rowid > ?1", last.jobs), "jobs");
+}
+
 // 1,000 recent entries that are not invoiced, made pending.
 struct ApproveFixture {
   Store s;
   std::vector<std::string> ids;
+  AddedRows last;
 };
 
 ApproveFixture& approve_fixture() {
   static ApproveFixture f = [] {
-    ApproveFixture f{open_copy("hourlark-history-bench-approve"), {}};
+    ApproveFixture f{open_copy("hourlark-history-bench-approve"), {}, {}};
     auto& conn = f.s.store->connection;
     auto st = conn.query(
                       "SELECT id FROM time_entries WHERE deleted_at IS NULL AND invoice_id IS NULL "
@@ -123,6 +147,7 @@ ApproveFixture& approve_fixture() {
     for (const auto& id : f.ids)
       must(conn.execute("UPDATE time_entries SET status = 'pending', approved_by = NULL WHERE id = ?1", id),
            "make pending");
+    f.last = last_rows(conn);
     return f;
   }();
   return f;
@@ -138,6 +163,7 @@ void BM_Approve1000Entries(benchmark::State& state) {
     state.PauseTiming();
     auto undone = activity::history::undo_or_redo(store, true, now + 1);
     if (!undone || !*undone) return state.SkipWithError("undo failed");
+    forget_added_rows(store, f.last);
     checkpoint(store);
     state.ResumeTiming();
   }
@@ -152,6 +178,7 @@ void BM_UndoApprovalOf1000Entries(benchmark::State& state) {
   for (auto _ : state) {
     state.PauseTiming();
     now += kMinute;
+    forget_added_rows(store, f.last);
     must(activity::history::approve_entries(store, f.ids, "user", now), "approve");
     checkpoint(store);
     state.ResumeTiming();
