@@ -218,27 +218,47 @@ db::Result<std::vector<Suggestion>> latest_suggestions(db::Connection& conn, std
   return out;
 }
 
-db::Result<std::map<std::string, std::vector<LatestOutcome>>> latest_outcomes(
+db::Result<std::vector<SuggestionOutcomeRow>> suggestion_outcome_rows(
     db::Connection& conn, std::span<const std::string> entry_ids) {
+  // Driven by the list: one index search per entry. "entry_id IN (SELECT
+  // ...)" would first copy the list into a temporary index.
   static constexpr std::string_view kSql = R"sql(
-    SELECT s.entry_id, s.id, s.field, s.value_id, s.outcome
-    FROM suggestions s
-    WHERE s.entry_id IN (SELECT value FROM json_each(?1)) AND s.deleted_at IS NULL
-      AND s.created_at = (SELECT MAX(n.created_at) FROM suggestions n
-                          WHERE n.entry_id = s.entry_id AND n.field = s.field AND n.deleted_at IS NULL)
-    ORDER BY s.entry_id, s.field, s.rowid;
+    SELECT s.entry_id, s.id, s.field, s.value_id, s.outcome, s.created_at, s.deleted_at IS NOT NULL, s.rowid
+    FROM json_each(?1) AS l JOIN suggestions s ON s.entry_id = l.value;
   )sql";
-  std::map<std::string, std::vector<LatestOutcome>> out;
+  std::vector<SuggestionOutcomeRow> out;
   if (entry_ids.empty()) return out;
   auto st = TRY(conn.query(kSql, ::json::dump(::json::Value(entry_ids))));
   while (TRY(st.step())) {
-    auto& latest = out[TRY(col::text(st, 0))];
-    LatestOutcome s{TRY(col::text(st, 1)), TRY(col::text(st, 2)), TRY(col::optional_text(st, 3)),
-                    TRY(col::optional_text(st, 4))};
-    if (!latest.empty() && latest.back().field == s.field) continue;
-    latest.push_back(std::move(s));
+    out.push_back(SuggestionOutcomeRow{st.get_text(0), st.get_text(1), st.get_text(2),
+                                       st.get<std::optional<std::string>>(3),
+                                       st.get<std::optional<std::string>>(4), st.get<std::int64_t>(5),
+                                       st.get<bool>(6), st.get<std::int64_t>(7)});
   }
   return out;
+}
+
+std::map<std::string, std::vector<LatestOutcome>> latest_of(std::span<const SuggestionOutcomeRow> rows) {
+  // (entry, field) -> the row standing so far.
+  std::map<std::pair<std::string_view, std::string_view>, const SuggestionOutcomeRow*> best;
+  for (const auto& r : rows) {
+    if (r.deleted) continue;
+    auto [it, added] = best.try_emplace({r.entry_id, r.field}, &r);
+    const SuggestionOutcomeRow& held = *it->second;
+    if (!added &&
+        (r.created_at > held.created_at || (r.created_at == held.created_at && r.rowid < held.rowid)))
+      it->second = &r;
+  }
+  std::map<std::string, std::vector<LatestOutcome>> out;
+  for (const auto& [key, r] : best)  // by entry, then field
+    out[r->entry_id].push_back(LatestOutcome{r->id, r->field, r->value_id, r->outcome});
+  return out;
+}
+
+db::Result<std::map<std::string, std::vector<LatestOutcome>>> latest_outcomes(
+    db::Connection& conn, std::span<const std::string> entry_ids) {
+  const auto rows = TRY(suggestion_outcome_rows(conn, entry_ids));
+  return latest_of(rows);
 }
 
 }  // namespace ai::store

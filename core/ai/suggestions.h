@@ -117,6 +117,26 @@ struct LatestOutcome {
 db::Result<std::map<std::string, std::vector<LatestOutcome>>> latest_outcomes(
     db::Connection& conn, std::span<const std::string> entry_ids);
 
+// A suggestion row as the choice of the latest per field and the outcome
+// snapshots of the entry history read it.
+struct SuggestionOutcomeRow {
+  std::string entry_id;
+  std::string id;
+  std::string field;
+  std::optional<std::string> value_id;
+  std::optional<std::string> outcome;
+  std::int64_t created_at = 0;
+  bool deleted = false;
+  std::int64_t rowid = 0;
+};
+// Every suggestion row of the listed entries, deleted ones too, in one
+// statement; an id listed twice gives its rows twice.
+db::Result<std::vector<SuggestionOutcomeRow>> suggestion_outcome_rows(db::Connection& conn,
+                                                                      std::span<const std::string> entry_ids);
+// latest_outcomes over rows already read: per entry and field the row that is
+// not deleted with the greatest created_at, of equal ones the first inserted.
+std::map<std::string, std::vector<LatestOutcome>> latest_of(std::span<const SuggestionOutcomeRow> rows);
+
 // One row of the latest_suggestions query.
 db::Result<Suggestion> read_suggestion_row(const db::Statement& st);
 

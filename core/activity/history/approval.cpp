@@ -29,7 +29,7 @@ db::Result<void> run(StatementCache& cache, std::string_view sql, const A&... ar
 // The listed entries that have an embedding.
 db::Result<std::set<std::string>> embedded_entries(db::Connection& conn, std::span<const std::string> ids) {
   auto st = TRY(
-      conn.query("SELECT entry_id FROM entry_embeddings WHERE entry_id IN (SELECT value FROM json_each(?1));",
+      conn.query("SELECT e.entry_id FROM json_each(?1) AS l JOIN entry_embeddings e ON e.entry_id = l.value;",
                  json::dump(json::Value(ids))));
   std::set<std::string> embedded;
   while (TRY(st.step())) embedded.insert(st.get_text(0));
@@ -56,13 +56,14 @@ bool link_is(const SqlValue& link, const std::optional<std::string>& value) {
 }
 
 // Plans approving the listed entries (each once, in the order given) from
-// their rows as the history frame read them, and reads their suggestions and
-// embeddings with one statement per table: statements per entry cost more
-// than the rows they read. An entry already approved adds nothing; a missing
-// or deleted one fails the approval.
+// their rows and suggestions as the history frame read them, and reads their
+// embeddings with one statement: statements per entry cost more than the
+// rows they read. An entry already approved adds nothing; a missing or
+// deleted one fails the approval.
 db::Result<ApprovalWrites> plan_approval(db::Connection& conn, std::span<const std::string> ids,
-                                         const EntryRows& before, std::int64_t now) {
-  const auto latest = TRY(ai::store::latest_outcomes(conn, ids));
+                                         const EntryRows& before, const SuggestionRows& suggestions,
+                                         std::int64_t now) {
+  const auto latest = ai::store::latest_of(suggestions);
   const std::set<std::string> embedded = TRY(embedded_entries(conn, ids));
   ApprovalWrites writes;
   for (const auto& id : ids) {
@@ -141,14 +142,16 @@ db::Result<void> unapprove_one(StatementCache& cache, const std::string& id, std
 db::Result<void> approve_entries(ActivityStore& store, std::span<const std::string> ids,
                                  std::string_view approver, std::int64_t now) {
   const std::set<std::string> id_set(ids.begin(), ids.end());
-  return run_entries_frame(store, "Accept", id_set, [&](const EntryRows& before) -> db::Result<void> {
-    std::vector<std::string> once;
-    std::set<std::string> seen;
-    for (const auto& id : ids)
-      if (seen.insert(id).second) once.push_back(id);
-    const ApprovalWrites writes = TRY(plan_approval(store.connection, once, before, now));
-    return apply_approval(store.connection, writes, approver, now);
-  });
+  return run_entries_frame(
+      store, "Accept", id_set,
+      [&](const EntryRows& before, const SuggestionRows& suggestions) -> db::Result<void> {
+        std::vector<std::string> once;
+        std::set<std::string> seen;
+        for (const auto& id : ids)
+          if (seen.insert(id).second) once.push_back(id);
+        const ApprovalWrites writes = TRY(plan_approval(store.connection, once, before, suggestions, now));
+        return apply_approval(store.connection, writes, approver, now);
+      });
 }
 
 db::Result<void> unapprove_entries(ActivityStore& store, std::span<const std::string> ids, std::int64_t now) {

@@ -55,6 +55,9 @@ TEST_F(Approval, SuggestionOutcomesAndEmbedJobs) {
   // Two latest of one field from the same millisecond: the first written stands.
   testing_support::add_suggestion(conn(), "s5", "same", "project", 0.8, 1, std::nullopt, "p");
   testing_support::add_suggestion(conn(), "s4", "same", "project", 0.8, 1, std::nullopt, "p");
+  // A newer suggestion that was deleted does not hide the one before it.
+  testing_support::add_suggestion(conn(), "s6", "diff", "category", 0.8, 2, std::nullopt, "writing");
+  exec("UPDATE suggestions SET deleted_at = 3 WHERE id = 's6'");
   testing_support::add_embedding(conn(), "diff", db::Blob{1, 2});
   ASSERT_TRUE(approve({"same", "diff"}));
   auto outcome = [&](const char* id) {
@@ -64,7 +67,7 @@ TEST_F(Approval, SuggestionOutcomesAndEmbedJobs) {
   EXPECT_EQ(outcome("s2"), "changed");
   EXPECT_EQ(outcome("s3"), "rejected");  // already decided: kept
   EXPECT_EQ(outcome("s5"), "changed");
-  EXPECT_EQ(count("SELECT COUNT(*) FROM suggestions WHERE id = 's4' AND outcome IS NULL"), 1);
+  EXPECT_EQ(count("SELECT COUNT(*) FROM suggestions WHERE id IN ('s4', 's6') AND outcome IS NULL"), 2);
   EXPECT_EQ(count("SELECT COUNT(*) FROM classify_jobs WHERE kind = 'embed' AND entry_id = 'same'"), 1);
   EXPECT_EQ(count("SELECT COUNT(*) FROM classify_jobs WHERE entry_id = 'diff'"), 0);
   const auto& item = std::get<h::EntriesRecord>(store().history.undo.back().payload);

@@ -96,12 +96,14 @@ db::Result<db::Statement*> StatementCache::get(std::string_view sql) {
 
 namespace {
 
-// The kEntryRowColumns of the time_entries rows that `condition` picks.
-std::string entry_row_select(std::string_view condition) {
+// The kEntryRowColumns of the time_entries rows that `from` (naming the
+// table "t") picks.
+std::string entry_row_select(std::string_view from) {
   return fmt::format(
-      "SELECT id, started_at, ended_at, description, description_origin, category_id, project_id, status, "
-      "approved_by, source, billable, invoice_id, created_at, deleted_at FROM time_entries WHERE {};",
-      condition);
+      "SELECT t.id, t.started_at, t.ended_at, t.description, t.description_origin, t.category_id, "
+      "t.project_id, t.status, t.approved_by, t.source, t.billable, t.invoice_id, t.created_at, t.deleted_at "
+      "FROM {};",
+      from);
 }
 
 EntryRowSnapshot read_entry_row(const db::Statement& st) {
@@ -114,7 +116,7 @@ EntryRowSnapshot read_entry_row(const db::Statement& st) {
 }  // namespace
 
 db::Result<std::optional<EntryRowSnapshot>> snapshot_entry_row(StatementCache& cache, std::string_view id) {
-  static const std::string kSql = entry_row_select("id = ?1");
+  static const std::string kSql = entry_row_select("time_entries t WHERE t.id = ?1");
   db::Statement& st = *TRY(cache.get(kSql));
   TRY(st.bind(1, id));
   if (!TRY(st.step())) return std::optional<EntryRowSnapshot>();
@@ -129,8 +131,10 @@ db::Result<std::optional<EntryRowSnapshot>> snapshot_entry_row(db::Connection& c
 }
 
 db::Result<OutcomeMap> snapshot_outcomes(db::Connection& conn, const std::set<std::string>& entry_ids) {
+  // Driven by the list, one index search per entry ("entry_id IN (SELECT
+  // ...)" would first copy the list into a temporary index).
   static constexpr std::string_view kSql =
-      "SELECT id, outcome FROM suggestions WHERE entry_id IN (SELECT value FROM json_each(?1));";
+      "SELECT s.id, s.outcome FROM json_each(?1) AS l JOIN suggestions s ON s.entry_id = l.value;";
   OutcomeMap out;
   if (entry_ids.empty()) return out;
   auto st = TRY(conn.query(kSql, json::dump(json::Value(entry_ids))));
@@ -240,13 +244,18 @@ db::Result<std::int64_t> stored_time(std::uint64_t ms) {
 namespace {
 
 // Every listed entry's row in one statement (a statement per entry costs more
-// than reading the row); an id without a row maps to nothing.
-db::Result<EntryRows> snapshot_entries(db::Connection& conn, const std::set<std::string>& ids) {
+// than reading the row); an id without a row maps to nothing. `listed` is
+// `ids` as a JSON list.
+db::Result<EntryRows> snapshot_entries(db::Connection& conn, const std::set<std::string>& ids,
+                                       const std::string& listed) {
   EntryRows rows;
   for (const auto& id : ids) rows.emplace_hint(rows.end(), id, std::nullopt);
   if (ids.empty()) return rows;
-  static const std::string kSql = entry_row_select("id IN (SELECT value FROM json_each(?1))");
-  auto st = TRY(conn.query(kSql, json::dump(json::Value(ids))));
+  // Driven by the list, one index search per entry ("id IN (SELECT ...)"
+  // would first copy the list into a temporary index).
+  static const std::string kSql =
+      entry_row_select("json_each(?1) AS l JOIN time_entries t ON t.id = l.value");
+  auto st = TRY(conn.query(kSql, listed));
   while (TRY(st.step())) {
     auto it = rows.find(st.get_text(0));
     if (it != rows.end()) it->second = read_entry_row(st);
@@ -256,21 +265,31 @@ db::Result<EntryRows> snapshot_entries(db::Connection& conn, const std::set<std:
 
 }  // namespace
 
-db::Result<void> run_entries_frame(ActivityStore& store, std::string_view label,
-                                   const std::set<std::string>& ids,
-                                   const std::function<db::Result<void>()>& op) {
-  return run_entries_frame(store, label, ids, [&](const EntryRows&) { return op(); });
+db::Result<EntryRows> snapshot_entry_rows(db::Connection& conn, const std::set<std::string>& ids) {
+  return snapshot_entries(conn, ids, json::dump(json::Value(ids)));
 }
 
 db::Result<void> run_entries_frame(ActivityStore& store, std::string_view label,
                                    const std::set<std::string>& ids,
-                                   const std::function<db::Result<void>(const EntryRows& before)>& op) {
+                                   const std::function<db::Result<void>()>& op) {
+  return run_entries_frame(store, label, ids, [&](const EntryRows&, const SuggestionRows&) { return op(); });
+}
+
+db::Result<void> run_entries_frame(
+    ActivityStore& store, std::string_view label, const std::set<std::string>& ids,
+    const std::function<db::Result<void>(const EntryRows& before, const SuggestionRows& suggestions)>& op) {
   auto frame = TRY(HistoryFrame::open(store));
   auto& conn = store.connection;
-  EntryRows before = TRY(snapshot_entries(conn, ids));
-  const OutcomeMap outcomes_before = TRY(snapshot_outcomes(conn, ids));
-  TRY(op(before));
-  EntryRows after = TRY(snapshot_entries(conn, ids));
+  const std::string listed = json::dump(json::Value(ids));
+  EntryRows before = TRY(snapshot_entries(conn, ids, listed));
+  // The suggestions are read whole once: the outcomes before and whatever the
+  // operation plans from them.
+  const SuggestionRows suggestions =
+      TRY(ai::store::suggestion_outcome_rows(conn, std::vector<std::string>(ids.begin(), ids.end())));
+  OutcomeMap outcomes_before;
+  for (const auto& s : suggestions) outcomes_before[s.id] = s.outcome;
+  TRY(op(before, suggestions));
+  EntryRows after = TRY(snapshot_entries(conn, ids, listed));
   const OutcomeMap outcomes_after = TRY(snapshot_outcomes(conn, ids));
   TRY(frame.release());
 

@@ -21,6 +21,7 @@
 
 #include "activity/activity_store.h"
 #include "activity/history/history_records.h"
+#include "ai/suggestions.h"
 #include "util/sqlite.h"
 
 namespace activity::history {
@@ -117,6 +118,12 @@ db::Result<void> restore_rows(db::Connection& conn, std::span<const RowSnapshot>
 
 // entry id -> its row, nothing when there is none.
 using EntryRows = std::map<std::string, std::optional<EntryRowSnapshot>>;
+// Every suggestion row of the frame's entries.
+using SuggestionRows = std::vector<ai::store::SuggestionOutcomeRow>;
+
+// Every listed entry's row, read in one statement; an id without a row maps to
+// nothing. A deleted entry still gives its row.
+db::Result<EntryRows> snapshot_entry_rows(db::Connection& conn, const std::set<std::string>& ids);
 
 // Runs an operation of kind entries: opens the frame, snapshots the entries
 // of `ids` and their suggestion outcomes, runs `op`, snapshots again, releases
@@ -125,11 +132,12 @@ using EntryRows = std::map<std::string, std::optional<EntryRowSnapshot>>;
 db::Result<void> run_entries_frame(ActivityStore& store, std::string_view label,
                                    const std::set<std::string>& ids,
                                    const std::function<db::Result<void>()>& op);
-// The same for an operation that plans from the rows of `ids` as the frame
-// read them just before it runs (every id is a key of `before`).
-db::Result<void> run_entries_frame(ActivityStore& store, std::string_view label,
-                                   const std::set<std::string>& ids,
-                                   const std::function<db::Result<void>(const EntryRows& before)>& op);
+// The same for an operation that plans from the rows of `ids` and their
+// suggestions as the frame read them just before it runs (every id is a key
+// of `before`).
+db::Result<void> run_entries_frame(
+    ActivityStore& store, std::string_view label, const std::set<std::string>& ids,
+    const std::function<db::Result<void>(const EntryRows& before, const SuggestionRows& suggestions)>& op);
 
 // An unsigned time from a payload as the database stores it.
 db::Result<std::int64_t> stored_time(std::uint64_t ms);
