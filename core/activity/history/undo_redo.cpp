@@ -3,13 +3,18 @@
 #include <fmt/format.h>
 
 #include <algorithm>
+#include <map>
+#include <set>
+#include <span>
 #include <utility>
 
 #include "activity/history/deletion.h"
 #include "activity/history/entry_edits.h"
 #include "activity/history/history_frame.h"
 #include "activity/history/split_merge.h"
+#include "util/json_reader.h"
 #include "util/try.h"
+#include "util/unicode.h"
 
 namespace activity::history {
 
@@ -51,19 +56,19 @@ db::Result<void> replay_created(db::Connection& conn, EntryChange& change, bool 
   return {};
 }
 
-// An entry that existed before the operation: the changed columns written
-// back where they still hold what the other direction left.
-db::Result<void> replay_existing(StatementCache& cache, const EntryChange& change, bool undo,
-                                 std::int64_t now) {
+// Whether an entry that existed before the operation may be written back:
+// its current row must still hold, in the columns the operation changed,
+// what the other direction left (`expected`). Answers those columns.
+db::Result<std::vector<std::size_t>> check_existing(const EntryRowSnapshot& current,
+                                                    const EntryChange& change, bool undo) {
   const EntryRowSnapshot& expected = undo ? change.after : *change.before;
   const EntryRowSnapshot& target = undo ? *change.before : change.after;
-  const EntryRowSnapshot current = TRY(load_live_row(cache, change.id));
-  const std::vector<std::size_t> columns = changed_columns(expected, target);
+  std::vector<std::size_t> columns = changed_columns(expected, target);
 
   if (is_approved(current)) {
     const bool approval_change =
         std::ranges::find(columns, col::kStatus) != columns.end() && !is_approved(target);
-    if (!approval_change) return locked();
+    if (!approval_change) return std::unexpected(std::string(kLockedText));
   }
   // A building entry keeps growing: its span and generated description may
   // have moved on since without that being a conflict.
@@ -71,9 +76,15 @@ db::Result<void> replay_existing(StatementCache& cache, const EntryChange& chang
       text_is(current, col::kStatus, "building") && text_is(expected, col::kStatus, "building");
   for (std::size_t c : columns) {
     if (still_building && c >= col::kStartedAt && c <= col::kDescription) continue;
-    if (current[c] != expected[c]) return conflict();
+    if (current[c] != expected[c]) return std::unexpected(std::string(kConflictText));
   }
+  return columns;
+}
 
+// The changed columns written back to one entry.
+db::Result<void> write_existing(StatementCache& cache, const EntryChange& change,
+                                std::span<const std::size_t> columns, bool undo, std::int64_t now) {
+  const EntryRowSnapshot& target = undo ? *change.before : change.after;
   std::string assignments;
   for (std::size_t c : columns) assignments += fmt::format("{} = ?, ", kEntryRowColumns[c]);
   db::Statement& st =
@@ -85,23 +96,135 @@ db::Result<void> replay_existing(StatementCache& cache, const EntryChange& chang
   return st.run();
 }
 
-db::Result<void> replay_entries(db::Connection& conn, EntriesRecord& record, bool undo, std::int64_t now) {
-  StatementCache cache(conn);
-  for (auto& change : record.changes) {
-    if (change.before)
-      TRY(replay_existing(cache, change, undo, now));
-    else
-      TRY(replay_created(conn, change, undo));
+// An entry that existed before the operation: the changed columns written
+// back where they still hold what the other direction left.
+db::Result<void> replay_existing(StatementCache& cache, const EntryChange& change, bool undo,
+                                 std::int64_t now) {
+  const EntryRowSnapshot current = TRY(load_live_row(cache, change.id));
+  const std::vector<std::size_t> columns = TRY(check_existing(current, change, undo));
+  return write_existing(cache, change, columns, undo, now);
+}
+
+// A value that comes back unchanged from a statement's JSON list: NULL, an
+// integer, or valid UTF-8 text without NUL (the JSON writer replaces invalid
+// UTF-8; a real or a blob would come back as another value or kind).
+bool travels_as_json(const SqlValue& v) {
+  if (std::holds_alternative<std::monostate>(v) || std::holds_alternative<std::int64_t>(v)) return true;
+  const auto* text = std::get_if<std::string>(&v);
+  return text && text->find('\0') == std::string::npos && util::is_valid_utf8(*text);
+}
+
+json::Value as_json(const SqlValue& v) {
+  if (const auto* i = std::get_if<std::int64_t>(&v)) return *i;
+  if (const auto* text = std::get_if<std::string>(&v)) return *text;
+  return nullptr;
+}
+
+// Every change of entries that existed before the operation, with one
+// statement per set of changed columns: a statement per entry journals the
+// pages it touches once for every entry, and costs many times the row it
+// writes. The current rows are read in one statement and every change is
+// checked, in the record's order, before anything is written; as each
+// change reads and writes only its own row, the first refusal is the one
+// entry-by-entry writing would give.
+db::Result<void> replay_existing_entries(db::Connection& conn, const std::vector<EntryChange>& changes,
+                                         bool undo, std::int64_t now) {
+  std::set<std::string> ids;
+  for (const auto& change : changes) ids.insert(change.id);
+  const EntryRows current = TRY(snapshot_entry_rows(conn, ids));
+
+  struct Group {
+    std::vector<std::size_t> columns;
+    json::Value rows = json::Value::array();  // [id, value of each column]
+    std::size_t count = 0;
+  };
+  std::map<std::vector<std::size_t>, Group> groups;
+  std::vector<std::pair<const EntryChange*, std::vector<std::size_t>>> one_by_one;
+  for (const auto& change : changes) {
+    const auto& row = current.at(change.id);
+    if (!row || !std::holds_alternative<std::monostate>((*row)[col::kDeletedAt]) ||
+        !std::holds_alternative<std::monostate>((*row)[col::kInvoiceId]))
+      return conflict();
+    std::vector<std::size_t> columns = TRY(check_existing(*row, change, undo));
+    const EntryRowSnapshot& target = undo ? *change.before : change.after;
+    if (!std::ranges::all_of(columns, [&](std::size_t c) { return travels_as_json(target[c]); })) {
+      one_by_one.emplace_back(&change, std::move(columns));
+      continue;
+    }
+    Group& group = groups[columns];
+    json::Value values = json::Value::array();
+    values.push_back(change.id);
+    for (std::size_t c : columns) values.push_back(as_json(target[c]));
+    group.rows.push_back(std::move(values));
+    ++group.count;
+    if (group.columns.empty()) group.columns = std::move(columns);
   }
-  for (const auto& o : record.outcomes) {
+
+  for (const auto& [key, group] : groups) {
+    std::string assignments;
+    for (std::size_t i = 0; i < group.columns.size(); ++i)
+      assignments += fmt::format("{} = u.value ->> {}, ", kEntryRowColumns[group.columns[i]], i + 1);
+    TRY(conn.execute(fmt::format("UPDATE time_entries SET {}updated_at = ?1 FROM json_each(?2) AS u "
+                                 "WHERE time_entries.id = u.value ->> 0;",
+                                 assignments),
+                     now, json::dump(group.rows)));
+    TRY(expect_changed_rows(conn, group.count, kConflictText));
+  }
+  StatementCache cache(conn);
+  for (const auto& [change, columns] : one_by_one) TRY(write_existing(cache, *change, columns, undo, now));
+  return {};
+}
+
+// The outcomes written back where they still hold what the other direction
+// left; others are left alone.
+db::Result<void> replay_outcomes(db::Connection& conn, const std::vector<OutcomeChange>& outcomes, bool undo,
+                                 std::int64_t now) {
+  if (outcomes.empty()) return {};
+  auto safe = [](const std::optional<std::string>& v) { return !v || travels_as_json(SqlValue(*v)); };
+  if (std::ranges::all_of(outcomes,
+                          [&](const OutcomeChange& o) { return safe(o.before) && safe(o.after); })) {
+    json::Value listed = json::Value::array();
+    for (const auto& o : outcomes) {
+      const auto& to = undo ? o.before : o.after;
+      const auto& from = undo ? o.after : o.before;
+      listed.push_back({o.suggestion_id, to ? json::Value(*to) : json::Value(nullptr),
+                        from ? json::Value(*from) : json::Value(nullptr)});
+    }
+    static constexpr std::string_view kSql = R"sql(
+      UPDATE suggestions SET outcome = o.value ->> 1, updated_at = ?1
+      FROM json_each(?2) AS o
+      WHERE suggestions.id = o.value ->> 0 AND suggestions.outcome IS o.value ->> 2;
+    )sql";
+    return conn.execute(kSql, now, json::dump(listed));
+  }
+  StatementCache cache(conn);
+  for (const auto& o : outcomes) {
     db::Statement& st = *TRY(
         cache.get("UPDATE suggestions SET outcome = ?1, updated_at = ?2 WHERE id = ?3 AND outcome IS ?4;"));
     TRY(st.bind_all(undo ? o.before : o.after, now, o.suggestion_id, undo ? o.after : o.before));
     TRY(st.run());
   }
-  const std::string payload = action_payload(record.label);
+  return {};
+}
+
+db::Result<void> replay_entries(db::Connection& conn, EntriesRecord& record, bool undo, std::int64_t now) {
+  // A record that created an entry goes entry by entry, its steps in order.
+  if (std::ranges::all_of(record.changes, [](const EntryChange& c) { return c.before.has_value(); })) {
+    TRY(replay_existing_entries(conn, record.changes, undo, now));
+  } else {
+    StatementCache cache(conn);
+    for (auto& change : record.changes) {
+      if (change.before)
+        TRY(replay_existing(cache, change, undo, now));
+      else
+        TRY(replay_created(conn, change, undo));
+    }
+  }
+  TRY(replay_outcomes(conn, record.outcomes, undo, now));
+  std::vector<std::string> replayed;
   for (const auto& change : record.changes)
-    if (change.before) record_event(cache, change.id, undo ? "undone" : "redone", "user", payload, now);
+    if (change.before) replayed.push_back(change.id);
+  record_events(conn, replayed, undo ? "undone" : "redone", "user", action_payload(record.label), now);
   return {};
 }
 

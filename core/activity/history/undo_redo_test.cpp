@@ -99,6 +99,44 @@ TEST_F(UndoRedo, ChangesBehindTheHistorysBackRefuseUntilSetBack) {
   EXPECT_EQ(label_of(undo()), std::string("error: ") + h::kConflictText);
 }
 
+// A record of many entries is checked whole before anything is written: the
+// first changed entry in id order refuses it, and nothing of the others is
+// written back.
+TEST_F(UndoRedo, ManyEntriesRefusedByTheFirstChangedOneWithNothingWritten) {
+  const std::vector<std::string> ids{"e0", "e1", "e2", "e3"};
+  for (int i = 0; i < 4; ++i) entry(ids[static_cast<std::size_t>(i)], i * 10, i * 10 + 10);
+  ASSERT_TRUE(h::edit_entries(store(), ids, describe("Review"), at_min(500)));
+  exec("UPDATE time_entries SET description = 'Mine' WHERE id = 'e3'");
+  exec("UPDATE time_entries SET status = 'approved' WHERE id = 'e1'");
+  EXPECT_EQ(label_of(undo()), std::string("error: ") + h::kLockedText);
+  exec("UPDATE time_entries SET status = 'pending' WHERE id = 'e1'");
+  EXPECT_EQ(label_of(undo()), std::string("error: ") + h::kConflictText);
+  EXPECT_EQ(count("SELECT COUNT(*) FROM time_entries WHERE description = 'Review'"), 3);
+  EXPECT_EQ(count("SELECT COUNT(*) FROM entry_events WHERE kind = 'undone'"), 0);
+  EXPECT_EQ(store().history.undo.size(), 1u);
+
+  exec("UPDATE time_entries SET description = 'Review' WHERE id = 'e3'");
+  EXPECT_EQ(label_of(undo()), "Edit");
+  EXPECT_EQ(count("SELECT COUNT(*) FROM time_entries WHERE description = 'Work'"), 4);
+  EXPECT_EQ(count("SELECT COUNT(*) FROM entry_events WHERE kind = 'undone'"), 4);
+}
+
+// Text that is not valid UTF-8 comes back byte for byte, next to values
+// written back together.
+TEST_F(UndoRedo, TextThatIsNotUtf8IsWrittenBackByteForByte) {
+  entry("a", 0, 10);
+  entry("b", 10, 20);
+  entry("c", 20, 30, "approved");
+  const std::vector<std::string> ids{"a", "b", "c"};
+  ASSERT_TRUE(h::approve_entries(store(), ids, std::string("R\xE9my"), at_min(100)));
+  ASSERT_EQ(label_of(undo()), "Accept");
+  EXPECT_EQ(count("SELECT COUNT(*) FROM time_entries WHERE status = 'pending' AND approved_by IS NULL"), 2);
+  ASSERT_EQ(label_of(redo()), "Accept");
+  EXPECT_EQ(
+      count("SELECT COUNT(*) FROM time_entries WHERE status = 'approved' AND hex(approved_by) = '52E96D79'"),
+      2);
+}
+
 TEST_F(UndoRedo, OnlyTheNewestHundredOperationsCanBeUndone) {
   entry("a", 0, 10);
   for (int i = 0; i <= 100; ++i) edit("a", describe("v" + std::to_string(i)));
