@@ -255,10 +255,4 @@ std::map<std::string, std::vector<LatestOutcome>> latest_of(std::span<const Sugg
   return out;
 }
 
-db::Result<std::map<std::string, std::vector<LatestOutcome>>> latest_outcomes(
-    db::Connection& conn, std::span<const std::string> entry_ids) {
-  const auto rows = TRY(suggestion_outcome_rows(conn, entry_ids));
-  return latest_of(rows);
-}
-
 }  // namespace ai::store

@@ -104,18 +104,13 @@ db::Result<std::string> insert_suggestion(db::Connection& conn, std::string_view
 db::Result<std::vector<Suggestion>> latest_suggestions(db::Connection& conn, std::string_view entry_id);
 
 // What a review of many entries needs of their latest suggestions (the same
-// rows as latest_suggestions gives for each), read in one statement.
+// rows as latest_suggestions gives for each).
 struct LatestOutcome {
   std::string id;
   std::string field;
   std::optional<std::string> value_id;
   std::optional<std::string> outcome;
 };
-// entry id -> its latest suggestions, one per field, for the listed entries
-// that have any. Of two written in the same millisecond, the one inserted
-// first stands.
-db::Result<std::map<std::string, std::vector<LatestOutcome>>> latest_outcomes(
-    db::Connection& conn, std::span<const std::string> entry_ids);
 
 // A suggestion row as the choice of the latest per field and the outcome
 // snapshots of the entry history read it.
@@ -133,8 +128,10 @@ struct SuggestionOutcomeRow {
 // statement; an id listed twice gives its rows twice.
 db::Result<std::vector<SuggestionOutcomeRow>> suggestion_outcome_rows(db::Connection& conn,
                                                                       std::span<const std::string> entry_ids);
-// latest_outcomes over rows already read: per entry and field the row that is
-// not deleted with the greatest created_at, of equal ones the first inserted.
+// entry id -> its latest suggestions among `rows`, one per field (the
+// category first), for the entries that have any: per field the row that is
+// not deleted with the greatest created_at; of two written in the same
+// millisecond, the one inserted first stands.
 std::map<std::string, std::vector<LatestOutcome>> latest_of(std::span<const SuggestionOutcomeRow> rows);
 
 // One row of the latest_suggestions query.

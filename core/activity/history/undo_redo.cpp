@@ -208,8 +208,11 @@ db::Result<void> replay_outcomes(db::Connection& conn, const std::vector<Outcome
 }
 
 db::Result<void> replay_entries(db::Connection& conn, EntriesRecord& record, bool undo, std::int64_t now) {
-  // A record that created an entry goes entry by entry, its steps in order.
-  if (std::ranges::all_of(record.changes, [](const EntryChange& c) { return c.before.has_value(); })) {
+  // A record that created an entry goes entry by entry, its steps in order,
+  // and so does one with an id that the JSON list would not carry unchanged.
+  if (std::ranges::all_of(record.changes, [](const EntryChange& c) {
+        return c.before.has_value() && travels_as_json(SqlValue(c.id));
+      })) {
     TRY(replay_existing_entries(conn, record.changes, undo, now));
   } else {
     StatementCache cache(conn);
