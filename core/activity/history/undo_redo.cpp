@@ -56,6 +56,12 @@ db::Result<void> replay_created(db::Connection& conn, EntryChange& change, bool 
   return {};
 }
 
+// A row that undo and redo may write: present, not deleted, not invoiced.
+bool is_live(const std::optional<EntryRowSnapshot>& row) {
+  return row && std::holds_alternative<std::monostate>((*row)[col::kDeletedAt]) &&
+         std::holds_alternative<std::monostate>((*row)[col::kInvoiceId]);
+}
+
 // Whether an entry that existed before the operation may be written back:
 // its current row must still hold, in the columns the operation changed,
 // what the other direction left (`expected`). Answers those columns.
@@ -142,9 +148,7 @@ db::Result<void> replay_existing_entries(db::Connection& conn, const std::vector
   std::vector<std::pair<const EntryChange*, std::vector<std::size_t>>> one_by_one;
   for (const auto& change : changes) {
     const auto& row = current.at(change.id);
-    if (!row || !std::holds_alternative<std::monostate>((*row)[col::kDeletedAt]) ||
-        !std::holds_alternative<std::monostate>((*row)[col::kInvoiceId]))
-      return conflict();
+    if (!is_live(row)) return conflict();
     std::vector<std::size_t> columns = TRY(check_existing(*row, change, undo));
     const EntryRowSnapshot& target = undo ? *change.before : change.after;
     if (!std::ranges::all_of(columns, [&](std::size_t c) { return travels_as_json(target[c]); })) {
@@ -210,6 +214,7 @@ db::Result<void> replay_outcomes(db::Connection& conn, const std::vector<Outcome
 db::Result<void> replay_entries(db::Connection& conn, EntriesRecord& record, bool undo, std::int64_t now) {
   // A record that created an entry goes entry by entry, its steps in order,
   // and so does one with an id that the JSON list would not carry unchanged.
+  // (A record names each entry once: it is built from a map by id.)
   if (std::ranges::all_of(record.changes, [](const EntryChange& c) {
         return c.before.has_value() && travels_as_json(SqlValue(c.id));
       })) {
@@ -315,9 +320,7 @@ db::Result<EntryRowSnapshot> load_live_row(db::Connection& conn, std::string_vie
 
 db::Result<EntryRowSnapshot> load_live_row(StatementCache& cache, std::string_view id) {
   auto row = TRY(snapshot_entry_row(cache, id));
-  if (!row || !std::holds_alternative<std::monostate>((*row)[col::kDeletedAt]) ||
-      !std::holds_alternative<std::monostate>((*row)[col::kInvoiceId]))
-    return std::unexpected(std::string(kConflictText));
+  if (!is_live(row)) return std::unexpected(std::string(kConflictText));
   return std::move(*row);
 }
 
