@@ -14,11 +14,15 @@ constexpr char kMagic[4] = {'H', 'L', 'P', 'M'};
 constexpr std::uint32_t kFormatVersion = 1;
 
 constexpr double kLearningRate = 0.5;
-constexpr double kL2 = 1e-2;
+// Light shrinkage: approved labels carry slips (a task filed under its
+// neighbour), and stronger shrinkage pulls the rarer but clearly marked
+// categories (review, say) into the most common one.
+constexpr double kL2 = 3e-3;
 constexpr double kAdaGradEpsilon = 1e-8;
-// Enough passes that small datasets see about this many steps in all.
+// Enough passes that small datasets see about this many steps in all. A large
+// history settles within a few passes; more passes only learn its slips.
 constexpr std::size_t kTargetSteps = 30000;
-constexpr std::size_t kMinEpochs = 8;
+constexpr std::size_t kMinEpochs = 4;
 constexpr std::size_t kMaxEpochs = 200;
 constexpr std::uint64_t kShuffleSeed = 0x5EED5EED5EED5EEDull;
 
@@ -41,20 +45,27 @@ void shuffle(std::vector<std::size_t>& order, SplitMix64& rng) {
   }
 }
 
-// Sums repeated features and scales the row to unit length.
+// Merges a repeated feature into the root of its occurrences' squared
+// weights (four times at weight w count 2w, not 4w) and scales the row to
+// unit length. Summed plainly, the repository or app that every title of a
+// block names would outweigh the few words that tell the kind of work, as in
+// the sentence embedding.
 template <typename Key>
 std::vector<std::pair<Key, float>> normalise(std::vector<std::pair<Key, float>> row) {
   std::sort(row.begin(), row.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
   std::vector<std::pair<Key, float>> merged;
   for (const auto& [key, value] : row) {
     if (!merged.empty() && merged.back().first == key) {
-      merged.back().second += value;
+      merged.back().second += value * value;
     } else {
-      merged.emplace_back(key, value);
+      merged.emplace_back(key, value * value);
     }
   }
   double norm = 0;
-  for (const auto& entry : merged) norm += static_cast<double>(entry.second) * entry.second;
+  for (auto& entry : merged) {
+    norm += entry.second;
+    entry.second = std::sqrt(entry.second);
+  }
   if (norm > 0) {
     const float scale = static_cast<float>(1.0 / std::sqrt(norm));
     for (auto& entry : merged) entry.second *= scale;
