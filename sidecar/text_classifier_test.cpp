@@ -1,5 +1,6 @@
 #include "text_classifier.h"
 
+#include <fmt/format.h>
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -52,6 +53,30 @@ TEST(TextClassifier, ProbabilitiesAndHypotheses) {
     EXPECT_EQ(model.hypotheses(text, 20).size(), 8u);
   }
   EXPECT_EQ(model.predict("Fwd: invoice March - Mail"), "Correspondence");
+}
+
+TEST(TextClassifier, ANameThatEveryTitleRepeatsDoesNotOutvoteTheWordsOfTheWork) {
+  // Coding mostly happens in the repository atlas, reviews mostly in boreal.
+  std::map<std::string, std::vector<std::string>> rows;
+  const char* files[] = {"main.cpp", "parser.cpp", "lexer.h", "build.ninja", "util.cpp", "README.md"};
+  for (int i = 0; i < 60; ++i) {
+    const bool usual = i % 10 != 0;
+    rows["Coding"].push_back(fmt::format("Code 100%: \"{} — {}\"", files[i % 6], usual ? "atlas" : "boreal"));
+    rows["Review"].push_back(
+        fmt::format("Firefox 100%: \"review pull request {} — {}\"", i, usual ? "boreal" : "atlas"));
+  }
+  const auto model = TextClassifier::train(rows);
+  // A review of atlas, beside windows whose titles name atlas but say
+  // nothing else the model knows. Were the eight mentions of atlas summed
+  // plainly, the review would stay barely ahead (about 0.6).
+  std::string block = "Firefox 20%: \"review pull request 7 — atlas\"";
+  const char* unknown[] = {"notes", "index", "draft", "todo", "plan", "ideas", "misc", "log"};
+  for (std::size_t k = 0; k < std::size(unknown); ++k) {
+    block += fmt::format("{}\"{} — atlas\"", k % 4 == 0 ? (k == 0 ? "\nNotes 50%: " : "\nFiles 30%: ") : ", ",
+                         unknown[k]);
+  }
+  ASSERT_EQ(model.labels(), (std::vector<std::string>{"Coding", "Review"}));
+  EXPECT_GT(model.probabilities(block)[1], 0.8) << block;
 }
 
 TEST(TextClassifier, SameRowsGiveTheSameModelAndItSurvivesSerialization) {
