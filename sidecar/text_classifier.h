@@ -1,8 +1,10 @@
 // The personal text classifier: multinomial logistic regression (maximum
 // entropy) over the hashed word and character n-gram features of
-// text_features.h, trained with AdaGrad-scaled stochastic gradient steps in a
-// fixed order, so the same rows always give the same model. A trained
-// classifier is immutable; its const members are safe on any thread.
+// text_features.h (a repeated feature damped to the root of its count, each
+// row scaled to unit length), trained with AdaGrad-scaled stochastic
+// gradient steps in a fixed order, so the same rows always give the same
+// model. A trained classifier is immutable; its const members are safe on any
+// thread.
 #pragma once
 
 #include <cstdint>
