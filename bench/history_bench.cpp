@@ -23,6 +23,8 @@
 #include "activity/history/undo_redo.h"
 #include "activity/migrations.h"
 #include "activity/report_table.h"
+#include "activity/rollups.h"
+#include "ai/metrics.h"
 #include "one_year_db.h"
 #include "util/sqlite.h"
 
@@ -81,11 +83,14 @@ Store open_copy(const char* name) {
   std::filesystem::create_directories(s.dir);
   auto conn = db::Connection::open(bench::copy_one_year_db(s.dir.string())).value();
   (void)conn.exec("PRAGMA journal_mode=WAL; PRAGMA synchronous=NORMAL;");
-  // The indexes the desktop program brings up to date at every start (the
-  // cached file may hold those of an earlier version), and the triggers that
-  // keep its report table current: every changed entry fires them.
+  // What the desktop program adds to the file at every start (the cached
+  // file may hold an earlier version's): the query and metrics indexes, and
+  // the triggers of the daily roll-up and of the report table. A bulk change
+  // pays for each of them on every entry it changes.
   must(activity::ensure_query_indexes(conn), "query indexes");
+  must(activity::ensure_rollup_tracking(conn), "roll-up tracking");
   must(activity::ensure_report_tracking(conn), "report tracking");
+  must(ai::metrics::ensure_metrics_indexes(conn), "metrics indexes");
   auto store = activity::ActivityStore::from_connection(std::move(conn));
   if (!store) {
     std::fprintf(stderr, "open store: %s\n", store.error().c_str());
