@@ -137,17 +137,32 @@ db::Result<std::optional<std::string>> optional_raw_text(const db::Statement& st
   return or_null(st, i, raw_text);
 }
 
-db::Result<std::string_view> text_view(const db::Statement& st, int i) {
-  if (type_of(st, i) != SQLITE_TEXT) return std::unexpected(wrong_type(st, i));
-  const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(st.handle(), i));
-  const std::string_view s(text ? text : "", static_cast<std::size_t>(sqlite3_column_bytes(st.handle(), i)));
+namespace {
+
+// The text of a value already known to be text, refused when it is not UTF-8.
+db::Result<std::string_view> checked_text(const db::Statement& st, int i, sqlite3_value* v) {
+  const std::string_view s = text_of(v);
   if (!valid_utf8(s))
     return std::unexpected(fmt::format("Invalid UTF-8 text at index: {}, name: {}", i, st.column_name(i)));
   return s;
 }
 
+}  // namespace
+
+db::Result<std::string_view> text_view(const db::Statement& st, int i) {
+  sqlite3_value* v = value_of(st, i);
+  if (sqlite3_value_type(v) != SQLITE_TEXT) return std::unexpected(wrong_type(st, i));
+  return checked_text(st, i, v);
+}
+
 db::Result<std::optional<std::string_view>> optional_text_view(const db::Statement& st, int i) {
-  return or_null(st, i, text_view);
+  sqlite3_value* v = value_of(st, i);
+  const int type = sqlite3_value_type(v);
+  if (type == SQLITE_NULL) return std::optional<std::string_view>{};
+  if (type != SQLITE_TEXT) return std::unexpected(wrong_type(st, i));
+  auto s = checked_text(st, i, v);
+  if (!s) return std::unexpected(std::move(s.error()));
+  return std::optional<std::string_view>(*s);
 }
 
 db::Result<std::string> text(const db::Statement& st, int i) {
@@ -157,7 +172,10 @@ db::Result<std::string> text(const db::Statement& st, int i) {
 }
 
 db::Result<std::optional<std::string>> optional_text(const db::Statement& st, int i) {
-  return or_null(st, i, text);
+  auto t = optional_text_view(st, i);
+  if (!t) return std::unexpected(std::move(t.error()));
+  if (!*t) return std::optional<std::string>{};
+  return std::optional<std::string>(std::in_place, **t);
 }
 
 std::optional<std::string> lenient_text(const db::Statement& st, int i) {
@@ -173,7 +191,11 @@ db::Result<std::int64_t> integer(const db::Statement& st, int i) {
 }
 
 db::Result<std::optional<std::int64_t>> optional_integer(const db::Statement& st, int i) {
-  return or_null(st, i, integer);
+  sqlite3_value* v = value_of(st, i);
+  const int type = sqlite3_value_type(v);
+  if (type == SQLITE_NULL) return std::optional<std::int64_t>{};
+  if (type != SQLITE_INTEGER) return std::unexpected(wrong_type(st, i));
+  return std::optional<std::int64_t>(sqlite3_value_int64(v));
 }
 
 db::Result<std::int64_t> unsigned_integer(const db::Statement& st, int i) {

@@ -140,6 +140,14 @@ const char* const kRangeSegmentsSql = R"sql(
 
 namespace {
 
+// How many rows the range query will list, from the end-time index alone: the
+// rows that end inside the range and the open ones. Rows that end after `now`
+// are left out, so the figure is a hint to size the list, not a bound.
+constexpr auto kRangeSegmentsCountSql = R"sql(
+    SELECT (SELECT COUNT(*) FROM segments WHERE ended_at >= ?1 AND ended_at < ?2)
+         + (SELECT COUNT(*) FROM segments WHERE ended_at IS NULL)
+  )sql";
+
 // Oldest first; rows that start together keep the order of their ids.
 void order_by_start(std::vector<Segment>& segments) {
   auto before = [&](std::size_t a, std::size_t b) {
@@ -160,8 +168,12 @@ void order_by_start(std::vector<Segment>& segments) {
 
 db::Result<ActivitySnapshot> load_activity_snapshot(db::Connection& conn, const CaptureStatus& status,
                                                     std::int64_t since, std::int64_t now) {
-  auto st = TRY(conn.query(kRangeSegmentsSql, since, now));
   ActivitySnapshot snapshot;
+  // Sized once: a list grown row by row moves every segment read so far at
+  // each doubling, into memory that is new to the process each time.
+  const std::int64_t expected = TRY(conn.query_value<std::int64_t>(kRangeSegmentsCountSql, since, now));
+  snapshot.segments.reserve(static_cast<std::size_t>(std::max<std::int64_t>(expected, 0)) + 1);
+  auto st = TRY(conn.query(kRangeSegmentsSql, since, now));
   // The listed rows include every closed row that the tick's grouped query
   // would sum, so the totals come from them instead of a second query.
   SegmentTotals totals;
