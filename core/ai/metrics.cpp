@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <initializer_list>
 #include <limits>
 #include <string_view>
 
@@ -18,22 +17,50 @@ namespace {
 
 constexpr std::int64_t kDayMs = 86'400'000;
 
-// One suggestion row as the tally reads it; the texts point into the
-// caller's row.
+// The stored words the tally tells apart, read once per row: every other
+// word of a column falls into its last value.
+enum class Engine : std::uint8_t { Rules, Fallback, Other };
+enum class Tier : std::uint8_t { None, Rule, Personal, Other };
+enum class Outcome : std::uint8_t { None, Accepted, Changed, Rejected, Auto, Other };
+
+Engine engine_of(std::string_view w) {
+  return w == "rules" ? Engine::Rules : w == "fallback" ? Engine::Fallback : Engine::Other;
+}
+
+Tier tier_of(const std::optional<std::string_view>& w) {
+  if (!w) return Tier::None;
+  return *w == "rule" ? Tier::Rule : *w == "personal" ? Tier::Personal : Tier::Other;
+}
+
+Outcome outcome_of(const std::optional<std::string_view>& w) {
+  if (!w) return Outcome::None;
+  return *w == "accepted"   ? Outcome::Accepted
+         : *w == "changed"  ? Outcome::Changed
+         : *w == "rejected" ? Outcome::Rejected
+         : *w == "auto"     ? Outcome::Auto
+                            : Outcome::Other;
+}
+
+// One suggestion row as the tally reads it.
 struct RowView {
   double confidence = 0;
   std::optional<double> raw_confidence;
-  std::string_view engine;
-  std::optional<std::string_view> tier;
-  std::optional<std::string_view> outcome;
+  Engine engine = Engine::Other;
+  Tier tier = Tier::None;
+  Outcome outcome = Outcome::None;
   std::int64_t updated_at = 0;
 };
 
 // The highest threshold percent an entry reaches, or 49 below them all: the
-// comparisons of the threshold table, done once per entry.
+// comparisons of the threshold table, done once per entry. The product gives
+// the percent to within one; the comparisons with p / 100 settle it exactly
+// as a walk up the table would.
 std::uint32_t highest_percent_reached(double confidence) {
-  std::uint32_t reached = 49;
+  if (!(confidence >= 0.5)) return 49;
+  if (confidence >= 1.0) return 100;
+  auto reached = std::clamp(static_cast<std::uint32_t>(confidence * 100), 50u, 99u);
   while (reached < 100 && confidence >= (reached + 1) / 100.0) ++reached;
+  while (reached > 50 && confidence < reached / 100.0) --reached;
   return reached;
 }
 
@@ -56,37 +83,36 @@ class Tally {
   }
 
   void add(const RowView& r) {
-    if (r.outcome == "rejected") decided_ = true;
-    if (r.outcome == "rejected" || r.outcome == "changed") wrong_ = true;
-    const double c = r.engine == "rules" || !r.raw_confidence
+    if (r.outcome == Outcome::Rejected) decided_ = true;
+    if (r.outcome == Outcome::Rejected || r.outcome == Outcome::Changed) wrong_ = true;
+    const double c = r.engine == Engine::Rules || !r.raw_confidence
                          ? r.confidence
                          : calibration::calibrated_or_capped(curve_, *r.raw_confidence);
     if (!std::isnan(c)) confidence_ = std::min(confidence_, c);
 
-    if (r.outcome == "accepted") ++m_.accepted;
-    if (r.outcome == "changed") ++m_.changed;
-    if (r.outcome == "rejected") ++m_.rejected;
-    const std::string_view tier = r.tier                   ? *r.tier
-                                  : r.engine == "rules"    ? "rule"
-                                  : r.engine == "fallback" ? "personal"
-                                                           : "model";
-    (tier == "rule" ? m_.tier_rule : tier == "personal" ? m_.tier_personal : m_.tier_model)++;
+    if (r.outcome == Outcome::Accepted) ++m_.accepted;
+    if (r.outcome == Outcome::Changed) ++m_.changed;
+    if (r.outcome == Outcome::Rejected) ++m_.rejected;
+    const Tier tier = r.tier != Tier::None           ? r.tier
+                      : r.engine == Engine::Rules    ? Tier::Rule
+                      : r.engine == Engine::Fallback ? Tier::Personal
+                                                     : Tier::Other;
+    (tier == Tier::Rule ? m_.tier_rule : tier == Tier::Personal ? m_.tier_personal : m_.tier_model)++;
 
-    if (r.engine == "rules" || !r.outcome) return;
-    std::optional<bool> kept;
-    if (r.outcome == "accepted")
+    if (r.engine == Engine::Rules || r.outcome == Outcome::None) return;
+    bool kept;
+    if (r.outcome == Outcome::Accepted || (r.outcome == Outcome::Auto && r.updated_at <= auto_before_))
       kept = true;
-    else if (r.outcome == "changed" || r.outcome == "rejected")
+    else if (r.outcome == Outcome::Changed || r.outcome == Outcome::Rejected)
       kept = false;
-    else if (r.outcome == "auto" && r.updated_at <= auto_before_)
-      kept = true;
-    if (!kept) return;
+    else
+      return;
     ++m_.samples;
     const double clamped = std::clamp(r.confidence, 0.0, 1.0);
     const int bin = std::min(static_cast<int>(std::floor(clamped * 10)), 9);
     bin_sum_[bin] += clamped;
     ++bin_count_[bin];
-    if (*kept) ++bin_kept_[bin];
+    if (kept) ++bin_kept_[bin];
   }
 
   void finish() {
@@ -153,7 +179,8 @@ void tally_outcomes(AiMetrics& m, const std::vector<MetricsRow>& rows,
   for (std::size_t i = 0; i < order.size(); ++i) {
     const MetricsRow& r = *order[i];
     if (i == 0 || order[i - 1]->entry_id != r.entry_id) tally.begin_entry(r.status, view(r.approved_by));
-    tally.add({r.confidence, r.raw_confidence, r.engine, view(r.tier), view(r.outcome), r.updated_at});
+    tally.add({r.confidence, r.raw_confidence, engine_of(r.engine), tier_of(view(r.tier)),
+               outcome_of(view(r.outcome)), r.updated_at});
   }
   tally.finish();
 }
@@ -184,9 +211,14 @@ class EntryCursor {
   }
 
   // Moves to `id` or past it; true when the entry is there (and not deleted).
+  // Only an entry found has its state read: most of those passed by have no
+  // suggestion in the window.
   db::Result<bool> seek(std::string_view id) {
     while (!done_ && id_ < id) TRY(advance());
-    return !done_ && id_ == id;
+    if (done_ || id_ != id) return false;
+    status_ = TRY(column::raw_text_view(st_, 1));
+    approved_by_ = TRY(column::optional_raw_text_view(st_, 2));
+    return true;
   }
 
   std::string_view status() const { return status_; }
@@ -199,8 +231,6 @@ class EntryCursor {
     done_ = !TRY(st_.step());
     if (done_) return {};
     id_ = TRY(column::raw_text_view(st_, 0));
-    status_ = TRY(column::raw_text_view(st_, 1));
-    approved_by_ = TRY(column::optional_raw_text_view(st_, 2));
     return {};
   }
 
@@ -209,20 +239,6 @@ class EntryCursor {
   std::string_view id_, status_;
   std::optional<std::string_view> approved_by_;
 };
-
-// The one word of a stored text that the tally tells apart from the others,
-// as a view that outlives the row; any other text reads as "".
-std::string_view known_word(std::string_view text, std::initializer_list<std::string_view> words) {
-  for (const std::string_view w : words)
-    if (text == w) return w;
-  return {};
-}
-
-std::optional<std::string_view> known_word(const std::optional<std::string_view>& text,
-                                           std::initializer_list<std::string_view> words) {
-  if (!text) return std::nullopt;
-  return known_word(*text, words);
-}
 
 // For every (entry, field) the newest not-deleted suggestion created at or
 // after `since` (all of them when several share that time), of an entry that
@@ -267,12 +283,10 @@ db::Result<void> tally_window(db::Connection& conn, std::int64_t since, Tally& t
       group.clear();
       newest = created;
     }
-    group.push_back(
-        {TRY(column::real(st, 3)), TRY(column::optional_real(st, 4)),
-         known_word(TRY(column::raw_text_view(st, 5)), {"rules", "fallback"}),
-         known_word(TRY(column::optional_raw_text_view(st, 6)), {"rule", "personal"}),
-         known_word(TRY(column::optional_raw_text_view(st, 7)), {"accepted", "changed", "rejected", "auto"}),
-         TRY(column::integer(st, 8))});
+    group.push_back({TRY(column::real(st, 3)), TRY(column::optional_real(st, 4)),
+                     engine_of(TRY(column::raw_text_view(st, 5))),
+                     tier_of(TRY(column::optional_raw_text_view(st, 6))),
+                     outcome_of(TRY(column::optional_raw_text_view(st, 7))), TRY(column::integer(st, 8))});
   }
   flush();
   return {};
