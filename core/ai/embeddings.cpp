@@ -132,12 +132,13 @@ db::Result<std::uint32_t> count_labelled_embeddings(db::Connection& conn, std::u
                                                   static_cast<std::int64_t>(cap)));
 }
 
-db::Result<std::uint32_t> count_labelled_embeddings_since(db::Connection& conn, std::int64_t since) {
-  return count_u32(conn.query_value<std::int64_t>(R"sql(
+const char* const kLabelledEmbeddingsSinceSql = R"sql(
     SELECT COUNT(*) FROM time_entries e JOIN entry_embeddings emb ON emb.entry_id = e.id
     WHERE e.deleted_at IS NULL AND e.status = 'approved' AND e.category_id IS NOT NULL
-      AND e.updated_at >= ?1)sql",
-                                                  since));
+      AND e.updated_at >= ?1)sql";
+
+db::Result<std::uint32_t> count_labelled_embeddings_since(db::Connection& conn, std::int64_t since) {
+  return count_u32(conn.query_value<std::int64_t>(kLabelledEmbeddingsSinceSql, since));
 }
 
 std::int64_t parse_reset_time(std::string_view text) {

@@ -53,6 +53,8 @@ std::vector<NeighbourMatch> nearest_neighbours(std::span<const float> query,
 // updated since `since`.
 db::Result<std::uint32_t> count_labelled_embeddings(db::Connection& conn, std::uint32_t cap);
 db::Result<std::uint32_t> count_labelled_embeddings_since(db::Connection& conn, std::int64_t since);
+// Its query, for checks of how SQLite plans it.
+extern const char* const kLabelledEmbeddingsSinceSql;
 
 // The settings-table key "ai_learning_reset_at"; 0 when absent or unreadable.
 inline constexpr const char* kLearningResetKey = "ai_learning_reset_at";

@@ -188,11 +188,17 @@ void tally_outcomes(AiMetrics& m, const std::vector<MetricsRow>& rows,
 db::Result<void> ensure_metrics_indexes(db::Connection& conn) {
   // The metrics read every suggestion of the window and every entry's state
   // in id order; these hold all they read, so both are one pass over an
-  // index instead of a table lookup per row.
+  // index instead of a table lookup per row. The new labels since the last
+  // training are the categorised entries approved since then: the last
+  // index holds only categorised live entries, by status and update time, so
+  // that count visits those updated since the training instead of every
+  // approved entry of the history.
   return conn.exec(R"sql(
     CREATE INDEX IF NOT EXISTS idx_suggestions_metrics ON suggestions(
       entry_id, field, created_at, deleted_at, confidence, raw_confidence, engine, tier, outcome, updated_at);
     CREATE INDEX IF NOT EXISTS idx_time_entries_ai_state ON time_entries(id, deleted_at, status, approved_by);
+    CREATE INDEX IF NOT EXISTS idx_time_entries_labelled ON time_entries(status, updated_at)
+      WHERE deleted_at IS NULL AND category_id IS NOT NULL;
   )sql");
 }
 

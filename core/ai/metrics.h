@@ -65,9 +65,10 @@ void tally_outcomes(AiMetrics& m, const std::vector<MetricsRow>& rows,
 
 db::Result<AiMetrics> load_metrics(db::Connection& conn, std::uint32_t days, std::int64_t now_ms);
 
-// The indexes that make a year of metrics one pass over each table. Added by
-// the desktop program alone (kelo never changes the schema); the metrics
-// answer the same without them, only slower. Idempotent.
+// The indexes that make a year of metrics one pass over each table, and its
+// count of new labels a walk of the entries updated since the last training.
+// Added by the desktop program alone (kelo never changes the schema); the
+// metrics answer the same without them, only slower. Idempotent.
 db::Result<void> ensure_metrics_indexes(db::Connection& conn);
 
 json::Value to_json(const AiMetrics& m);

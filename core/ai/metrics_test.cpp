@@ -238,5 +238,71 @@ TEST(AiMetrics, OnePassMatchesThePlainComputation) {
   same_as_plain("with indexes and a curve");
 }
 
+// The count of new labels walks the program's index of categorised live
+// entries by status and update time; through inserts, approvals, category and
+// deletion changes, new update times and deleted rows it counts exactly what a
+// plain walk of the entries counts.
+TEST(AiMetrics, NewLabelsThroughTheIndexMatchThePlainCount) {
+  testing_support::TestDb db;
+  auto& c = db.conn();
+  ASSERT_TRUE(ensure_metrics_indexes(c));
+  ASSERT_TRUE(ensure_metrics_indexes(c));
+  std::string plan;
+  {
+    auto st = c.query(std::string("EXPLAIN QUERY PLAN ") + store::kLabelledEmbeddingsSinceSql, 0);
+    ASSERT_TRUE(st) << st.error();
+    while (*st->step()) plan += st->get_text(3) + "\n";
+  }
+  EXPECT_NE(plan.find("idx_time_entries_labelled"), std::string::npos) << plan;
+
+  const char* statuses[] = {"approved", "pending", "approved", "rejected"};
+  for (int i = 0; i < 24; ++i) {
+    const std::string id = "e" + std::to_string(i);
+    testing_support::add_entry(
+        c, testing_support::entry_row(id, 1, 2, statuses[i % 4],
+                                      i % 3 ? std::optional<std::string>("c") : std::nullopt));
+    ASSERT_TRUE(c.execute("UPDATE time_entries SET updated_at = ?2, deleted_at = ?3 WHERE id = ?1", id, i * 2,
+                          i % 7 == 3 ? std::optional<std::int64_t>(1) : std::nullopt));
+    if (i % 4 != 1) testing_support::add_embedding(c, id, store::encode_vector(std::vector<float>{1, 2}));
+  }
+  const auto plain = [&](std::int64_t since) {
+    return c
+        .query_value<std::int64_t>(R"sql(
+          SELECT COUNT(*) FROM time_entries e NOT INDEXED
+          WHERE e.deleted_at IS NULL AND e.status = 'approved' AND e.category_id IS NOT NULL
+            AND e.updated_at >= ?1 AND e.id IN (SELECT entry_id FROM entry_embeddings))sql",
+                                   since)
+        .value_or(-1);
+  };
+  ASSERT_GT(plain(0), 3);
+  const auto same_as_plain = [&](const char* step) {
+    for (const std::int64_t since : {0, 11, 24, 40, 100}) {
+      auto fast = store::count_labelled_embeddings_since(c, since);
+      ASSERT_TRUE(fast) << fast.error();
+      EXPECT_EQ(static_cast<std::int64_t>(*fast), plain(since)) << step << ", since " << since;
+    }
+  };
+  same_as_plain("inserted");
+  const std::pair<const char*, const char*> changes[] = {
+      {"approved", "UPDATE time_entries SET status = 'approved', updated_at = 30 WHERE status = 'pending'"},
+      {"unapproved", "UPDATE time_entries SET status = 'pending', updated_at = 35 WHERE id IN ('e2', 'e8')"},
+      {"categories changed",
+       "UPDATE time_entries SET category_id = CASE WHEN category_id IS NULL THEN 'd' END WHERE id IN ('e0', "
+       "'e4', 'e12')"},
+      {"deleted and restored",
+       "UPDATE time_entries SET deleted_at = CASE WHEN deleted_at IS NULL THEN 9 END WHERE id IN ('e3', "
+       "'e4', "
+       "'e16')"},
+      {"touched", "UPDATE time_entries SET updated_at = updated_at + 17 WHERE id LIKE 'e1%'"},
+      {"rows deleted",
+       "DELETE FROM entry_embeddings WHERE entry_id = 'e6'; DELETE FROM time_entries WHERE id IN ('e12', "
+       "'e20')"},
+  };
+  for (const auto& [step, sql] : changes) {
+    ASSERT_TRUE(c.exec(sql)) << step;
+    same_as_plain(step);
+  }
+}
+
 }  // namespace
 }  // namespace ai::metrics
