@@ -190,14 +190,14 @@ db::Result<void> ensure_metrics_indexes(db::Connection& conn) {
   // in id order; these hold all they read, so both are one pass over an
   // index instead of a table lookup per row. The new labels since the last
   // training are the categorised entries approved since then: the last
-  // index holds only categorised live entries, by status and update time, so
-  // that count visits those updated since the training instead of every
-  // approved entry of the history.
+  // index holds only categorised live entries, by status and update time
+  // with their ids, so that count visits those updated since the training,
+  // without a table lookup, instead of every approved entry of the history.
   return conn.exec(R"sql(
     CREATE INDEX IF NOT EXISTS idx_suggestions_metrics ON suggestions(
       entry_id, field, created_at, deleted_at, confidence, raw_confidence, engine, tier, outcome, updated_at);
     CREATE INDEX IF NOT EXISTS idx_time_entries_ai_state ON time_entries(id, deleted_at, status, approved_by);
-    CREATE INDEX IF NOT EXISTS idx_time_entries_labelled ON time_entries(status, updated_at)
+    CREATE INDEX IF NOT EXISTS idx_time_entries_labelled ON time_entries(status, updated_at, id)
       WHERE deleted_at IS NULL AND category_id IS NOT NULL;
   )sql");
 }
