@@ -190,15 +190,32 @@ const YearWithEnergy& year_with_energy() {
   return year;
 }
 
-// Arg 1: as the desktop program leaves the file; 0: without its indexes.
+// Arg 1: as the desktop program leaves the file; 2: the same with a category
+// model trained a week ago, so that the labels approved since then are
+// counted too; 0: without the program's indexes.
 void BM_AiMetrics365(benchmark::State& bench) {
   const auto& year = year_with_energy();
-  // Opened as the program opens the connection the command runs on.
-  auto conn = AppState::open_reader(bench.range(0) ? year.prepared : year.unprepared);
-  if (!conn) std::abort();
-  for (auto _ : bench) benchmark::DoNotOptimize(ai::metrics::load_metrics(*conn, 365, year.now_ms));
+  const bool trained = bench.range(0) == 2;
+  const auto train = [&](bool add) {
+    auto writer = db::Connection::open(year.prepared);
+    if (!writer) std::abort();
+    auto done = add ? writer->execute(R"sql(
+        INSERT INTO model_artifacts (id, kind, path, trained_at, n_examples, holdout_acc, calibration, active)
+        VALUES ('bench-model', 'category', '', ?1, 500, 0.8, NULL, 1))sql",
+                                      year.now_ms - 7 * std::int64_t{86'400'000})
+                    : writer->exec("DELETE FROM model_artifacts WHERE id = 'bench-model'");
+    if (!done) std::abort();
+  };
+  if (trained) train(true);
+  {
+    // Opened as the program opens the connection the command runs on.
+    auto conn = AppState::open_reader(bench.range(0) ? year.prepared : year.unprepared);
+    if (!conn) std::abort();
+    for (auto _ : bench) benchmark::DoNotOptimize(ai::metrics::load_metrics(*conn, 365, year.now_ms));
+  }
+  if (trained) train(false);
 }
-BENCHMARK(BM_AiMetrics365)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_AiMetrics365)->Arg(1)->Arg(2)->Arg(0)->Unit(benchmark::kMillisecond);
 
 // Arg 1: from the daily roll-up; 0: every sample read.
 void BM_EnergySummary365(benchmark::State& bench) {

@@ -217,7 +217,7 @@ class EntryCursor {
   }
 
   // Moves to `id` or past it; true when the entry is there (and not deleted).
-  // Only an entry found has its state read: most of those passed by have no
+  // Only an entry found has its state read; those passed by have no
   // suggestion in the window.
   db::Result<bool> seek(std::string_view id) {
     while (!done_ && id_ < id) TRY(advance());
