@@ -167,21 +167,31 @@ TEST(AiWorker, AnApprovedEntryIsEmbeddedOnceForUnchangedActivity) {
   EXPECT_EQ(count, 2);
 }
 
-TEST(AiWorker, TheRealSidecarEmbedsAndNeighboursVote) {
-  WorkerFixture f;
-  const std::string category = first_category(f);
+// Three approved "Editor" blocks of `category`, the neighbours of a new one.
+void add_approved_neighbours(WorkerFixture& f, const std::string& category) {
   for (int i = 0; i < 3; ++i) {
-    const std::string id = "a" + std::to_string(i);
-    add_block(f, id, "Editor", kWallNow - (100 - i * 10) * kMinute, "approved");
+    add_block(f, "a" + std::to_string(i), "Editor", kWallNow - (100 - i * 10) * kMinute, "approved");
     f.with_db([&](db::Connection& c) {
       EXPECT_TRUE(c.execute("UPDATE time_entries SET category_id = ?1", category));
     });
   }
+}
+
+// Embeds the neighbours through the real sidecar, then classifies a new
+// "Editor" block "new".
+void classify_new_block(WorkerFixture& f) {
   auto w = f.worker(fs::path(HOURLARK_ML_PATH));
   w->start();
   for (int i = 0; i < 3; ++i) ASSERT_TRUE(w->embed_job("a" + std::to_string(i)));
   add_block(f, "new", "Editor", kWallNow - 20 * kMinute);
   w->run_due_jobs();
+}
+
+TEST(AiWorker, TheRealSidecarEmbedsAndNeighboursVote) {
+  WorkerFixture f;
+  const std::string category = first_category(f);
+  add_approved_neighbours(f, category);
+  classify_new_block(f);
   EXPECT_EQ(
       scalar<std::string>(f, "SELECT engine || '/' || value_id FROM suggestions WHERE entry_id = 'new'"),
       "fallback/" + category);
@@ -219,12 +229,7 @@ TEST(AiWorker, TheCalibratedConfidenceDecidesAutoApproval) {
     SCOPED_TRACE(c.name);
     WorkerFixture f;
     const std::string category = first_category(f);
-    for (int i = 0; i < 3; ++i) {
-      add_block(f, "a" + std::to_string(i), "Editor", kWallNow - (100 - i * 10) * kMinute, "approved");
-      f.with_db([&](db::Connection& conn) {
-        EXPECT_TRUE(conn.execute("UPDATE time_entries SET category_id = ?1", category));
-      });
-    }
+    add_approved_neighbours(f, category);
     f.with_db([&](db::Connection& conn) {
       if (c.curve) {
         EXPECT_TRUE(store::save_calibrator(conn, *c.curve, f.wall));
@@ -239,11 +244,7 @@ TEST(AiWorker, TheCalibratedConfidenceDecidesAutoApproval) {
       s.autoAcceptPercent = static_cast<std::uint8_t>(c.percent);
       ASSERT_TRUE((*file)->save(s));
     }
-    auto w = f.worker(fs::path(HOURLARK_ML_PATH));
-    w->start();
-    for (int i = 0; i < 3; ++i) ASSERT_TRUE(w->embed_job("a" + std::to_string(i)));
-    add_block(f, "new", "Editor", kWallNow - 20 * kMinute);
-    w->run_due_jobs();
+    classify_new_block(f);
 
     EXPECT_EQ(
         scalar<std::string>(f,
