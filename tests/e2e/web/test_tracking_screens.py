@@ -149,8 +149,12 @@ class TrackingScreensTest(HourlarkTestCase):
         search = s.find('input[aria-label="Search apps"]')
         search.send_keys(front_app.upper())
         wait_until(lambda: "Editor" not in s.body(), what="the search to narrow the table")
+        pill = lambda: s.find('[role="status"]').get_attribute("aria-label")
+        wait_until(lambda: pill() == f"Tracking · {front}", what="the status to name the app in front")
         s.button(f"Tracking {front_app}").click()
         wait_until(lambda: not open_segment_app(), timeout=5, what="the open segment to close")
+        # ... and the status stops naming it without waiting for another switch.
+        wait_until(lambda: pill() == "Tracking active", timeout=5, what="the status to drop the excluded app")
         search.send_keys(Keys.CONTROL, "a")
         search.send_keys(Keys.BACKSPACE)
         s.text_shown("Editor")
