@@ -25,13 +25,7 @@ std::optional<std::uint64_t> parse_pause(std::string_view text) {
 
 db::Result<std::uint64_t> worked_today(db::Connection& conn, std::int64_t now, std::uint64_t break_ms) {
   const std::int64_t midnight = std::max<std::int64_t>(util::local_day_start(now).value_or(0), 0);
-  constexpr auto sql = R"sql(
-    SELECT kind, label, started_at, COALESCE(ended_at, ?2)
-    FROM segments
-    WHERE COALESCE(ended_at, ?2) > ?1
-    ORDER BY started_at ASC, id ASC
-  )sql";
-  auto st = TRY(conn.query(sql, midnight, now));
+  auto st = TRY(conn.query(kWorkedTodaySql, midnight, now));
   const auto span = [](std::int64_t a, std::int64_t b) {
     return static_cast<std::uint64_t>(std::max<std::int64_t>(a - b, 0));
   };
