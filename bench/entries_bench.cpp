@@ -119,25 +119,28 @@ void BM_BuildLast24Hours(benchmark::State& state) {
 }
 BENCHMARK(BM_BuildLast24Hours)->Unit(benchmark::kMicrosecond);
 
+// The calendar's list of a month with AI state: the latest month (arg 0) or
+// the first month of the year (arg 1).
 void BM_MonthEntryListWithAi(benchmark::State& state) {
   ReadFixture& f = reader();
-  const std::int64_t from = f.now - 30 * kDayMs;
+  const std::int64_t from = state.range(0) == 0 ? f.now - 30 * kDayMs : f.now - 365 * kDayMs;
+  const std::int64_t to = from + 30 * kDayMs;
   static bool planned = false;
   if (!planned) {
     planned = true;
     print_plans(f.conn, "a month's entry list",
-                [&] { (void)ai::store::list_entries_with_ai(f.conn, from, f.now); });
+                [&] { (void)ai::store::list_entries_with_ai(f.conn, from, to); });
   }
   std::size_t n = 0;
   for (auto _ : state) {
-    auto list = ai::store::list_entries_with_ai(f.conn, from, f.now);
+    auto list = ai::store::list_entries_with_ai(f.conn, from, to);
     if (!list) return state.SkipWithError(list.error().c_str());
     n = list->size();
     benchmark::DoNotOptimize(list);
   }
   state.counters["entries"] = static_cast<double>(n);
 }
-BENCHMARK(BM_MonthEntryListWithAi)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_MonthEntryListWithAi)->ArgName("first_month")->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
 
 void BM_WordSearchOverAllTitles(benchmark::State& state) {
   ReadFixture& f = reader();

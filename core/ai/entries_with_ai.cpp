@@ -131,6 +131,18 @@ db::Result<void> annotate(db::Connection& conn, std::vector<EntryWithAi>& entrie
   return {};
 }
 
+// Whether less of the history lies after the range's start than before its
+// end (starts stand in for ends: only the start-time index is always there).
+db::Result<bool> range_nearer_the_last_entry(db::Connection& conn, std::int64_t start_ms,
+                                             std::int64_t end_ms) {
+  auto st = TRY(conn.query(
+      "SELECT (SELECT MIN(started_at) FROM time_entries), (SELECT MAX(started_at) FROM time_entries);"));
+  if (!TRY(st.step()) || st.is_null(0)) return false;
+  const auto first = static_cast<double>(TRY(col::integer(st, 0)));
+  const auto last = static_cast<double>(TRY(col::integer(st, 1)));
+  return last - static_cast<double>(start_ms) < static_cast<double>(end_ms) - first;
+}
+
 }  // namespace
 
 db::Result<AiStates> load_entry_ai_states(db::Connection& conn, std::int64_t start_ms, std::int64_t end_ms) {
@@ -144,14 +156,27 @@ db::Result<DominantApps> load_dominant_apps(db::Connection& conn, std::int64_t s
 
 db::Result<std::vector<EntryWithAi>> list_entries_with_ai(db::Connection& conn, std::int64_t start_ms,
                                                           std::int64_t end_ms) {
-  static constexpr std::string_view kSql = R"sql(
+  // Either walk reads every entry on one side of the range: from the first
+  // start up to the range's end, or from the range's start to the last end.
+  // The calendar mostly shows the latest weeks of a long history, where the
+  // first walk would read the whole year, so the shorter side is walked.
+  // Equal starts come in row order either way.
+  static constexpr std::string_view kFromFirstStart = R"sql(
     SELECT id, started_at, ended_at, description, category_id, project_id, status, approved_by,
            source, billable, invoice_id, created_at, updated_at, deleted_at, description_origin
     FROM time_entries
     WHERE deleted_at IS NULL AND ended_at >= ?1 AND started_at <= ?2
-    ORDER BY started_at ASC;
+    ORDER BY started_at ASC, rowid ASC;
   )sql";
-  auto st = TRY(conn.query(kSql, start_ms, end_ms));
+  static constexpr std::string_view kFromRangeStart = R"sql(
+    SELECT id, started_at, ended_at, description, category_id, project_id, status, approved_by,
+           source, billable, invoice_id, created_at, updated_at, deleted_at, description_origin
+    FROM time_entries
+    WHERE deleted_at IS NULL AND ended_at >= ?1 AND +started_at <= ?2
+    ORDER BY +started_at ASC, rowid ASC;
+  )sql";
+  const bool from_range_start = TRY(range_nearer_the_last_entry(conn, start_ms, end_ms));
+  auto st = TRY(conn.query(from_range_start ? kFromRangeStart : kFromFirstStart, start_ms, end_ms));
   auto entries = TRY(activity::collect_time_entries(st));
   TRY(annotate(conn, entries));
   return entries;

@@ -92,6 +92,43 @@ TEST_F(EntriesWithAi, AnnotationsOfARange) {
   EXPECT_EQ(edge[0].id, "plain");
 }
 
+// Ranges near the first entries are found from the first start, ranges near
+// the last from their own start: the lists must not tell the two apart.
+TEST_F(EntriesWithAi, ARangeListsTheSameEntriesFromEitherEnd) {
+  auto& c = db_.conn();
+  // A long entry that starts before everything else and overlaps it all, and
+  // equal starts written in the reverse of their ids.
+  add_entry(c, {.id = "long", .started_at = kT0 - 600 * kMin, .ended_at = kT0 + 400 * kMin});
+  add_entry(c, {.id = "tie-2", .started_at = kT0 + 300 * kMin, .ended_at = kT0 + 310 * kMin});
+  add_entry(c, {.id = "tie-1", .started_at = kT0 + 300 * kMin, .ended_at = kT0 + 305 * kMin});
+  add_entry(c, {.id = "late", .started_at = kT0 + 390 * kMin, .ended_at = kT0 + 395 * kMin});
+  const std::pair<std::int64_t, std::int64_t> ranges[] = {
+      {kT0 - 700 * kMin, kT0 - 599 * kMin},  // the first minutes of the history
+      {kT0, kT0 + 20 * kMin},
+      {kT0 + 20 * kMin, kT0 + 20 * kMin},
+      {kT0 + 290 * kMin, kT0 + 300 * kMin},  // near the end: ties and the long entry
+      {kT0 + 306 * kMin, kT0 + 1000 * kMin},
+      {kT0 + 500 * kMin, kT0 + 600 * kMin},  // after everything
+      {kT0 - 2000 * kMin, kT0 + 2000 * kMin},
+  };
+  for (const auto& [start, end] : ranges) {
+    SCOPED_TRACE(testing::Message() << (start - kT0) / kMin << ".." << (end - kT0) / kMin);
+    std::vector<std::string> expected;
+    auto st = c.query(
+        "SELECT id FROM time_entries NOT INDEXED WHERE deleted_at IS NULL AND ended_at >= ?1 AND started_at "
+        "<= "
+        "?2 ORDER BY started_at, rowid",
+        start, end);
+    ASSERT_TRUE(st) << st.error();
+    while (*st->step()) expected.push_back(st->get_text(0));
+    auto list = store::list_entries_with_ai(c, start, end);
+    ASSERT_TRUE(list) << list.error();
+    std::vector<std::string> ids;
+    for (const auto& e : *list) ids.push_back(e.id);
+    EXPECT_EQ(ids, expected);
+  }
+}
+
 TEST_F(EntriesWithAi, FilteredListOrderAndLimit) {
   auto& c = db_.conn();
   add_entry(c, {.id = "tie-b", .started_at = kT0 + 150 * kMin, .ended_at = kT0 + 151 * kMin});
