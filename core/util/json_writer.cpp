@@ -9,34 +9,11 @@
 
 #include "util/json_reader.h"
 #include "util/large_buffer.h"
+#include "util/unicode.h"
 
 namespace json {
 
 namespace {
-
-// The length of the well-formed UTF-8 sequence that starts at `s[i]` (a byte
-// of 0x80 or above), or 0 when it is not one: no overlong forms, surrogates or
-// code points above U+10FFFF, as the replacing writer decides too.
-std::size_t utf8_sequence(std::string_view s, std::size_t i) {
-  auto at = [&](std::size_t k) { return i + k < s.size() ? static_cast<unsigned char>(s[i + k]) : 0u; };
-  auto tail = [](unsigned c) { return c >= 0x80 && c <= 0xBF; };
-  const unsigned c0 = at(0);
-  const unsigned c1 = at(1);
-  if (c0 >= 0xC2 && c0 <= 0xDF) return tail(c1) ? 2 : 0;
-  if (c0 >= 0xE0 && c0 <= 0xEF) {
-    const bool second = c0 == 0xE0   ? (c1 >= 0xA0 && c1 <= 0xBF)
-                        : c0 == 0xED ? (c1 >= 0x80 && c1 <= 0x9F)
-                                     : tail(c1);
-    return second && tail(at(2)) ? 3 : 0;
-  }
-  if (c0 >= 0xF0 && c0 <= 0xF4) {
-    const bool second = c0 == 0xF0   ? (c1 >= 0x90 && c1 <= 0xBF)
-                        : c0 == 0xF4 ? (c1 >= 0x80 && c1 <= 0x8F)
-                                     : tail(c1);
-    return second && tail(at(2)) && tail(at(3)) ? 4 : 0;
-  }
-  return 0;
-}
 
 bool needs_escape(unsigned char c) { return c < 0x20 || c == '"' || c == '\\'; }
 
@@ -66,7 +43,7 @@ bool write_valid_string(std::string& out, std::string_view s) {
     }
     const auto c = static_cast<unsigned char>(s[i]);
     if (c >= 0x80) {
-      const std::size_t n = utf8_sequence(s, i);
+      const std::size_t n = util::valid_sequence_at(s, i);
       if (n == 0) {
         out.resize(mark);
         return false;

@@ -151,6 +151,11 @@ std::string_view truncate_scalars(std::string_view text, std::size_t max_scalars
   return text.substr(0, i);
 }
 
+std::size_t valid_sequence_at(std::string_view bytes, std::size_t i) {
+  std::size_t end = i;
+  return next_scalar(bytes, end) == kInvalid ? 0 : end - i;
+}
+
 bool is_valid_utf8(std::string_view bytes) {
   for (std::size_t i = 0; i < bytes.size();) {
     if (next_scalar(bytes, i) == kInvalid) return false;

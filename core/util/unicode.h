@@ -40,6 +40,11 @@ std::string_view truncate_scalars(std::string_view text, std::size_t max_scalars
 
 bool is_valid_utf8(std::string_view bytes);
 
+// The length of the well-formed sequence that starts at `bytes[i]`, or 0 when
+// none does there: no overlong forms, surrogates or code points above
+// U+10FFFF.
+std::size_t valid_sequence_at(std::string_view bytes, std::size_t i);
+
 // `bytes` with every invalid sequence (each maximal ill-formed part, as the
 // Unicode standard recommends) replaced by U+FFFD; valid input is unchanged.
 std::string make_valid_utf8(std::string_view bytes);

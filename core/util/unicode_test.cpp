@@ -116,6 +116,10 @@ TEST(Unicode, InvalidSequencesAreReplacedOnePerMaximalPart) {
     EXPECT_EQ(util::make_valid_utf8(c.in), c.out) << c.in;
     EXPECT_EQ(util::is_valid_utf8(c.in), c.out == c.in) << c.in;
     EXPECT_TRUE(util::is_valid_utf8(util::make_valid_utf8(c.in)));
+    // The first sequence alone: well-formed exactly when the replacement keeps it.
+    const std::size_t n = util::valid_sequence_at(c.in, 0);
+    EXPECT_EQ(n > 0, !c.out.starts_with(r)) << c.in;
+    EXPECT_TRUE(c.out.starts_with(c.in.substr(0, n))) << c.in;
   }
 }
 
