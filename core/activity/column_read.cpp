@@ -10,6 +10,8 @@
 #include <type_traits>
 #include <utility>
 
+#include "util/unicode.h"
+
 namespace activity::column {
 
 namespace {
@@ -44,51 +46,6 @@ std::string wrong_type(const db::Statement& st, int i) {
 std::unexpected<std::string> out_of_range(const db::Statement& st, int i, std::int64_t v) {
   return std::unexpected(fmt::format("Integer {} out of range at index {}", v, i) +
                          (st.column_name(i).empty() ? "" : fmt::format(" ({})", st.column_name(i))));
-}
-
-bool valid_utf8(std::string_view s) {
-  size_t i = 0;
-  const size_t n = s.size();
-  while (i < n) {
-    // Stored texts are mostly ASCII: eight bytes without a high bit at once.
-    if (std::uint64_t word; i + 8 <= n) {
-      std::memcpy(&word, s.data() + i, 8);
-      if ((word & 0x8080'8080'8080'8080ull) == 0) {
-        i += 8;
-        continue;
-      }
-    }
-    auto c = static_cast<unsigned char>(s[i]);
-    size_t len;
-    std::uint32_t cp;
-    if (c < 0x80) {
-      ++i;
-      continue;
-    } else if ((c & 0xE0) == 0xC0) {
-      len = 2;
-      cp = c & 0x1F;
-    } else if ((c & 0xF0) == 0xE0) {
-      len = 3;
-      cp = c & 0x0F;
-    } else if ((c & 0xF8) == 0xF0) {
-      len = 4;
-      cp = c & 0x07;
-    } else {
-      return false;
-    }
-    if (i + len > n) return false;
-    for (size_t k = 1; k < len; ++k) {
-      auto cc = static_cast<unsigned char>(s[i + k]);
-      if ((cc & 0xC0) != 0x80) return false;
-      cp = (cp << 6) | (cc & 0x3F);
-    }
-    // Overlong forms, surrogates and values past U+10FFFF are not UTF-8.
-    if ((len == 2 && cp < 0x80) || (len == 3 && cp < 0x800) || (len == 4 && cp < 0x10000) ||
-        (cp >= 0xD800 && cp <= 0xDFFF) || cp > 0x10FFFF)
-      return false;
-    i += len;
-  }
-  return true;
 }
 
 // A reader of a column that may also be NULL: empty for NULL, else what
@@ -142,7 +99,7 @@ namespace {
 // The text of a value already known to be text, refused when it is not UTF-8.
 db::Result<std::string_view> checked_text(const db::Statement& st, int i, sqlite3_value* v) {
   const std::string_view s = text_of(v);
-  if (!valid_utf8(s))
+  if (!util::is_valid_utf8(s))
     return std::unexpected(fmt::format("Invalid UTF-8 text at index: {}, name: {}", i, st.column_name(i)));
   return s;
 }

@@ -5,6 +5,7 @@
 #include <unicode/utypes.h>
 
 #include <cstdint>
+#include <cstring>
 #include <memory>
 
 namespace util {
@@ -158,6 +159,15 @@ std::size_t valid_sequence_at(std::string_view bytes, std::size_t i) {
 
 bool is_valid_utf8(std::string_view bytes) {
   for (std::size_t i = 0; i < bytes.size();) {
+    // Stored and captured texts are mostly ASCII: eight bytes without a high
+    // bit at once.
+    if (std::uint64_t word; i + 8 <= bytes.size()) {
+      std::memcpy(&word, bytes.data() + i, 8);
+      if ((word & 0x8080'8080'8080'8080ull) == 0) {
+        i += 8;
+        continue;
+      }
+    }
     if (next_scalar(bytes, i) == kInvalid) return false;
   }
   return true;
