@@ -1,17 +1,18 @@
 #include "heap.h"
 
 #include <malloc.h>
-#include <sys/mman.h>
 #include <unistd.h>
 
 #include <cstdint>
 #include <cstdlib>
 
+#include "util/large_buffer.h"
+
 namespace kelo {
 
 namespace {
 
-constexpr std::uintptr_t kHugePage = std::uintptr_t{2} << 20;
+constexpr std::uintptr_t kHugePage = util::kHugePageBytes;
 
 std::uintptr_t huge_page_above(std::uintptr_t at) { return (at + kHugePage - 1) & ~(kHugePage - 1); }
 
@@ -36,9 +37,9 @@ void prepare_heap() {
   // back to the allocator: the kernel fills each such page on first use.
   void* block = std::malloc(kHeap - kHugePage);
   if (block == nullptr) return;
-  const auto begin = huge_page_above(reinterpret_cast<std::uintptr_t>(block) - 64);
-  const auto end = (reinterpret_cast<std::uintptr_t>(block) + kHeap - kHugePage) & ~(kHugePage - 1);
-  if (end > begin) (void)madvise(reinterpret_cast<void*>(begin), end - begin, MADV_HUGEPAGE);
+  // The block starts just past a 2 MB line (the filler put its chunk header
+  // there): counted from 64 bytes before it, that line begins the first page.
+  util::prefer_huge_pages(static_cast<char*>(block) - 64, kHeap - kHugePage + 64);
   std::free(block);
 }
 

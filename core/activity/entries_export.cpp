@@ -346,10 +346,10 @@ db::Result<ExportText> export_entries(db::Connection& conn, const EntryFilter& f
     ORDER BY te.started_at ASC;
   )sql";
   auto where = TRY(rpc::time_entry_filter_clauses(filter));
+  if (format == ExportFormat::Csv) return export_csv(conn, filter, where);
   auto st = TRY(conn.prepare(fmt::format(fmt::runtime(kSql), where.where_clause)));
   TRY(bind_params(st, where.params));
   ExportText out;
-  if (format == ExportFormat::Csv) return export_csv(conn, filter, where);
   std::vector<ExportRow> rows;
   while (TRY(st.step())) rows.push_back(TRY(read_export_row(st)));
   out.count = static_cast<std::uint32_t>(rows.size());

@@ -270,6 +270,8 @@ db::Result<std::vector<ReportRow>> sum_report_table(const ReportTable& table, co
   const bool by_status = filter.status && !filter.status->empty();
   const bool want_approved = by_status && *filter.status == "approved";
 
+  // A link to nothing is the same number in the table and in the sums.
+  static_assert(ReportTable::kNoKey == EntrySums::kAbsent);
   std::vector<std::string> names = table.keys;
   const auto approved_key = static_cast<std::uint32_t>(names.size());
   names.emplace_back("approved");
@@ -302,7 +304,6 @@ db::Result<std::vector<ReportRow>> sum_report_table(const ReportTable& table, co
       case ReportGroup::None:
         break;
     }
-    if (key == ReportTable::kNoKey) key = EntrySums::kAbsent;
     TRY(sums.add_entry(row->started_at, key, row->ms, row->approved, row->pending, row->billable == 1));
   }
   return sums.rows();

@@ -161,20 +161,14 @@ db::Result<std::vector<EntryWithAi>> list_entries_with_ai(db::Connection& conn, 
   // The calendar mostly shows the latest weeks of a long history, where the
   // first walk would read the whole year, so the shorter side is walked.
   // Equal starts come in row order either way.
-  static constexpr std::string_view kFromFirstStart = R"sql(
-    SELECT id, started_at, ended_at, description, category_id, project_id, status, approved_by,
-           source, billable, invoice_id, created_at, updated_at, deleted_at, description_origin
-    FROM time_entries
-    WHERE deleted_at IS NULL AND ended_at >= ?1 AND started_at <= ?2
-    ORDER BY started_at ASC, rowid ASC;
-  )sql";
-  static constexpr std::string_view kFromRangeStart = R"sql(
-    SELECT id, started_at, ended_at, description, category_id, project_id, status, approved_by,
-           source, billable, invoice_id, created_at, updated_at, deleted_at, description_origin
-    FROM time_entries
-    WHERE deleted_at IS NULL AND ended_at >= ?1 AND +started_at <= ?2
-    ORDER BY +started_at ASC, rowid ASC;
-  )sql";
+  static const std::string kFromFirstStart = fmt::format(
+      "SELECT {} FROM time_entries WHERE deleted_at IS NULL AND ended_at >= ?1 AND started_at <= ?2 "
+      "ORDER BY started_at ASC, rowid ASC;",
+      activity::kTimeEntryColumns);
+  static const std::string kFromRangeStart = fmt::format(
+      "SELECT {} FROM time_entries WHERE deleted_at IS NULL AND ended_at >= ?1 AND +started_at <= ?2 "
+      "ORDER BY +started_at ASC, rowid ASC;",
+      activity::kTimeEntryColumns);
   const bool from_range_start = TRY(range_nearer_the_last_entry(conn, start_ms, end_ms));
   auto st = TRY(conn.query(from_range_start ? kFromRangeStart : kFromFirstStart, start_ms, end_ms));
   auto entries = TRY(activity::collect_time_entries(st));

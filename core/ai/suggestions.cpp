@@ -230,10 +230,10 @@ db::Result<std::vector<SuggestionOutcomeRow>> suggestion_outcome_rows(
   if (entry_ids.empty()) return out;
   auto st = TRY(conn.query(kSql, ::json::dump(::json::Value(entry_ids))));
   while (TRY(st.step())) {
-    out.push_back(SuggestionOutcomeRow{st.get_text(0), st.get_text(1), st.get_text(2),
-                                       st.get<std::optional<std::string>>(3),
-                                       st.get<std::optional<std::string>>(4), st.get<std::int64_t>(5),
-                                       st.get<bool>(6), st.get<std::int64_t>(7)});
+    out.push_back(SuggestionOutcomeRow{TRY(col::text(st, 0)), TRY(col::text(st, 1)), TRY(col::text(st, 2)),
+                                       TRY(col::optional_text(st, 3)), TRY(col::optional_text(st, 4)),
+                                       TRY(col::integer(st, 5)), TRY(col::integer(st, 6)) != 0,
+                                       TRY(col::integer(st, 7))});
   }
   return out;
 }

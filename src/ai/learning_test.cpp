@@ -7,7 +7,6 @@
 #include "ai/testing/fake_sidecar.h"
 #include "ai/testing/worker_fixture.h"
 #include "ai/worker.h"
-#include "util/fnv.h"
 
 namespace ai::worker {
 namespace {
@@ -16,8 +15,6 @@ namespace fs = std::filesystem;
 using testing_support::kWallNow;
 using testing_support::WorkerFixture;
 using testing_support::write_fake_sidecar;
-
-bool held_out(const std::string& id) { return util::fnv1a64(id) % 5 == 0; }
 
 // `n` approved entries with embeddings; held-out rows are all of the first
 // category, the others alternate between the first two.
@@ -28,7 +25,7 @@ std::vector<std::string> add_labelled(WorkerFixture& f, int n) {
     while (*st->step()) cats.push_back(st->get_text(0));
     for (int i = 0; i < n; ++i) {
       const std::string id = "entry-" + std::to_string(i);
-      const std::string& cat = held_out(id) ? cats[0] : cats[i % 2];
+      const std::string& cat = store::held_out(id) ? cats[0] : cats[i % 2];
       testing_support::add_entry(
           c, testing_support::entry_row(id, kWallNow - (i + 1) * 3'600'000,
                                         kWallNow - (i + 1) * 3'600'000 + 600'000, "approved", cat));

@@ -44,7 +44,6 @@ struct ApprovalWrites {
   json::Value ends = json::Value::array();      // [entry id, ended_at] of building entries
   json::Value outcomes = json::Value::array();  // [suggestion id, outcome]
   std::vector<std::string> approved;            // in the order of the call
-  std::vector<std::string> building;
   std::vector<std::string> unembedded;
 };
 
@@ -78,7 +77,6 @@ db::Result<ApprovalWrites> plan_approval(db::Connection& conn, std::span<const s
     writes.approved.push_back(id);
     if (*status == "building") {
       writes.ends.push_back({id, std::max(*ended_at, now)});
-      writes.building.push_back(id);
     }
     if (const auto suggestions = latest.find(id); suggestions != latest.end())
       for (const auto& s : suggestions->second) {
@@ -102,16 +100,17 @@ db::Result<void> apply_approval(db::Connection& conn, const ApprovalWrites& writ
   TRY(expect_changed_rows(conn, writes.approved.size(), kConflictText));
   // Only building entries get an end: setting the others' to the same value
   // would still rewrite their entries in every index that holds the end.
-  if (!writes.building.empty()) {
+  if (!writes.ends.empty()) {
     static constexpr std::string_view kClose = R"sql(
       UPDATE time_entries SET ended_at = a.value ->> 1
       FROM json_each(?1) AS a
       WHERE time_entries.id = a.value ->> 0;
     )sql";
     TRY(conn.execute(kClose, json::dump(writes.ends)));
-    TRY(expect_changed_rows(conn, writes.building.size(), kConflictText));
+    TRY(expect_changed_rows(conn, writes.ends.size(), kConflictText));
   }
-  for (const auto& id : writes.building) TRY(refresh_template_description(conn, id));
+  for (const auto& end : writes.ends)
+    TRY(refresh_template_description(conn, end[0].get_ref<const std::string&>()));
   if (!writes.outcomes.empty()) {
     static constexpr std::string_view kOutcomes = R"sql(
       UPDATE suggestions SET outcome = o.value ->> 1, updated_at = ?1

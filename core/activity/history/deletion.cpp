@@ -39,12 +39,6 @@ db::Result<void> refuse_if(bool condition, const char* text) {
   return {};
 }
 
-// Every compare-and-set must change exactly one row.
-db::Result<void> expect_one_change(db::Connection& conn) {
-  if (conn.changes() != 1) return std::unexpected(std::string(kDeletionConflictText));
-  return {};
-}
-
 // A live entry that the deletion touches, with its row number: valid only in
 // the transaction that read it, where it finds the row without the id index.
 struct TouchedEntry {
@@ -336,7 +330,7 @@ db::Result<void> apply(const DeletionSnapshot& snap, db::Connection& conn, bool 
         conn.execute("UPDATE categories SET deleted_at = ?1, archived = ?2, updated_at = ?3 WHERE id = ?4 "
                      "AND deleted_at IS ?5;",
                      reverse ? none : at, reverse ? c.archived : true, now, c.id, reverse ? at : none));
-    TRY(expect_one_change(conn));
+    TRY(expect_changed_rows(conn, 1, kDeletionConflictText));
   }
   for (const auto& [table, ids] : {std::pair{"projects", &snap.projects}, std::pair{"rules", &snap.rules}}) {
     auto st = TRY(conn.prepare(fmt::format(
@@ -345,7 +339,7 @@ db::Result<void> apply(const DeletionSnapshot& snap, db::Connection& conn, bool 
       TRY(st.reset());
       TRY(st.bind_all(reverse ? none : at, now, id, reverse ? at : none));
       TRY(st.run());
-      TRY(expect_one_change(conn));
+      TRY(expect_changed_rows(conn, 1, kDeletionConflictText));
     }
   }
 
@@ -369,7 +363,7 @@ db::Result<void> apply(const DeletionSnapshot& snap, db::Connection& conn, bool 
                      "WHERE id = ?4 AND "
                      "default_category_id IS ?5 AND default_project_id IS ?6;",
                      to_category, to_project, now, app.id, from_category, from_project));
-    TRY(expect_one_change(conn));
+    TRY(expect_changed_rows(conn, 1, kDeletionConflictText));
   }
 
   if (!reverse) {
@@ -378,7 +372,7 @@ db::Result<void> apply(const DeletionSnapshot& snap, db::Connection& conn, bool 
       TRY(st.reset());
       TRY(st.bind_all(s.id, s.entry_id));
       TRY(st.run());
-      TRY(expect_one_change(conn));
+      TRY(expect_changed_rows(conn, 1, kDeletionConflictText));
     }
   } else {
     auto st = TRY(

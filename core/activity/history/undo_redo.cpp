@@ -139,12 +139,8 @@ db::Result<void> replay_existing_entries(db::Connection& conn, const std::vector
   for (const auto& change : changes) ids.insert(change.id);
   const EntryRows current = TRY(snapshot_entry_rows(conn, ids));
 
-  struct Group {
-    std::vector<std::size_t> columns;
-    json::Value rows = json::Value::array();  // [id, value of each column]
-    std::size_t count = 0;
-  };
-  std::map<std::vector<std::size_t>, Group> groups;
+  // Changed columns -> [id, value of each column] of the entries that change them.
+  std::map<std::vector<std::size_t>, std::vector<json::Value>> groups;
   std::vector<std::pair<const EntryChange*, std::vector<std::size_t>>> one_by_one;
   for (const auto& change : changes) {
     const auto& row = current.at(change.id);
@@ -155,24 +151,21 @@ db::Result<void> replay_existing_entries(db::Connection& conn, const std::vector
       one_by_one.emplace_back(&change, std::move(columns));
       continue;
     }
-    Group& group = groups[columns];
     json::Value values = json::Value::array();
     values.push_back(change.id);
     for (std::size_t c : columns) values.push_back(as_json(target[c]));
-    group.rows.push_back(std::move(values));
-    ++group.count;
-    if (group.columns.empty()) group.columns = std::move(columns);
+    groups[std::move(columns)].push_back(std::move(values));
   }
 
-  for (const auto& [key, group] : groups) {
+  for (const auto& [columns, rows] : groups) {
     std::string assignments;
-    for (std::size_t i = 0; i < group.columns.size(); ++i)
-      assignments += fmt::format("{} = u.value ->> {}, ", kEntryRowColumns[group.columns[i]], i + 1);
+    for (std::size_t i = 0; i < columns.size(); ++i)
+      assignments += fmt::format("{} = u.value ->> {}, ", kEntryRowColumns[columns[i]], i + 1);
     TRY(conn.execute(fmt::format("UPDATE time_entries SET {}updated_at = ?1 FROM json_each(?2) AS u "
                                  "WHERE time_entries.id = u.value ->> 0;",
                                  assignments),
-                     now, json::dump(group.rows)));
-    TRY(expect_changed_rows(conn, group.count, kConflictText));
+                     now, json::dump(json::Value(rows))));
+    TRY(expect_changed_rows(conn, rows.size(), kConflictText));
   }
   StatementCache cache(conn);
   for (const auto& [change, columns] : one_by_one) TRY(write_existing(cache, *change, columns, undo, now));
