@@ -7,7 +7,6 @@
 #include <cstdint>
 #include <cstring>
 #include <optional>
-#include <type_traits>
 #include <utility>
 
 #include "util/unicode.h"
@@ -48,18 +47,6 @@ std::unexpected<std::string> out_of_range(const db::Statement& st, int i, std::i
                          (st.column_name(i).empty() ? "" : fmt::format(" ({})", st.column_name(i))));
 }
 
-// A reader of a column that may also be NULL: empty for NULL, else what
-// `read` makes of it, its failure included.
-template <class Read>
-auto or_null(const db::Statement& st, int i, Read read)
-    -> db::Result<std::optional<typename std::invoke_result_t<Read, const db::Statement&, int>::value_type>> {
-  using T = typename std::invoke_result_t<Read, const db::Statement&, int>::value_type;
-  if (type_of(st, i) == SQLITE_NULL) return std::optional<T>{};
-  auto v = read(st, i);
-  if (!v) return std::unexpected(v.error());
-  return std::optional<T>(std::move(*v));
-}
-
 }  // namespace
 
 db::Result<std::string> raw_text(const db::Statement& st, int i) {
@@ -91,7 +78,10 @@ db::Result<std::optional<std::string_view>> optional_raw_text_view(const db::Sta
 }
 
 db::Result<std::optional<std::string>> optional_raw_text(const db::Statement& st, int i) {
-  return or_null(st, i, raw_text);
+  auto t = optional_raw_text_view(st, i);
+  if (!t) return std::unexpected(std::move(t.error()));
+  if (!*t) return std::optional<std::string>{};
+  return std::optional<std::string>(std::in_place, **t);
 }
 
 namespace {

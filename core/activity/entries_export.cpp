@@ -229,7 +229,8 @@ db::Result<void> append_csv_row(std::string& out, const db::Statement& st, const
 
   // The texts of util::format_date, util::format_hhmm and "{:.2f}" of the
   // rounded hours, written without formatting.
-  char date[48], from[5], to[5], hours[32];
+  char date[10], from[5], to[5], hours[32];
+  std::string date_fallback;
   std::string_view date_text;
   if (start.date.year >= 0 && start.date.year <= 9999 && start.date.month <= 99 && start.date.day <= 99) {
     const auto year = static_cast<unsigned>(start.date.year);
@@ -240,9 +241,8 @@ db::Result<void> append_csv_row(std::string& out, const db::Statement& st, const
     p = two_digits(p, static_cast<unsigned>(start.date.day));
     date_text = std::string_view(date, static_cast<std::size_t>(p - date));
   } else {
-    const auto written = fmt::format_to_n(date, sizeof date, "{:04}-{:02}-{:02}", start.date.year,
-                                          start.date.month, start.date.day);
-    date_text = std::string_view(date, std::min(written.size, sizeof date));
+    date_fallback = util::format_date(start.date);
+    date_text = date_fallback;
   }
   auto hhmm = [](char* buf, const util::LocalDateTime& t) {
     two_digits(buf, static_cast<unsigned>(t.hour));

@@ -205,13 +205,14 @@ db::Result<std::vector<Suggestion>> latest_suggestions(db::Connection& conn, std
     WHERE s.entry_id = ?1 AND s.deleted_at IS NULL
       AND s.created_at = (SELECT MAX(n.created_at) FROM suggestions n
                           WHERE n.entry_id = s.entry_id AND n.field = s.field AND n.deleted_at IS NULL)
-    ORDER BY CASE field WHEN 'category' THEN 0 ELSE 1 END;
+    ORDER BY CASE field WHEN 'category' THEN 0 ELSE 1 END, s.rowid;
   )sql";
   auto st = TRY(conn.query(kSql, entry_id));
   std::vector<Suggestion> out;
   while (TRY(st.step())) {
     auto s = TRY(read_suggestion_row(st));
-    // Two rows written in the same millisecond: the first one read stands.
+    // Two rows written in the same millisecond: the first one written stands,
+    // as approval decides it (latest_of).
     if (!out.empty() && out.back().field == s.field) continue;
     out.push_back(std::move(s));
   }

@@ -122,6 +122,7 @@ TEST(Suggestions, WriteAndReadTheLatestPerField) {
   auto e2 = store::latest_suggestions(c, "e2").value();
   ASSERT_EQ(e2.size(), 1u);
   EXPECT_EQ(e2[0].created_at, 50);
+  EXPECT_EQ(e2[0].id, "p-a") << "of one millisecond, the first written stands, as approval decides";
   EXPECT_TRUE(e2[0].signals.items.empty());
   EXPECT_TRUE(e2[0].alternatives.empty());
 

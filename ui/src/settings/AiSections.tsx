@@ -171,7 +171,7 @@ export function EnergySection({ onError }: { onError: (e: string | null) => void
             loading={energy.loading}
             selectedDays={days}
             onRangeChange={setDays}
-            onReset={() => energy.resetHistory().catch(() => undefined)}
+            onReset={energy.resetHistory}
           />
         </div>
       </Group>
