@@ -273,30 +273,31 @@ db::Result<void> update_group(db::Connection& conn, const LinkGroup& g, const st
 // The entries' compare-and-set, a group at a time. Unless the snapshot was
 // read in this transaction, every group is checked first; when one has
 // changed, the row-by-row walk names the first entry that refuses, as it
-// always has. `rowids`, when given, are the snapshot's row numbers read in
-// this transaction.
+// always has. `current_rowids`, when given, are the snapshot's row numbers,
+// read in this transaction.
 db::Result<void> update_links(const DeletionSnapshot& snap, db::Connection& conn, bool reverse,
-                              std::int64_t now, bool snapshot_is_current,
-                              std::span<const std::int64_t> rowids) {
-  const std::vector<LinkGroup> groups = group_link_changes(snap, reverse, rowids);
+                              std::int64_t now, const std::vector<std::int64_t>* current_rowids) {
+  const std::vector<LinkGroup> groups =
+      group_link_changes(snap, reverse, current_rowids ? *current_rowids : std::span<const std::int64_t>{});
   std::vector<std::string> ids;
   ids.reserve(groups.size());
   for (const auto& g : groups) ids.push_back(json::dump(g.ids));
-  if (!snapshot_is_current)
+  if (!current_rowids)
     for (std::size_t i = 0; i < groups.size(); ++i)
       if (!TRY(group_unchanged(conn, groups[i], ids[i])))
         return update_links_one_by_one(snap, conn, reverse, now);
   for (std::size_t i = 0; i < groups.size(); ++i)
-    TRY(update_group(conn, groups[i], ids[i], !rowids.empty(), now));
+    TRY(update_group(conn, groups[i], ids[i], current_rowids != nullptr, now));
   return {};
 }
 
-// apply_deletion; `snapshot_is_current` when the snapshot was read in this
-// very transaction, so that the checks it made still hold and are not made
-// again, and its entries' row numbers `rowids` find them.
+// apply_deletion; `current_rowids` (the row numbers of the snapshot's
+// entries) when the snapshot was read in this very transaction, so that the
+// checks it made still hold and are not made again, and the row numbers find
+// the entries.
 db::Result<void> apply(const DeletionSnapshot& snap, db::Connection& conn, bool reverse, std::int64_t now,
-                       bool snapshot_is_current, std::span<const std::int64_t> rowids = {}) {
-  if (!reverse && !snapshot_is_current) {
+                       const std::vector<std::int64_t>* current_rowids) {
+  if (!reverse && !current_rowids) {
     auto refuse_approved_links = [&](const char* column, const std::string& id) -> db::Result<void> {
       const bool approved = TRY(conn.query_value<bool>(
           fmt::format(
@@ -321,7 +322,7 @@ db::Result<void> apply(const DeletionSnapshot& snap, db::Connection& conn, bool 
     }
   }
 
-  TRY(update_links(snap, conn, reverse, now, snapshot_is_current, rowids));
+  TRY(update_links(snap, conn, reverse, now, current_rowids));
 
   const std::optional<std::int64_t> none;
   const std::optional<std::int64_t> at = snap.at;
@@ -393,7 +394,7 @@ db::Result<void> apply(const DeletionSnapshot& snap, db::Connection& conn, bool 
 
 db::Result<void> apply_deletion(const DeletionSnapshot& snap, db::Connection& conn, bool reverse,
                                 std::int64_t now) {
-  return apply(snap, conn, reverse, now, false);
+  return apply(snap, conn, reverse, now, nullptr);
 }
 
 void forget_deleted_open_segment(ActivityStore& store, const DeletionSnapshot& snapshot) {
@@ -412,7 +413,7 @@ db::Result<void> delete_with_undo(ActivityStore& store, std::span<const std::str
   DeletionSnapshot snap = TRY(read_deletion(conn, ids, category, project, now, &rowids));
   if (snap.entries.empty() && snap.categories.empty() && snap.projects.empty())
     return std::unexpected(std::string(kNothingToDeleteText));
-  TRY(apply(snap, conn, false, now, true, rowids));
+  TRY(apply(snap, conn, false, now, &rowids));
   TRY(tx.commit());
   forget_deleted_open_segment(store, snap);
   store.history.push(HistoryItem{std::move(snap)});
