@@ -11,6 +11,8 @@
 #include <utility>
 #include <vector>
 
+#include "util/unicode.h"
+
 namespace json {
 namespace {
 
@@ -258,24 +260,6 @@ class FastReader {
     }
   }
 
-  // The length of the well-formed UTF-8 sequence at `p` (RFC 3629: no
-  // overlong forms, no surrogates, nothing past U+10FFFF), or 0.
-  std::size_t utf8_length(const char* p) const {
-    const auto at = [&](std::ptrdiff_t i) { return static_cast<unsigned char>(p[i]); };
-    const auto cont = [&](std::ptrdiff_t i, unsigned lo = 0x80, unsigned hi = 0xBF) {
-      return end_ - p > i && at(i) >= lo && at(i) <= hi;
-    };
-    const unsigned c = at(0);
-    if (c >= 0xC2 && c <= 0xDF) return cont(1) ? 2 : 0;
-    if (c == 0xE0) return cont(1, 0xA0) && cont(2) ? 3 : 0;
-    if ((c >= 0xE1 && c <= 0xEC) || c == 0xEE || c == 0xEF) return cont(1) && cont(2) ? 3 : 0;
-    if (c == 0xED) return cont(1, 0x80, 0x9F) && cont(2) ? 3 : 0;
-    if (c == 0xF0) return cont(1, 0x90) && cont(2) && cont(3) ? 4 : 0;
-    if (c >= 0xF1 && c <= 0xF3) return cont(1) && cont(2) && cont(3) ? 4 : 0;
-    if (c == 0xF4) return cont(1, 0x80, 0x8F) && cont(2) && cont(3) ? 4 : 0;
-    return 0;
-  }
-
   // Whether the eight bytes at `p` are all printable ASCII other than a
   // backslash, so that a string's plain text is taken eight bytes at a time.
   static bool plain8(const char* p) {
@@ -319,7 +303,8 @@ class FastReader {
       const auto c = static_cast<unsigned char>(*p_);
       if (c < 0x20) return false;
       if (c >= 0x80) {
-        const std::size_t n = utf8_length(p_);
+        const std::size_t n =
+            util::valid_sequence_at(std::string_view(p_, static_cast<std::size_t>(end_ - p_)), 0);
         if (n == 0 || p_ + n > close) return false;
         out.append(p_, n);
         p_ += n;
