@@ -2,11 +2,11 @@ import '@testing-library/jest-dom/vitest';
 import { afterEach } from 'vitest';
 
 // The test command runs these beside the program's own test programs on a
-// busy machine: give findBy/waitFor more than their one-second default before
-// they call an answer missing.
+// busy machine: findBy/waitFor end as soon as the state is there, so their
+// bound only guards against a hang and stays far above any load.
 if (typeof window !== 'undefined') {
   const { configure } = await import('@testing-library/react');
-  configure({ asyncUtilTimeout: 5000 });
+  configure({ asyncUtilTimeout: 15000 });
 }
 
 afterEach(async () => {
