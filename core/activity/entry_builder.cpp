@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <unordered_map>
+#include <utility>
+#include <vector>
 
 #include <nlohmann/json.hpp>
 
@@ -392,13 +394,38 @@ db::Result<bool> write_entries(db::Connection& conn, std::int64_t since, std::in
   return changed || queued > 0;
 }
 
+// A live "building" entry that started before the window and whose segments
+// all closed longer ago than the building window can no longer grow, but no
+// window of the background rebuilds reaches it again: it would stay
+// "building" and every reader would take "now" as its end (after a weekend,
+// or a stop of the program, the last entry before it). Each one is built
+// again over its own segments, which finishes it at its last segment's end.
+db::Result<bool> finish_stale_building_entries(db::Connection& conn, std::int64_t before, std::int64_t now) {
+  static constexpr std::string_view kStale = R"sql(
+    SELECT MIN(s.started_at), MAX(s.started_at)
+    FROM time_entries e JOIN segments s ON s.entry_id = e.id
+    WHERE e.status = 'building' AND e.deleted_at IS NULL AND e.started_at < ?1
+    GROUP BY e.id
+    HAVING COUNT(*) = COUNT(s.ended_at) AND MAX(s.ended_at) < ?2;
+  )sql";
+  std::vector<std::pair<std::int64_t, std::int64_t>> spans;
+  {
+    auto st = TRY(conn.query(kStale, before, now - kEntryThresholdMs));
+    while (TRY(st.step())) spans.emplace_back(TRY(column::integer(st, 0)), TRY(column::integer(st, 1)));
+  }
+  bool changed = false;
+  for (const auto& [first, last] : spans) changed = TRY(write_entries(conn, first, last, now)) || changed;
+  return changed;
+}
+
 }  // namespace
 
 db::Result<bool> build_entries(db::Connection& conn, std::optional<OpenSegment>& current, std::int64_t since,
                                std::int64_t until, std::int64_t now) {
   TRY(free_open_segment(conn, current, now));
   auto tx = TRY(db::Transaction::begin(conn, db::Transaction::Kind::Immediate));
-  const bool changed = TRY(write_entries(conn, since, until, now));
+  bool changed = TRY(write_entries(conn, since, until, now));
+  changed = TRY(finish_stale_building_entries(conn, since, now)) || changed;
   TRY(tx.commit());
   return changed;
 }

@@ -103,8 +103,10 @@ db::Result<void> split_segment(db::Connection& conn, std::optional<OpenSegment>&
                                std::int64_t segment_id, std::string_view entry_id, std::int64_t at,
                                const std::optional<std::string>& remainder_entry_id);
 
-// Builds the entries of the segments starting in [since, until]. `current` is
-// the store's open segment. True when entries changed.
+// Builds the entries of the segments starting in [since, until], and
+// finishes every live "building" entry that started before `since` and can
+// no longer grow (its end becomes its last segment's end). `current` is the
+// store's open segment. True when entries changed.
 db::Result<bool> build_entries(db::Connection& conn, std::optional<OpenSegment>& current, std::int64_t since,
                                std::int64_t until, std::int64_t now);
 

@@ -195,6 +195,58 @@ TEST_F(EntryBuilderTest, ShortLiveGroupGoesStaleLongOneBecomesPending) {
   }
 }
 
+// A live entry whose block ended before the background rebuild's window (the
+// last 24 hours) is finished by a rebuild of that window, at its last
+// segment's end, instead of staying "building" and running to now.
+TEST_F(EntryBuilderTest, StaleBuildingEntryBeforeTheWindowIsFinished) {
+  constexpr std::int64_t kDay = 86'400'000;
+  struct Case {
+    const char* name;
+    std::int64_t length;
+    bool closed;
+    const char* outcome;  // nullptr: the building entry is deleted
+  };
+  const Case cases[] = {
+      {"long block, closed", 40 * kMin, true, "processing"},
+      {"short block, closed", 2 * kMin, true, nullptr},
+      {"still open after a day", 26 * 60 * kMin, false, "building"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    testing_support::TestDb db;
+    std::optional<OpenSegment> current;
+    auto first = add_segment(db.conn(), {.started_at = kT0, .ended_at = kT0 + c.length / 2});
+    auto last = add_segment(db.conn(), {.started_at = kT0 + c.length / 2});
+    current = OpenSegment{.id = last, .app = "Editor", .kind = "activity", .started_at = kT0 + c.length / 2};
+    ASSERT_TRUE(activity::build_entries(db.conn(), current, 0, kT0 + c.length, kT0 + c.length));
+    const std::string live_id = db.conn().query_value<std::string>("SELECT id FROM time_entries").value();
+    if (c.closed) {
+      ASSERT_TRUE(db.conn().execute("UPDATE segments SET ended_at = ?1 WHERE id = ?2", kT0 + c.length, last));
+      current.reset();
+    }
+    // Days later, the background rebuild of the last 24 hours.
+    const std::int64_t now = kT0 + c.length + (c.closed ? 3 * kDay : 0);
+    auto changed = activity::build_entries(db.conn(), current, now - kDay, now, now);
+    ASSERT_TRUE(changed) << changed.error();
+    if (c.outcome == nullptr) {
+      EXPECT_TRUE(*changed);
+      EXPECT_EQ(count_rows(db.conn(), "SELECT COUNT(*) FROM time_entries"), 0);
+      continue;
+    }
+    auto st = db.conn().query("SELECT id, status, started_at, ended_at FROM time_entries");
+    ASSERT_TRUE(st->step().value());
+    EXPECT_EQ(st->get<std::string>(1), c.outcome);
+    if (!c.closed) continue;
+    EXPECT_TRUE(*changed);
+    EXPECT_EQ(st->get<std::string>(0), live_id);
+    EXPECT_EQ(st->get<std::int64_t>(2), kT0);
+    EXPECT_EQ(st->get<std::int64_t>(3), kT0 + c.length);
+    EXPECT_EQ(
+        db.conn().query_value<std::string>("SELECT entry_id FROM segments WHERE id = ?1", first).value(),
+        live_id);
+  }
+}
+
 TEST_F(EntryBuilderTest, FixedEntriesKeepTheirSegments) {
   // An approved entry holds one segment; a loose segment overlaps it.
   add_entry(conn(), {.id = "approved", .started_at = kT0, .ended_at = kT0 + 20 * kMin, .status = "approved"});

@@ -43,8 +43,9 @@ const std::set<std::string> kCommandNames = {
     // invoices
     "list_invoices", "get_invoice", "list_billable_entries", "quote_invoice", "render_invoice_preview",
     "save_invoice_draft", "finalize_invoice", "set_invoice_paid", "void_invoice", "delete_draft_invoice",
-    "delete_void_invoice", "export_invoice_pdf", "get_invoice_pdf", "get_invoice_profile",
-    "update_invoice_profile", "get_invoice_logo", "set_invoice_logo", "clear_invoice_logo",
+    "delete_void_invoice", "export_invoice_pdf", "get_invoice_pdf", "redraw_invoice_pdf",
+    "get_invoice_profile", "update_invoice_profile", "get_invoice_logo", "set_invoice_logo",
+    "clear_invoice_logo",
     // settings, system, updates
     "update_settings", "storage_paths", "launch_at_login", "set_launch_at_login", "check_permissions",
     "open_external", "update_status", "check_for_updates", "install_update"};

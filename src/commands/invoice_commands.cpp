@@ -109,6 +109,7 @@ void add_invoice_commands(Registry& r) {
   r.add("delete_void_invoice", by_id(body::delete_void_invoice));
   r.add("export_invoice_pdf", export_invoice_pdf, Mode::Async);
   r.add("get_invoice_pdf", get_invoice_pdf);
+  r.add("redraw_invoice_pdf", by_id(body::redraw_invoice_pdf), Mode::Async);
   r.add("get_invoice_profile", no_args(body::get_invoice_profile));
   r.add("update_invoice_profile", update_invoice_profile);
   r.add("get_invoice_logo", get_invoice_logo);

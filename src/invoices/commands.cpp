@@ -154,6 +154,21 @@ BytesResult get_invoice_pdf(const Access& access, const std::string& id) {
   return read_invoice_pdf(lease.conn(), id);
 }
 
+JsonResult redraw_invoice_pdf(const Access& access, const std::string& id) {
+  pdf::PrintableInvoice printable;
+  {
+    auto lease = TRY(access.lock_reader());
+    printable = TRY(begin_redraw(lease.conn(), id));
+  }
+  auto bytes = TRY(pdf::render_invoice_pdf(std::move(printable)));
+  Invoice stored;
+  {
+    auto lease = TRY(access.lock_store());
+    stored = TRY(store_redrawn_pdf(lease.conn(), id, bytes));
+  }
+  return changed(access, invoice_to_json(stored));
+}
+
 JsonResult export_invoice_pdf(const Access& access, const std::optional<std::string>& id,
                               const std::optional<DraftInput>& draft, const ChooseSavePath& choose_path) {
   PdfBytes bytes;

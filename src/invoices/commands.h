@@ -53,6 +53,9 @@ JsonResult clear_invoice_logo(const Access& access);
 
 BytesResult render_invoice_preview(const Access& access, const DraftInput& draft);
 BytesResult get_invoice_pdf(const Access& access, const std::string& id);
+// Draws the missing PDF of an issued invoice again from the stored invoice and
+// stores it; answers the invoice.
+JsonResult redraw_invoice_pdf(const Access& access, const std::string& id);
 
 // The save dialog: the chosen local path, nothing when cancelled, or the
 // dialog service's own message.

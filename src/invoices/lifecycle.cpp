@@ -79,6 +79,21 @@ db::Result<std::optional<Invoice>> complete_finalize(db::Connection& conn, const
   return std::optional<Invoice>(TRY(load_invoice(conn, id)));
 }
 
+db::Result<pdf::PrintableInvoice> begin_redraw(db::Connection& conn, const std::string& id) {
+  Invoice invoice = TRY(load_invoice(conn, id));
+  if (invoice.status == kDraft || !invoice.number) return fail(kNotFinalizedNoPdf);
+  auto logo = TRY(read_logo(conn));
+  return pdf::prepare_printable(invoice, std::move(logo), invoice.number);
+}
+
+db::Result<Invoice> store_redrawn_pdf(db::Connection& conn, const std::string& id,
+                                      const std::vector<std::uint8_t>& pdf) {
+  // A PDF stored meanwhile (by another redraw) is the invoice's: never replaced.
+  TRY(conn.execute("UPDATE invoices SET pdf = ?1 WHERE id = ?2 AND status != 'draft' AND pdf IS NULL", pdf,
+                   id));
+  return load_invoice(conn, id);
+}
+
 db::Result<void> set_paid(db::Connection& conn, const std::string& id, bool paid, std::int64_t now) {
   const char* status = paid ? kPaid : kOpen;
   const char* required = paid ? kOpen : kPaid;

@@ -49,6 +49,16 @@ db::Result<FinalizeSnapshot> begin_finalize(db::Connection& conn, const std::str
 db::Result<std::optional<Invoice>> complete_finalize(db::Connection& conn, const FinalizeSnapshot& snapshot,
                                                      const std::vector<std::uint8_t>& pdf, std::int64_t now);
 
+// An issued invoice whose stored PDF is gone (a damaged or hand-edited file):
+// its print model from the stored invoice, drawn as it was issued, with its
+// number and the logo stored now. A draft answers that it has no PDF.
+db::Result<pdf::PrintableInvoice> begin_redraw(db::Connection& conn, const std::string& id);
+
+// Stores a redrawn PDF for an issued invoice that still has none; answers the
+// invoice as stored.
+db::Result<Invoice> store_redrawn_pdf(db::Connection& conn, const std::string& id,
+                                      const std::vector<std::uint8_t>& pdf);
+
 db::Result<void> set_paid(db::Connection& conn, const std::string& id, bool paid, std::int64_t now);
 db::Result<void> void_invoice(db::Connection& conn, const std::string& id, std::int64_t now);
 db::Result<void> delete_draft(db::Connection& conn, const std::string& id);

@@ -91,6 +91,34 @@ TEST_F(LifecycleTest, FinalizingNumbersFreezesAndStoresTheRenderedInvoice) {
   EXPECT_EQ(counter(2026), 2);
 }
 
+TEST_F(LifecycleTest, AnIssuedInvoiceWhosePdfIsGoneSaysSoAndIsDrawnAgain) {
+  const std::string draft = draft_with({manual_line("Setup", 100, 5000)});
+  EXPECT_EQ(error_of(commands::get_invoice_pdf(access_, draft)), kNotFinalizedNoPdf);
+  EXPECT_EQ(error_of(commands::redraw_invoice_pdf(access_, draft)), kNotFinalizedNoPdf);
+
+  ASSERT_TRUE(commands::finalize_invoice(access_, draft));
+  exec("UPDATE invoices SET pdf = NULL");
+  EXPECT_EQ(error_of(commands::get_invoice_pdf(access_, draft)), kIssuedPdfMissing);
+
+  auto redrawn = commands::redraw_invoice_pdf(access_, draft);
+  ASSERT_TRUE(redrawn) << redrawn.error();
+  EXPECT_EQ((*redrawn)["number"], "INV-2026-0001");
+  auto pdf = commands::get_invoice_pdf(access_, draft);
+  ASSERT_TRUE(pdf) << pdf.error();
+  const std::string path = db_.dir().file("redrawn.pdf");
+  testing::write_file(path, *pdf);
+  auto facts = testing::inspect_pdf(path);
+  EXPECT_TRUE(contains(facts.text, "Invoice: INV-2026-0001")) << facts.text;
+  EXPECT_FALSE(contains(facts.text, "DRAFT")) << facts.text;
+
+  // A stored PDF is the invoice's own: a second redraw leaves it as it is.
+  exec("UPDATE invoices SET pdf = X'25504446'");
+  ASSERT_TRUE(commands::redraw_invoice_pdf(access_, draft));
+  EXPECT_EQ(commands::get_invoice_pdf(access_, draft).value(),
+            (std::vector<std::uint8_t>{'%', 'P', 'D', 'F'}));
+  EXPECT_EQ(error_of(commands::redraw_invoice_pdf(access_, "missing")), kInvoiceNotFound);
+}
+
 TEST_F(LifecycleTest, RefusesDraftsThatAreNotReadyInTheFixedOrder) {
   struct Case {
     const char* name;

@@ -66,13 +66,14 @@ db::Result<PdfBytes> render_draft_pdf(db::Connection& conn, const DraftInput& dr
 
 db::Result<PdfBytes> read_invoice_pdf(db::Connection& conn, const std::string& id) {
   auto not_found = [] { return std::unexpected(std::string(kInvoiceNotFound)); };
-  auto st = conn.query("SELECT pdf FROM invoices WHERE id = ?1", id);
+  auto st = conn.query("SELECT pdf, status FROM invoices WHERE id = ?1", id);
   if (!st) return not_found();
   auto row = st->step();
   if (!row || !*row) return not_found();
   auto pdf = column::optional_blob(*st, 0);
-  if (!pdf) return not_found();
-  if (!*pdf) return std::unexpected(std::string("This invoice has not been finalized, so it has no PDF"));
+  auto status = column::text(*st, 1);
+  if (!pdf || !status) return not_found();
+  if (!*pdf) return std::unexpected(std::string(*status == kDraft ? kNotFinalizedNoPdf : kIssuedPdfMissing));
   return std::move(**pdf);
 }
 

@@ -66,6 +66,11 @@ struct Invoice : InvoiceSummary {
 };
 
 inline constexpr const char* kInvoiceNotFound = "Invoice not found";
+inline constexpr const char* kNotFinalizedNoPdf = "This invoice has not been finalized, so it has no PDF";
+// An issued invoice whose stored PDF is gone; the invoice itself is intact, so
+// the PDF can be drawn again from it.
+inline constexpr const char* kIssuedPdfMissing =
+    "The PDF of this invoice is missing. It can be drawn again from the stored invoice.";
 
 // Columns 0..11 of a row selected with the summary column list.
 db::Result<InvoiceSummary> read_invoice_summary(const db::Statement& row);

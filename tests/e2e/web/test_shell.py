@@ -68,6 +68,7 @@ VALID_ARGS = {
     "finalize_invoice": {"id": "missing"}, "set_invoice_paid": {"id": "missing", "paid": True},
     "void_invoice": {"id": "missing"}, "delete_draft_invoice": {"id": "missing"},
     "delete_void_invoice": {"id": "missing"}, "export_invoice_pdf": {}, "get_invoice_pdf": {"id": "missing"},
+    "redraw_invoice_pdf": {"id": "missing"},
     "get_invoice_profile": {}, "update_invoice_profile": {"profile": {"name": "Me", "address": "1 Main St", "defaultTermsDays": 30}}, "get_invoice_logo": {},
     "set_invoice_logo": {}, "clear_invoice_logo": {}, "update_settings": {"settings": {}},
     "storage_paths": {}, "launch_at_login": {}, "set_launch_at_login": {"enabled": False},

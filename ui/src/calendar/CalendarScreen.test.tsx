@@ -3,6 +3,7 @@ import { afterEach, describe, expect, it, vi } from 'vitest';
 import { SettingsProvider } from '../foundation/settings';
 import type { TimeEntry } from '../foundation/types';
 import { NavigationContext } from '../main/navigation';
+import { ToastContext } from '../main/Toast';
 import type { Route } from '../main/routes';
 import type { EntryDetail } from '../review/types';
 import { makeEntry } from '../test/fixtures';
@@ -40,14 +41,17 @@ function renderCalendar(route: Route, entries: TimeEntry[], answers: Record<stri
     ...answers,
   });
   const nav = { route, navigate: vi.fn(), replace: vi.fn(), revealTimerId: null };
+  const toast = vi.fn();
   render(
     <SettingsProvider>
       <NavigationContext.Provider value={nav}>
-        <CalendarScreen route={route} />
+        <ToastContext.Provider value={toast}>
+          <CalendarScreen route={route} />
+        </ToastContext.Provider>
       </NavigationContext.Provider>
     </SettingsProvider>,
   );
-  return { bridge, nav, store };
+  return { bridge, nav, store, toast };
 }
 
 // jsdom has no pointer events: a mouse event with a pointer id stands in.
@@ -110,6 +114,17 @@ describe('calendar day view', () => {
     expect(screen.getByTestId('review-panel')).toHaveAttribute('data-entry-id', 'b');
     fireEvent.keyDown(window, { key: 'Enter', ctrlKey: true });
     expect(await screen.findByText('All caught up')).toBeInTheDocument();
+  });
+
+  it('deletes the selected entry with Backspace and says how to undo it', async () => {
+    const entries = [makeEntry({ id: 'a', description: 'Mail', startedAt: at(9), endedAt: at(10) })];
+    const { bridge, toast } = renderCalendar({ name: 'calendar', scale: 'day', date: '2026-03-10', entryId: 'a' }, entries, {
+      delete_time_entry: () => null,
+    });
+    await screen.findByTestId('review-panel');
+    fireEvent.keyDown(window, { key: 'Backspace' });
+    await waitFor(() => expect(toast).toHaveBeenCalledWith('Deleted · Undo (Ctrl+Z)'));
+    expect(bridge.calls('delete_time_entry')).toEqual([{ id: 'a' }]);
   });
 
   it('reloads lightly every 15 s while the window has the focus, and stops without it', async () => {

@@ -8,6 +8,7 @@ import { isTextInput } from '../foundation/platform';
 import { useSettings } from '../foundation/settings';
 import type { TimeEntry } from '../foundation/types';
 import { useNavigation } from '../main/navigation';
+import { undoableToastText, useShowToast } from '../main/Toast';
 import type { ScreenProps } from '../main/screens';
 import { AiBanner, useAiStatus } from '../review/AiBanner';
 import { ReviewColumn } from '../review/EntryReviewPanel';
@@ -51,6 +52,7 @@ export function CalendarScreen({ route }: ScreenProps) {
   const range = useMemo(() => calendarRange(r), [r.scale, r.date]); // eslint-disable-line react-hooks/exhaustive-deps
   const { data, full, light } = useCalendarData(r.scale, range);
   const review = useEntryReview(r.entryId ?? null);
+  const showToast = useShowToast();
   const [run, setRun] = useState(false);
   const [actionError, setActionError] = useState<string | null>(null);
   const now = data.now;
@@ -129,7 +131,11 @@ export function CalendarScreen({ route }: ScreenProps) {
       if (!entry || entry.status === 'approved') return;
       e.preventDefault();
       delete_time_entry(entry.id).then(
-        () => (run ? void afterAction(entry) : review.select(null)),
+        () => {
+          showToast(undoableToastText('Deleted'));
+          if (run) void afterAction(entry);
+          else review.select(null);
+        },
         (err) => setActionError(errorText(err)),
       );
     }

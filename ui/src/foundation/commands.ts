@@ -128,6 +128,7 @@ export const list_billable_entries = (clientId: Id, startMs: number, endMs: numb
 export const quote_invoice = (draft: unknown) => call('quote_invoice', { draft });
 export const render_invoice_preview = (draft: unknown) => bytes('render_invoice_preview', { draft });
 export const get_invoice_pdf = (id: Id) => bytes('get_invoice_pdf', { id });
+export const redraw_invoice_pdf = (id: Id) => call('redraw_invoice_pdf', { id });
 export const save_invoice_draft = (draft: unknown) => call('save_invoice_draft', { draft });
 export const finalize_invoice = (id: Id) => call('finalize_invoice', { id });
 export const set_invoice_paid = (id: Id, paid: boolean) => call('set_invoice_paid', { id, paid });

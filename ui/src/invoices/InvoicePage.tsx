@@ -4,7 +4,7 @@ import { errorText } from '../foundation/bridge';
 import { ErrorBanner } from '../shared/controls/basic';
 import { ConfirmDialog } from '../shared/controls/dialogs';
 import { dayKey } from '../shared/dates';
-import { deleteVoidInvoice, exportInvoicePdf, getInvoice, getInvoicePdf, setInvoicePaid, voidInvoice } from './api';
+import { deleteVoidInvoice, exportInvoicePdf, getInvoice, getInvoicePdf, redrawInvoicePdf, setInvoicePaid, voidInvoice } from './api';
 import { ExportNote } from './ExportNote';
 import { instantDateText, moneyText, screenDateText, shownStatus, termsLabel } from './money';
 import { PdfViewer } from './PdfViewer';
@@ -26,6 +26,8 @@ function Fact({ label, children }: { label: string; children: ReactNode }) {
 export function InvoicePage({ id, onBack, onChanged }: { id: string; onBack: () => void; onChanged: () => void }) {
   const [invoice, setInvoice] = useState<Invoice | null>(null);
   const [pdf, setPdf] = useState<Uint8Array | null>(null);
+  // Why the stored PDF could not be read; the viewer says it instead of loading forever.
+  const [pdfError, setPdfError] = useState<string | null>(null);
   const [error, setError] = useState<string | null>(null);
   const [busy, setBusy] = useState(false);
   const [exported, setExported] = useState<string | null>(null);
@@ -38,10 +40,17 @@ export function InvoicePage({ id, onBack, onChanged }: { id: string; onBack: () 
       const found = await getInvoice(id);
       if (mine !== generation.current) return;
       setInvoice(found);
-      const bytes = await getInvoicePdf(id);
-      if (mine !== generation.current) return;
-      setPdf(bytes);
       setError(null);
+      try {
+        const bytes = await getInvoicePdf(id);
+        if (mine !== generation.current) return;
+        setPdf(bytes);
+        setPdfError(null);
+      } catch (e) {
+        if (mine !== generation.current) return;
+        setPdf(null);
+        setPdfError(errorText(e));
+      }
     } catch (e) {
       if (mine === generation.current) setError(errorText(e));
     }
@@ -146,7 +155,18 @@ export function InvoicePage({ id, onBack, onChanged }: { id: string; onBack: () 
           )}
         </aside>
         <section className="min-h-[420px] min-w-0 flex-1 overflow-hidden rounded-lg border border-line">
-          <PdfViewer bytes={pdf} label={`Invoice ${invoice?.number ?? ''}`.trim()} placeholder="Loading invoice..." />
+          {pdfError ? (
+            <div className="flex h-full flex-col items-center justify-center gap-3 p-6 text-center" role="alert">
+              <p className="max-w-sm text-sm text-fg">{pdfError}</p>
+              {invoice && invoice.status !== 'draft' && (
+                <button type="button" className={buttonAccent} disabled={busy} onClick={() => void act(() => redrawInvoicePdf(id))}>
+                  Draw the PDF again
+                </button>
+              )}
+            </div>
+          ) : (
+            <PdfViewer bytes={pdf} label={`Invoice ${invoice?.number ?? ''}`.trim()} placeholder="Loading invoice..." />
+          )}
         </section>
       </div>
       {ask === 'void' && (

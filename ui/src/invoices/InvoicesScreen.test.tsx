@@ -4,6 +4,7 @@ import { NavigationContext, type Navigation } from '../main/navigation';
 import type { Route } from '../main/routes';
 import { addDays, dayKey } from '../shared/dates';
 import { installMockBridge } from '../test/mockBridge';
+import { InvoicePage } from './InvoicePage';
 import { InvoiceSettingsDialog } from './InvoiceSettingsDialog';
 import { InvoicesScreen } from './InvoicesScreen';
 import { PdfViewer } from './PdfViewer';
@@ -160,5 +161,35 @@ describe('PDF viewer', () => {
       expect(screen.getByText(shown)).toBeTruthy();
     }
     expect(zoomIn).toBeDisabled();
+  });
+});
+
+describe('invoice page', () => {
+  it('says when an issued invoice has lost its PDF and draws it again on request', async () => {
+    let stored: Uint8Array | null = null;
+    const issued = {
+      ...summary('i1', { number: 'INV-2026-0001', status: 'open', issueDate: day(-3), dueDate: day(27), totalCents: 1500 }),
+      subject: null,
+      termsDays: 30,
+      paidAt: null,
+      lines: [],
+    };
+    const bridge = installMockBridge({
+      get_invoice: () => issued,
+      get_invoice_pdf: () => {
+        if (!stored) throw 'The PDF of this invoice is missing. It can be drawn again from the stored invoice.';
+        return stored;
+      },
+      redraw_invoice_pdf: () => {
+        stored = new Uint8Array([1]);
+        return issued;
+      },
+    });
+    render(<InvoicePage id="i1" onBack={() => undefined} onChanged={() => undefined} />);
+    expect(await screen.findByRole('alert')).toHaveTextContent('The PDF of this invoice is missing');
+    fireEvent.click(screen.getByRole('button', { name: 'Draw the PDF again' }));
+    await waitFor(() => expect(screen.queryByRole('alert')).not.toBeInTheDocument());
+    expect(bridge.calls('redraw_invoice_pdf')).toEqual([{ id: 'i1' }]);
+    expect(screen.queryByText('Loading invoice...')).not.toBeInTheDocument();
   });
 });

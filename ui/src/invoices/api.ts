@@ -9,6 +9,7 @@ export const getInvoice = (id: string) => commands.get_invoice(id) as Typed<unkn
 export const quoteInvoice = (draft: DraftInput) => commands.quote_invoice(draft) as Typed<unknown> as Typed<Invoice>;
 export const saveInvoiceDraft = (draft: DraftInput) => commands.save_invoice_draft(draft) as Typed<unknown> as Typed<Invoice>;
 export const finalizeInvoice = (id: string) => commands.finalize_invoice(id) as Typed<unknown> as Typed<Invoice>;
+export const redrawInvoicePdf = (id: string) => commands.redraw_invoice_pdf(id) as Typed<unknown> as Typed<Invoice>;
 export const exportInvoicePdf = (id: string | null, draft: DraftInput | null) =>
   commands.export_invoice_pdf(id, draft) as Typed<unknown> as Typed<string | null>;
 export const listBillableEntries = (clientId: string, startMs: number, endMs: number, invoiceId: string | null) =>

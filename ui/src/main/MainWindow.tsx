@@ -13,7 +13,7 @@ import * as history from './routes';
 import { SCREENS } from './screens';
 import { Sidebar } from './Sidebar';
 import { StatusPill } from './StatusPill';
-import { Toast, useToast } from './Toast';
+import { Toast, ToastContext, useToast } from './Toast';
 import { usePendingCount, useTracking } from './useTracking';
 import { useWindowKeys } from './useUndoKeys';
 
@@ -144,7 +144,9 @@ function MainShell() {
             }
           />
           <main className="min-w-0 flex-1 overflow-hidden" data-route={route.name}>
-            <Screen key={route.name === 'calendar' ? `calendar-${calendarMount}` : route.name} route={route} />
+            <ToastContext.Provider value={show}>
+              <Screen key={route.name === 'calendar' ? `calendar-${calendarMount}` : route.name} route={route} />
+            </ToastContext.Provider>
           </main>
         </div>
         {toast && <Toast key={toast.id} text={toast.text} />}

@@ -1,4 +1,5 @@
-import { useCallback, useEffect, useRef, useState } from 'react';
+import { createContext, useCallback, useContext, useEffect, useRef, useState } from 'react';
+import { shortcutLabel } from '../foundation/platform';
 
 const TOAST_MS = 1800;
 
@@ -25,4 +26,16 @@ export function Toast({ text }: { text: string }) {
       {text}
     </div>
   );
+}
+
+/** The main window's toast, for screens that confirm an action without a dialog. */
+export const ToastContext = createContext<(text: string) => void>(() => undefined);
+
+export function useShowToast(): (text: string) => void {
+  return useContext(ToastContext);
+}
+
+/** What an undoable action says when it is done: its past tense and the key that undoes it. */
+export function undoableToastText(done: string): string {
+  return `${done} · Undo (${shortcutLabel('Z')})`;
 }

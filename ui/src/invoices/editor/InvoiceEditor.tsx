@@ -24,7 +24,21 @@ import { dueDateKey, moneyText, screenDateText, TERMS_CHOICES, termsLabel } from
 import { PdfViewer } from '../PdfViewer';
 import { buttonAccent, buttonDanger, buttonPlain, input } from '../styles';
 import type { BillableEntry, InvoiceProfile } from '../types';
-import { billToOf, baselineText, draftForCommands, fromBlockOf, fromDiffers, newState, stateOfInvoice, timeLine, typedLine, type EditorState } from './draft';
+import {
+  billToOf,
+  baselineText,
+  capTrackedEntries,
+  draftForCommands,
+  fromBlockOf,
+  fromDiffers,
+  leftForNextText,
+  newState,
+  stateOfInvoice,
+  timeLine,
+  typedLine,
+  type CappedEntries,
+  type EditorState,
+} from './draft';
 import { TextField } from './fields';
 import { LineItems } from './LineItems';
 import { Section } from './Section';
@@ -88,6 +102,8 @@ export function InvoiceEditor({
   const [busy, setBusy] = useState(false);
   const [ask, setAsk] = useState<Ask>(null);
   const [picking, setPicking] = useState(false);
+  // Tracked entries the line cap kept off this draft, said until the next addition.
+  const [leftOver, setLeftOver] = useState(0);
   const [settings, setSettings] = useState(false);
   const [pane, setPane] = useState<'edit' | 'preview'>('edit');
   const wide = !useMediaQuery('(max-width: 999px)');
@@ -104,6 +120,7 @@ export function InvoiceEditor({
       try {
         const p = await getInvoiceProfile();
         let first: EditorState;
+        let capped: CappedEntries = { taken: [], left: 0 };
         if (invoiceId) {
           first = stateOfInvoice(await getInvoice(invoiceId), p, today);
         } else {
@@ -112,11 +129,13 @@ export function InvoiceEditor({
             entries = await listBillableEntries(composeClient.id, 0, tomorrowStart(), null);
             if (compose?.projectId) entries = entries.filter((e) => e.projectId === compose.projectId);
           }
-          first = newState(composeClient, p, today, entries);
+          capped = capTrackedEntries(entries, 0);
+          first = newState(composeClient, p, today, capped.taken);
         }
         setProfile(p);
         setState(first);
         setBaseline(baselineText(first));
+        setLeftOver(capped.left);
       } catch (e) {
         setError(errorText(e));
       }
@@ -135,6 +154,11 @@ export function InvoiceEditor({
   const edit = (patch: Partial<EditorState>) => {
     setState({ ...state, ...patch });
     setMessage(null);
+  };
+  const addTracked = (entries: BillableEntry[]) => {
+    const { taken, left } = capTrackedEntries(entries, state.lines.length);
+    edit({ lines: [...state.lines, ...taken.map(timeLine)] });
+    setLeftOver(left);
   };
   const run = async (work: () => Promise<void>) => {
     setBusy(true);
@@ -272,10 +296,15 @@ export function InvoiceEditor({
           ready={ready}
           hasClient={!!state.clientId}
           onChange={(lines) => edit({ lines })}
-          onAddReady={() => edit({ lines: [...state.lines, ...ready.map(timeLine)] })}
+          onAddReady={() => addTracked(ready)}
           onAddTracked={() => setPicking(true)}
           onAddTyped={(kind) => edit({ lines: [...state.lines, typedLine(kind)] })}
         />
+        {leftOver > 0 && (
+          <p role="status" className="pt-2 text-xs text-fg-soft">
+            {leftForNextText(leftOver)}
+          </p>
+        )}
       </Section>
       <Section title="Payment and notes" summary={state.paymentInstructions || state.notes || 'None'} initiallyOpen={false}>
         <TextField
@@ -382,7 +411,7 @@ export function InvoiceEditor({
           invoiceId={state.id ?? null}
           onLines={new Set(state.lines.flatMap((l) => (l.entryId ? [l.entryId] : [])))}
           initialProjectId={compose?.projectId ?? ''}
-          onAdd={(entries) => edit({ lines: [...state.lines, ...entries.map(timeLine)] })}
+          onAdd={addTracked}
           onClose={() => setPicking(false)}
         />
       )}

@@ -9,16 +9,33 @@ import { listBillableEntries } from '../api';
 import { hoursText, instantDateText, instantDayText, moneyText } from '../money';
 import type { BillableEntry } from '../types';
 
-export type TrackedPeriod = 'all' | 'month' | 'last';
+export type TrackedPeriod = 'all' | 'month' | 'last' | 'range';
 const PERIODS: { label: string; value: TrackedPeriod }[] = [
   { label: 'All time', value: 'all' },
   { label: 'This month', value: 'month' },
   { label: 'Last month', value: 'last' },
+  { label: 'Date range', value: 'range' },
 ];
 
-export function periodSpan(period: TrackedPeriod, now: Date): [number, number] {
+/** Local days "YYYY-MM-DD", both included; either may be empty (open). */
+export interface DayRange {
+  from: string;
+  to: string;
+}
+
+const dayStart = (key: string) => {
+  const [y, m, d] = key.split('-').map(Number);
+  return new Date(y, m - 1, d).getTime();
+};
+
+export function periodSpan(period: TrackedPeriod, now: Date, range: DayRange = { from: '', to: '' }): [number, number] {
   const tomorrow = addDays(startOfDay(now), 1).getTime();
   if (period === 'all') return [0, tomorrow];
+  if (period === 'range') {
+    const start = range.from ? dayStart(range.from) : 0;
+    const end = range.to ? addDays(new Date(dayStart(range.to)), 1).getTime() : tomorrow;
+    return [start, Math.max(start, end)];
+  }
   const thisMonth = addMonths(now, 0).getTime();
   return period === 'month' ? [thisMonth, tomorrow] : [addMonths(now, -1).getTime(), thisMonth];
 }
@@ -47,6 +64,7 @@ export function TrackedTimeDialog({
   onClose: () => void;
 }) {
   const [period, setPeriod] = useState<TrackedPeriod>('all');
+  const [range, setRange] = useState<DayRange>({ from: '', to: '' });
   const [project, setProject] = useState(initialProjectId);
   const [entries, setEntries] = useState<BillableEntry[] | null>(null);
   const [chosen, setChosen] = useState<Set<string>>(new Set());
@@ -55,7 +73,7 @@ export function TrackedTimeDialog({
   useEffect(() => {
     let live = true;
     setEntries(null);
-    const [start, end] = periodSpan(period, new Date());
+    const [start, end] = periodSpan(period, new Date(), range);
     listBillableEntries(clientId, start, end, invoiceId).then(
       (found) => {
         if (!live) return;
@@ -71,7 +89,7 @@ export function TrackedTimeDialog({
     };
     // The lines are fixed while the dialog is open.
     // eslint-disable-next-line react-hooks/exhaustive-deps
-  }, [clientId, invoiceId, period]);
+  }, [clientId, invoiceId, period, range]);
 
   const projects = useMemo(() => {
     const seen = new Map<string, string>();
@@ -109,6 +127,27 @@ export function TrackedTimeDialog({
     >
       <div className="flex flex-wrap items-center gap-2 pb-3">
         <Picker<TrackedPeriod> look="filter" ariaLabel="Period" value={period} options={PERIODS} onChange={setPeriod} />
+        {period === 'range' && (
+          <>
+            <input
+              type="date"
+              aria-label="From"
+              className="rounded-md border border-line bg-surface px-2 py-1 text-sm text-fg"
+              value={range.from}
+              max={range.to || undefined}
+              onChange={(e) => setRange({ ...range, from: e.target.value })}
+            />
+            <span className="text-sm text-fg-soft">to</span>
+            <input
+              type="date"
+              aria-label="To"
+              className="rounded-md border border-line bg-surface px-2 py-1 text-sm text-fg"
+              value={range.to}
+              min={range.from || undefined}
+              onChange={(e) => setRange({ ...range, to: e.target.value })}
+            />
+          </>
+        )}
         <FilterPicker name="All projects" value={project} options={projects} onChange={setProject} />
         <div className="ml-auto flex gap-2 text-xs">
           <button type="button" className="text-accent hover:underline" onClick={() => toggle(visible.map((e) => e.entryId), true)}>

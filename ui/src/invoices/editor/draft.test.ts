@@ -1,6 +1,7 @@
 import { describe, expect, it } from 'vitest';
 import type { BillableEntry, InvoiceProfile } from '../types';
-import { baselineText, checkLine, draftForCommands, newState, timeLine, typedLine, type EditorState } from './draft';
+import { baselineText, capTrackedEntries, checkLine, draftForCommands, newState, timeLine, typedLine, type EditorState } from './draft';
+import { periodSpan } from './TrackedTimeDialog';
 
 const profile: InvoiceProfile = {
   name: 'Studio',
@@ -82,5 +83,36 @@ describe('the draft for commands', () => {
     expect(baselineText({ ...state, subject: 'Redesign' })).not.toBe(base);
     expect(baselineText({ ...state, subject: '' })).toBe(base);
     expect(baselineText({ ...state, lines: state.lines.map((l) => ({ ...l, key: 'other', detail: 'x' })) })).toBe(base);
+  });
+});
+
+describe('tracked time for one invoice', () => {
+  // Entries listed newest first, one an hour, as a client with a long history has them.
+  const many = (n: number) =>
+    Array.from({ length: n }, (_, i) => ({ ...entry(9500), entryId: `e${n - i}`, startedAt: Date.UTC(2025, 0, 1) + (n - i) * 3_600_000 }));
+
+  it.each([
+    ['all fit', 10, 0, 10, 0],
+    ['a client with 747 entries on an empty draft', 747, 0, 500, 247],
+    ['a draft that already has 490 lines', 30, 490, 10, 20],
+    ['a full draft', 5, 500, 0, 5],
+  ])('%s', (_, count, lines, taken, left) => {
+    const capped = capTrackedEntries(many(count), lines);
+    expect(capped.taken).toHaveLength(taken);
+    expect(capped.left).toBe(left);
+    // The oldest are the ones taken, in the order they came.
+    const oldest = many(count)
+      .map((e) => e.startedAt)
+      .sort((a, b) => a - b)
+      .slice(0, taken);
+    expect(capped.taken.map((e) => e.startedAt).sort((a, b) => a - b)).toEqual(oldest);
+  });
+
+  it.each([
+    ['both days', { from: '2026-03-02', to: '2026-03-04' }, [new Date(2026, 2, 2).getTime(), new Date(2026, 2, 5).getTime()]],
+    ['open start', { from: '', to: '2026-03-04' }, [0, new Date(2026, 2, 5).getTime()]],
+    ['open end', { from: '2026-03-02', to: '' }, [new Date(2026, 2, 2).getTime(), new Date(2026, 11, 18).getTime()]],
+  ])('a date range with %s covers whole local days', (_, range, span) => {
+    expect(periodSpan('range', new Date(2026, 11, 17, 15), range)).toEqual(span);
   });
 });

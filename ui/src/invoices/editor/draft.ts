@@ -129,6 +129,33 @@ export function newState(client: ClientLike | undefined, profile: InvoiceProfile
   };
 }
 
+/** The most lines one invoice can hold; the program refuses a draft with more. */
+export const MAX_INVOICE_LINES = 500;
+
+export interface CappedEntries {
+  taken: BillableEntry[];
+  left: number;
+}
+
+/**
+ * Tracked entries to add to a draft that already has `lineCount` lines: all
+ * of them when they fit, else the oldest up to the line cap, with how many
+ * are left for the next invoice.
+ */
+export function capTrackedEntries(entries: BillableEntry[], lineCount: number): CappedEntries {
+  const room = Math.max(0, MAX_INVOICE_LINES - lineCount);
+  if (entries.length <= room) return { taken: entries, left: 0 };
+  const oldest = [...entries].sort((a, b) => a.startedAt - b.startedAt).slice(0, room);
+  const keep = new Set(oldest.map((e) => e.entryId));
+  return { taken: entries.filter((e) => keep.has(e.entryId)), left: entries.length - oldest.length };
+}
+
+/** What the editor says when entries were left out by the line cap. */
+export function leftForNextText(left: number): string {
+  const noun = left === 1 ? 'entry is' : 'entries are';
+  return `An invoice holds at most ${MAX_INVOICE_LINES} lines: the oldest entries were added, and ${left} more ${noun} left for the next invoice.`;
+}
+
 export interface LineCheck {
   messages: string[];
   description: boolean;
