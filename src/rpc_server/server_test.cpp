@@ -141,8 +141,11 @@ TEST_F(RpcServerTest, IncompleteRequestsGetTheFixedReplyAtTheirDeadline) {
                         {"half a body", frame("hello").substr(0, 6)}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    auto fd = connect_to(path);
+    // Measured from before the connect: the server's deadline runs from its
+    // accept, which a busy machine may let happen before this thread reads
+    // the clock again.
     const auto start = std::chrono::steady_clock::now();
+    auto fd = connect_to(path);
     if (!c.sent.empty()) send_bytes(fd, c.sent);
     EXPECT_EQ(reply(fd), kInvalid);
     EXPECT_GE(std::chrono::steady_clock::now() - start, 140ms);
