@@ -1,8 +1,8 @@
 import { Tooltip } from '../shared/controls/Tooltip';
 import { EmptyState, StatCard, Tabs } from '../shared/controls/basic';
 import { Picker } from '../shared/controls/Picker';
-import { durationText, moneyText as amountText, relativeText } from '../shared/format';
-import { moneyText } from '../invoices/money';
+import { durationText, amountText, relativeText } from '../shared/format';
+import { centsText } from '../invoices/money';
 import { buttonAccent, headCell, input } from '../invoices/styles';
 import type { Client } from '../foundation/types';
 import { listRows, RANGES, rangeLabel, type RangeValue, type Rollup } from './model';
@@ -60,7 +60,7 @@ export function ClientList({
         <StatCard label={tab === 'active' ? 'Active clients' : 'Archived clients'} value={inTab.length} />
         <StatCard label="Time tracked" value={durationText(sum((r) => r.rangeMs))} sub={rangeLabel(range)} />
         <StatCard label="Ready to invoice" value={durationText(unbilled)} sub="Approved billable time" tone={unbilled > 0 ? 'accent' : undefined} />
-        <StatCard label="Outstanding" value={moneyText(outstanding)} sub="Open invoices" tone={outstanding > 0 ? 'review' : undefined} />
+        <StatCard label="Outstanding" value={centsText(outstanding)} sub="Open invoices" tone={outstanding > 0 ? 'review' : undefined} />
       </div>
       <div className="flex items-center gap-2">
         <input
@@ -127,8 +127,8 @@ export function ClientList({
                   <td className="px-3 py-2 tabular-nums">
                     {rollup.invoices > 0 ? (
                       <>
-                        <div className="text-fg">{moneyText(rollup.invoicedCents)}</div>
-                        {rollup.outstandingCents > 0 && <div className="text-xs text-review">{moneyText(rollup.outstandingCents)} due</div>}
+                        <div className="text-fg">{centsText(rollup.invoicedCents)}</div>
+                        {rollup.outstandingCents > 0 && <div className="text-xs text-review">{centsText(rollup.outstandingCents)} due</div>}
                       </>
                     ) : (
                       '–'

@@ -4,7 +4,7 @@ import { errorText } from '../foundation/bridge';
 import { delete_client, update_client, update_project } from '../foundation/commands';
 import type { Client, Project } from '../foundation/types';
 import { composeRoute } from '../invoices/InvoicesScreen';
-import { moneyText, shownStatus } from '../invoices/money';
+import { centsText, shownStatus } from '../invoices/money';
 import { StatusChip } from '../invoices/StatusChip';
 import { buttonAccent, buttonDanger, buttonPlain, headCell } from '../invoices/styles';
 import type { InvoiceSummary } from '../invoices/types';
@@ -14,7 +14,7 @@ import { ConfirmDialog } from '../shared/controls/dialogs';
 import { Picker } from '../shared/controls/Picker';
 import { Tooltip } from '../shared/controls/Tooltip';
 import { dayKey } from '../shared/dates';
-import { countText, durationText, moneyText as amountText, relativeText, shortDate } from '../shared/format';
+import { countText, durationText, amountText, relativeText, shortDate } from '../shared/format';
 import { ClientForm } from './ClientForm';
 import { currencyOf, rateText } from './ClientList';
 import { rangeLabel, type ProjectStats, type RangeValue, type Rollup } from './model';
@@ -131,8 +131,8 @@ export function ClientPage({
         <StatCard label="Ready to invoice" value={durationText(rollup.unbilledMs)} sub={readySub} tone={rollup.unbilledMs > 0 ? 'accent' : undefined} />
         <StatCard
           label="Invoiced"
-          value={moneyText(rollup.invoicedCents)}
-          sub={rollup.invoices === 0 ? 'No invoices yet' : `${moneyText(rollup.outstandingCents)} outstanding`}
+          value={centsText(rollup.invoicedCents)}
+          sub={rollup.invoices === 0 ? 'No invoices yet' : `${centsText(rollup.outstandingCents)} outstanding`}
           tone={rollup.outstandingCents > 0 ? 'review' : undefined}
         />
       </div>
@@ -248,7 +248,7 @@ export function ClientPage({
                 >
                   <span className="flex-1 font-medium text-fg-strong">{i.number ?? 'Draft'}</span>
                   <StatusChip status={shownStatus(i, today)} />
-                  <span className="w-28 text-right tabular-nums text-fg">{moneyText(i.totalCents)}</span>
+                  <span className="w-28 text-right tabular-nums text-fg">{centsText(i.totalCents)}</span>
                 </button>
               </li>
             ))}

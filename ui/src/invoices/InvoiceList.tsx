@@ -6,7 +6,7 @@ import { EmptyState, LoadingSkeleton, StatCard } from '../shared/controls/basic'
 import { ConfirmDialog } from '../shared/controls/dialogs';
 import { dayKey } from '../shared/dates';
 import { deleteDraftInvoice } from './api';
-import { instantDateText, moneyText, screenDateText, shownStatus, STATUS_LABELS, STATUS_ORDER, type ShownStatus } from './money';
+import { instantDateText, centsText, screenDateText, shownStatus, STATUS_LABELS, STATUS_ORDER, type ShownStatus } from './money';
 import { StatusChip } from './StatusChip';
 import { buttonAccent, buttonPlain, headCell, input } from './styles';
 import type { InvoiceSummary } from './types';
@@ -102,9 +102,9 @@ export function InvoiceList({
         </div>
       </div>
       <div className="grid grid-cols-3 gap-3">
-        <StatCard label="Open" value={moneyText(totals.open)} />
-        <StatCard label="Overdue" value={moneyText(totals.overdue)} tone="danger" />
-        <StatCard label="Paid" value={moneyText(totals.paid)} />
+        <StatCard label="Open" value={centsText(totals.open)} />
+        <StatCard label="Overdue" value={centsText(totals.overdue)} tone="danger" />
+        <StatCard label="Paid" value={centsText(totals.paid)} />
       </div>
       {invoices === null ? (
         <LoadingSkeleton />
@@ -149,7 +149,7 @@ export function InvoiceList({
                   <td className="px-3 py-2 text-fg">{i.clientName}</td>
                   <td className="px-3 py-2 text-fg-muted">{i.issueDate ? screenDateText(i.issueDate) : instantDateText(i.createdAt)}</td>
                   <td className="px-3 py-2 text-fg-muted">{screenDateText(i.dueDate)}</td>
-                  <td className="px-3 py-2 text-right text-fg-strong tabular-nums">{moneyText(i.totalCents)}</td>
+                  <td className="px-3 py-2 text-right text-fg-strong tabular-nums">{centsText(i.totalCents)}</td>
                   <td className="px-3 py-2">
                     <StatusChip status={i.shown} />
                   </td>

@@ -6,7 +6,7 @@ import { ConfirmDialog } from '../shared/controls/dialogs';
 import { dayKey } from '../shared/dates';
 import { deleteVoidInvoice, exportInvoicePdf, getInvoice, getInvoicePdf, redrawInvoicePdf, setInvoicePaid, voidInvoice } from './api';
 import { ExportNote } from './ExportNote';
-import { instantDateText, moneyText, screenDateText, shownStatus, termsLabel } from './money';
+import { instantDateText, centsText, screenDateText, shownStatus, termsLabel } from './money';
 import { PdfViewer } from './PdfViewer';
 import { StatusChip } from './StatusChip';
 import { buttonAccent, buttonDanger, buttonPlain } from './styles';
@@ -115,7 +115,7 @@ export function InvoicePage({ id, onBack, onChanged }: { id: string; onBack: () 
               <div className="rounded-lg border border-line bg-surface p-4">
                 <div className="text-[0.6875rem] tracking-wide text-fg-soft uppercase">Amount due</div>
                 <div className="mt-1 text-3xl font-semibold text-fg-strong tabular-nums" data-testid="amount-due">
-                  {moneyText(invoice.totalCents)}
+                  {centsText(invoice.totalCents)}
                 </div>
                 <dl className="mt-3">
                   <Fact label="Bill to">{invoice.clientName}</Fact>

@@ -1,8 +1,8 @@
 import { describe, expect, it } from 'vitest';
 import {
   dueDateKey,
-  hoursText,
-  moneyText,
+  hundredthsText,
+  centsText,
   nextNumberHint,
   parseNextNumber,
   parseQuantity,
@@ -52,7 +52,7 @@ describe('typed quantities and rates', () => {
     [12_550, '125.5', '125.50'],
   ])('%i hundredths start a quantity field as %s and read as hours %s', (n, field, hours) => {
     expect(quantityFieldText(n)).toBe(field);
-    expect(hoursText(n)).toBe(hours);
+    expect(hundredthsText(n)).toBe(hours);
     expect(rateFieldText(n)).toBe(hours);
     expect(parseQuantity(field)).toBe(n);
   });
@@ -65,7 +65,7 @@ describe('money, date and status texts', () => {
     [123_456, '$1,234.56'],
     [-123_456, '-$1,234.56'],
     [100_000_000, '$1,000,000.00'],
-  ])('%i cents read %s', (cents, text) => expect(moneyText(cents)).toBe(text));
+  ])('%i cents read %s', (cents, text) => expect(centsText(cents)).toBe(text));
 
   it.each([
     [0, 'Due on receipt'],

@@ -5,12 +5,7 @@
 import { addDays, dayKey, parseDayKey } from '../shared/dates';
 import type { InvoiceStatus, InvoiceSummary } from './types';
 
-const usd = new Intl.NumberFormat('en-US', { style: 'currency', currency: 'USD', minimumFractionDigits: 2, maximumFractionDigits: 2 });
-
-/** "$1,234.56", "-$1,234.56", "$0.00". */
-export function moneyText(cents: number): string {
-  return usd.format(cents / 100);
-}
+export { centsText } from '../shared/format';
 
 const twoPlaces = (hundredths: number) => {
   const whole = Math.trunc(hundredths / 100);
@@ -19,7 +14,7 @@ const twoPlaces = (hundredths: number) => {
 };
 
 /** Hundredths of an hour as "1.50", "0.25", "3". */
-export const hoursText = twoPlaces;
+export const hundredthsText = twoPlaces;
 
 /** What a quantity field starts with: "1.5", "1.25", "2", "0.01". */
 export function quantityFieldText(hundredths: number): string {

@@ -7,7 +7,7 @@ import { useNavigation } from '../main/navigation';
 import { ColourDot, ErrorBanner, LoadingSkeleton, ProgressBar, StatCard } from '../shared/controls/basic';
 import { ConfirmDialog } from '../shared/controls/dialogs';
 import { Tooltip } from '../shared/controls/Tooltip';
-import { countText, durationText, moneyText, shortDate } from '../shared/format';
+import { countText, durationText, amountText, shortDate } from '../shared/format';
 import type { useCatalog } from '../shared/useCatalog';
 import { EntryReviewPanel } from '../review/EntryReviewPanel';
 import { MatchedApps, RecentEntries, RuleList, TimeCharts } from './DetailSections';
@@ -133,8 +133,8 @@ export function ProjectDetail({
         />
         <StatCard
           label="Billable"
-          value={rate === null ? durationText(billableMs) : moneyText((billableMs / HOUR) * rate, currency)}
-          sub={rate === null ? 'No rate set' : `${durationText(billableMs)} at ${moneyText(rate, currency)}/h`}
+          value={rate === null ? durationText(billableMs) : amountText((billableMs / HOUR) * rate, currency)}
+          sub={rate === null ? 'No rate set' : `${durationText(billableMs)} at ${amountText(rate, currency)}/h`}
         />
       </div>
       {unbilled > 0 && (
@@ -142,7 +142,7 @@ export function ProjectDetail({
           <p className="min-w-0 flex-1">
             <strong className="text-fg-strong">{durationText(stats?.unbilledMs ?? 0)} ready to invoice</strong> across {unbilled}{' '}
             {unbilled === 1 ? 'approved entry' : 'approved entries'}
-            {rate !== null && ` at ${moneyText(rate, currency)}/h`}
+            {rate !== null && ` at ${amountText(rate, currency)}/h`}
             {!project.clientId && ' · assign a client to invoice this time'}
           </p>
           {project.clientId && (

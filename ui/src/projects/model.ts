@@ -4,7 +4,7 @@
 import type { Client, CsvImportResult, Project, ProjectCandidate, ProjectStats } from '../foundation/types';
 import { NAME_PALETTE } from '../shared/colours';
 import { addDays, dayKey, parseDayKey, startOfDay, startOfMonth, startOfWeek } from '../shared/dates';
-import { countText, durationText, moneyText } from '../shared/format';
+import { countText, durationText, amountText } from '../shared/format';
 
 const HOUR = 3_600_000;
 
@@ -94,7 +94,7 @@ export function budgetUsage(project: Project, stats?: ProjectStats, client?: Cli
   if (rate === null) return { label: `${(time / HOUR).toFixed(1)}h · no rate`, ratio: null };
   const currency = currencyOf(client);
   const amount = (billable / HOUR) * rate;
-  return { label: `${moneyText(amount, currency)} / ${moneyText(value, currency)}${suffix}`, ratio: amount / value };
+  return { label: `${amountText(amount, currency)} / ${amountText(value, currency)}${suffix}`, ratio: amount / value };
 }
 
 /** The budget cell's text in the table. */

@@ -1,5 +1,5 @@
 import { describe, expect, it } from 'vitest';
-import { countText, durationText, hoursShort, hoursText, relativeText } from './format';
+import { amountText, centsText, countText, displayLocaleOf, durationText, hoursShort, hoursText, relativeText } from './format';
 
 const H = 3_600_000;
 
@@ -54,5 +54,36 @@ describe('relative times and counts', () => {
     [0, 'review', undefined, '0 reviews'],
   ])('countText(%i, %s)', (n, word, plural, text) => {
     expect(countText(n, word, plural)).toBe(text);
+  });
+});
+
+describe('money', () => {
+  it.each([
+    [120, 'USD', '$120.00'],
+    [1039, 'USD', '$1,039'],
+    [22191.05, 'USD', '$22,191'],
+    [9.95, 'EUR', '€9.95'],
+    [150, 'not a currency', '150.00 not a currency'],
+  ])('%d in %s reads %s', (amount, currency, text) => {
+    expect(amountText(amount, currency)).toBe(text);
+  });
+
+  it.each([
+    [2219105, '$22,191.05'],
+    [-1674500, '-$16,745.00'],
+    [0, '$0.00'],
+    [1000000000000, '$10,000,000,000.00'],
+  ])('%i cents read %s', (cents, text) => {
+    expect(centsText(cents)).toBe(text);
+  });
+
+  it.each([
+    ['en-US', 'en-US'],
+    ['de-DE', 'de-DE'],
+    ['en-US-u-va-posix', 'en-US'],
+    ['C', 'en-US'],
+    ['POSIX', 'en-US'],
+  ])('the locale %s is shown as %s', (resolved, shown) => {
+    expect(displayLocaleOf(resolved)).toBe(shown);
   });
 });

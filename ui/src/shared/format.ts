@@ -26,11 +26,22 @@ export function hoursText(ms: number): string {
   return `${Number(hours.toFixed(1))}h`;
 }
 
+/**
+ * The user's locale for numbers, money and times. A session whose locale is C
+ * or POSIX (a bare system, a service's environment) makes the web view answer
+ * the POSIX variant, which writes "$ 1039" without grouping: read as US
+ * English there.
+ */
+export function displayLocaleOf(resolved: string): string {
+  return /^(c|posix)$/i.test(resolved) || /-u-(.*-)?va-posix\b/i.test(resolved) ? 'en-US' : resolved;
+}
+export const displayLocale = displayLocaleOf(new Intl.NumberFormat().resolvedOptions().locale);
+
 // Building a locale formatter costs far more than using one, and long tables
 // format hundreds of values per render: each kind is built once.
-const clockFormat = new Intl.DateTimeFormat(undefined, { hour: 'numeric', minute: '2-digit' });
-const monthDayFormat = new Intl.DateTimeFormat(undefined, { month: 'short', day: 'numeric' });
-const monthDayYearFormat = new Intl.DateTimeFormat(undefined, { month: 'short', day: 'numeric', year: 'numeric' });
+const clockFormat = new Intl.DateTimeFormat(displayLocale, { hour: 'numeric', minute: '2-digit' });
+const monthDayFormat = new Intl.DateTimeFormat(displayLocale, { month: 'short', day: 'numeric' });
+const monthDayYearFormat = new Intl.DateTimeFormat(displayLocale, { month: 'short', day: 'numeric', year: 'numeric' });
 const moneyFormats = new Map<string, Intl.NumberFormat>();
 
 export function clockText(instant: Date | number): string {
@@ -41,7 +52,7 @@ function moneyFormat(currency: string, digits: number): Intl.NumberFormat {
   const key = `${currency}/${digits}`;
   let format = moneyFormats.get(key);
   if (!format) {
-    format = new Intl.NumberFormat(undefined, {
+    format = new Intl.NumberFormat(displayLocale, {
       style: 'currency',
       currency,
       minimumFractionDigits: digits === 0 ? 0 : undefined,
@@ -52,13 +63,24 @@ function moneyFormat(currency: string, digits: number): Intl.NumberFormat {
   return format;
 }
 
-export function moneyText(amount: number, currency = 'USD'): string {
+/**
+ * An amount in the currency's main unit (a rate, a budget) as money: the
+ * locale's currency format with at most two decimals, none from 1,000 on.
+ */
+export function amountText(amount: number, currency = 'USD'): string {
   const digits = Math.abs(amount) >= 1000 ? 0 : 2;
   try {
     return moneyFormat(currency, digits).format(amount);
   } catch {
     return `${amount.toFixed(2)} ${currency}`;
   }
+}
+
+const usd = new Intl.NumberFormat('en-US', { style: 'currency', currency: 'USD', minimumFractionDigits: 2, maximumFractionDigits: 2 });
+
+/** Whole cents in US dollars, as on invoices: "$1,234.56", "-$1,234.56", "$0.00". */
+export function centsText(cents: number): string {
+  return usd.format(cents / 100);
 }
 
 export function shortDate(instant: Date | number, now: Date | number = Date.now()): string {

@@ -20,7 +20,7 @@ import {
 } from '../api';
 import { ExportNote } from '../ExportNote';
 import { InvoiceSettingsDialog } from '../InvoiceSettingsDialog';
-import { dueDateKey, moneyText, screenDateText, TERMS_CHOICES, termsLabel } from '../money';
+import { dueDateKey, centsText, screenDateText, TERMS_CHOICES, termsLabel } from '../money';
 import { PdfViewer } from '../PdfViewer';
 import { buttonAccent, buttonDanger, buttonPlain, input } from '../styles';
 import type { BillableEntry, InvoiceProfile } from '../types';
@@ -289,7 +289,7 @@ export function InvoiceEditor({
           onChange={(subject) => edit({ subject })}
         />
       </Section>
-      <Section title={`Line items (${state.lines.length})`} summary={preview.quote ? moneyText(preview.quote.totalCents) : ''} initiallyOpen>
+      <Section title={`Line items (${state.lines.length})`} summary={preview.quote ? centsText(preview.quote.totalCents) : ''} initiallyOpen>
         <LineItems
           lines={state.lines}
           quote={preview.quote}
@@ -372,7 +372,7 @@ export function InvoiceEditor({
         <ConfirmDialog
           tone="default"
           title="Finalize this invoice?"
-          text={`It gets the next invoice number and is locked${preview.quote ? ` at ${moneyText(preview.quote.totalCents)}` : ''}. A finalized invoice can be marked paid or voided, but not edited.`}
+          text={`It gets the next invoice number and is locked${preview.quote ? ` at ${centsText(preview.quote.totalCents)}` : ''}. A finalized invoice can be marked paid or voided, but not edited.`}
           confirmLabel="Finalize"
           onCancel={() => setAsk(null)}
           onConfirm={() => {

@@ -1,7 +1,7 @@
 // The editor's line list: ready tracked time, each line with its fields and
 // errors, the amounts of the latest quote, and the buttons that add lines.
 import { Tooltip } from '../../shared/controls/Tooltip';
-import { hoursText, moneyText } from '../money';
+import { hundredthsText, centsText } from '../money';
 import { buttonPlain, input, inputError } from '../styles';
 import type { BillableEntry, Invoice } from '../types';
 import { checkLine, type EditorLine } from './draft';
@@ -12,7 +12,7 @@ export function readyBanner(entries: BillableEntry[]): string {
   const hundredths = entries.reduce((sum, e) => sum + e.quantityHundredths, 0);
   const cents = entries.reduce((sum, e) => sum + (e.amountCents ?? 0), 0);
   const noun = entries.length === 1 ? 'entry is' : 'entries are';
-  return `${entries.length} approved billable ${noun} ready to invoice (${hoursText(hundredths)} h · ${moneyText(cents)}).`;
+  return `${entries.length} approved billable ${noun} ready to invoice (${hundredthsText(hundredths)} h · ${centsText(cents)}).`;
 }
 
 function LineRow({
@@ -49,7 +49,7 @@ function LineRow({
       </div>
       <div className="flex items-center gap-2 text-sm">
         {line.kind === 'time' ? (
-          <span className="w-28 text-fg-muted tabular-nums">{hoursText(line.trackedHundredths ?? 0)} h</span>
+          <span className="w-28 text-fg-muted tabular-nums">{hundredthsText(line.trackedHundredths ?? 0)} h</span>
         ) : (
           <>
             <input
@@ -126,7 +126,7 @@ export function LineItems({
         <LineRow
           key={line.key}
           line={line}
-          amount={priced ? moneyText(quote.lines[i].amountCents) : '-'}
+          amount={priced ? centsText(quote.lines[i].amountCents) : '-'}
           onChange={(change) => patch(line.key, change)}
           onRemove={() => onChange(lines.filter((l) => l.key !== line.key))}
         />
@@ -135,7 +135,7 @@ export function LineItems({
         <div className="flex justify-between px-1 pt-1 text-sm font-medium text-fg-strong">
           <span>Amount due</span>
           <span className="tabular-nums" data-testid="amount-due">
-            {moneyText(quote.totalCents)}
+            {centsText(quote.totalCents)}
           </span>
         </div>
       )}

@@ -6,7 +6,7 @@ import { FilterPicker, Picker } from '../../shared/controls/Picker';
 import { FormDialog } from '../../shared/controls/dialogs';
 import { addDays, addMonths, startOfDay } from '../../shared/dates';
 import { listBillableEntries } from '../api';
-import { hoursText, instantDateText, instantDayText, moneyText } from '../money';
+import { hundredthsText, instantDateText, instantDayText, centsText } from '../money';
 import type { BillableEntry } from '../types';
 
 export type TrackedPeriod = 'all' | 'month' | 'last' | 'range';
@@ -45,7 +45,7 @@ export function selectionStatus(chosen: BillableEntry[]): string {
   const cents = chosen.reduce((s, e) => s + (e.amountCents ?? 0), 0);
   const unrated = chosen.filter((e) => e.rateCents === null).length;
   const tail = unrated > 0 ? ` · ${unrated} without a rate (set one on the project or client, or type it on the line)` : '';
-  return `${chosen.length} selected · ${hoursText(hundredths)} h · ${moneyText(cents)}${tail}`;
+  return `${chosen.length} selected · ${hundredthsText(hundredths)} h · ${centsText(cents)}${tail}`;
 }
 
 export function TrackedTimeDialog({
@@ -175,7 +175,7 @@ export function TrackedTimeDialog({
                 <label className="flex items-center gap-2 border-b border-line bg-surface px-3 py-1.5 text-sm font-medium text-fg-strong">
                   <input type="checkbox" aria-label={`Select all ${g.label} time`} checked={all} onChange={() => toggle(ids, !all)} />
                   <span className="flex-1">{g.label}</span>
-                  <span className="text-fg-soft tabular-nums">{hoursText(g.entries.reduce((s, e) => s + e.quantityHundredths, 0))} h</span>
+                  <span className="text-fg-soft tabular-nums">{hundredthsText(g.entries.reduce((s, e) => s + e.quantityHundredths, 0))} h</span>
                 </label>
                 {g.entries.map((e) => (
                   <label key={e.entryId} className="flex items-center gap-3 px-3 py-1.5 text-sm">
@@ -187,9 +187,9 @@ export function TrackedTimeDialog({
                     />
                     <span className="w-14 text-fg-soft">{instantDayText(e.startedAt)}</span>
                     <span className="min-w-0 flex-1 truncate text-fg">{e.description}</span>
-                    <span className="text-fg-muted tabular-nums">{hoursText(e.quantityHundredths)} h</span>
+                    <span className="text-fg-muted tabular-nums">{hundredthsText(e.quantityHundredths)} h</span>
                     <span className={`w-24 text-right tabular-nums ${e.amountCents === null ? 'text-danger' : 'text-fg-strong'}`}>
-                      {e.amountCents === null ? 'No rate' : moneyText(e.amountCents)}
+                      {e.amountCents === null ? 'No rate' : centsText(e.amountCents)}
                     </span>
                   </label>
                 ))}
