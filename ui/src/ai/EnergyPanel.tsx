@@ -57,7 +57,9 @@ export function EnergyPanel({
   const rest = Math.max(0, 100 - ai);
   const battery = summary.onBattery
     ? `Running on battery (${summary.currentBatteryPct === null ? 'discharging' : `${Math.round(summary.currentBatteryPct)}%`})`
-    : 'Connected to power (AC)';
+    : summary.currentBatteryPct === null
+      ? 'No battery found'
+      : 'Connected to power (AC)';
   const reset = async () => {
     setResetting(true);
     try {
@@ -75,7 +77,7 @@ export function EnergyPanel({
         <Badge tone={impact.tone}>{impact.label}</Badge>
         <span>{fixed(summary.currentPowerWatts, 2)} W</span>
       </Line>
-      <Line title="Battery consumed" detail={`${battery} · Hardware energy telemetry from Hourlark & AI sidecar`}>
+      <Line title="Battery consumed" detail={`${battery} · Estimated from the CPU time of Hourlark & AI sidecar`}>
         <span className="flex flex-col items-end leading-tight">
           <span>~{fixed(summary.batteryUsedPct, 2)}%</span>
           <span className="text-xs text-fg-soft">~{fixed(summary.batteryUsedMwh, 1)} mWh</span>

@@ -97,7 +97,7 @@ export function AppsTable({
           type="search"
           value={search}
           onChange={(e) => setSearch(e.target.value)}
-          placeholder="Search by app name or bundle ID..."
+          placeholder="Search by app name or app ID..."
           aria-label="Search apps"
           className="min-w-56 flex-1 rounded-md border border-line-strong bg-inset px-3 py-1.5 text-sm text-fg-strong"
         />
