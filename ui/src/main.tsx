@@ -2,6 +2,7 @@ import { StrictMode } from 'react';
 import { createRoot } from 'react-dom/client';
 import './foundation/theme.css';
 import { windowLabel } from './foundation/bridge';
+import { watchMotion } from './foundation/motion';
 import { rootClassFor, rootFor } from './foundation/Root';
 
 async function start() {
@@ -10,6 +11,7 @@ async function start() {
   const label = windowLabel();
   const cls = rootClassFor(label);
   if (cls) document.documentElement.classList.add(cls);
+  watchMotion();
   const Root = rootFor(label);
   createRoot(document.getElementById('root')!).render(
     <StrictMode>

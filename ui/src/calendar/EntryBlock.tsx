@@ -4,6 +4,7 @@ import type { CSSProperties } from 'react';
 import type { TimeEntry } from '../foundation/types';
 import { confidenceTier, entryConfidence, type EntryStatus, TIER_COLOURS } from '../shared/entries';
 import { clockText, durationText, percentText } from '../shared/format';
+import { useInView } from '../shared/useInView';
 import { blockDensity } from './geometry';
 
 export type BlockStatus = EntryStatus | 'recording';
@@ -31,11 +32,8 @@ const LOOKS: Record<BlockStatus, { className: string; style?: CSSProperties }> =
     style: { background: 'repeating-linear-gradient(135deg, var(--bg-surface-2) 0 8px, var(--bg-panel) 8px 16px)' },
   },
   processing: {
-    className: 'border border-line-strong animate-shimmer',
-    style: {
-      background: 'linear-gradient(90deg, var(--bg-surface-1) 25%, var(--bg-surface-2) 50%, var(--bg-surface-1) 75%) var(--bg-panel)',
-      backgroundSize: '200% 100%',
-    },
+    className: 'border border-line-strong',
+    style: { background: 'linear-gradient(var(--bg-surface-1), var(--bg-surface-1)) var(--bg-panel)' },
   },
   building: { className: 'border border-dotted border-fg-soft', style: { background: 'transparent' } },
   recording: { className: 'border border-dashed border-danger', style: { background: 'color-mix(in srgb, var(--danger) 12%, var(--bg-panel))' } },
@@ -108,6 +106,9 @@ export function EntryBlock({
   const title = blockTitle(entry, status);
   const time = blockTimeText(entry, status, end);
   const look = LOOKS[status];
+  // A week can hold hundreds of blocks still being categorized: only those in
+  // view shimmer.
+  const [ref, inView] = useInView<HTMLButtonElement>(status === 'processing');
   const mark =
     status === 'approved' ? `✓${!narrow && (entry.approvedBy === 'auto' || entry.approvedBy === 'rule') ? ` ${entry.approvedBy}` : ''}` : '';
   const tip =
@@ -120,6 +121,7 @@ export function EntryBlock({
   const pad = narrow ? 'px-1.5' : 'px-2';
   return (
     <button
+      ref={ref}
       type="button"
       data-entry-id={entry.id}
       data-status={status}
@@ -128,7 +130,7 @@ export function EntryBlock({
       title={tip}
       onPointerDown={(e) => e.stopPropagation()}
       onClick={onSelect}
-      className={`@container absolute inset-x-0.5 overflow-hidden rounded-md text-left ${pad} ${look.className} ${
+      className={`@container absolute inset-x-0.5 overflow-hidden rounded-md text-left ${pad} ${look.className} ${inView ? 'animate-shimmer' : ''} ${
         selected ? 'z-10 shadow-lg ring-2 ring-accent' : ''
       } ${density === 'full' ? 'py-1.5' : density === 'compact' ? 'py-1' : 'py-0'}`}
       style={{ top, height, ...look.style }}
