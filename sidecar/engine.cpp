@@ -43,6 +43,9 @@ Engine::Engine() : Engine(std::make_unique<AbsentLanguageModel>()) {}
 
 Engine::Engine(std::unique_ptr<LanguageModel> language_model) : languageModel(std::move(language_model)) {}
 
+Engine::Engine(std::unique_ptr<LanguageModel> language_model, TrainElsewhere train)
+    : languageModel(std::move(language_model)), trainElsewhere(std::move(train)) {}
+
 CapabilitiesResult Engine::capabilities() {
   CapabilitiesResult r;
   r.llm = Language::availability(*languageModel);
@@ -74,6 +77,14 @@ std::string Engine::handle(std::string_view line) {
   if (m == "classify") {
     return with_params<ClassifyParams>(
         id, *request, [&](const ClassifyParams& p) { return Language::classify(p, *languageModel); });
+  }
+  if (m == "train" && trainElsewhere) {
+    auto params = read_params<TrainParams>(*request);
+    if (!params) return failure(id, params.error());
+    auto reply = trainElsewhere(line);
+    // Whatever the outcome, a model at that path may have been replaced.
+    personalModels.forget(params->out);
+    return reply ? *reply : failure(id, "training failed: " + reply.error());
   }
   if (m == "train") {
     return with_params<TrainParams>(id, *request,

@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <expected>
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -43,11 +44,18 @@ std::string encode_reply(std::int64_t id, const std::expected<Result, std::strin
   return w.ok() ? w.text() : std::string(kEncodeFailedReply);
 }
 
+// Carries out a whole "train" request line elsewhere and answers its reply
+// line, or why there is none.
+using TrainElsewhere = std::function<std::expected<std::string, std::string>(std::string_view line)>;
+
 class Engine {
  public:
   // With the platform's language model, which on this platform is absent.
   Engine();
   explicit Engine(std::unique_ptr<LanguageModel> language_model);
+  // Trains through `train` (a short-lived process, see child_process.h)
+  // instead of in this process.
+  Engine(std::unique_ptr<LanguageModel> language_model, TrainElsewhere train);
 
   // One reply object, without a line feed, for one request line without its
   // line feed.
@@ -57,6 +65,7 @@ class Engine {
 
  private:
   std::unique_ptr<LanguageModel> languageModel;
+  TrainElsewhere trainElsewhere;
   Embedding embedding;
   PersonalModels personalModels;
 };

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <fstream>
 #include <regex>
@@ -190,6 +191,54 @@ TEST(Engine, TrainAndPredictRepliesLeaveOutAbsentMembers) {
                   {"p", {{"dataset", dir.file("missing.jsonl")}, {"out", dir.file("ml/model")}}}})));
   EXPECT_EQ(one_label.at("id"), 13);
   EXPECT_TRUE(one_label.at("e").is_string());
+}
+
+// Training handed to another process: its reply is passed on as it is, its
+// failure answered with the request's id, and a model that the other process
+// replaced is loaded afresh.
+TEST(Engine, TrainingElsewhereReplacesTheLoadedModel) {
+  testing_support::TempDir dir;
+  std::ofstream(dir.file("first.jsonl")) << R"({"text":"alpha one","label":"a","holdout":false})"
+                                            "\n"
+                                         << R"({"text":"beta two","label":"b","holdout":false})"
+                                            "\n";
+  std::ofstream(dir.file("second.jsonl")) << R"({"text":"gamma three","label":"c","holdout":false})"
+                                             "\n"
+                                          << R"({"text":"delta four","label":"d","holdout":false})"
+                                             "\n";
+  Engine elsewhere;
+  std::vector<std::string> handed;
+  bool fail = false;
+  Engine engine(std::make_unique<AbsentLanguageModel>(),
+                [&](std::string_view line) -> std::expected<std::string, std::string> {
+                  handed.emplace_back(line);
+                  if (fail) return std::unexpected(std::string("the child process was ended by signal 9"));
+                  return elsewhere.handle(line);
+                });
+  const auto train = [&](int id, const char* dataset) {
+    return parsed(engine.handle(json::dump(json::Value{
+        {"id", id}, {"m", "train"}, {"p", {{"dataset", dir.file(dataset)}, {"out", dir.file("model")}}}})));
+  };
+  const auto labels_of_prediction = [&] {
+    const auto r = parsed(engine.handle(json::dump(json::Value{
+        {"id", 9}, {"m", "personal_predict"}, {"p", {{"model", dir.file("model")}, {"texts", {"gamma"}}}}})));
+    std::vector<std::string> labels;
+    for (const auto& [label, p] : r.at("r").at("hypotheses").at(0).items()) labels.push_back(label);
+    std::sort(labels.begin(), labels.end());
+    return labels;
+  };
+  EXPECT_EQ(labels_of_prediction(), (std::vector<std::string>{"a", "b"}));
+
+  EXPECT_EQ(train(2, "second.jsonl").at("r").at("labels"), (json::Value{"c", "d"}));
+  EXPECT_EQ(labels_of_prediction(), (std::vector<std::string>{"c", "d"}));
+  EXPECT_EQ(handed.size(), 2u);
+
+  fail = true;
+  EXPECT_EQ(train(3, "first.jsonl"),
+            (json::Value{{"id", 3}, {"e", "training failed: the child process was ended by signal 9"}}));
+  EXPECT_EQ(parsed(engine.handle(R"({"id":4,"m":"train","p":{"dataset":1}})")).at("id"), 4)
+      << "bad parameters are answered here, never handed on";
+  EXPECT_EQ(handed.size(), 3u);
 }
 
 TEST(Engine, AResultJsonCannotHoldGivesTheFixedEncodeFailure) {

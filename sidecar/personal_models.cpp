@@ -142,7 +142,7 @@ std::expected<TrainResult, std::string> PersonalModels::train(const TrainParams&
   if (auto written = write_model_folder(built, model); !written) return std::unexpected(written.error());
   if (auto placed = place_model_folder(built, *out); !placed) return std::unexpected(placed.error());
 
-  cache.erase(out->string());
+  forget(out->string());
 
   result.path = out->string();
   result.trainExamples = train_examples;
@@ -150,6 +150,11 @@ std::expected<TrainResult, std::string> PersonalModels::train(const TrainParams&
   result.labels = model.labels();
   result.trainMs = ms_since(start);
   return result;
+}
+
+void PersonalModels::forget(const std::string& out) {
+  cache.erase(out);
+  if (auto location = model_location(out)) cache.erase(location->string());
 }
 
 std::expected<PredictResult, std::string> PersonalModels::predict(const PredictParams& params) {

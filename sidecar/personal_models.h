@@ -23,6 +23,9 @@ class PersonalModels {
 
   std::expected<TrainResult, std::string> train(const TrainParams& params);
   std::expected<PredictResult, std::string> predict(const PredictParams& params);
+  // Drops the loaded model at `out`, a train request's path, which another
+  // process may just have replaced.
+  void forget(const std::string& out);
 
   // The dataset's rows in file order; the first bad line fails the read.
   static std::expected<std::vector<TrainRow>, std::string> readRows(const std::string& path);

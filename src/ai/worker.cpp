@@ -142,7 +142,7 @@ bool AiWorker::pass() {
     host_.runtime.change_status([](AiStatus& s) { s.sidecar = "stopped"; });
   }
 
-  if (sidecar_.has_executable() && (!applied_capabilities_ || applied_capabilities_->llm != "available") &&
+  if (sidecar_.has_executable() && engine_may_change() &&
       (!last_engine_check_ || monotonic() - *last_engine_check_ >= kEngineCheckEvery))
     refresh_engine();
 
@@ -301,6 +301,14 @@ std::optional<sidecar::Capabilities> AiWorker::embedding_engine() {
   else
     apply_capabilities();
   return *caps;
+}
+
+bool AiWorker::engine_may_change() const {
+  if (!applied_capabilities_) return true;
+  // A language model that this operating system does not have cannot appear
+  // while the program runs: asking again would only start an idle sidecar
+  // every half hour.
+  return applied_capabilities_->llm != "available" && applied_capabilities_->llm != "unsupportedOS";
 }
 
 void AiWorker::status_from_capabilities(const sidecar::Capabilities& c, bool running) {

@@ -128,6 +128,8 @@ class AiWorker {
   void set_last_error(const std::string& error);
   void publish_busy(bool busy);
   void status_from_capabilities(const sidecar::Capabilities& caps, bool running);
+  // Whether a periodic engine check could find a different engine.
+  bool engine_may_change() const;
   void requeue_fallback_suggestions();
   void record_job_failure(const store::DueJob& job, const std::string& error);
   std::expected<std::optional<activity::TimeEntry>, std::string> load_entry(const std::string& id);

@@ -100,6 +100,34 @@ TEST(AiWorker, StatusFollowsTheSidecarThatIsThere) {
   }
 }
 
+// An idle sidecar is stopped after ten minutes; the half-hourly engine check
+// starts it again only when its answer could be different.
+TEST(AiWorker, ThePeriodicEngineCheckLeavesAStoppedSidecarAloneWhenNothingCanChange) {
+  const struct {
+    const char* llm;
+    const char* sidecar_after_check;
+  } cases[] = {
+      {"unsupportedOS", "stopped"},
+      {"modelNotReady", "running"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.llm);
+    testing_support::TempDir dir;
+    std::string caps = testing_support::kFakeCapabilities;
+    caps.replace(caps.find("unsupportedOS"), 13, c.llm);
+    WorkerFixture f;
+    auto w = f.worker(write_fake_sidecar(dir.path() / "sidecar", {}, caps));
+    w->start();
+    EXPECT_EQ(f.runtime().status_snapshot().sidecar, "running");
+    f.mono += 601s;
+    w->pass();
+    EXPECT_EQ(f.runtime().status_snapshot().sidecar, "stopped");
+    f.mono += 1800s;
+    w->pass();
+    EXPECT_EQ(f.runtime().status_snapshot().sidecar, c.sidecar_after_check);
+  }
+}
+
 TEST(AiWorker, ARuleMatchedBlockIsApprovedByTheRule) {
   WorkerFixture f;
   const std::string category = first_category(f);

@@ -114,6 +114,7 @@ export function EntryRow({
   return (
     <div
       role="row"
+      data-part="entry"
       aria-selected={active}
       className={`grid items-center gap-2 border-b border-line-soft px-3 py-1.5 text-sm ${
         active ? 'bg-accent-soft' : 'hover:bg-surface'

@@ -1,13 +1,21 @@
-import { useState, type ReactNode } from 'react';
+// My Timesheet's table: a header row and the entries by group, each group
+// folding. A month holds thousands of entries, so only the rows in view (and
+// some above and below) are drawn; the rest are spacers of their height.
+import { useEffect, useLayoutEffect, useRef, useState, type ReactNode } from 'react';
 import type { Category, Project, TimeEntry } from '../foundation/types';
 import { ColourDot, LoadingSkeleton } from '../shared/controls/basic';
 import type { Period } from '../shared/dates';
 import { countText, durationText } from '../shared/format';
 import type { Columns } from './columns';
 import { EntryRow, rowGrid, type RowActions } from './EntryRow';
-import type { EntryGroup } from './model';
+import { useScrollBand } from '../shared/useScrollBand';
+import { groupSlices, UNMEASURED_BAND, type EntryGroup } from './model';
 
 const HEADER = 'text-[0.6875rem] tracking-wide text-fg-soft uppercase';
+
+// First guesses, replaced by what the page measures: every row of one table
+// has the same height, as has every group header.
+const GUESS = { top: 33, header: 29, row: 45 };
 
 export function EntryTable({
   groups,
@@ -42,12 +50,50 @@ export function EntryTable({
   narrow?: boolean;
 }) {
   const [folded, setFolded] = useState<Set<string>>(new Set());
+  const table = useRef<HTMLDivElement>(null);
+  const [band, scroller] = useScrollBand(table);
+  const [heights, setHeights] = useState(GUESS);
+  useLayoutEffect(() => {
+    const t = table.current;
+    if (!t) return;
+    const size = (selector: string) => t.querySelector<HTMLElement>(selector)?.getBoundingClientRect().height || 0;
+    const measured = { top: size('[data-part=columns]'), header: size('[data-part=group]'), row: size('[data-part=entry]') };
+    setHeights((h) => {
+      const next = { top: measured.top || h.top, header: measured.header || h.header, row: measured.row || h.row };
+      return next.top === h.top && next.header === h.header && next.row === h.row ? h : next;
+    });
+  });
+  const shape = groups.map((g) => ({ rows: folded.has(g.key) ? 0 : g.entries.length, header: g.key !== 'all' }));
+  const slices = groupSlices(shape, band ?? UNMEASURED_BAND, heights);
+
+  // The entry under review is scrolled into view when it is chosen, drawn or not.
+  useEffect(() => {
+    if (!activeId || !scroller || !table.current || !band) return;
+    let y = heights.top;
+    for (const [i, g] of groups.entries()) {
+      if (shape[i].header) y += heights.header;
+      const at = shape[i].rows > 0 ? g.entries.findIndex((e) => e.id === activeId) : -1;
+      if (at >= 0) {
+        const top = y + at * heights.row;
+        if (top < band.from || top + heights.row > band.to) scroller.scrollTop += top - band.from - (band.to - band.from) / 3;
+        return;
+      }
+      y += shape[i].rows * heights.row;
+    }
+    // eslint-disable-next-line react-hooks/exhaustive-deps
+  }, [activeId]);
+
   const allChecked = filtered.length > 0 && filtered.every((e) => selection.has(e.id));
   if (loading && filtered.length === 0 && groups.length === 0) return <LoadingSkeleton />;
   return (
-    <div role="table" className={`shape-table flex-1 rounded-lg border border-line bg-surface ${narrow ? 'min-w-0' : 'min-w-[52rem]'}`}>
+    <div
+      ref={table}
+      role="table"
+      className={`shape-table flex-1 rounded-lg border border-line bg-surface ${narrow ? 'min-w-0' : 'min-w-[52rem]'}`}
+    >
       <div
         role="row"
+        data-part="columns"
         className={`grid items-center gap-2 border-b border-line px-3 py-2 ${HEADER}`}
         style={{ gridTemplateColumns: rowGrid(columns) }}
       >
@@ -62,11 +108,13 @@ export function EntryTable({
       </div>
       {filtered.length === 0
         ? empty
-        : groups.map((g) => {
+        : groups.map((g, i) => {
             const isFolded = folded.has(g.key);
+            const slice = slices[i];
             const header = g.key !== 'all' && (
               <button
                 type="button"
+                data-part="group"
                 aria-expanded={!isFolded}
                 className="flex w-full items-center gap-2 border-b border-line-soft bg-inset-soft px-3 py-1.5 text-left text-xs"
                 onClick={() =>
@@ -88,8 +136,9 @@ export function EntryTable({
             return (
               <div key={g.key} role="rowgroup" aria-label={g.label}>
                 {header}
+                {slice.above > 0 && <div aria-hidden style={{ height: slice.above }} />}
                 {!isFolded &&
-                  g.entries.map((e) => (
+                  g.entries.slice(slice.first, slice.end).map((e) => (
                     <EntryRow
                       key={e.id}
                       entry={e}
@@ -103,6 +152,7 @@ export function EntryTable({
                       act={actionsFor(e)}
                     />
                   ))}
+                {slice.below > 0 && <div aria-hidden style={{ height: slice.below }} />}
               </div>
             );
           })}

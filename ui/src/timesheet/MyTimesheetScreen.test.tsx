@@ -1,5 +1,5 @@
 import { fireEvent, render, screen, waitFor, within } from '@testing-library/react';
-import { describe, expect, it, vi } from 'vitest';
+import { afterEach, describe, expect, it, vi } from 'vitest';
 import { SettingsProvider } from '../foundation/settings';
 import { STORAGE_KEYS } from '../foundation/storage';
 import type { TimeEntry } from '../foundation/types';
@@ -127,6 +127,54 @@ describe('my timesheet screen', () => {
     const { nav } = renderSheet({ name: 'timesheet', date: '2026-03-11', scale }, entries);
     fireEvent.click(await screen.findByRole('button', { name: 'Review 1' }));
     expect(nav.navigate).toHaveBeenCalledWith(target);
+  });
+
+  describe('a month of thousands of entries', () => {
+    // jsdom lays nothing out: the screen's scroller shows 600 px and the
+    // table's top sits `tableTop` px from the scroller's top.
+    let tableTop = 0;
+    const restore: (() => void)[] = [];
+    afterEach(() => restore.splice(0).forEach((r) => r()));
+    const layOut = () => {
+      const styleOf = window.getComputedStyle.bind(window);
+      vi.spyOn(window, 'getComputedStyle').mockImplementation((el: Element) => {
+        const style = styleOf(el);
+        if (!el.classList.contains('overflow-y-auto')) return style;
+        return new Proxy(style, { get: (t, k) => (k === 'overflowY' ? 'auto' : (t[k as keyof CSSStyleDeclaration] as unknown)) });
+      });
+      Object.defineProperty(HTMLElement.prototype, 'clientHeight', {
+        configurable: true,
+        get(this: HTMLElement) {
+          return this.classList.contains('overflow-y-auto') ? 600 : 0;
+        },
+      });
+      restore.push(() => delete (HTMLElement.prototype as { clientHeight?: number }).clientHeight);
+      const rect = HTMLElement.prototype.getBoundingClientRect;
+      HTMLElement.prototype.getBoundingClientRect = function (this: HTMLElement) {
+        return this.getAttribute('role') === 'table' ? ({ top: tableTop, height: 0 } as DOMRect) : rect.call(this);
+      };
+      restore.push(() => (HTMLElement.prototype.getBoundingClientRect = rect));
+    };
+    const month = Array.from({ length: 2000 }, (_, i) =>
+      makeEntry({ id: `e${i}`, description: `Entry ${i}`, startedAt: at(2, 8) + i * 60_000, endedAt: at(2, 8) + i * 60_000 + 50_000 }),
+    );
+
+    it('draws only the rows in view, follows the scrolling, and selects all of them', async () => {
+      layOut();
+      renderSheet({ name: 'timesheet', scale: 'month', date: '2026-03-11', tab: 'all', groupBy: 'none' }, month);
+      await screen.findByText('Entry 0');
+      expect(rows().length).toBeLessThan(40);
+      expect(screen.queryByText('Entry 1999')).toBeNull();
+
+      tableTop = -45 * 1500;
+      fireEvent.scroll(document.querySelector('.overflow-y-auto')!);
+      await screen.findByText('Entry 1500');
+      expect(screen.queryByText('Entry 0')).toBeNull();
+      expect(rows().length).toBeLessThan(40);
+
+      fireEvent.click(screen.getByRole('checkbox', { name: 'Select all shown' }));
+      expect(screen.getByText(/^2,?000 selected/)).toBeInTheDocument();
+    });
   });
 
   it('adds time only with an end after the start, a description and a category', async () => {

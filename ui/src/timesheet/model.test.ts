@@ -1,7 +1,7 @@
 import { describe, expect, it } from 'vitest';
 import type { Category, Project } from '../foundation/types';
 import { makeEntry } from '../test/fixtures';
-import { bulkLockedText, filterList, groupEntries, type GroupBy, type Tab } from './model';
+import { bulkLockedText, filterList, groupEntries, groupSlices, TABLE_OVERSCAN_PX, type GroupBy, type Tab } from './model';
 
 const catalog = {
   projectById: new Map<string, Project>([
@@ -54,5 +54,30 @@ describe('bulk edits of a selection with approved entries', () => {
     ['all invoiced', [approved('a', 'i1')], '1 selected entry is approved and locked. Invoiced entries cannot be changed.'],
   ])('%s', (_name, selected, text) => {
     expect(bulkLockedText(selected)).toBe(text);
+  });
+});
+
+describe('rows of a long table to draw', () => {
+  const heights = { top: 30, header: 20, row: 10 };
+  const slice = (first: number, end: number, rows: number) => ({ first, end, above: first * 10, below: (rows - end) * 10 });
+  const O = TABLE_OVERSCAN_PX;
+  // Two groups of 1,000 rows: the first's rows span 50..10,050, the second's 10,070..20,070.
+  const groups = [
+    { rows: 1000, header: true },
+    { rows: 1000, header: true },
+  ];
+  it.each([
+    ['the top of the table in view', { from: -100, to: 500 }, [slice(0, 85, 1000), slice(0, 0, 1000)]],
+    ['inside the first group', { from: 5050 + O, to: 5650 - O }, [slice(500, 560, 1000), slice(0, 0, 1000)]],
+    ['across both groups', { from: 9950 + O, to: 10170 - O }, [slice(990, 1000, 1000), slice(0, 10, 1000)]],
+    ['below the table: nothing', { from: 30000, to: 30600 }, [slice(1000, 1000, 1000), slice(1000, 1000, 1000)]],
+  ])('%s', (_name, band, expected) => {
+    expect(groupSlices(groups, band, heights)).toEqual(expected);
+  });
+
+  it('a folded group takes only its header', () => {
+    const [, second] = groupSlices([{ rows: 0, header: true }, { rows: 100, header: true }], { from: 0, to: 100 }, heights);
+    // the second group's rows start at 30 + 20 + 20 = 70
+    expect(second).toEqual(slice(0, 43, 100));
   });
 });

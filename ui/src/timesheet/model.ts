@@ -122,3 +122,39 @@ export function summarize(
     inProgress: shown.filter(isInProgress).length,
   };
 }
+
+/** The rows of one group to draw, [first, end), and the heights of the rows left out above and below. */
+export interface GroupSlice {
+  first: number;
+  end: number;
+  above: number;
+  below: number;
+}
+
+export const TABLE_OVERSCAN_PX = 400;
+
+/** What is drawn before the view is measured: the first screenful. */
+export const UNMEASURED_BAND = { from: 0, to: 1000 };
+
+/**
+ * Which rows of each group to draw for a band of the table in view, in pixels
+ * from the table's top (the header row included in `top`): rows of a uniform
+ * height under a group header of its own height, overscan above and below.
+ */
+export function groupSlices(
+  groups: { rows: number; header: boolean }[],
+  band: { from: number; to: number },
+  heights: { top: number; header: number; row: number },
+): GroupSlice[] {
+  let y = heights.top;
+  return groups.map((g) => {
+    if (g.header) y += heights.header;
+    const start = y;
+    y += g.rows * heights.row;
+    const from = band.from - TABLE_OVERSCAN_PX;
+    const to = band.to + TABLE_OVERSCAN_PX;
+    const first = Math.min(g.rows, Math.max(0, Math.floor((from - start) / heights.row)));
+    const end = Math.max(first, Math.min(g.rows, Math.ceil((to - start) / heights.row)));
+    return { first, end, above: first * heights.row, below: (g.rows - end) * heights.row };
+  });
+}
