@@ -54,17 +54,45 @@ export const IDLE_BREAK_STATE: BreakState = {
   stopwatch: null,
 };
 
-/** The current break state and a clock that ticks every second while anything counts down. */
-export function useBreakState(): { state: BreakState; now: number } {
-  const state = useProgramValue<BreakState>(break_state, 'break-state-changed', IDLE_BREAK_STATE);
+/**
+ * A clock that ticks every second while `ticking` and the page is visible: a
+ * hidden window's page sleeps instead of drawing its counters again every
+ * second, and reads the time afresh when it is shown.
+ */
+export function useSecondClock(ticking = true): number {
   const [now, setNow] = useState(() => Date.now());
-  const ticking = state.phase !== 'idle' || state.next != null || state.stopwatch != null;
   useEffect(() => {
     if (!ticking) return;
-    setNow(Date.now());
-    const timer = setInterval(() => setNow(Date.now()), 1000);
-    return () => clearInterval(timer);
+    let timer: ReturnType<typeof setInterval> | undefined;
+    const update = () => {
+      clearInterval(timer);
+      timer = undefined;
+      if (document.visibilityState === 'hidden') return;
+      setNow(Date.now());
+      timer = setInterval(() => setNow(Date.now()), 1000);
+    };
+    update();
+    document.addEventListener('visibilitychange', update);
+    return () => {
+      clearInterval(timer);
+      document.removeEventListener('visibilitychange', update);
+    };
   }, [ticking]);
+  return now;
+}
+
+/** The current break state, replaced by every change the program sends. */
+export function useBreakStateValue(): BreakState {
+  return useProgramValue<BreakState>(break_state, 'break-state-changed', IDLE_BREAK_STATE);
+}
+
+/** Whether anything of the break state counts down, so a clock must tick. */
+export const breakClockTicks = (state: BreakState) => state.phase !== 'idle' || state.next != null || state.stopwatch != null;
+
+/** The current break state and a clock that ticks every second while anything counts down. */
+export function useBreakState(): { state: BreakState; now: number } {
+  const state = useBreakStateValue();
+  const now = useSecondClock(breakClockTicks(state));
   return { state, now };
 }
 

@@ -1,5 +1,5 @@
 import { useCallback, useMemo, useState } from 'react';
-import { useBreakState, useMediaQuery, useUpdateStatus } from '../foundation/hooks';
+import { useBreakStateValue, useMediaQuery, useUpdateStatus } from '../foundation/hooks';
 import { isMac } from '../foundation/platform';
 import { SettingsProvider } from '../foundation/settings';
 import { readStored, STORAGE_KEYS, writeStored } from '../foundation/storage';
@@ -81,7 +81,8 @@ function MainShell() {
   const [collapsed, setCollapsed] = useSidebarCollapsed();
   const tracking = useTracking();
   const pending = usePendingCount();
-  const { state: breaks, now } = useBreakState();
+  // The pill keeps its own clock: a tick every second must not draw the screen again.
+  const breaks = useBreakStateValue();
   const update = useUpdateStatus();
   const { toast, show } = useToast();
 
@@ -140,7 +141,7 @@ function MainShell() {
             settingsActive={route.name === 'settings'}
             onSettings={openSettings}
             footer={
-              <StatusPill tracking={tracking} breaks={breaks} now={now} collapsed={collapsed} onToggle={tracking.toggle} />
+              <StatusPill tracking={tracking} breaks={breaks} collapsed={collapsed} onToggle={tracking.toggle} />
             }
           />
           <main className="min-w-0 flex-1 overflow-hidden" data-route={route.name}>

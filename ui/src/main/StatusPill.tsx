@@ -1,3 +1,4 @@
+import { breakClockTicks, useSecondClock } from '../foundation/hooks';
 import type { BreakState } from '../foundation/types';
 import { countdownText } from '../shared/breakText';
 import { Tooltip } from '../shared/controls/Tooltip';
@@ -36,16 +37,15 @@ const DOTS: Record<Tone, string> = {
 export function StatusPill({
   tracking,
   breaks,
-  now,
   collapsed,
   onToggle,
 }: {
   tracking: TrackingView;
   breaks: BreakState;
-  now: number;
   collapsed: boolean;
   onToggle: () => void;
 }) {
+  const now = useSecondClock(breakClockTicks(breaks));
   const { text, tone } = statusPill(tracking, breaks, now);
   const tip = toggleTooltip(tracking);
   return (

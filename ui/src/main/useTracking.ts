@@ -10,12 +10,16 @@ export interface TrackingView {
   currentApp: string | null;
 }
 
+/** The view after a snapshot; the same object when nothing changed, so a tick every second draws nothing. */
 export function trackingFrom(prev: TrackingView, s: ActivitySnapshot): TrackingView {
-  return {
+  const next = {
     captureEnabled: s.captureEnabled,
     trackingActive: s.trackingActive ?? prev.trackingActive,
     currentApp: s.current?.app ?? null,
   };
+  const same =
+    next.captureEnabled === prev.captureEnabled && next.trackingActive === prev.trackingActive && next.currentApp === prev.currentApp;
+  return same ? prev : next;
 }
 
 /** Capture and tracking state from the snapshot and every tick, with the capture toggle. */

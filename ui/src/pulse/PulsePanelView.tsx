@@ -1,6 +1,6 @@
 import { useEffect, useRef } from 'react';
 import { hide_pulse_panel, open_main_window, resize_pulse_panel } from '../foundation/commands';
-import { useBreakState } from '../foundation/hooks';
+import { useBreakStateValue } from '../foundation/hooks';
 import { isPrimaryShortcut, shortcutLabel } from '../foundation/platform';
 import { useSettings } from '../foundation/settings';
 import { useWindowFocus } from '../settings/useWindowFocus';
@@ -46,7 +46,7 @@ export function PulsePanelView() {
   const catalog = useCatalog();
   const stopwatches = useStopwatches();
   const now = stopwatches.now;
-  const { state: breaks } = useBreakState();
+  const breaks = useBreakStateValue();
   const { live, entries, loaded, error, reloadEntries } = usePulseData(now);
   useWindowFocus(() => {
     void catalog.reload();

@@ -1,6 +1,6 @@
 import { useCallback, useEffect, useMemo, useRef, useState } from 'react';
 import { useAiStatus } from '../ai/hooks';
-import { useBreakState, useMediaQuery, useUpdateStatus } from '../foundation/hooks';
+import { useBreakStateValue, useMediaQuery, useUpdateStatus } from '../foundation/hooks';
 import { shortcutLabel } from '../foundation/platform';
 import { useSettings } from '../foundation/settings';
 import { ErrorBanner } from '../shared/controls/basic';
@@ -35,7 +35,7 @@ function useAreaErrors() {
 export function SettingsScreen({ route }: ScreenProps) {
   const { error: settingsError } = useSettings();
   const update = useUpdateStatus();
-  const { state: breakState } = useBreakState();
+  const breakState = useBreakStateValue();
   const aiStatus = useAiStatus();
   const metricsWindow = useMetricsWindow();
   const reducedMotion = useMediaQuery('(prefers-reduced-motion: reduce)');

@@ -10,6 +10,7 @@ import {
   start_timer,
 } from '../foundation/commands';
 import type { Timer } from '../foundation/types';
+import { useSecondClock } from '../foundation/hooks';
 import { useAppEvent } from '../foundation/useAppEvent';
 
 // The last list seen in this page, so coming back to a view shows it at once.
@@ -40,16 +41,11 @@ export function useStopwatches(): Stopwatches {
   const [timers, setTimers] = useState<Timer[]>(pageCache ?? []);
   const [loading, setLoading] = useState(pageCache === null);
   const [error, setError] = useState<string | null>(null);
-  const [now, setNow] = useState(() => Date.now());
+  const now = useSecondClock();
 
   const accept = useCallback((list: Timer[]) => {
     pageCache = list;
     setTimers(list);
-  }, []);
-
-  useEffect(() => {
-    const tick = setInterval(() => setNow(Date.now()), 1000);
-    return () => clearInterval(tick);
   }, []);
 
   useEffect(() => {
