@@ -73,7 +73,8 @@ int wait_for(pid_t pid) {
 
 }  // namespace
 
-std::expected<std::string, std::string> run_child(const std::vector<std::string>& argv, std::string_view input) {
+std::expected<std::string, std::string> run_child(const std::vector<std::string>& argv,
+                                                  std::string_view input) {
   if (argv.empty()) return std::unexpected(std::string("no program to start"));
   auto to_child = make_pipe();
   if (!to_child) return std::unexpected(to_child.error());
@@ -94,6 +95,9 @@ std::expected<std::string, std::string> run_child(const std::vector<std::string>
   if (spawned != 0) return std::unexpected(fmt::format("{}: {}", argv[0], util::errno_description(spawned)));
   to_child->read.reset();
   from_child->write.reset();
+  // A blocking write of more than a pipe holds would wait for the child
+  // while the child waits for us to read its answer.
+  ::fcntl(to_child->write.get(), F_SETFL, ::fcntl(to_child->write.get(), F_GETFL) | O_NONBLOCK);
 
   auto output = exchange(std::move(to_child->write), std::move(from_child->read), input);
   const int status = wait_for(pid);

@@ -31,11 +31,19 @@ TEST_F(ChildProcess, AnswersOneLineOnlyFromAChildThatEndsWell) {
   } cases[] = {
       {"one line back", {"/bin/sh", "-c", "cat"}, "a reply\n", "a reply"},
       {"a line longer than a pipe holds", {"/bin/sh", "-c", "cat"}, big + "\n", big},
-      {"killed", {"/bin/sh", "-c", "kill -KILL $$"}, big, std::unexpected("the child process was ended by signal 9")},
-      {"a failure status", {"/bin/sh", "-c", "echo half; exit 3"}, big, std::unexpected("the child process ended with status 3")},
+      {"killed",
+       {"/bin/sh", "-c", "kill -KILL $$"},
+       big,
+       std::unexpected("the child process was ended by signal 9")},
+      {"a failure status",
+       {"/bin/sh", "-c", "echo half; exit 3"},
+       big,
+       std::unexpected("the child process ended with status 3")},
       {"no answer", {"/bin/sh", "-c", "true"}, "x\n", std::unexpected("the child process gave no answer")},
       {"two lines", {"/bin/sh", "-c", "cat"}, "a\nb\n", std::unexpected("the child process gave no answer")},
-      {"no program", {"/nonexistent/hourlark-ml"}, "x\n",
+      {"no program",
+       {"/nonexistent/hourlark-ml"},
+       "x\n",
        std::unexpected("/nonexistent/hourlark-ml: No such file or directory")},
   };
   for (const auto& c : cases) {

@@ -227,6 +227,7 @@ TEST(Engine, TrainingElsewhereReplacesTheLoadedModel) {
     std::sort(labels.begin(), labels.end());
     return labels;
   };
+  EXPECT_EQ(train(1, "first.jsonl").at("r").at("labels"), (json::Value{"a", "b"}));
   EXPECT_EQ(labels_of_prediction(), (std::vector<std::string>{"a", "b"}));
 
   EXPECT_EQ(train(2, "second.jsonl").at("r").at("labels"), (json::Value{"c", "d"}));
