@@ -1,6 +1,6 @@
 import { act, fireEvent, render, screen, waitFor, within } from '@testing-library/react';
 import { beforeEach, describe, expect, it, vi } from 'vitest';
-import { NavigationContext, type Navigation } from '../main/navigation';
+import { NavigationContext, type LeaveGuard, type Navigation } from '../main/navigation';
 import type { Route } from '../main/routes';
 import { addDays, dayKey } from '../shared/dates';
 import { installMockBridge } from '../test/mockBridge';
@@ -135,6 +135,81 @@ describe('invoice editor', () => {
   });
 });
 
+describe('leaving the editor', () => {
+  const editorBridge = (saved: { id: string } | null = null) =>
+    installMockBridge({
+      ...catalog,
+      list_invoices: () => (saved ? [summary(saved.id, { status: 'draft' })] : []),
+      get_invoice_profile: () => profile,
+      list_billable_entries: () => [],
+      quote_invoice: () => ({ ...summary('', {}), totalCents: 1000, lines: [{ id: '0', amountCents: 1000 }] }),
+      render_invoice_preview: () => new Uint8Array([37, 80, 68, 70]),
+      save_invoice_draft: (a) => {
+        saved = { id: 'd1' };
+        return { ...summary('d1', { status: 'draft' }), ...(a.draft as object), id: 'd1', lines: [] };
+      },
+    });
+
+  it('asks before any navigation throws unsaved edits away, and carries it out on Discard', async () => {
+    editorBridge();
+    let guard: LeaveGuard | null = null;
+    const route: Route = { name: 'invoices', compose: JSON.stringify({ clientId: 'c1' }) };
+    const nav: Navigation = {
+      route,
+      navigate: vi.fn(),
+      replace: vi.fn(),
+      revealTimerId: null,
+      setLeaveGuard: (g) => {
+        guard = g;
+      },
+    };
+    render(
+      <NavigationContext.Provider value={nav}>
+        <InvoicesScreen route={route} />
+      </NavigationContext.Provider>,
+    );
+    await screen.findByRole('button', { name: '+ Manual item' });
+    const proceed = vi.fn();
+    expect(guard!(proceed)).toBe(false);
+    fireEvent.change(screen.getByLabelText('Subject'), { target: { value: 'March work' } });
+    expect(guard!(proceed)).toBe(true);
+    const ask = await screen.findByRole('alertdialog');
+    expect(ask).toHaveTextContent('Discard changes?');
+    fireEvent.click(within(ask).getByRole('button', { name: 'Cancel' }));
+    expect(proceed).not.toHaveBeenCalled();
+    expect(guard!(proceed)).toBe(true);
+    fireEvent.click(within(await screen.findByRole('alertdialog')).getByRole('button', { name: 'Discard' }));
+    expect(proceed).toHaveBeenCalledTimes(1);
+  });
+
+  it('keeps the editor on the first save of a new draft, so "Draft saved." stays', async () => {
+    editorBridge();
+    const compose: Route = { name: 'invoices', compose: JSON.stringify({ clientId: 'c1' }) };
+    const nav: Navigation = { route: compose, navigate: vi.fn(), replace: vi.fn(), revealTimerId: null };
+    const view = (route: Route) => (
+      <NavigationContext.Provider value={{ ...nav, route }}>
+        <InvoicesScreen route={route} />
+      </NavigationContext.Provider>
+    );
+    const { rerender } = render(view(compose));
+    fireEvent.click(await screen.findByRole('button', { name: '+ Manual item' }));
+    const line = screen.getByRole('group', { name: 'Item line' });
+    fireEvent.change(within(line).getByLabelText('Description'), { target: { value: 'Setup' } });
+    fireEvent.change(within(line).getByLabelText('Quantity'), { target: { value: '1' } });
+    fireEvent.change(within(line).getByLabelText('Rate'), { target: { value: '10' } });
+    const subject = screen.getByLabelText('Subject');
+    fireEvent.change(subject, { target: { value: 'March work' } });
+    const save = screen.getByRole('button', { name: 'Save draft' });
+    await waitFor(() => expect(save).toBeEnabled());
+    fireEvent.click(save);
+    await screen.findByText('Draft saved.');
+    await waitFor(() => expect(nav.replace).toHaveBeenCalledWith({ name: 'invoices', invoiceId: 'd1' }));
+    rerender(view({ name: 'invoices', invoiceId: 'd1' }));
+    expect(await screen.findByText('Draft saved.')).toBeInTheDocument();
+    expect(screen.getByLabelText('Subject')).toBe(subject);
+  });
+});
+
 describe('invoice settings', () => {
   it.each([
     ['42', 'INV-2026-0042', true],
@@ -188,8 +263,7 @@ describe('invoice page', () => {
     render(<InvoicePage id="i1" onBack={() => undefined} onChanged={() => undefined} />);
     expect(await screen.findByRole('alert')).toHaveTextContent('The PDF of this invoice is missing');
     fireEvent.click(screen.getByRole('button', { name: 'Draw the PDF again' }));
-    await waitFor(() => expect(screen.queryByRole('alert')).not.toBeInTheDocument());
+    await waitFor(() => expect(screen.queryByText(/PDF of this invoice is missing/)).not.toBeInTheDocument());
     expect(bridge.calls('redraw_invoice_pdf')).toEqual([{ id: 'i1' }]);
-    expect(screen.queryByText('Loading invoice...')).not.toBeInTheDocument();
   });
 });

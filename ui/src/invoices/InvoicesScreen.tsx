@@ -34,8 +34,16 @@ export function InvoicesScreen({ route }: ScreenProps) {
   const compose = composeOf(route.compose);
   const found = invoiceId ? invoices?.find((i) => i.id === invoiceId) : undefined;
   const toList = () => nav.navigate({ name: 'invoices' });
+  // A new draft's first save moves the route from the composition to the
+  // saved invoice; the editor keeps its key, so it stays mounted with what
+  // it shows ("Draft saved.", scroll, open sections).
+  const [adopted, setAdopted] = useState<{ id: string; key: string } | null>(null);
+  const editorKey = invoiceId && adopted?.id === invoiceId ? adopted.key : (invoiceId ?? route.compose?.toString());
   // The list learns of the invoice first, so the route never names one it lacks.
-  const showSaved = (id: string) => void reload().then(() => nav.replace({ name: 'invoices', invoiceId: id }));
+  const showSaved = (id: string) => {
+    if (compose && editorKey) setAdopted({ id, key: editorKey });
+    void reload().then(() => nav.replace({ name: 'invoices', invoiceId: id }));
+  };
   const retry = () => {
     void reload();
     void catalog.reload();
@@ -44,7 +52,7 @@ export function InvoicesScreen({ route }: ScreenProps) {
   if (compose || found?.status === 'draft') {
     return (
       <InvoiceEditor
-        key={invoiceId ?? route.compose?.toString()}
+        key={editorKey}
         invoiceId={compose ? undefined : invoiceId}
         compose={compose}
         clients={catalog.clients}

@@ -1,4 +1,4 @@
-import { useCallback, useMemo, useState } from 'react';
+import { useCallback, useMemo, useRef, useState } from 'react';
 import { useBreakStateValue, useMediaQuery, useUpdateStatus } from '../foundation/hooks';
 import { isMac } from '../foundation/platform';
 import { SettingsProvider } from '../foundation/settings';
@@ -8,7 +8,7 @@ import { ErrorBanner } from '../shared/controls/basic';
 import { Tooltip } from '../shared/controls/Tooltip';
 import { bucketOf, dayKey } from '../shared/dates';
 import { Icon } from './Icon';
-import { NavigationContext, type Navigation } from './navigation';
+import { NavigationContext, type LeaveGuard, type Navigation } from './navigation';
 import * as history from './routes';
 import { SCREENS } from './screens';
 import { Sidebar } from './Sidebar';
@@ -87,7 +87,20 @@ function MainShell() {
   const { toast, show } = useToast();
 
   const route = history.currentRoute(h);
-  const navigate = useCallback((r: history.Route) => setH((cur) => history.navigate(cur, r)), []);
+  // A screen with unsaved work may hold a navigation until the user agrees to leave.
+  const leaveGuard = useRef<LeaveGuard | null>(null);
+  const setLeaveGuard = useCallback((g: LeaveGuard | null) => {
+    leaveGuard.current = g;
+  }, []);
+  const leaveThen = useCallback((go: () => void) => {
+    const guard = leaveGuard.current;
+    if (guard && guard(go)) return;
+    go();
+  }, []);
+  const navigate = useCallback(
+    (r: history.Route) => leaveThen(() => setH((cur) => history.navigate(cur, r))),
+    [leaveThen],
+  );
   const replace = useCallback((r: history.Route) => setH((cur) => history.replace(cur, r)), []);
   const openSettings = useCallback(() => navigate({ name: 'settings' }), [navigate]);
   const undoError = useWindowKeys(show, openSettings);
@@ -109,8 +122,8 @@ function MainShell() {
   };
 
   const nav: Navigation = useMemo(
-    () => ({ route, navigate, replace, revealTimerId }),
-    [route, navigate, replace, revealTimerId],
+    () => ({ route, navigate, replace, revealTimerId, setLeaveGuard }),
+    [route, navigate, replace, revealTimerId, setLeaveGuard],
   );
   const Screen = SCREENS[route.name];
 
@@ -120,8 +133,8 @@ function MainShell() {
         <TitleBar
           canBack={h.cursor > 0}
           canForward={h.cursor < h.routes.length - 1}
-          onBack={() => setH((cur) => history.step(cur, -1))}
-          onForward={() => setH((cur) => history.step(cur, 1))}
+          onBack={() => leaveThen(() => setH((cur) => history.step(cur, -1)))}
+          onForward={() => leaveThen(() => setH((cur) => history.step(cur, 1)))}
           collapsed={collapsed}
           onToggleSidebar={() => setCollapsed(!collapsed)}
         />

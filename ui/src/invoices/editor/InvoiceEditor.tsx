@@ -1,6 +1,7 @@
 // The invoice editor: the draft's form beside its live preview, and the
 // actions save, finalize, export, delete and leave.
-import { useEffect, useMemo, useRef, useState } from 'react';
+import { useCallback, useEffect, useMemo, useRef, useState } from 'react';
+import { useLeaveGuard } from '../../main/navigation';
 import { errorText } from '../../foundation/bridge';
 import { useMediaQuery } from '../../foundation/hooks';
 import type { Client } from '../../foundation/types';
@@ -108,6 +109,18 @@ export function InvoiceEditor({
   const [pane, setPane] = useState<'edit' | 'preview'>('edit');
   const wide = !useMediaQuery('(max-width: 999px)');
   const opened = useRef(false);
+  // Every way out of unsaved edits asks first: the editor's own Back and
+  // Cancel, and any navigation of the main window (the sidebar, back,
+  // forward). `proceed` is that navigation, carried out on "Discard".
+  const unsaved = useRef({ dirty: false, discarding: false });
+  const pendingLeave = useRef<(() => void) | null>(null);
+  const guard = useCallback((proceed: () => void) => {
+    if (!unsaved.current.dirty || unsaved.current.discarding) return false;
+    pendingLeave.current = proceed;
+    setAsk('leave');
+    return true;
+  }, []);
+  useLeaveGuard(guard);
 
   const composeClient = compose?.clientId ? clients.find((c) => c.id === compose.clientId) : undefined;
   const catalogReady = !compose?.clientId || !!composeClient || clients.length > 0;
@@ -151,6 +164,11 @@ export function InvoiceEditor({
   }
 
   const dirty = baselineText(state) !== baseline;
+  unsaved.current.dirty = dirty;
+  const discardThen = (go: () => void) => {
+    unsaved.current.discarding = true;
+    go();
+  };
   const edit = (patch: Partial<EditorState>) => {
     setState({ ...state, ...patch });
     setMessage(null);
@@ -199,7 +217,11 @@ export function InvoiceEditor({
       const path = await exportInvoicePdf(null, draft);
       if (path) setMessage({ text: `Draft PDF saved to ${path}`, path });
     });
-  const leave = () => (dirty ? setAsk('leave') : onLeft());
+  const leave = () => {
+    pendingLeave.current = null;
+    if (dirty) setAsk('leave');
+    else onLeft();
+  };
   const chooseClient = (id: string) =>
     edit({ ...billToOf(clients.find((c) => c.id === id)), lines: state.lines.filter((l) => l.kind !== 'time') });
   const takeProfile = (p: InvoiceProfile) => {
@@ -391,7 +413,7 @@ export function InvoiceEditor({
             setAsk(null);
             void run(async () => {
               if (state.id) await deleteDraftInvoice(state.id);
-              onLeft();
+              discardThen(onLeft);
             });
           }}
         />
@@ -401,8 +423,14 @@ export function InvoiceEditor({
           title="Discard changes?"
           text="Your unsaved edits to this invoice will be lost."
           confirmLabel="Discard"
-          onCancel={() => setAsk(null)}
-          onConfirm={onLeft}
+          onCancel={() => {
+            pendingLeave.current = null;
+            setAsk(null);
+          }}
+          onConfirm={() => {
+            setAsk(null);
+            discardThen(pendingLeave.current ?? onLeft);
+          }}
         />
       )}
       {picking && (
