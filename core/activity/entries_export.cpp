@@ -18,6 +18,7 @@
 #include "util/os_error.h"
 #include "util/try.h"
 #include "util/unicode.h"
+#include "util/word_list.h"
 
 namespace activity {
 
@@ -43,6 +44,11 @@ db::Result<std::string> local_date_text(std::int64_t ms) {
 }
 
 }  // namespace
+
+std::expected<ExportFormat, std::string> parse_export_format(std::string_view word) {
+  if (auto format = util::value_of<ExportFormat>(word, kExportFormatWords)) return *format;
+  return std::unexpected(fmt::format("unknown export format {}", word));
+}
 
 db::Result<ExportRow> read_export_row(const db::Statement& st) {
   const std::int64_t started = TRY(column::integer(st, 0));

@@ -3,9 +3,12 @@
 // dates. Runs on the caller's thread with a connection the caller has locked.
 #pragma once
 
+#include <array>
 #include <cstdint>
+#include <expected>
 #include <filesystem>
 #include <string>
+#include <string_view>
 
 #include "activity/entry_filter.h"
 #include "util/sqlite.h"
@@ -13,6 +16,10 @@
 namespace activity {
 
 enum class ExportFormat { Csv, Json };
+inline constexpr std::array<std::string_view, 2> kExportFormatWords{"csv", "json"};
+
+// The format of a word of kExportFormatWords, else "unknown export format {word}".
+std::expected<ExportFormat, std::string> parse_export_format(std::string_view word);
 
 // One exported entry; also the CSV columns and JSON keys, in this order.
 struct ExportRow {

@@ -168,26 +168,41 @@ void order_by_start(std::vector<Segment>& segments) {
 
 db::Result<ActivitySnapshot> load_activity_snapshot(db::Connection& conn, const CaptureStatus& status,
                                                     std::int64_t since, std::int64_t now) {
+  return load_activity_snapshot(conn, status, since, now, now);
+}
+
+db::Result<ActivitySnapshot> load_activity_snapshot(db::Connection& conn, const CaptureStatus& status,
+                                                    std::int64_t since, std::int64_t end, std::int64_t now) {
+  // A range that ends before now reads only its own rows, so that a past
+  // day costs what today costs; rows still open belong to it only when they
+  // began inside it.
+  end = std::min(end, now);
+  const bool to_now = end == now;
   ActivitySnapshot snapshot;
   // Sized once: a list grown row by row moves every segment read so far at
   // each doubling, into memory that is new to the process each time.
-  const std::int64_t expected = TRY(conn.query_value<std::int64_t>(kRangeSegmentsCountSql, since, now));
+  const std::int64_t expected = TRY(conn.query_value<std::int64_t>(kRangeSegmentsCountSql, since, end));
   snapshot.segments.reserve(static_cast<std::size_t>(std::max<std::int64_t>(expected, 0)) + 1);
-  auto st = TRY(conn.query(kRangeSegmentsSql, since, now));
+  auto st = TRY(conn.query(kRangeSegmentsSql, since, end));
   // The listed rows include every closed row that the tick's grouped query
   // would sum, so the totals come from them instead of a second query.
   SegmentTotals totals;
   while (TRY(st.step())) {
     Segment& segment = snapshot.segments.emplace_back();
     TRY(read_segment_row(st, segment));
-    if (segment.ended_at && *segment.ended_at >= since && segment.started_at < now) {
+    if (!to_now && !segment.ended_at && segment.started_at >= end) {
+      snapshot.segments.pop_back();
+      continue;
+    }
+    if (segment.ended_at && *segment.ended_at >= since && segment.started_at < end) {
       const std::int64_t counted = *segment.ended_at - std::max(segment.started_at, since);
       add_closed(totals, segment.kind, non_negative(counted), segment.reviewed ? 0 : 1);
     }
   }
   order_by_start(snapshot.segments);
-  if (status.current) add_open_segment(totals, *status.current, since, now);
-  if (status.current) {
+  const bool current_inside = status.current && (to_now || status.current->started_at < end);
+  if (current_inside) add_open_segment(totals, *status.current, since, end);
+  if (current_inside) {
     std::int64_t open_id = status.current->id;
     bool listed = std::ranges::any_of(snapshot.segments, [&](const Segment& s) { return s.id == open_id; });
     if (!listed) snapshot.segments.push_back(status.current->to_segment());

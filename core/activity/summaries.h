@@ -86,13 +86,18 @@ db::Result<ActivityTick> load_activity_tick(db::Connection& conn, const CaptureS
 // The tick's figures plus every segment of the range, and every row still open.
 db::Result<ActivitySnapshot> load_activity_snapshot(db::Connection& conn, const CaptureStatus& status,
                                                     std::int64_t since, std::int64_t now);
+// The same over [since, end) as of `now`; an end at or after now is now. A
+// range that ends before now lists only the open rows (and counts only the
+// open segment) that began before its end; the capture flags and `current`
+// are those of now all the same.
+db::Result<ActivitySnapshot> load_activity_snapshot(db::Connection& conn, const CaptureStatus& status,
+                                                    std::int64_t since, std::int64_t end, std::int64_t now);
 
 // The two range queries, for checks of how SQLite plans them.
 extern const char* const kSumClosedSegmentsSql;
 extern const char* const kRangeSegmentsSql;
 
-// Live apps and sites, most recently seen first. On the store's connection
-// (store lock held).
-db::Result<std::vector<App>> list_apps(db::Connection& store_connection);
+// Live apps and sites, most recently seen first; on any connection.
+db::Result<std::vector<App>> list_apps(db::Connection& conn);
 
 }  // namespace activity

@@ -177,6 +177,48 @@ TEST(ActivitySnapshot, ListsTheRangeAndEveryOpenRow) {
   EXPECT_EQ(snap->current->id, 99);
 }
 
+// A past day reads its own rows only: nothing after its end, no open
+// segment begun since, whatever has been recorded up to now.
+TEST(ActivitySnapshot, ARangeEndingBeforeNowHoldsOnlyItsOwnRows) {
+  testing_support::TestDb db;
+  insert(db.conn(), {"activity", 500, 1600});         // id 1: begun before the range
+  insert(db.conn(), {"break", 1700, 1800});           // id 2
+  insert(db.conn(), {"activity", 1900, 2500});        // id 3: runs past the range's end
+  insert(db.conn(), {"activity", 3000, 4000});        // id 4: after the range
+  insert(db.conn(), {"activity", 50, std::nullopt});  // id 5: left open long ago
+  insert(db.conn(), {"focus", 8000, std::nullopt});   // id 6: open, begun after the range
+  CaptureStatus status;
+  status.current = open_segment(99, "activity", 8500);
+  status.capture_enabled = true;
+
+  struct Case {
+    const char* name;
+    std::int64_t end;
+    std::vector<std::int64_t> ids;
+    std::uint64_t tracked_ms;
+  };
+  const Case cases[] = {
+      {"a past range", 2000, {5, 1, 2, 3}, 600 + 600},
+      {"an end past now is now", 50'000, {5, 1, 2, 3, 4, 6, 99}, 600 + 600 + 1000 + 500},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto snap = load_activity_snapshot(db.conn(), status, 1000, c.end, 9000);
+    ASSERT_TRUE(snap) << snap.error();
+    std::vector<std::int64_t> ids;
+    for (const auto& s : snap->segments) ids.push_back(s.id);
+    EXPECT_EQ(ids, c.ids);
+    EXPECT_EQ(snap->tracked_ms, c.tracked_ms);
+    EXPECT_EQ(snap->break_ms, 100u);
+    ASSERT_TRUE(snap->current) << "the capture state is now's";
+    EXPECT_TRUE(snap->capture_enabled);
+  }
+  auto to_now = load_activity_snapshot(db.conn(), status, 1000, 9000);
+  auto past_now = load_activity_snapshot(db.conn(), status, 1000, 50'000, 9000);
+  ASSERT_TRUE(to_now && past_now);
+  EXPECT_EQ(to_now->segments, past_now->segments);
+}
+
 TEST(ActivitySnapshot, OpenSegmentWhoseRowIsListedIsNotRepeated) {
   testing_support::TestDb db;
   insert(db.conn(), {"activity", 3000, std::nullopt});  // id 1

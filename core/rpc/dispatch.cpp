@@ -228,16 +228,10 @@ struct Run {
   }
 
   Reply operator()(const op::EntriesExport& p) const {
-    activity::ExportFormat format;
-    if (p.format == "csv") {
-      format = activity::ExportFormat::Csv;
-    } else if (p.format == "json") {
-      format = activity::ExportFormat::Json;
-    } else {
-      return std::unexpected(Error::invalid_argument(fmt::format("unknown export format {}", p.format)));
-    }
+    auto format = activity::parse_export_format(p.format);
+    if (!format) return std::unexpected(Error::invalid_argument(std::move(format).error()));
     const auto filter = TRY(services::resolve_filter(state(), p.filter));
-    auto exported = TRY(services::export_entries(state(), filter, format));
+    auto exported = TRY(services::export_entries(state(), filter, *format));
     Json o = Json::object();
     o["format"] = p.format;
     o["count"] = exported.count;

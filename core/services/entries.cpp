@@ -6,6 +6,7 @@
 #include "activity/history/deletion.h"
 #include "activity/history/entry_edits.h"
 #include "activity/history/split_merge.h"
+#include "activity/history/undo_redo.h"
 #include "activity/sql_value.h"
 #include "activity/store_entries.h"
 #include "ai/entries_with_ai.h"
@@ -63,7 +64,7 @@ Result<std::vector<activity::TimeEntry>> list_entries_between(AppState& state, s
 }
 
 Result<activity::EntryDetail> entry_detail(AppState& state, std::string_view id) {
-  return on_store(state, [&](activity::ActivityStore& s) { return activity::load_entry_detail(s, id); });
+  return on_reader(state, [&](db::Connection& conn) { return activity::load_entry_detail(conn, id); });
 }
 
 Result<activity::TimeEntry> create_entry(AppState& state, const activity::NewTimeEntry& entry,
@@ -118,6 +119,11 @@ Result<void> delete_entries(AppState& state, std::span<const std::string> ids, s
   return on_store(state, [&](activity::ActivityStore& s) {
     return activity::history::delete_with_undo(s, ids, std::nullopt, std::nullopt, now);
   });
+}
+
+Result<std::optional<std::string>> undo_or_redo(AppState& state, bool undo, std::int64_t now) {
+  return on_store(state,
+                  [&](activity::ActivityStore& s) { return activity::history::undo_or_redo(s, undo, now); });
 }
 
 Result<std::vector<activity::TimeEntry>> rebuild_entries(AppState& state, std::int64_t from, std::int64_t to,

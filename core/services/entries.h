@@ -9,6 +9,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -63,6 +64,9 @@ Result<activity::TimeEntry> merge_entries(AppState& state, std::string_view prim
                                           std::string_view secondary_id, std::int64_t now);
 // Deleted with one undo item.
 Result<void> delete_entries(AppState& state, std::span<const std::string> ids, std::int64_t now);
+// Undoes (or redoes) the newest history item: its label, or nothing when
+// there was nothing to undo or redo.
+Result<std::optional<std::string>> undo_or_redo(AppState& state, bool undo, std::int64_t now);
 // Regroups the segments of [from, to) into entries, then answers the entries
 // of the range with their AI state.
 Result<std::vector<activity::TimeEntry>> rebuild_entries(AppState& state, std::int64_t from, std::int64_t to,

@@ -16,4 +16,12 @@ Result<SettingsChange> set_setting(AppState& state, std::string_view key, const 
   return change;
 }
 
+Result<SettingsChange> save_settings(AppState& state, const settings::Settings& wanted) {
+  auto file = TRY(lock(state.settings_file));
+  SettingsChange change;
+  change.previous = file->current();
+  change.next = TRY(or_failed(file->save(wanted)));
+  return change;
+}
+
 }  // namespace services

@@ -36,6 +36,20 @@ Result<DayStatus> day_status(AppState& state, std::uint64_t day_start, std::int6
   return status;
 }
 
+Result<activity::ActivitySnapshot> activity_snapshot(AppState& state, std::int64_t since,
+                                                     std::optional<std::int64_t> end, std::int64_t now) {
+  activity::CaptureStatus capture;
+  {
+    auto store = state.lock_store();
+    if (!store) return std::unexpected(Error(Code::LockPoisoned, std::move(store).error()));
+    (*store)->set_summary_since(since);
+    capture = (*store)->capture_status(now);
+  }
+  auto reader = state.lock_reader();
+  if (!reader) return std::unexpected(Error(Code::LockPoisoned, std::move(reader).error()));
+  return or_failed(activity::load_activity_snapshot(**reader, capture, since, end.value_or(now), now));
+}
+
 std::uint64_t local_day_start(std::int64_t now_ms) {
   auto start = util::local_day_start(now_ms);
   if (!start || *start < 0) return 0;
@@ -49,7 +63,19 @@ Result<void> set_capture_enabled(AppState& state, bool enabled, std::int64_t now
 Result<void> set_idle_minutes(AppState& state, std::uint64_t minutes) {
   if (minutes < 1 || minutes > kMaxIdleMinutes)
     return std::unexpected(Error::invalid_argument("the idle threshold must be 1 to 1440 minutes"));
-  return on_store(state, [&](activity::ActivityStore& s) { return s.set_idle_threshold(minutes * 60'000); });
+  return set_idle_threshold(state, minutes * 60'000);
+}
+
+Result<void> set_idle_threshold(AppState& state, std::uint64_t threshold_ms) {
+  return on_store(state, [&](activity::ActivityStore& s) { return s.set_idle_threshold(threshold_ms); });
+}
+
+Result<void> mark_segment_reviewed(AppState& state, std::int64_t segment_id) {
+  return on_store(state, [&](activity::ActivityStore& s) { return s.mark_segment_reviewed(segment_id); });
+}
+
+Result<std::vector<activity::App>> list_apps(AppState& state) {
+  return on_reader(state, [](db::Connection& conn) { return activity::list_apps(conn); });
 }
 
 }  // namespace services

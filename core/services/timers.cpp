@@ -19,9 +19,10 @@ Result<activity::TimerList> list_timers(AppState& state) {
   return on_timers(state, [](activity::TimerStore& t) { return activity::list_timers(t); });
 }
 
-Result<activity::TimerList> create_timer(AppState& state, std::string_view label) {
+Result<activity::TimerList> create_timer(AppState& state, std::string_view label, BlankLabel blank) {
   const std::string_view trimmed = util::trim(label);
-  if (trimmed.empty()) return std::unexpected(Error::invalid_argument("a timer needs a label"));
+  if (trimmed.empty() && blank == BlankLabel::Refused)
+    return std::unexpected(Error::invalid_argument("a timer needs a label"));
   return on_timers(state, [&](activity::TimerStore& t) { return activity::create_timer(t, trimmed); });
 }
 

@@ -14,8 +14,13 @@ class AppState;
 namespace services {
 
 Result<activity::TimerList> list_timers(AppState& state);
-// The label is trimmed; a blank one is refused with "a timer needs a label".
-Result<activity::TimerList> create_timer(AppState& state, std::string_view label);
+// How a blank label is refused: the socket checks it first and answers
+// InvalidArgument "a timer needs a label"; the web interface leaves it to the
+// stopwatch store, whose "a tracker needs a name" the page shows.
+enum class BlankLabel { Refused, LeftToStore };
+// The label is trimmed.
+Result<activity::TimerList> create_timer(AppState& state, std::string_view label,
+                                         BlankLabel blank = BlankLabel::Refused);
 Result<activity::TimerList> start_timer(AppState& state, std::string_view id);
 Result<activity::TimerList> pause_timer(AppState& state, std::string_view id);
 Result<activity::TimerList> reset_timer(AppState& state, std::string_view id);

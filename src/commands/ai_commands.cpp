@@ -66,11 +66,11 @@ Answer reset_energy_history(const Call& call) {
 void add_ai_commands(Registry& r) {
   r.add("ai_status", ai_status);
   r.add("retry_classification", retry_classification);
-  r.add("ai_metrics", ai_metrics);
+  r.add("ai_metrics", ai_metrics, Mode::Async);
   r.add("ai_retrain", ai_retrain);
   r.add("ai_reset_learned", ai_reset_learned);
-  r.add("get_energy_summary", get_energy_summary);
-  r.add("query_energy_history", query_energy_history);
+  r.add("get_energy_summary", get_energy_summary, Mode::Async);
+  r.add("query_energy_history", query_energy_history, Mode::Async);
   r.add("reset_energy_history", reset_energy_history);
 }
 

@@ -10,6 +10,7 @@
 #include "ai/rule_suggestion.h"
 #include "app/notifiers.h"
 #include "commands/registry.h"
+#include "commands/reply.h"
 #include "projects/catalog_json.h"
 #include "projects/project_tools.h"
 #include "services/catalog.h"
@@ -18,26 +19,6 @@
 namespace commands {
 
 namespace {
-
-// An operation's result as the web interface answers it: the record's JSON,
-// null for nothing, or the error's message.
-template <class T, class Write>
-Answer reply(services::Result<T> r, Write write) {
-  if (!r) return std::unexpected(std::move(r.error().message));
-  return Response::json(write(*r));
-}
-
-Answer reply(services::Result<void> r) {
-  if (!r) return std::unexpected(std::move(r.error().message));
-  return Response::null();
-}
-
-template <class T, class Write>
-json::Value array_of(const std::vector<T>& records, Write write) {
-  json::Value out = json::Value::array();
-  for (const T& record : records) out.push_back(write(record));
-  return out;
-}
 
 template <class T>
 Handler list(services::Result<std::vector<T>> (*read)(AppState&), json::Value (*write)(const T&)) {
@@ -123,23 +104,23 @@ Answer discover_projects(const Call& call) {
 }  // namespace
 
 void add_catalog_commands(Registry& r) {
-  r.add("list_categories", list(services::list_categories, serialize_category));
+  r.add("list_categories", list(services::list_categories, serialize_category), Mode::Async);
   r.add("create_category",
         create<projects::NewCategory>("category", services::create_category, serialize_category));
   r.add("update_category", update<projects::UpdateCategory>(services::update_category, serialize_category));
   r.add("delete_category", delete_with_undo(services::delete_category));
-  r.add("list_projects", list(services::list_projects, serialize_project));
+  r.add("list_projects", list(services::list_projects, serialize_project), Mode::Async);
   r.add("create_project",
         create<projects::NewProject>("project", services::create_project, serialize_project));
   r.add("update_project", update<projects::UpdateProject>(services::update_project, serialize_project));
   r.add("delete_project", delete_with_undo(services::delete_project));
-  r.add("project_stats", project_stats);
-  r.add("project_rules", project_rules);
-  r.add("preview_project_hints", preview_project_hints);
-  r.add("discover_projects", discover_projects);
+  r.add("project_stats", project_stats, Mode::Async);
+  r.add("project_rules", project_rules, Mode::Async);
+  r.add("preview_project_hints", preview_project_hints, Mode::Async);
+  r.add("discover_projects", discover_projects, Mode::Async);
   r.add("dismiss_project_suggestion", dismiss_project_suggestion);
   r.add("import_projects_csv", import_projects_csv);
-  r.add("list_clients", list(services::list_clients, serialize_client));
+  r.add("list_clients", list(services::list_clients, serialize_client), Mode::Async);
   r.add("create_client", create<projects::NewClient>("client", services::create_client, serialize_client));
   r.add("update_client", update<projects::UpdateClient>(services::update_client, serialize_client));
   r.add("delete_client", delete_client);

@@ -3,11 +3,15 @@
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
+#include <chrono>
+#include <future>
 #include <set>
+#include <stdexcept>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "rpc/dispatch.h"
 #include "shell/desktop.h"
 #include "testing/temp_dir.h"
 
@@ -230,6 +234,127 @@ TEST_F(DispatcherTest, AsynchronousCommandsAnswerThroughTheMainLoop) {
   auto a = call_json("finalize_invoice", R"({"id":"missing"})");
   ASSERT_FALSE(a);
   EXPECT_EQ(a.error(), "Invoice not found");
+}
+
+// The screens' queries: each runs on the runtime, off the main thread, and
+// reads on a reading connection, so it never waits for the store lock that
+// the capture tick takes every second (here held by the test throughout).
+TEST_F(DispatcherTest, QueriesRunOffTheMainThreadWithoutTheStoreLock) {
+  auto created = call_json("create_time_entry", R"({"entry":{"startedAt":1000,"endedAt":2000,"description":"Call"}})");
+  ASSERT_TRUE(created) << created.error();
+  const std::string id = (*json::parse_text(created->body))["id"];
+
+  struct Case {
+    std::string name;
+    std::string args;
+  };
+  const std::vector<Case> queries = {
+      {"list_time_entries", R"({"startMs":0,"endMs":9000000000000})"},
+      {"get_entry_detail", R"({"id":")" + id + R"("})"},
+      {"query_time_entries", R"({"filter":{}})"},
+      {"entry_rollup", R"({"filter":{},"boundaries":[0,9000000000000],"groupBy":"project"})"},
+      {"list_categories", "{}"},
+      {"list_projects", "{}"},
+      {"list_clients", "{}"},
+      {"project_stats", R"({"rangeStart":0,"rangeEnd":9000000000000,"monthStart":0})"},
+      {"list_apps", "{}"},
+      {"ai_metrics", R"({"days":7})"},
+      {"list_breaks", R"({"sinceMs":0,"untilMs":9000000000000})"},
+      {"list_invoices", "{}"},
+  };
+  std::vector<std::function<void()>> spawned;
+  commands::Runtime runtime{[&](std::function<void()> task) { spawned.push_back(std::move(task)); },
+                            [&](std::function<void()> fn) { main_queue.push_back(std::move(fn)); }};
+  const commands::Dispatcher queued(commands::command_set(), commands::Env{app, nullptr}, std::move(runtime));
+
+  auto store = app->state().store.lock_ignoring_poison();
+  for (const auto& c : queries) {
+    SCOPED_TRACE(c.name);
+    std::optional<Answer> got;
+    queued.dispatch(c.name, Payload(*json::parse_text(c.args)), [&](Answer a) { got = std::move(a); });
+    ASSERT_EQ(spawned.size(), 1u) << "answered on the main thread";
+    EXPECT_FALSE(got);
+    // A query that waited for the store lock would never finish while the
+    // test holds it; the bound only turns such a hang into a failure.
+    auto done = std::async(std::launch::async, std::move(spawned.front()));
+    spawned.clear();
+    const bool finished = done.wait_for(std::chrono::minutes(2)) == std::future_status::ready;
+    EXPECT_TRUE(finished) << "waited for the store lock";
+    if (!finished) break;
+    for (auto& fn : main_queue) fn();
+    main_queue.clear();
+    ASSERT_TRUE(got);
+    EXPECT_TRUE(*got) << got->error();
+  }
+}
+
+// WAL gives a read its own view: a change goes through while a long read is
+// in the middle of its rows, and the read keeps seeing what it began with.
+TEST_F(DispatcherTest, AChangeGoesThroughWhileAReadIsOpen) {
+  for (int i = 0; i < 3; ++i)
+    ASSERT_TRUE(call_json("create_time_entry", R"({"entry":{"startedAt":1000,"endedAt":2000,"description":"Call"}})"));
+  auto reader = app->state().reader.lock_ignoring_poison();
+  auto open_read = reader->query("SELECT id FROM time_entries");
+  ASSERT_TRUE(open_read) << open_read.error();
+  ASSERT_TRUE(*open_read->step());
+
+  auto created = call_json("create_time_entry", R"({"entry":{"startedAt":3000,"endedAt":4000,"description":"Call"}})");
+  ASSERT_TRUE(created) << created.error();
+  int rows = 1;
+  while (*open_read->step()) ++rows;
+  EXPECT_EQ(rows, 3);
+}
+
+// The web interface and the socket run one operation each; where the two
+// callers word a refusal differently, each gets its own text from it.
+TEST_F(DispatcherTest, BothCallersRunTheOneOperationWithTheirOwnTexts) {
+  const rpc::RpcContext socket{app->state(), "", nullptr};
+  struct Case {
+    std::string name;
+    std::string web_command;
+    std::string web_args;
+    std::optional<std::string> web_error;  // none: the web interface accepts it
+    rpc::Operation socket_op;
+    rpc::ApiError socket_error;
+  };
+  activity::EntryFilter any;
+  const std::vector<Case> cases = {
+      {"a blank stopwatch label", "create_timer", R"({"label":"  "})", "a tracker needs a name",
+       rpc::op::TimerCreate{"  "}, rpc::ApiError::invalid_argument("a timer needs a label")},
+      {"an idle threshold of no minutes", "set_idle_threshold", R"({"minutes":0})", std::nullopt,
+       rpc::op::TrackIdle{0},
+       rpc::ApiError::invalid_argument("the idle threshold must be 1 to 1440 minutes")},
+      {"an unknown export format", "export_time_entries", R"({"filter":{},"format":"JSON"})",
+       "unknown export format JSON", rpc::op::EntriesExport{any, "JSON"},
+       rpc::ApiError::invalid_argument("unknown export format JSON")},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto web = call_json(c.web_command, c.web_args);
+    if (c.web_error) {
+      ASSERT_FALSE(web);
+      EXPECT_EQ(web.error(), *c.web_error);
+    } else {
+      EXPECT_TRUE(web) << web.error();
+    }
+    auto from_socket = rpc::dispatch(socket, c.socket_op);
+    ASSERT_FALSE(from_socket);
+    EXPECT_EQ(from_socket.error(), c.socket_error);
+  }
+
+  // A poisoned store lock: the snapshot names the lock, the socket says one
+  // text for every lock.
+  try {
+    auto store = app->state().store.lock_ignoring_poison();
+    throw std::runtime_error("a failure while the store is locked");
+  } catch (const std::runtime_error&) {
+  }
+  EXPECT_EQ(error_of("activity_snapshot", R"({"sinceMs":0})"), "activity store lock poisoned");
+  EXPECT_EQ(error_of("set_capture_enabled", R"({"enabled":true})"),
+            "poisoned lock: another task failed inside");
+  auto status = rpc::dispatch(socket, rpc::op::Status{0});
+  ASSERT_FALSE(status);
+  EXPECT_EQ(status.error(), rpc::ApiError::failed("a store lock was poisoned"));
 }
 
 TEST(Registry, PendingCommandsSayTheyAreNotAvailableYet) {

@@ -96,10 +96,10 @@ Answer export_invoice_pdf(const Call& call) {
 }  // namespace
 
 void add_invoice_commands(Registry& r) {
-  r.add("list_invoices", no_args(body::list_invoices));
-  r.add("get_invoice", by_id(body::get_invoice));
-  r.add("list_billable_entries", list_billable_entries);
-  r.add("quote_invoice", by_draft(body::quote_invoice));
+  r.add("list_invoices", no_args(body::list_invoices), Mode::Async);
+  r.add("get_invoice", by_id(body::get_invoice), Mode::Async);
+  r.add("list_billable_entries", list_billable_entries, Mode::Async);
+  r.add("quote_invoice", by_draft(body::quote_invoice), Mode::Async);
   r.add("render_invoice_preview", render_invoice_preview, Mode::Async);
   r.add("save_invoice_draft", by_draft(body::save_invoice_draft));
   r.add("finalize_invoice", by_id(body::finalize_invoice), Mode::Async);

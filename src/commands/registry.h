@@ -15,8 +15,10 @@
 namespace commands {
 
 // Synchronous commands run to their answer inside the dispatcher, on the main
-// thread; asynchronous ones (a save dialog, the network, rendering a PDF) run
-// on the runtime and answer when done.
+// thread: the changes, which are short and take the store lock, and what
+// touches the windows. Asynchronous ones run on the runtime and answer when
+// done: every query of the store (they read on a reading connection, never
+// under the store lock), a save dialog, the network, rendering a PDF.
 enum class Mode { Sync, Async };
 
 using Handler = std::function<Answer(const Call&)>;

@@ -2,8 +2,8 @@
 // under the settings lock, applied to the running program after the lock is
 // released, and answered as saved.
 #include "app/apply_settings.h"
-#include "commands/locked.h"
 #include "commands/registry.h"
+#include "services/settings.h"
 #include "settings/settings.h"
 #include "util/try.h"
 
@@ -22,19 +22,10 @@ Answer get_settings(const Call& call) { return respond_settings(call.state().set
 
 Answer update_settings(const Call& call) {
   const auto wanted = TRY(call.arg<Settings>("settings"));
-  struct Change {
-    Settings previous;
-    Settings saved;
-  };
-  auto change = locked(call.state().settings_file,
-                       [&](settings::SettingsFile& file) -> std::expected<Change, std::string> {
-                         Settings previous = file.current();
-                         auto saved = TRY(file.save(wanted));
-                         return Change{std::move(previous), std::move(saved)};
-                       });
-  if (!change) return std::unexpected(change.error());
-  lib::apply_settings(call.app(), change->previous, change->saved, lib::EventTiming::Now);
-  return respond_settings(change->saved);
+  auto change = services::save_settings(call.state(), wanted);
+  if (!change) return std::unexpected(std::move(change.error().message));
+  lib::apply_settings(call.app(), change->previous, change->next, lib::EventTiming::Now);
+  return respond_settings(change->next);
 }
 
 }  // namespace

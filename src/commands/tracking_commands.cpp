@@ -8,7 +8,9 @@
 #include "capture/sessions.h"
 #include "commands/locked.h"
 #include "commands/registry.h"
+#include "commands/reply.h"
 #include "pulse/stopwatches.h"
+#include "services/status.h"
 #include "shell/desktop.h"
 #include "util/try.h"
 
@@ -60,12 +62,9 @@ Answer end_session(const Call& call) {
 }
 
 Answer list_apps(const Call& call) {
-  auto apps = TRY(locked(
-      call.state().store, [](activity::ActivityStore& s) { return activity::list_apps(s.connection); },
-      kLockPoisoned));
-  json::Value out = json::Value::array();
-  for (const auto& a : apps) out.push_back(serialize_app(a));
-  return Response::json(out);
+  return reply(services::list_apps(call.state()), [](const std::vector<activity::App>& apps) {
+    return array_of(apps, [](const activity::App& a) { return serialize_app(a); });
+  });
 }
 
 Answer update(const Call& call) {
@@ -159,7 +158,7 @@ void add_tracking_commands(Registry& r) {
   r.add("rename_timer", rename);
   r.add("start_session", start_session);
   r.add("stop_session", end_session);
-  r.add("list_apps", list_apps);
+  r.add("list_apps", list_apps, Mode::Async);
   r.add("update_app", update);
   r.add("break_state", break_command(breaks::build_break_state));
   r.add("start_break", break_command(start_break));
@@ -169,7 +168,7 @@ void add_tracking_commands(Registry& r) {
   r.add("expand_break_reminder", break_command(expand_break_reminder));
   r.add("snooze_break", snooze);
   r.add("pause_break_reminders", pause_reminders);
-  r.add("list_breaks", breaks_list);
+  r.add("list_breaks", breaks_list, Mode::Async);
   r.add("resize_reminder_panel", resize_reminder);
   r.add("dismiss_stopwatch_reminder", dismiss);
   r.add("preview_break_chime", chime);

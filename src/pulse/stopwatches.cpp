@@ -2,29 +2,24 @@
 
 #include "app/notifiers.h"
 #include "capture/sessions.h"
+#include "services/timers.h"
 
 namespace lib {
 
-// One store call under the stopwatch lock; the event only after a success and
-// after the lock is released.
-template <class F>
-TimersResult change_and_notify(App& app, F change) {
-  TimersResult result;
-  {
-    auto timers = app.state().timers.lock(kLockPoisoned);
-    if (!timers) return std::unexpected(timers.error());
-    result = change(**timers);
-  }
-  if (result) notify_timers_changed(app, *result);
-  return result;
+// One stopwatch operation, the socket's own (it takes and releases the
+// stopwatch lock); the event only after a success.
+TimersResult change_and_notify(App& app, services::Result<activity::TimerList> changed) {
+  if (!changed) return std::unexpected(std::move(changed.error().message));
+  notify_timers_changed(app, *changed);
+  return std::move(*changed);
 }
 
 TimersResult start_timer_and_notify(App& app, std::string_view id) {
-  return change_and_notify(app, [&](activity::TimerStore& t) { return activity::start_timer(t, id); });
+  return change_and_notify(app, services::start_timer(app.state(), id));
 }
 
 TimersResult pause_timer_and_notify(App& app, std::string_view id) {
-  return change_and_notify(app, [&](activity::TimerStore& t) { return activity::pause_timer(t, id); });
+  return change_and_notify(app, services::pause_timer(app.state(), id));
 }
 
 }  // namespace lib
@@ -32,16 +27,15 @@ TimersResult pause_timer_and_notify(App& app, std::string_view id) {
 namespace commands {
 
 lib::TimersResult reset_timer(lib::App& app, std::string_view id) {
-  return lib::change_and_notify(app, [&](activity::TimerStore& t) { return activity::reset_timer(t, id); });
+  return lib::change_and_notify(app, services::reset_timer(app.state(), id));
 }
 
 lib::TimersResult rename_timer(lib::App& app, std::string_view id, std::string_view label) {
-  return lib::change_and_notify(
-      app, [&](activity::TimerStore& t) { return activity::rename_timer(t, id, label); });
+  return lib::change_and_notify(app, services::rename_timer(app.state(), id, label));
 }
 
 lib::TimersResult delete_timer(lib::App& app, std::string_view id) {
-  return lib::change_and_notify(app, [&](activity::TimerStore& t) { return activity::delete_timer(t, id); });
+  return lib::change_and_notify(app, services::delete_timer(app.state(), id));
 }
 
 std::expected<void, std::string> stop_session(lib::App& app) { return lib::end_session(app); }

@@ -59,7 +59,9 @@ class GtkDesktop final : public lib::Desktop, public platform::gtk::WebShellDele
   // nothing afterwards.
   std::shared_ptr<GtkDesktop*> self_;
   std::atomic<bool> closing_{false};
-  TaskRuntime runtime_{2};
+  // The screens' queries run here side by side, one per reading connection
+  // (AppState::kProgramReaders), beside a PDF or an update check.
+  TaskRuntime runtime_{4};
   std::unique_ptr<platform::gtk::WebShell> web_;
   std::unique_ptr<Panels> panels_;
   std::unique_ptr<commands::Dispatcher> dispatcher_;

@@ -45,7 +45,7 @@ export function AppsTimeline({
 
   const load = useCallback(() => {
     const mine = ++latest.current;
-    activity_snapshot(dayStart).then(
+    activity_snapshot(dayStart, dayEnd).then(
       (snap) => {
         if (mine !== latest.current) return;
         setSegments((snap.segments ?? []).filter((s) => s.startedAt < dayEnd && (s.endedAt ?? Date.now()) > dayStart));

@@ -141,6 +141,18 @@ describe('calendar day view', () => {
     vi.advanceTimersByTime(LIGHT_RELOAD_MS * 3);
     expect(loads()).toBe(before + 2);
   });
+
+  it('asks for the segments of its own day only, when it opens and when it reloads', async () => {
+    vi.useFakeTimers({ toFake: ['setInterval', 'clearInterval'] });
+    const focus = vi.spyOn(document, 'hasFocus').mockReturnValue(true);
+    const { bridge } = renderCalendar({ name: 'calendar', scale: 'day', date: '2026-03-10' }, []);
+    await screen.findByText('No entries recorded for this day');
+    const before = bridge.calls('activity_snapshot').length;
+    vi.advanceTimersByTime(LIGHT_RELOAD_MS);
+    await waitFor(() => expect(bridge.calls('activity_snapshot').length).toBe(before + 1));
+    for (const args of bridge.calls('activity_snapshot')) expect(args).toEqual({ sinceMs: at(5), endMs: at(5, 0, 11) });
+    focus.mockRestore();
+  });
 });
 
 describe('calendar month view', () => {

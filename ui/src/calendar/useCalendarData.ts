@@ -1,6 +1,8 @@
 // The calendar's data: a full reload when the scale or range changes, a light
 // reload on the program's change events and every 15 s while the window is
-// focused and visible. Replies for a range no longer shown are dropped.
+// focused and visible. Replies for a range no longer shown are dropped. The
+// day view asks for its own day's segments only, so a past day costs what
+// today costs.
 import { useCallback, useEffect, useMemo, useRef, useState } from 'react';
 import { errorText } from '../foundation/bridge';
 import { activity_snapshot, entry_rollup, list_breaks, list_time_entries, rebuild_time_entries } from '../foundation/commands';
@@ -85,7 +87,7 @@ export function useCalendarData(scale: Period, range: Range) {
       }
       const [entries, snapshot, breaks] = await Promise.all([
         list_time_entries(start, end - 1),
-        scale === 'day' ? activity_snapshot(start) : Promise.resolve(null),
+        scale === 'day' ? activity_snapshot(start, end) : Promise.resolve(null),
         list_breaks(start, end),
       ]);
       patch(mine, {
@@ -106,7 +108,7 @@ export function useCalendarData(scale: Period, range: Range) {
     try {
       const [entries, snapshot, breaks] = await Promise.all([
         rebuild_time_entries(start, end - 1) as Promise<TimeEntry[]>,
-        scale === 'day' ? activity_snapshot(start) : Promise.resolve(null),
+        scale === 'day' ? activity_snapshot(start, end) : Promise.resolve(null),
         list_breaks(start, end),
       ]);
       if (mine !== current.current) return;

@@ -80,7 +80,9 @@ export const list_breaks = (sinceMs: number, untilMs: number) =>
 export const preview_break_chime = () => call<null>('preview_break_chime');
 
 // activity and apps
-export const activity_snapshot = (sinceMs: number) => call<ActivitySnapshot>('activity_snapshot', { sinceMs });
+/** The activity of [sinceMs, endMs); without an end, up to now. */
+export const activity_snapshot = (sinceMs: number, endMs?: number) =>
+  call<ActivitySnapshot>('activity_snapshot', endMs === undefined ? { sinceMs } : { sinceMs, endMs });
 export const set_capture_enabled = (enabled: boolean) => call('set_capture_enabled', { enabled });
 export const list_apps = () => call<TrackedApp[]>('list_apps');
 export const update_app = (
