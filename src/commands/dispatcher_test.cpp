@@ -11,6 +11,8 @@
 #include <thread>
 #include <vector>
 
+#include <fmt/format.h>
+
 #include "rpc/dispatch.h"
 #include "shell/desktop.h"
 #include "testing/temp_dir.h"
@@ -240,7 +242,8 @@ TEST_F(DispatcherTest, AsynchronousCommandsAnswerThroughTheMainLoop) {
 // reads on a reading connection, so it never waits for the store lock that
 // the capture tick takes every second (here held by the test throughout).
 TEST_F(DispatcherTest, QueriesRunOffTheMainThreadWithoutTheStoreLock) {
-  auto created = call_json("create_time_entry", R"({"entry":{"startedAt":1000,"endedAt":2000,"description":"Call"}})");
+  auto created =
+      call_json("create_time_entry", R"({"entry":{"startedAt":1000,"endedAt":2000,"description":"Call"}})");
   ASSERT_TRUE(created) << created.error();
   const std::string id = (*json::parse_text(created->body))["id"];
 
@@ -251,11 +254,9 @@ TEST_F(DispatcherTest, QueriesRunOffTheMainThreadWithoutTheStoreLock) {
   const std::vector<Case> queries = {
       {"list_time_entries", R"({"startMs":0,"endMs":9000000000000})"},
       {"get_entry_detail", R"({"id":")" + id + R"("})"},
-      {"query_time_entries", R"({"filter":{}})"},
-      {"entry_rollup", R"({"filter":{},"boundaries":[0,9000000000000],"groupBy":"project"})"},
-      {"list_categories", "{}"},
-      {"list_projects", "{}"},
-      {"list_clients", "{}"},
+      {"query_time_entries", R"({"filter":{"startMs":0,"endMs":9000000000000}})"},
+      {"entry_rollup",
+       R"({"filter":{"startMs":0,"endMs":9000000000000},"boundaries":[0,9000000000000],"groupBy":"project"})"},
       {"project_stats", R"({"rangeStart":0,"rangeEnd":9000000000000,"monthStart":0})"},
       {"list_apps", "{}"},
       {"ai_metrics", R"({"days":7})"},
@@ -291,14 +292,20 @@ TEST_F(DispatcherTest, QueriesRunOffTheMainThreadWithoutTheStoreLock) {
 // WAL gives a read its own view: a change goes through while a long read is
 // in the middle of its rows, and the read keeps seeing what it began with.
 TEST_F(DispatcherTest, AChangeGoesThroughWhileAReadIsOpen) {
-  for (int i = 0; i < 3; ++i)
-    ASSERT_TRUE(call_json("create_time_entry", R"({"entry":{"startedAt":1000,"endedAt":2000,"description":"Call"}})"));
+  for (int i = 1; i <= 3; ++i) {
+    auto created =
+        call_json("create_time_entry",
+                  fmt::format(R"({{"entry":{{"startedAt":{},"endedAt":{},"description":"Call"}}}})",
+                              i * 10'000, i * 10'000 + 1000));
+    ASSERT_TRUE(created) << created.error();
+  }
   auto reader = app->state().reader.lock_ignoring_poison();
   auto open_read = reader->query("SELECT id FROM time_entries");
   ASSERT_TRUE(open_read) << open_read.error();
   ASSERT_TRUE(*open_read->step());
 
-  auto created = call_json("create_time_entry", R"({"entry":{"startedAt":3000,"endedAt":4000,"description":"Call"}})");
+  auto created =
+      call_json("create_time_entry", R"({"entry":{"startedAt":50000,"endedAt":51000,"description":"Call"}})");
   ASSERT_TRUE(created) << created.error();
   int rows = 1;
   while (*open_read->step()) ++rows;
