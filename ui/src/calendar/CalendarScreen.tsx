@@ -15,7 +15,7 @@ import { ReviewColumn } from '../review/EntryReviewPanel';
 import { useEntryReview } from '../review/useEntryReview';
 import { ErrorBanner, PageHeader, PeriodChoice, StepNav } from '../shared/controls/basic';
 import { bucketOf, dayKey, parseDayKey, periodLabel, stepPeriod, type Period } from '../shared/dates';
-import { entryStatus, isInProgress, runningEntry } from '../shared/entries';
+import { entryStatus, runningEntry } from '../shared/entries';
 import { durationText } from '../shared/format';
 import { periodTarget } from '../shared/tracking';
 import { useCatalog } from '../shared/useCatalog';
@@ -56,6 +56,8 @@ export function CalendarScreen({ route }: ScreenProps) {
   const [run, setRun] = useState(false);
   const [actionError, setActionError] = useState<string | null>(null);
   const now = data.now;
+  // A failed create or delete is said until the next reload that succeeds.
+  useEffect(() => setActionError(null), [data.entries]);
 
   const shown = useMemo(() => shownEntries(data.entries, range, now), [data.entries, range, now]);
   const reviewList = useMemo(() => toReview(shown, r.scale), [shown, r.scale]);
@@ -188,7 +190,8 @@ export function CalendarScreen({ route }: ScreenProps) {
     review.splitting?.stage === 'pick' && review.detail ? { entryId: review.detail.entry.id, at: review.splitting.at } : null;
   const position = run && review.selectedId ? reviewList.findIndex((e) => e.id === review.selectedId) : -1;
   const reviewedMs = summary.reviewedMs;
-  const processing = shown.filter(isInProgress).length;
+  // Only entries the suggestion engine is working on; a recording entry is not "categorizing".
+  const processing = shown.filter((e) => entryStatus(e) === 'processing').length;
 
   const timeline = {
     entries: shown,
