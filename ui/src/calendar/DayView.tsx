@@ -68,22 +68,33 @@ export function DayView({
   const timeAt = (y: number) => dayStart + (y / hourHeight) * HOUR;
 
   // First show: the remembered place, else now centred outside 09:00–17:00, else 09:00 at the top.
+  // The place is set once the lane has its new hour height: set at once, a
+  // place below the old, shorter lane would be cut to its end (after about
+  // 19:00 neither now nor the recording entry would be in view).
+  const firstPlace = useRef<{ top: number; hourHeight: number } | null>(null);
   useLayoutEffect(() => {
     const el = scroller.current;
     if (!el) return;
     const saved = memory.get(key);
     const viewport = el.clientHeight || 480;
     const hh = saved?.hourHeight ?? Math.max(24, viewport / 8);
-    setHourHeight(hh);
     let top = saved?.top;
     if (top === undefined) {
       const h = new Date(now).getHours();
       const inDay = now >= dayStart && now < dayEnd;
       top = inDay && (h < 9 || h >= 17) ? ((now - dayStart) / HOUR) * hh - viewport / 2 : ((9 * HOUR - 5 * HOUR) / HOUR) * hh;
     }
-    el.scrollTop = Math.max(0, top);
+    firstPlace.current = { top: Math.max(0, top), hourHeight: hh };
+    setHourHeight(hh);
     // eslint-disable-next-line react-hooks/exhaustive-deps
   }, [key]);
+  useLayoutEffect(() => {
+    const el = scroller.current;
+    const place = firstPlace.current;
+    if (!el || !place || place.hourHeight !== hourHeight) return;
+    el.scrollTop = place.top;
+    firstPlace.current = null;
+  }, [key, hourHeight]);
 
   const remember = () => scroller.current && memory.set(key, { top: scroller.current.scrollTop, hourHeight });
 
