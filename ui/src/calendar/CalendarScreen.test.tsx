@@ -166,4 +166,27 @@ describe('calendar month view', () => {
     fireEvent.click(cell);
     expect(nav.replace).toHaveBeenCalledWith({ name: 'calendar', scale: 'day', date: '2026-03-10' });
   });
+
+  it('says its days are loading, not empty, until the totals come, and shows them before the rebuild ends', async () => {
+    let rebuilt: (v: TimeEntry[]) => void = () => undefined;
+    let rollupCame: (v: unknown[]) => void = () => undefined;
+    const { bridge } = renderCalendar({ name: 'calendar', scale: 'month', date: '2026-03-10' }, [], {
+      rebuild_time_entries: () => new Promise<TimeEntry[]>((r) => (rebuilt = r)),
+      entry_rollup: () => new Promise((r) => (rollupCame = r)),
+    });
+    expect(await screen.findByRole('button', { name: 'Tuesday, March 10: loading' })).toBeInTheDocument();
+    expect(screen.queryByRole('button', { name: /nothing tracked/ })).toBeNull();
+
+    rollupCame([{ key: 'c1', bucket: 15, ms: 7_200_000, entries: 2, approvedMs: 0, pending: 0, billableMs: 0 }]);
+    expect(await screen.findByRole('button', { name: 'Tuesday, March 10: 2h' })).toBeInTheDocument();
+    expect(screen.getByRole('button', { name: 'Wednesday, March 11: nothing tracked' })).toBeInTheDocument();
+    expect(screen.getByTestId('month-view')).toHaveAttribute('aria-busy', 'true');
+
+    // the rebuilt month's totals
+    rebuilt([]);
+    await waitFor(() => expect(bridge.calls('entry_rollup')).toHaveLength(2));
+    rollupCame([{ key: 'c1', bucket: 15, ms: 3_600_000, entries: 1, approvedMs: 0, pending: 0, billableMs: 0 }]);
+    await waitFor(() => expect(screen.getByTestId('month-view')).toHaveAttribute('aria-busy', 'false'));
+    expect(screen.getByRole('button', { name: 'Tuesday, March 10: 1h' })).toBeInTheDocument();
+  });
 });

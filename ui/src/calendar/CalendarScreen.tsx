@@ -50,7 +50,7 @@ export function CalendarScreen({ route }: ScreenProps) {
   const ai = useAiStatus();
   const r = readCalendarRoute(route);
   const range = useMemo(() => calendarRange(r), [r.scale, r.date]); // eslint-disable-line react-hooks/exhaustive-deps
-  const { data, full, light } = useCalendarData(r.scale, range);
+  const { data, full, light, rollupReady } = useCalendarData(r.scale, range);
   const review = useEntryReview(r.entryId ?? null);
   const showToast = useShowToast();
   const [run, setRun] = useState(false);
@@ -249,7 +249,16 @@ export function CalendarScreen({ route }: ScreenProps) {
             />
           )}
           {r.scale === 'week' && <WeekView {...timeline} weekStart={range.start} breaks={data.breaks} loading={data.loading} onOpenDay={openDay} />}
-          {grid && <MonthView cells={monthCells(data.rollup, grid.days, look)} month={date.getMonth()} now={now} onOpenDay={openDay} />}
+          {grid && (
+            <MonthView
+              cells={monthCells(data.rollup, grid.days, look)}
+              month={date.getMonth()}
+              now={now}
+              ready={rollupReady}
+              loading={data.loading}
+              onOpenDay={openDay}
+            />
+          )}
         </div>
         <aside className="shape-cell flex w-[320px] shrink-0 flex-col overflow-y-auto rounded-xl border border-line bg-panel p-4">
           {review.detail ? (

@@ -18,6 +18,8 @@ export interface CalendarData {
   entries: TimeEntry[];
   segments: Segment[];
   rollup: RollupRow[];
+  /** The range the rollup belongs to; another while a new month's first rollup is on its way. */
+  rollupKey: string | null;
   breaks: BreakRecord[];
   loading: boolean;
   error: string | null;
@@ -63,6 +65,7 @@ export function useCalendarData(scale: Period, range: Range) {
     entries: [],
     segments: [],
     rollup: [],
+    rollupKey: null,
     breaks: [],
     loading: true,
     error: null,
@@ -82,7 +85,7 @@ export function useCalendarData(scale: Period, range: Range) {
         const boundaries = [...bucketStarts(grid.start, grid.end).map((d) => d.getTime())];
         const rollup = (await entry_rollup({ startMs: grid.start.getTime(), endMs: grid.end.getTime() }, boundaries, 'category')) as RollupRow[];
         const breaks = await list_breaks(start, end);
-        patch(mine, { rollup, breaks, error: null });
+        patch(mine, { rollup, rollupKey: mine, breaks, error: null });
         return;
       }
       const [entries, snapshot, breaks] = await Promise.all([
@@ -105,6 +108,9 @@ export function useCalendarData(scale: Period, range: Range) {
   const full = useCallback(async () => {
     const mine = key;
     setData((d) => ({ ...d, loading: true, now: Date.now() }));
+    // A month's totals of the entries already built come at once; the
+    // rebuild of the month, which takes seconds on a busy year, follows.
+    if (scale === 'month') void light();
     try {
       const [entries, snapshot, breaks] = await Promise.all([
         rebuild_time_entries(start, end - 1) as Promise<TimeEntry[]>,
@@ -141,5 +147,5 @@ export function useCalendarData(scale: Period, range: Range) {
   useAppEvent('suggestion-ready', onChange);
   useFocusedInterval(() => void light(), LIGHT_RELOAD_MS);
 
-  return { data, full, light };
+  return { data, full, light, rollupReady: data.rollupKey === key };
 }
