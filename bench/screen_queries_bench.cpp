@@ -7,7 +7,9 @@
 // the longest step the main thread ran while the screens loaded, which is
 // the main loop's longest stall (target < 50 ms). With `inline` set, the
 // runtime's tasks run on the main thread too, as every query did when it
-// was answered in the dispatcher: the figure to compare with.
+// was answered in the dispatcher: the figure to compare with. With `rebuild`
+// set, the calendar's regrouping of its month (a write, under the store
+// lock) runs among them.
 #include <benchmark/benchmark.h>
 #include <stdlib.h>
 
@@ -122,9 +124,11 @@ struct MainQueue {
 
 void BM_ScreensLoadBesideTheCaptureTick(benchmark::State& state) {
   const bool run_inline = state.range(0) != 0;
+  const bool with_rebuild = state.range(1) != 0;
   Program p;
   const auto& year = bench::one_year_db();
-  const auto loads = screen_loads(year.start_ms, year.now_ms);
+  auto loads = screen_loads(year.start_ms, year.now_ms);
+  if (!with_rebuild) std::erase_if(loads, [](const Command& c) { return c.name == "rebuild_time_entries"; });
 
   MainQueue main;
   std::mutex tasks_mutex;
@@ -179,9 +183,8 @@ void BM_ScreensLoadBesideTheCaptureTick(benchmark::State& state) {
   state.counters["main_thread_stall_max_ms"] = main_step_max;
 }
 BENCHMARK(BM_ScreensLoadBesideTheCaptureTick)
-    ->Arg(0)
-    ->Arg(1)
-    ->ArgName("inline")
+    ->ArgsProduct({{0, 1}, {0, 1}})
+    ->ArgNames({"inline", "rebuild"})
     ->Iterations(3)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
