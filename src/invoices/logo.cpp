@@ -1,12 +1,10 @@
 #include "invoices/logo.h"
 
-#include <stb/stb_image.h>
-#include <stb/stb_image_write.h>
-
 #include <algorithm>
 #include <cmath>
-#include <memory>
 #include <optional>
+
+#include "invoices/logo_codecs.h"
 
 namespace invoices {
 namespace {
@@ -38,22 +36,6 @@ std::optional<Size> png_header_size(std::span<const std::uint8_t> b) {
   // Widths above 2^31 - 1 are invalid in PNG; they count as unreadable.
   if (w > 0x7FFFFFFF || h > 0x7FFFFFFF) return std::nullopt;
   return Size{static_cast<int>(w), static_cast<int>(h)};
-}
-
-// Whether a grey or RGB PNG marks one colour transparent (a tRNS chunk
-// before its pixel data). The decoder's header reader stops before that
-// chunk and would report no alpha, so the transparency would be lost.
-bool png_colour_key(std::span<const std::uint8_t> b) {
-  if (b.size() < 26 || (b[25] != 0 && b[25] != 2)) return false;
-  std::size_t at = 8;
-  while (at + 8 <= b.size()) {
-    const std::uint64_t length = be32(b, at);
-    const auto type = b.subspan(at + 4, 4);
-    if (std::equal(type.begin(), type.end(), "tRNS")) return true;
-    if (std::equal(type.begin(), type.end(), "IDAT") || std::equal(type.begin(), type.end(), "IEND")) break;
-    at += 12 + length;
-  }
-  return false;
 }
 
 bool within_pixel_limit(std::uint64_t width, std::uint64_t height) {
@@ -99,12 +81,6 @@ std::vector<Tap> taps_for(int in, int out) {
 }
 
 std::uint8_t to_byte(float v) { return static_cast<std::uint8_t>(std::clamp(std::lround(v), 0L, 255L)); }
-
-void append_png(void* context, void* data, int size) {
-  auto* out = static_cast<std::vector<std::uint8_t>*>(context);
-  auto* bytes = static_cast<const std::uint8_t*>(data);
-  out->insert(out->end(), bytes, bytes + size);
-}
 
 }  // namespace
 
@@ -179,8 +155,6 @@ std::expected<LogoImage, std::string> prepare_logo(std::span<const std::uint8_t>
   if (file.size() > kMaxLogoBytes) return fail("Logos can be at most 5 MB");
   if (!is_png(file) && !is_jpeg(file)) return fail("Choose a PNG or JPEG logo");
 
-  const auto* data = file.data();
-  const int size = static_cast<int>(file.size());
   if (is_png(file)) {
     auto header = png_header_size(file);
     if (!header) return fail("That image could not be read");
@@ -188,38 +162,26 @@ std::expected<LogoImage, std::string> prepare_logo(std::span<const std::uint8_t>
                             static_cast<std::uint64_t>(header->height)))
       return fail("That image is too large; use one under 40 megapixels");
   }
-  int width = 0, height = 0, components = 0;
-  if (!stbi_info_from_memory(data, size, &width, &height, &components))
+  // The decoders refuse a header over the pixel limit before they allocate
+  // anything for its pixels.
+  auto decoded = is_png(file) ? decode_png(file, kMaxLogoPixels) : decode_jpeg(file, kMaxLogoPixels);
+  if (!decoded) {
+    if (decoded.error() == DecodeError::too_large)
+      return fail("That image is too large; use one under 40 megapixels");
     return fail("That image could not be read");
-  if (!within_pixel_limit(static_cast<std::uint64_t>(std::max(width, 0)),
-                          static_cast<std::uint64_t>(std::max(height, 0)))) {
-    return fail("That image is too large; use one under 40 megapixels");
   }
+  const int w = decoded->width, h = decoded->height, channels = decoded->channels;
 
-  // Grey images become RGB (or RGBA with their alpha); 16-bit ones 8-bit.
-  const bool alpha = components == 2 || components == 4 || (is_png(file) && png_colour_key(file));
-  const int channels = alpha ? 4 : 3;
-  int w = 0, h = 0, found = 0;
-  std::unique_ptr<stbi_uc, decltype(&stbi_image_free)> decoded(
-      stbi_load_from_memory(data, size, &w, &h, &found, channels), stbi_image_free);
-  if (!decoded || w != width || h != height) return fail("That image could not be read");
-  const std::span<const std::uint8_t> source(decoded.get(), static_cast<std::size_t>(w) * h * channels);
-
-  // Scaled straight from the decoder's buffer: a large image is never copied.
   const Size fitted = fitted_logo_size(w, h);
   std::vector<std::uint8_t> pixels =
       fitted.width != w || fitted.height != h
-          ? resize_lanczos3(source, w, h, channels, fitted.width, fitted.height)
-          : std::vector<std::uint8_t>(source.begin(), source.end());
-  decoded.reset();
+          ? resize_lanczos3(decoded->pixels, w, h, channels, fitted.width, fitted.height)
+          : std::move(decoded->pixels);
+  decoded->pixels = {};
 
-  LogoImage logo{fitted.width, fitted.height, {}};
-  if (!stbi_write_png_to_func(append_png, &logo.png, fitted.width, fitted.height, channels, pixels.data(),
-                              fitted.width * channels) ||
-      logo.png.empty()) {
-    return fail("That image could not be converted");
-  }
-  return logo;
+  auto png = encode_png(pixels, fitted.width, fitted.height, channels);
+  if (!png || png->empty()) return fail("That image could not be converted");
+  return LogoImage{fitted.width, fitted.height, std::move(*png)};
 }
 
 }  // namespace invoices

@@ -5,23 +5,22 @@
 // catches a decode that would).
 #include <cstddef>
 #include <cstdint>
-#include <limits>
 #include <span>
-
-#include <stb/stb_image.h>
 
 #include "fuzz_support.h"
 #include "invoices/logo.h"
+#include "invoices/logo_codecs.h"
 
 // Decoding and scaling an image near the pixel limit takes seconds in this
 // unoptimised build, which the run would report as a hang; the unit tests
 // cover such images. Headers beyond the limit are still read: they are
 // refused before any decoding.
 bool large_but_allowed(const std::uint8_t* data, std::size_t size) {
-  int width = 0, height = 0, components = 0;
-  if (size > static_cast<std::size_t>(std::numeric_limits<int>::max())) return false;
-  if (!stbi_info_from_memory(data, static_cast<int>(size), &width, &height, &components)) return false;
-  const auto pixels = static_cast<std::uint64_t>(width) * static_cast<std::uint64_t>(height);
+  const std::span<const std::uint8_t> file(data, size);
+  auto header = invoices::png_size(file);
+  if (!header) header = invoices::jpeg_size(file);
+  if (!header) return false;
+  const std::uint64_t pixels = header->width * header->height;
   return pixels > 4'000'000 && pixels <= invoices::kMaxLogoPixels;
 }
 
