@@ -77,15 +77,16 @@ TEST_F(UpdaterCommandsTest, TheUpdateCommandsReachTheProgramsUpdater) {
 
   auto status = call(env, "update_status");
   ASSERT_TRUE(status) << status.error();
-  EXPECT_EQ(status->body,
-            R"({"currentVersion":"1.3.0","phase":{"kind":"idle"},"available":null,"error":null})");
+  EXPECT_EQ(
+      status->body,
+      R"({"currentVersion":"1.3.0","phase":{"kind":"idle"},"available":null,"error":null,"setUp":true})");
   EXPECT_EQ(call(env, "install_update"), std::unexpected(std::string("There's no update to install.")));
 
   auto checked = call(env, "check_for_updates");
   ASSERT_TRUE(checked) << checked.error();
   EXPECT_EQ(checked->body,
             R"({"currentVersion":"1.3.0","phase":{"kind":"idle"},"available":{"version":"1.4.0","releases":)"
-            R"([{"version":"1.4.0","publishedAt":null,"notes":"New"}]},"error":null})");
+            R"([{"version":"1.4.0","publishedAt":null,"notes":"New"}]},"error":null,"setUp":true})");
   EXPECT_EQ(events, (std::vector<std::string>{R"({"kind":"checking"})", R"({"kind":"idle"})"}));
 }
 

@@ -16,6 +16,7 @@
 #include "pulse/tray.h"
 #include "settings/settings.h"
 #include "shell/config.h"
+#include "updater/updater.h"
 
 namespace shell {
 
@@ -220,8 +221,11 @@ void GtkDesktop::on_focus_changed(std::string_view label, bool focused) {
   const bool before = app_->state().window_focused.exchange(any);
   // The snapshot needs the store: built on the change-event thread, never
   // on this one, which must not wait for a lock a long write may hold.
-  if (!before && any)
+  if (!before && any) {
     app_->emit_later("activity-changed", [app = app_] { lib::notify_activity_changed(*app); });
+    // Regaining the focus may start an update check; this never waits.
+    if (app_->updater) app_->updater->check_on_focus();
+  }
 }
 
 void GtkDesktop::on_visibility_changed(std::string_view label, bool visible) {

@@ -17,10 +17,13 @@ struct ListDeleter {
   void operator()(curl_slist* l) const { curl_slist_free_all(l); }
 };
 
+constexpr std::string_view kShuttingDown = "the program is shutting down";
+
 struct Transfer {
   CURL* curl = nullptr;
   const HttpRequest* request = nullptr;
   std::string body;
+  std::uint64_t received = 0;
   std::optional<std::string> stopped;  // why we stopped the transfer ourselves
 };
 
@@ -35,11 +38,12 @@ std::size_t on_write(char* data, std::size_t size, std::size_t count, void* user
   auto* t = static_cast<Transfer*>(user);
   const std::size_t n = size * count;
   const auto& r = *t->request;
-  if (t->body.size() + n > r.max_body) {
+  if (t->received + n > r.max_body) {
     t->stopped = fmt::format("the response is larger than {} bytes", r.max_body);
     return 0;
   }
-  t->body.append(data, n);
+  t->received += n;
+  if (r.keep_body) t->body.append(data, n);
   if (r.on_piece && !r.on_piece(std::string_view(data, n), announced_length(t->curl))) {
     t->stopped = "the transfer was stopped";
     return 0;
@@ -50,7 +54,7 @@ std::size_t on_write(char* data, std::size_t size, std::size_t count, void* user
 int on_progress(void* user, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
   auto* t = static_cast<Transfer*>(user);
   if (t->request->cancel && t->request->cancel->load()) {
-    t->stopped = "the program is shutting down";
+    t->stopped = std::string(kShuttingDown);
     return 1;
   }
   return 0;
@@ -64,6 +68,7 @@ class CurlClient final : public HttpClient {
   }
 
   std::expected<HttpResponse, std::string> get(const HttpRequest& request) override {
+    if (request.cancel && request.cancel->load()) return std::unexpected(std::string(kShuttingDown));
     std::unique_ptr<CURL, EasyDeleter> curl(curl_easy_init());
     if (!curl) return std::unexpected("could not start an HTTP request");
     std::unique_ptr<curl_slist, ListDeleter> headers;
@@ -73,7 +78,7 @@ class CurlClient final : public HttpClient {
       (void)headers.release();
       headers.reset(grown);
     }
-    Transfer t{curl.get(), &request, {}, {}};
+    Transfer t{curl.get(), &request, {}, 0, {}};
     char error[CURL_ERROR_SIZE] = {};
     CURL* c = curl.get();
     curl_easy_setopt(c, CURLOPT_URL, request.url.c_str());

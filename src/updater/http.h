@@ -20,8 +20,9 @@ namespace updater {
 struct HttpTimeouts {
   std::chrono::milliseconds connect{10'000};
   // The request fails when fewer than `low_speed_bytes` per second arrive for
-  // `low_speed_window` (a server that accepted and then went silent).
-  std::uint32_t low_speed_bytes = 1;
+  // `low_speed_window`: a server that accepted and then went silent, or one
+  // that trickles a few bytes a second to keep a request alive for ever.
+  std::uint32_t low_speed_bytes = 1024;
   std::chrono::milliseconds low_speed_window{30'000};
   std::chrono::milliseconds total{60'000};
 };
@@ -31,10 +32,14 @@ struct HttpRequest {
   std::vector<std::string> headers{};  // "Name: value"
   HttpTimeouts timeouts{};
   std::uint64_t max_body = 1 << 20;  // a longer body fails the request
+  // False: the body goes only to on_piece (a download streamed to a file)
+  // and the response's body stays empty; max_body still bounds it.
+  bool keep_body = true;
   // Called for every piece of the body with the length the server announced
   // (Content-Length), if any; answering false stops the transfer.
   std::function<bool(std::string_view piece, std::optional<std::uint64_t> total)> on_piece{};
-  // When set and true, the transfer ends at its next progress tick (shutdown).
+  // When set and true, the transfer ends at its next progress tick, at most
+  // about a second later whatever the server does (shutdown).
   const std::atomic<bool>* cancel = nullptr;
 };
 

@@ -90,9 +90,11 @@ TEST(ReleaseNotes, FallbackIsTheOfferWithTheManifestNotesUntrimmed) {
 TEST(UpdateStatusJson, WritesEachPhaseAndTheAvailableUpdateInOrder) {
   UpdateStatus s;
   s.current_version = "1.3.0";
-  EXPECT_EQ(json::dump(s.to_json()),
-            R"({"currentVersion":"1.3.0","phase":{"kind":"idle"},"available":null,"error":null})");
+  EXPECT_EQ(
+      json::dump(s.to_json()),
+      R"({"currentVersion":"1.3.0","phase":{"kind":"idle"},"available":null,"error":null,"setUp":true})");
 
+  s.set_up = false;
   s.phase = UpdatePhase::downloading(1048576, 3145728);
   s.available = AvailableUpdate{"1.4.0", {{"1.4.0", "2026-05-01T10:00:00Z", "Faster"}, {"1.3.1", {}, ""}}};
   s.error = "Couldn't check for updates: offline";
@@ -101,7 +103,7 @@ TEST(UpdateStatusJson, WritesEachPhaseAndTheAvailableUpdateInOrder) {
       R"({"currentVersion":"1.3.0","phase":{"kind":"downloading","downloaded":1048576,"total":3145728},)"
       R"("available":{"version":"1.4.0","releases":[{"version":"1.4.0","publishedAt":"2026-05-01T10:00:00Z",)"
       R"("notes":"Faster"},{"version":"1.3.1","publishedAt":null,"notes":""}]},)"
-      R"("error":"Couldn't check for updates: offline"})");
+      R"("error":"Couldn't check for updates: offline","setUp":false})");
 
   s.phase = UpdatePhase::downloading(10, std::nullopt);
   EXPECT_EQ(json::dump(s.to_json()["phase"]), R"({"kind":"downloading","downloaded":10,"total":null})");

@@ -54,6 +54,7 @@ json::Value UpdateStatus::to_json() const {
   out["phase"] = phase_json(phase);
   out["available"] = available ? available_json(*available) : json::Value(nullptr);
   out["error"] = or_null(error);
+  out["setUp"] = set_up;
   return out;
 }
 

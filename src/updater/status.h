@@ -47,10 +47,13 @@ struct UpdateStatus {
   std::string current_version;
   std::optional<AvailableUpdate> available;
   std::optional<std::string> error;
+  // False in a build without an update signing key, which can never install
+  // an update: the settings say so instead of offering a check.
+  bool set_up = true;
 
   // {"currentVersion", "phase": {"kind", ["downloaded", "total"]}, "available":
   // null | {"version", "releases": [{"version", "publishedAt", "notes"}]},
-  // "error"}, keys in this order.
+  // "error", "setUp"}, keys in this order.
   json::Value to_json() const;
 };
 

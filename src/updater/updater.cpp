@@ -7,6 +7,7 @@
 #include "updater/build_config.h"
 #include "updater/minisign.h"
 #include "updater/release_notes.h"
+#include "updater/staged_download.h"
 #include "util/try.h"
 
 namespace updater {
@@ -52,7 +53,8 @@ Updater::Updater(UpdaterConfig config, UpdaterSeams seams)
       seams_(std::move(seams)),
       last_check_(seams_.now()),
       offer_(),
-      status_(UpdateStatus{UpdatePhase::idle(), config_.version, std::nullopt, std::nullopt}) {}
+      status_(UpdateStatus{UpdatePhase::idle(), config_.version, std::nullopt, std::nullopt,
+                           !config_.public_key.empty()}) {}
 
 void Updater::log(std::string_view line) const {
   if (seams_.log) return seams_.log(line);
@@ -91,6 +93,10 @@ void Updater::run_check(bool report_errors) {
   if (!outcome) {
     log("update check failed: " + outcome.error());
     if (report_errors) status->error = "Couldn't check for updates: " + outcome.error();
+    // What an earlier check offered is no longer known to hold (withdrawn,
+    // replaced): it is not kept installable.
+    status->available.reset();
+    if (offer) (*offer)->reset();
   } else if (!*outcome) {
     status->error.reset();
     status->available.reset();
@@ -170,11 +176,13 @@ void Updater::check_on_focus() {
   wake_.notify_all();
 }
 
+void Updater::cancel_transfers() { stopping_ = true; }
+
 void Updater::run_thread(std::stop_token stop) {
   // A build without a signing key can never install an update: it checks
   // only when the user asks, and then says why it can't.
   if (config_.public_key.empty()) return;
-  std::stop_callback cut_short(stop, [this] { stopping_ = true; });
+  std::stop_callback cut_short(stop, [this] { cancel_transfers(); });
   auto next = std::chrono::steady_clock::now() + config_.first_check;
   std::unique_lock lock(wake_mutex_);
   while (!stop.stop_requested()) {
@@ -222,24 +230,41 @@ std::expected<void, std::string> Updater::download_and_install(const UpdateOffer
   auto target = TRY(seams_.install_target());
   TRY(check_install_dir(target.dir));
 
+  // The archive goes to an unnamed file beside the install folder as it
+  // arrives, never into memory, and its size is checked piece by piece.
+  auto staged = TRY(StagedDownload::create(target.dir.parent_path()));
+  std::optional<std::string> refused;
   ProgressThrottle throttle(config_.progress_interval, seams_.now());
   HttpRequest request{.url = offer.entry.url,
                       .headers = {"Accept: application/octet-stream"},
                       .timeouts = config_.download_timeouts,
                       .max_body = config_.max_archive_bytes,
+                      .keep_body = false,
                       .on_piece =
                           [&](std::string_view piece, std::optional<std::uint64_t> total) {
+                            if (staged.size() + piece.size() > config_.max_archive_bytes) {
+                              refused = fmt::format("the update archive is larger than {} bytes",
+                                                    config_.max_archive_bytes);
+                              return false;
+                            }
+                            if (auto kept = staged.append(piece); !kept) {
+                              refused = kept.error();
+                              return false;
+                            }
                             if (auto phase = throttle.add(piece.size(), total, seams_.now()))
                               set_phase(*phase);
                             return true;
                           },
                       .cancel = &stopping_};
-  auto response = TRY(seams_.http->get(request));
-  if (response.status >= 400)
-    return std::unexpected(fmt::format("the download answered HTTP {}", response.status));
+  auto response = seams_.http->get(request);
+  if (refused) return std::unexpected(*refused);
+  if (!response) return std::unexpected(response.error());
+  if (response->status >= 400)
+    return std::unexpected(fmt::format("the download answered HTTP {}", response->status));
   set_phase(UpdatePhase::installing());
 
-  TRY(minisign::verify(key, signature, response.body));
+  const std::string_view archive = TRY(staged.bytes());
+  TRY(minisign::verify(key, signature, archive));
   // The version is inside the signed comment, so an older signed archive
   // cannot be offered again as a newer one.
   auto signed_version = minisign::trusted_version(signature.trusted_comment);
@@ -249,7 +274,7 @@ std::expected<void, std::string> Updater::download_and_install(const UpdateOffer
   if (!signed_parsed || !offered || *signed_parsed != *offered)
     return std::unexpected(
         fmt::format("the signed archive is version {}, not the offered {}", *signed_version, offer.version));
-  TRY(install_archive(response.body, target, config_.unpack));
+  TRY(install_archive(archive, target, config_.unpack));
   seams_.restart(target.dir / target.executable);
   return {};
 }

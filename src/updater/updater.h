@@ -104,10 +104,16 @@ class Updater {
   // restart. Blocks until done. Answers null, or the user-facing failure.
   std::expected<json::Value, std::string> install_update();
 
+  // Cuts every running and later request short: a check or a download ends
+  // within about a second with "the program is shutting down". The first step
+  // of the shutdown, so that no transfer keeps the program from ending;
+  // never waits.
+  void cancel_transfers();
+
   // The updater thread: the first check after `first_check`, then one
   // `check_interval` after each of its checks ends, and the checks the focus
   // rule asks for; returns when `stop` is requested (a running request is cut
-  // short). Without a public key it returns at once.
+  // short). Without a public key (updates not set up) it returns at once.
   void run_thread(std::stop_token stop);
 
  private:

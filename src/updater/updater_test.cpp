@@ -1,5 +1,6 @@
 #include "updater/updater.h"
 
+#include <malloc.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
@@ -369,6 +370,108 @@ TEST_F(UpdaterTest, AFailedBackgroundCheckStaysOutOfTheStatus) {
             std::vector<std::string>{"update check failed: the update manifest answered HTTP 500"});
   u->run_check(true);
   EXPECT_EQ(u->snapshot()->error, "Couldn't check for updates: the update manifest answered HTTP 500");
+}
+
+TEST_F(UpdaterTest, AFailedCheckWithdrawsTheEarlierOffer) {
+  publish("1.4.0", archive_of("1.4.0"));
+  auto u = make(config());
+  u->run_check(false);
+  ASSERT_TRUE(u->snapshot()->available);
+  server_.control("latest.json.status", "500");
+  for (bool report : {false, true}) {
+    u->run_check(report);
+    auto s = u->snapshot();
+    ASSERT_TRUE(s);
+    EXPECT_EQ(s->available, std::nullopt) << report;
+    EXPECT_EQ(u->install_update(), std::unexpected(std::string("There's no update to install."))) << report;
+  }
+}
+
+// A server that sends the archive four bytes a second: slower than any
+// download that could finish, yet never silent.
+class TricklingDownloadTest : public UpdaterTest {
+ protected:
+  void SetUp() override {
+    UpdaterTest::SetUp();
+    publish("1.4.0", archive_of("1.4.0"), "?rate=4&piece=4");
+  }
+};
+
+TEST_F(TricklingDownloadTest, CancellingEndsTheDownloadAtOnce) {
+  auto c = config();
+  c.download_timeouts = {.low_speed_window = 1h, .total = 1h};
+  auto u = make(c);
+  u->run_check(false);
+  recorder_.clear();
+  auto install = std::async(std::launch::async, [&] { return u->install_update(); });
+  ASSERT_TRUE(recorder_.wait_for("downloading"));
+  u->cancel_transfers();
+  ASSERT_EQ(install.wait_for(60s), std::future_status::ready) << "the download was not cut short";
+  EXPECT_EQ(install.get(),
+            std::unexpected(std::string("Couldn't install the update: the program is shutting down")));
+  // Later requests end at once too.
+  u->run_check(true);
+  EXPECT_EQ(u->snapshot()->error, "Couldn't check for updates: the program is shutting down");
+}
+
+TEST_F(TricklingDownloadTest, ATrickleBelowTheLowSpeedLimitFailsTheDownload) {
+  auto c = config();
+  c.download_timeouts = {.low_speed_window = 1s, .total = 1h};  // the default byte rate
+  auto u = make(c);
+  u->run_check(false);
+  auto r = u->install_update();
+  ASSERT_FALSE(r);
+  EXPECT_TRUE(r.error().starts_with("Couldn't install the update: Operation too slow")) << r.error();
+}
+
+// Hands out 64 KiB pieces until the updater stops taking them, noting how
+// far the heap grew meanwhile.
+class EndlessClient final : public HttpClient {
+ public:
+  explicit EndlessClient(std::string manifest) : manifest_(std::move(manifest)) {}
+  std::expected<HttpResponse, std::string> get(const HttpRequest& r) override {
+    if (r.url == "manifest") return HttpResponse{200, manifest_};
+    const std::string piece(64 << 10, 'x');
+    const auto base = mallinfo2().uordblks;
+    for (;;) {
+      if (!r.on_piece(piece, std::nullopt)) return std::unexpected("the transfer was stopped");
+      const auto now = mallinfo2().uordblks;
+      if (now > base) peak_growth = std::max(peak_growth, now - base);
+    }
+  }
+  std::size_t peak_growth = 0;
+
+ private:
+  std::string manifest_;
+};
+
+TEST(EndlessDownload, GoesToDiskAndStopsAtTheArchiveLimit) {
+  TestSigner signer;
+  ::testing_support::TempDir tmp;
+  UpdaterConfig config;
+  config.version = "1.3.0";
+  config.manifest_url = "manifest";
+  config.public_key = signer.public_key_file();
+  config.max_archive_bytes = 64 << 20;
+  auto client = std::make_shared<EndlessClient>(json::dump(json::Value{
+      {"version", "1.4.0"},
+      {"platforms", {{config.platform, {{"url", "archive"}, {"signature", signer.sign("x")}}}}}}));
+  UpdaterSeams s;
+  s.http = client;
+  s.log = [](std::string_view) {};
+  s.install_target = [&]() -> std::expected<InstallTarget, std::string> {
+    return InstallTarget{tmp.path() / "hourlark", "hourlark"};
+  };
+  fs::create_directory(tmp.path() / "hourlark");
+  Updater u(config, s);
+  u.run_check(true);
+  ASSERT_TRUE(u.snapshot()->available);
+  EXPECT_EQ(u.install_update(),
+            std::unexpected(std::string(
+                "Couldn't install the update: the update archive is larger than 67108864 bytes")));
+  EXPECT_LT(client->peak_growth, std::size_t{8} << 20) << "the archive was kept in memory";
+  EXPECT_EQ(std::distance(fs::directory_iterator(tmp.path()), fs::directory_iterator()), 1)
+      << "nothing staged is left behind";
 }
 
 TEST_F(UpdaterTest, APackageInstallIsRefusedBeforeDownloading) {

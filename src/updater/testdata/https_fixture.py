@@ -9,8 +9,9 @@ ROOT/requests.log, and prints "port N" once it listens.
 Per file NAME, the test steers the answers with files in ROOT/control:
 NAME.status holds an HTTP status to answer with, NAME.hang makes the server
 accept the request and never answer. Query parameters: rate=B sends the body
-at B bytes a second, nolength=1 leaves out Content-Length, truncate=N sends
-only the first N bytes of the body (while announcing all of it).
+at B bytes a second (in pieces of piece=N bytes, 16384 unless given),
+nolength=1 leaves out Content-Length, truncate=N sends only the first N bytes
+of the body (while announcing all of it).
 """
 import http.server
 import os
@@ -94,7 +95,7 @@ class Handler(http.server.BaseHTTPRequestHandler):
         if rate <= 0:
             self.wfile.write(body)
             return
-        piece = 16384
+        piece = max(1, int(query.get("piece", "16384")))
         start = time.monotonic()
         for at in range(0, len(body), piece):
             due = start + at / rate

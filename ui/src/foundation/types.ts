@@ -116,6 +116,8 @@ export interface UpdateStatus {
   currentVersion: string;
   available?: { version: string; releases: ReleaseNote[] } | null;
   error?: string | null;
+  /** False in a build without an update signing key: it never offers an update. */
+  setUp?: boolean;
 }
 
 export interface BreakInfo {

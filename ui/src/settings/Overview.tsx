@@ -53,6 +53,7 @@ function Permissions({ onError }: { onError: (e: string | null) => void }) {
 
 export function updateText(status: UpdateStatus | null): string {
   if (!status) return 'Loading…';
+  if (status.setUp === false) return 'Updates are not set up in this build';
   const phase = status.phase;
   if (phase.kind === 'checking') return 'Checking for updates…';
   if (phase.kind === 'downloading') {
@@ -74,6 +75,13 @@ function Updates({ status }: { status: UpdateStatus | null }) {
       (e) => setFailure(errorText(e)),
     );
   const error = failure ?? status?.error ?? null;
+  if (status?.setUp === false) {
+    return (
+      <Group title="Updates">
+        <Row title="Hourlark updates" description={updateText(status)} />
+      </Group>
+    );
+  }
   return (
     <Group title="Updates">
       <Row title="Hourlark updates" description={updateText(status)}>

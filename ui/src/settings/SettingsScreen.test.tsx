@@ -159,6 +159,8 @@ describe('settings options and texts', () => {
     [{ phase: { kind: 'installing' } }, 'Installing - Hourlark will restart'],
     [{ phase: { kind: 'idle' }, available: { version: '1.0.0', releases: [] } }, 'Version 1.0.0 is available. You have 0.9.12.'],
     [{ phase: { kind: 'idle' } }, 'Up to date · 0.9.12'],
+    [{ phase: { kind: 'idle' }, setUp: true }, 'Up to date · 0.9.12'],
+    [{ phase: { kind: 'idle' }, setUp: false }, 'Updates are not set up in this build'],
   ])('update text %#', (status, text) => {
     expect(updateText(status ? ({ currentVersion: '0.9.12', ...status } as never) : null)).toBe(text);
   });
