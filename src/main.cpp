@@ -1,12 +1,16 @@
-// hourlark's entry: make the process safe to run, then hand over to lib::run.
+// hourlark's entry: answer --help and --version (or refuse an unknown option)
+// before anything is touched, make the process safe to run, then hand over to
+// lib::run.
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/resource.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <string>
 #include <vector>
 
+#include "app/command_line.h"
 #include "shell/desktop_main.h"
 #include "util/fd.h"
 
@@ -44,8 +48,21 @@ void raise_descriptor_limit() {
 }  // namespace
 
 int main(int argc, char** argv) {
+  const std::vector<std::string> args(argv, argv + argc);
+  const lib::CommandLine line = lib::read_command_line(args);
+  switch (line.action) {
+    case lib::CommandLine::Action::help:
+      return std::fputs(lib::usage_text().c_str(), stdout) < 0 || std::fflush(stdout) != 0 ? 1 : 0;
+    case lib::CommandLine::Action::version:
+      return std::fputs(lib::version_text().c_str(), stdout) < 0 || std::fflush(stdout) != 0 ? 1 : 0;
+    case lib::CommandLine::Action::usage_error:
+      std::fputs(lib::usage_error_text(line.unknown).c_str(), stderr);
+      return lib::kUsageErrorExit;
+    case lib::CommandLine::Action::start:
+      break;
+  }
   ignore_broken_pipes();
   ensure_standard_descriptors();
   raise_descriptor_limit();
-  return shell::run(std::vector<std::string>(argv, argv + argc));
+  return shell::run(args);
 }

@@ -13,6 +13,7 @@
 #include "app/retention.h"
 #include "app/second_instance.h"
 #include "app/setup.h"
+#include "app/shutdown.h"
 #include "breaks/break_actions.h"
 #include "breaks/restore.h"
 #include "capture/capture_loop.h"
@@ -40,30 +41,6 @@ std::expected<fs::path, std::string> prepare_data_dir() {
   const fs::path data_dir = fs::absolute(*home_data, ec);
   if (auto made = create_data_dir(data_dir); !made) return std::unexpected(made.error());
   return data_dir;
-}
-
-// The exit event: a running break ends and the open segment ends now, as
-// they would at any quit.
-void on_exit(App& app) {
-  breaks::finish_at_exit(app);
-  bool closed = false;
-  {
-    auto store = app.state().lock_store();
-    if (!store) return print_line(fmt::format("could not close the open segment: {}", store.error()));
-    auto r = (*store)->close_open_segment(activity::now_ms());
-    if (!r) return print_line(fmt::format("could not close the open segment: {}", r.error()));
-    closed = *r;
-  }
-  if (closed) notify_activity_changed(app);
-}
-
-// The shutdown, in this order: the socket stops accepting and lets the
-// requests that run finish and answer; the background workers stop, newest
-// first; the open segment is closed. Nothing is left running when it returns.
-void shut_down(App& app, std::unique_ptr<RpcServer> server) {
-  server.reset();
-  app.workers().stop_all();
-  on_exit(app);
 }
 
 }  // namespace
@@ -134,8 +111,9 @@ int run(const std::vector<std::string>& args, const RunHooks& hooks) {
   if (hooks.started) hooks.started(app);
 
   const int code = app->wait_for_exit();
-  if (hooks.stopping) hooks.stopping(app);
-  shut_down(*app, std::move(server));
+  shut_down(*app, std::move(server), [&] {
+    if (hooks.stopping) hooks.stopping(app);
+  });
   // After an installed update, the last step starts the new program in place
   // of this one.
   updater::restart_if_requested();
