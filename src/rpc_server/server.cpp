@@ -4,6 +4,7 @@
 #include <fcntl.h>
 #include <sys/epoll.h>
 #include <sys/eventfd.h>
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
@@ -16,6 +17,7 @@
 #include <cstdio>
 #include <cstring>
 #include <deque>
+#include <limits>
 #include <mutex>
 #include <optional>
 #include <set>
@@ -37,7 +39,7 @@ namespace {
 using util::os_error_text;
 using Clock = std::chrono::steady_clock;
 
-void print_line(const std::string& line) { std::fputs((line + "\n").c_str(), stderr); }
+void print_endpoint_line(const std::string& line) { std::fputs((line + "\n").c_str(), stderr); }
 
 // mkdir -p with mode 0700 for every directory it creates (the umask applies).
 std::expected<void, std::string> make_private_dirs(const std::string& dir) {
@@ -76,6 +78,18 @@ std::expected<void, std::string> clear_stale_socket(const std::string& path) {
 // How long the accept side rests after a failure, so a persistent one (out
 // of descriptors) neither spins nor floods the log.
 constexpr auto kAcceptPause = std::chrono::milliseconds(250);
+
+// How many connections the descriptor limit leaves room for: the rest of the
+// program (the database, the sidecar's pipes, the updater's transfers, the
+// windows) keeps a reserve.
+std::size_t connection_budget() {
+  constexpr rlim_t kReserved = 256;
+  rlimit limit{};
+  if (getrlimit(RLIMIT_NOFILE, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY)
+    return std::numeric_limits<std::size_t>::max();
+  return static_cast<std::size_t>(limit.rlim_cur > 2 * kReserved ? limit.rlim_cur - kReserved
+                                                                 : limit.rlim_cur / 2);
+}
 
 // epoll keys of the two descriptors that are not connections.
 constexpr std::uint64_t kListenerKey = 0;
@@ -220,9 +234,9 @@ struct RpcServer::Impl {
     try {
       return answer(body);
     } catch (const std::exception& e) {
-      print_line(fmt::format("kelo endpoint: connection failed: {}", e.what()));
+      print_endpoint_line(fmt::format("kelo endpoint: connection failed: {}", e.what()));
     } catch (...) {
-      print_line("kelo endpoint: connection failed");
+      print_endpoint_line("kelo endpoint: connection failed");
     }
     return std::nullopt;
   }
@@ -232,6 +246,9 @@ struct RpcServer::Impl {
   util::Fd epoll;
   util::Fd wake_fd;
   std::unordered_map<std::uint64_t, Connection> connections;
+  // The connections whose request has not yet fully arrived, oldest first
+  // (ids grow with every accept): the first to go when the server is full.
+  std::set<std::uint64_t> idle;
   std::set<std::pair<Clock::time_point, std::uint64_t>> deadlines;
   std::uint64_t next_id = 2;
   bool accepting = false;
@@ -272,13 +289,27 @@ struct RpcServer::Impl {
     auto it = connections.find(id);
     if (it == connections.end()) return;
     set_deadline(id, it->second, std::nullopt);
+    idle.erase(id);
     connections.erase(it);  // closing the descriptor also leaves the epoll set
-    if (!draining && !accept_resumes && connections.size() < options.max_connections) set_accepting(true);
+    if (!draining && !accept_resumes && room_for_a_peer()) set_accepting(true);
+  }
+
+  // A new peer can be taken: below the limit, or an idle connection can make
+  // room for it.
+  bool room_for_a_peer() const { return connections.size() < options.max_connections || !idle.empty(); }
+
+  // Near the limit the oldest idle peer makes room: a silent peer never
+  // keeps another from being served. It is closed without a reply (it sent
+  // nothing that could be answered). Answers whether one was closed.
+  bool close_oldest_idle() {
+    if (idle.empty()) return false;
+    close_connection(*idle.begin());
+    return true;
   }
 
   void accept_peers() {
     const uid_t me = geteuid();
-    while (accepting && connections.size() < options.max_connections) {
+    while (accepting && room_for_a_peer()) {
       sockaddr_un peer{};
       socklen_t peer_len = sizeof peer;
       util::Fd fd(accept4(listener.get(), reinterpret_cast<sockaddr*>(&peer), &peer_len,
@@ -286,23 +317,27 @@ struct RpcServer::Impl {
       if (!fd) {
         if (errno == EAGAIN || errno == EWOULDBLOCK) return;
         if (errno == EINTR || errno == ECONNABORTED) continue;
-        print_line("kelo endpoint: " + os_error_text(errno));
+        // Out of descriptors: an idle peer's descriptor serves the new one.
+        if ((errno == EMFILE || errno == ENFILE) && close_oldest_idle()) continue;
+        print_endpoint_line("kelo endpoint: " + os_error_text(errno));
         return pause_accepting();
       }
       if (peer_len >= sizeof(sa_family_t) && peer.sun_family != AF_UNIX) {
-        print_line("kelo endpoint: file descriptor did not correspond to a Unix socket");
+        print_endpoint_line("kelo endpoint: file descriptor did not correspond to a Unix socket");
         return pause_accepting();
       }
       // A peer of another user gets no reply and costs no pause.
       auto uid = rpc::peer_uid(fd.get());
       if (!uid || *uid != me) continue;
+      if (connections.size() >= options.max_connections) (void)close_oldest_idle();
       const std::uint64_t id = next_id++;
       watch(fd.get(), id, EPOLLIN);
       Connection& c = connections[id];
       c.fd = std::move(fd);
+      idle.insert(id);
       set_deadline(id, c, Clock::now() + options.connection_timeout);
     }
-    if (connections.size() >= options.max_connections) set_accepting(false);
+    if (!room_for_a_peer()) set_accepting(false);
   }
 
   void read_request(std::uint64_t id, Connection& c) {
@@ -330,6 +365,7 @@ struct RpcServer::Impl {
     // is noticed when its reply is written.
     epoll_ctl(epoll.get(), EPOLL_CTL_DEL, c.fd.get(), nullptr);
     c.phase = Phase::Working;
+    idle.erase(id);
     set_deadline(id, c, std::nullopt);
     {
       std::lock_guard lock(mutex);
@@ -348,6 +384,7 @@ struct RpcServer::Impl {
     c.sent = sent;
     const Phase was = c.phase;
     c.phase = Phase::Writing;
+    idle.erase(id);
     set_deadline(id, c,
                  Clock::now() + (draining ? std::min(options.drain_timeout, options.connection_timeout)
                                           : options.connection_timeout));
@@ -400,7 +437,7 @@ struct RpcServer::Impl {
   void expire(Clock::time_point now) {
     if (accept_resumes && *accept_resumes <= now) {
       accept_resumes.reset();
-      if (!draining && connections.size() < options.max_connections) set_accepting(true);
+      if (!draining && room_for_a_peer()) set_accepting(true);
     }
     while (!deadlines.empty() && deadlines.begin()->first <= now) {
       const std::uint64_t id = deadlines.begin()->second;
@@ -476,9 +513,10 @@ void RpcServer::stop() { threads_.stop_all(); }
 
 std::unique_ptr<RpcServer> spawn_rpc_server(AppHandle app, const std::string& data_dir,
                                             RpcServerOptions options) {
+  options.max_connections = std::min(options.max_connections, connection_budget());
   auto listener = open_rpc_socket(data_dir);
   if (!listener) {
-    print_line("kelo endpoint unavailable: " + listener.error());
+    print_endpoint_line("kelo endpoint unavailable: " + listener.error());
     return nullptr;
   }
   auto answer = [app, data_dir](std::string_view body) {
@@ -490,7 +528,7 @@ std::unique_ptr<RpcServer> spawn_rpc_server(AppHandle app, const std::string& da
   try {
     return std::make_unique<RpcServer>(std::move(*listener), std::move(answer), options);
   } catch (const std::system_error& e) {
-    print_line(fmt::format("kelo endpoint unavailable: {}", e.what()));
+    print_endpoint_line(fmt::format("kelo endpoint unavailable: {}", e.what()));
     return nullptr;
   }
 }

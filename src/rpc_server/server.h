@@ -4,7 +4,8 @@
 // small pool of request workers. The event thread accepts peers of the same
 // effective user and reads every connection's request without blocking, each
 // within its own deadline; only a complete request takes a worker, so idle or
-// trickling peers hold none and delay no one. Replies are written by the event
+// trickling peers hold none and delay no one. When connections or descriptors
+// run short, the oldest idle peer is closed to make room for a new one. Replies are written by the event
 // thread as the peer takes them. Started once from lib::run, stopped once at
 // shutdown from the same thread.
 #pragma once
@@ -56,7 +57,10 @@ struct RpcServerOptions {
   std::chrono::milliseconds connection_timeout{rpc::kConnectionTimeoutSeconds * 1000};
   // Requests handled at once.
   std::size_t workers = 4;
-  // Connections open at once; further peers wait in the listen queue.
+  // Connections open at once. A peer past it closes the oldest connection
+  // whose request has not fully arrived; only when every connection has a
+  // request running or a reply leaving do further peers wait in the listen
+  // queue. The program lowers it to what its descriptor limit leaves room for.
   std::size_t max_connections = 4096;
   // At shutdown, how long replies of requests that ran may take to leave.
   std::chrono::milliseconds drain_timeout{1000};

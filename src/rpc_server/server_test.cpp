@@ -168,6 +168,39 @@ TEST_F(RpcServerTest, IdleAndTricklingPeersHoldNoWorker) {
   }
 }
 
+TEST_F(RpcServerTest, PastTheLimitTheOldestIdlePeersMakeRoom) {
+  start(
+      [this](std::string_view body) {
+        if (body == "slow") {
+          running.set_value();
+          released.wait();
+        }
+        return "echo:" + std::string(body);
+      },
+      {.connection_timeout = 10min, .workers = 2, .max_connections = 8});
+  // A request that runs is never closed to make room.
+  auto busy = connect_to(path);
+  send_bytes(busy, frame("slow"));
+  running.get_future().wait();
+  std::vector<util::Fd> idle;
+  for (int i = 0; i < 12; ++i) idle.push_back(connect_to(path));
+  auto c = connect_to(path);
+  send_bytes(c, frame("status"));
+  EXPECT_EQ(reply(c), "echo:status");
+  // Eight at once: the running one, the request and the six newest idle.
+  for (std::size_t i = 0; i < idle.size(); ++i) {
+    if (i < 6) {
+      EXPECT_TRUE(closed_by_server(idle[i])) << i;
+    } else {
+      char byte;
+      EXPECT_EQ(recv(idle[i].get(), &byte, 1, MSG_DONTWAIT), -1) << i;
+      EXPECT_EQ(errno, EAGAIN) << i;
+    }
+  }
+  release.set_value();
+  EXPECT_EQ(reply(busy), "echo:slow");
+}
+
 TEST_F(RpcServerTest, LargeRepliesLeaveAsThePeerTakesThem) {
   const std::string big(8 << 20, 'x');
   start([&](std::string_view body) { return body == "big" ? big : std::string(body); }, {.workers = 1});

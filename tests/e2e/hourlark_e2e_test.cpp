@@ -6,6 +6,7 @@
 #include <signal.h>
 #include <spawn.h>
 #include <sys/file.h>
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
@@ -79,7 +80,7 @@ class Program {
 
   Program(const Home& home, const std::string& exe = HOURLARK_PATH, Streams streams = Streams::Captured,
           std::vector<std::string> args = {})
-      : stderr_path_(home.tmp.file("stderr.log")) {
+      : stdout_path_(home.tmp.file("stdout.log")), stderr_path_(home.tmp.file("stderr.log")) {
     std::vector<std::string> env = {"HOME=" + home.home.string(), "PATH=/usr/bin:/bin"};
     std::vector<char*> envp;
     for (auto& e : env) envp.push_back(e.data());
@@ -89,7 +90,8 @@ class Program {
     if (streams == Streams::Closed) {
       for (int fd = 0; fd <= 2; ++fd) posix_spawn_file_actions_addclose(&actions, fd);
     } else {
-      posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+      posix_spawn_file_actions_addopen(&actions, 1, stdout_path_.c_str(), O_WRONLY | O_CREAT | O_APPEND,
+                                       0600);
       posix_spawn_file_actions_addopen(&actions, 2, stderr_path_.c_str(), O_WRONLY | O_CREAT | O_APPEND,
                                        0600);
     }
@@ -123,9 +125,11 @@ class Program {
     if (running()) return std::nullopt;
     return WIFEXITED(status_) ? WEXITSTATUS(status_) : 128 + WTERMSIG(status_);
   }
+  std::string stdout_text() const { return read_file(stdout_path_); }
   std::string stderr_text() const { return read_file(stderr_path_); }
 
  private:
+  std::string stdout_path_;
   std::string stderr_path_;
   pid_t pid_ = -1;
   bool exited_ = false;
@@ -508,6 +512,70 @@ TEST(HourlarkStart, LinksKeloButKeepsAFileOfTheUser) {
   start_serving(home, program);
   EXPECT_EQ(read_file((home.home / ".local/bin/kelo").string()), "user's own");
   EXPECT_NE(program.stderr_text().find("could not update ~/.local/bin/kelo: "), std::string::npos);
+}
+
+// Asking for help or the version, or a mistyped option, starts nothing and
+// creates nothing in the home folder.
+TEST(HourlarkStart, HelpVersionAndUnknownOptionsAnswerAndStartNothing) {
+  struct Case {
+    std::vector<std::string> args;
+    int exit;
+    std::string out, err;
+  } cases[] = {
+      {{"--help"}, 0, "Usage: hourlark [--background]\n", ""},
+      {{"-h", "--background"}, 0, "Usage: hourlark [--background]\n", ""},
+      {{"--version"}, 0, "hourlark " + std::string(rpc::kAppVersion) + "\n", ""},
+      {{"--frobnicate"}, 2, "", "hourlark: unknown option '--frobnicate'\n"},
+      {{"--background", "-x"}, 2, "", "hourlark: unknown option '-x'\n"},
+  };
+  for (const auto& c : cases) {
+    Home home("home");
+    Program program(home, HOURLARK_PATH, Program::Streams::Captured, c.args);
+    ASSERT_GT(program.pid(), 0);
+    EXPECT_EQ(program.wait_exit(30s), c.exit) << c.args[0];
+    EXPECT_TRUE(program.stdout_text().starts_with(c.out)) << program.stdout_text();
+    EXPECT_TRUE(program.stderr_text().starts_with(c.err)) << program.stderr_text();
+    EXPECT_EQ(c.out.empty(), program.stdout_text().empty()) << c.args[0];
+    EXPECT_TRUE(fs::is_empty(home.home)) << c.args[0] << ": something was created in the home folder";
+  }
+}
+
+// Thousands of silent peers never keep a request waiting: past the limit the
+// oldest of them are closed to make room.
+TEST(HourlarkSocket, ThousandsOfIdlePeersNeverKeepARequestWaiting) {
+  constexpr int kIdle = 4200;
+  rlimit limit{};
+  ASSERT_EQ(getrlimit(RLIMIT_NOFILE, &limit), 0);
+  if (limit.rlim_max < kIdle + 256) GTEST_SKIP() << "the descriptor limit is below " << kIdle + 256;
+  limit.rlim_cur = limit.rlim_max;
+  ASSERT_EQ(setrlimit(RLIMIT_NOFILE, &limit), 0);
+
+  Home home;
+  Program program(home);
+  start_serving(home, program);
+  std::vector<int> idle;
+  for (int i = 0; i < kIdle; ++i) {
+    idle.push_back(connect_to(home.socket_path()));
+    ASSERT_GE(idle.back(), 0) << i;
+  }
+  // Answered well before any idle peer's 30 s deadline: a wait that long
+  // would have answered the oldest idle peers with the fixed reply instead.
+  const int fd = connect_to(home.socket_path());
+  ASSERT_GE(fd, 0);
+  timeval patience{20, 0};
+  setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &patience, sizeof patience);
+  const std::string hello = request(R"({"kind":"hello"})");
+  ASSERT_TRUE(rpc::write_all(fd, hello.data(), hello.size()));
+  auto reply = rpc::read_frame(fd, rpc::kMaxReplyBytes);
+  close(fd);
+  ASSERT_TRUE(reply);
+  EXPECT_NE(reply->find("\"ok\":true"), std::string::npos) << *reply;
+  // The oldest idle peer was closed without a reply; the newest still waits.
+  char byte;
+  EXPECT_EQ(recv(idle.front(), &byte, 1, 0), 0);
+  EXPECT_EQ(recv(idle.back(), &byte, 1, MSG_DONTWAIT), -1);
+  for (int fd_idle : idle) close(fd_idle);
+  EXPECT_TRUE(answers(home));
 }
 
 }  // namespace

@@ -58,9 +58,13 @@ std::string bridge_script(std::string_view label, std::string_view key, std::str
   const bridge = Object.freeze({{
     label: {label},
     invoke(cmd, args) {{
-      const message = {{ k: key, c: String(cmd) }};
-      if (args instanceof Uint8Array) message.b = toBase64(args);
-      else message.a = JSON.stringify(args === undefined || args === null ? {{}} : args);
+      // The message is made whole in one literal without a prototype: no
+      // setter or getter of the page (on Object.prototype, say) ever sees it
+      // and the key in it.
+      const name = String(cmd);
+      const message = args instanceof Uint8Array
+        ? {{ __proto__: null, k: key, c: name, b: toBase64(args) }}
+        : {{ __proto__: null, k: key, c: name, a: JSON.stringify(args === undefined || args === null ? {{}} : args) }};
       return post(message).then((reply) => {{
         if (reply && reply.ok === true) return "bytes" in reply ? fromBase64(reply.bytes) : JSON.parse(reply.json);
         throw reply && typeof reply.error === "string" ? reply.error : "The program sent no answer";

@@ -167,6 +167,29 @@ class ShellTest(HourlarkTestCase):
             "return JSON.stringify(Object.getOwnPropertyNames(window)).match(/[0-9a-f]{64}/) !== null")
         self.assertFalse(key_visible)
 
+    def test_page_setters_and_getters_never_see_the_invoke_key(self):
+        app = self.start()
+        # A page script that watches every object the bridge could build its
+        # message on: accessors on Object.prototype for the message's fields.
+        r = app.driver.execute_async_script("""
+const done = arguments[0];
+const seen = [];
+const names = ['a', 'b', 'c', 'k'];
+const look = (o) => { try { const k = Object.getOwnPropertyDescriptor(o, 'k'); if (k) seen.push(String(k.value)); } catch (e) {} };
+for (const name of names) {
+  Object.defineProperty(Object.prototype, name, {
+    configurable: true,
+    get() { look(this); return undefined; },
+    set(v) { look(this); Object.defineProperty(this, name, {value: v, writable: true, enumerable: true, configurable: true}); },
+  });
+}
+const cleanup = () => { for (const name of names) delete Object.prototype[name]; };
+Promise.all([window.__hourlark.invoke('list_timers', {}), window.__hourlark.invoke('list_timers')]).then(
+  (v) => { cleanup(); done({seen, value: v}); },
+  (e) => { cleanup(); done({seen, error: String(e)}); });
+""")
+        self.assertEqual(r, {"seen": [], "value": [[], []]})
+
     def test_captured_titles_reach_the_page_as_data_never_as_code(self):
         app = self.start()
         title = ('<img src=x onerror="window.__pwned=1"><script>window.__pwned=2</script>'
