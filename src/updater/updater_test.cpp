@@ -431,13 +431,15 @@ class EndlessClient final : public HttpClient {
   explicit EndlessClient(std::string manifest) : manifest_(std::move(manifest)) {}
   std::expected<HttpResponse, std::string> get(const HttpRequest& r) override {
     if (r.url == "manifest") return HttpResponse{200, manifest_};
+    if (r.url != "archive") return HttpResponse{404, ""};
     const std::string piece(64 << 10, 'x');
     const auto base = mallinfo2().uordblks;
-    for (;;) {
+    for (std::uint64_t sent = 0; sent <= 2 * r.max_body; sent += piece.size()) {
       if (!r.on_piece(piece, std::nullopt)) return std::unexpected("the transfer was stopped");
       const auto now = mallinfo2().uordblks;
       if (now > base) peak_growth = std::max(peak_growth, now - base);
     }
+    return HttpResponse{200, ""};  // the updater never stopped taking pieces
   }
   std::size_t peak_growth = 0;
 
