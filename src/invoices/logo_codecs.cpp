@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstdio>
 
+#include <algorithm>
 #include <csetjmp>
 #include <utility>
 
@@ -28,7 +29,27 @@ struct PngReader {
   PngReader& operator=(const PngReader&) = delete;
 
   bool begin(std::span<const std::uint8_t> file) {
-    return png_image_begin_read_from_memory(&image, file.data(), file.size()) != 0;
+    return chunks_fit(file) && png_image_begin_read_from_memory(&image, file.data(), file.size()) != 0;
+  }
+
+  // No chunk claims more bytes than the file holds. The library sizes a
+  // chunk's buffer by its claim, so a few hundred bytes that claim 80 MB
+  // would cost 80 MB (and the time to clear them) before the file runs out.
+  static bool chunks_fit(std::span<const std::uint8_t> file) {
+    auto be32 = [&](std::size_t at) {
+      return (std::uint32_t{file[at]} << 24) | (std::uint32_t{file[at + 1]} << 16) |
+             (std::uint32_t{file[at + 2]} << 8) | std::uint32_t{file[at + 3]};
+    };
+    std::size_t at = 8;  // after the signature
+    while (at + 8 <= file.size()) {
+      const std::uint64_t length = be32(at);
+      if (length + 12 > file.size() - at) return false;
+      if (std::equal(file.begin() + static_cast<std::ptrdiff_t>(at + 4),
+                     file.begin() + static_cast<std::ptrdiff_t>(at + 8), "IEND"))
+        return true;
+      at += 12 + length;
+    }
+    return true;  // a cut-off end is the library's to refuse
   }
 };
 
