@@ -64,6 +64,6 @@ export default defineConfig({
     globals: true,
     setupFiles: ['./src/test/setup.ts'],
     restoreMocks: true,
-    testTimeout: 60000,
+    testTimeout: 120000,
   },
 });

@@ -37,8 +37,10 @@ KELO = os.environ.get("KELO_PATH", "")
 ARTIFACTS = os.environ.get("HOURLARK_E2E_ARTIFACTS", "e2e-artifacts")
 DRIVER = os.environ.get("WEBKIT_WEBDRIVER", "/usr/bin/WebKitWebDriver")
 
-# How long a page or the program may take to answer before a test fails.
-PAGE_TIMEOUT_S = 20
+# How long a page or the program may take to answer before a test fails: a
+# bound against a hang only (every wait ends as soon as its state is there),
+# far above what a loaded two-core machine needs.
+PAGE_TIMEOUT_S = 60
 
 APP_ID = "com.tamblewick.hourlark"
 

@@ -6,7 +6,7 @@ import { afterEach } from 'vitest';
 // bound only guards against a hang and stays far above any load.
 if (typeof window !== 'undefined') {
   const { configure } = await import('@testing-library/react');
-  configure({ asyncUtilTimeout: 15000 });
+  configure({ asyncUtilTimeout: 30000 });
 }
 
 afterEach(async () => {
