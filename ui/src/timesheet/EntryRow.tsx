@@ -9,6 +9,9 @@ import { colourOf } from '../timesheets/labels';
 import type { Columns } from './columns';
 import { DescriptionCell } from './DescriptionCell';
 
+/** Every row's height: two lines of the time cell and its padding. */
+export const ROW_PX = 45;
+
 export const rowGrid = (c: Columns) =>
   [
     '18px',
@@ -119,7 +122,7 @@ export function EntryRow({
       className={`grid items-center gap-2 border-b border-line-soft px-3 py-1.5 text-sm ${
         active ? 'bg-accent-soft' : 'hover:bg-surface'
       }`}
-      style={{ gridTemplateColumns: rowGrid(columns) }}
+      style={{ gridTemplateColumns: rowGrid(columns), height: ROW_PX }}
       onClick={(ev) => {
         if (!(ev.target as HTMLElement).closest('button,input,label,[role=listbox],[role=menu]')) act.open();
       }}

@@ -7,15 +7,16 @@ import { ColourDot, LoadingSkeleton } from '../shared/controls/basic';
 import type { Period } from '../shared/dates';
 import { countText, durationText } from '../shared/format';
 import type { Columns } from './columns';
-import { EntryRow, rowGrid, type RowActions } from './EntryRow';
+import { EntryRow, ROW_PX, rowGrid, type RowActions } from './EntryRow';
 import { useScrollBand } from '../shared/useScrollBand';
 import { groupSlices, UNMEASURED_BAND, type EntryGroup } from './model';
 
 const HEADER = 'text-[0.6875rem] tracking-wide text-fg-soft uppercase';
 
-// First guesses, replaced by what the page measures: every row of one table
-// has the same height, as has every group header.
-const GUESS = { top: 33, header: 29, row: 45 };
+// Rows and group headers have fixed heights, so that where a row lies never
+// depends on which rows are drawn; the column header is measured.
+export const GROUP_PX = 29;
+const GUESS = { top: 33, header: GROUP_PX, row: ROW_PX };
 
 export function EntryTable({
   groups,
@@ -57,11 +58,8 @@ export function EntryTable({
     const t = table.current;
     if (!t) return;
     const size = (selector: string) => t.querySelector<HTMLElement>(selector)?.getBoundingClientRect().height || 0;
-    const measured = { top: size('[data-part=columns]'), header: size('[data-part=group]'), row: size('[data-part=entry]') };
-    setHeights((h) => {
-      const next = { top: measured.top || h.top, header: measured.header || h.header, row: measured.row || h.row };
-      return next.top === h.top && next.header === h.header && next.row === h.row ? h : next;
-    });
+    const top = size('[data-part=columns]');
+    setHeights((h) => (top && top !== h.top ? { ...h, top } : h));
   });
   const shape = groups.map((g) => ({ rows: folded.has(g.key) ? 0 : g.entries.length, header: g.key !== 'all' }));
   const slices = groupSlices(shape, band ?? UNMEASURED_BAND, heights);
@@ -115,6 +113,7 @@ export function EntryTable({
               <button
                 type="button"
                 data-part="group"
+                style={{ height: GROUP_PX }}
                 aria-expanded={!isFolded}
                 className="flex w-full items-center gap-2 border-b border-line-soft bg-inset-soft px-3 py-1.5 text-left text-xs"
                 onClick={() =>
