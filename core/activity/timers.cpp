@@ -145,4 +145,10 @@ db::Result<TimerList> delete_timer(TimerStore& store, std::string_view id) {
   return list_timers(store);
 }
 
+db::Result<TimerList> remove_timer(TimerStore& store, std::string_view id) {
+  auto deleted = delete_timer(store, id);
+  if (deleted || get_timer(store, id)) return deleted;
+  return list_timers(store);
+}
+
 }  // namespace activity

@@ -53,5 +53,9 @@ db::Result<TimerList> pause_timer(TimerStore& store, std::string_view id);
 db::Result<TimerList> reset_timer(TimerStore& store, std::string_view id);
 db::Result<TimerList> rename_timer(TimerStore& store, std::string_view id, std::string_view label);
 db::Result<TimerList> delete_timer(TimerStore& store, std::string_view id);
+// delete_timer as the commands and the socket use it: a stopwatch that is not
+// there is deleted already, and the answer is the list as it stands. A
+// failure with the row still present stays a failure.
+db::Result<TimerList> remove_timer(TimerStore& store, std::string_view id);
 
 }  // namespace activity

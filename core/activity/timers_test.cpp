@@ -162,6 +162,10 @@ TEST_F(TimersTest, RenameKeepsStateAndDeleteRemoves) {
   ASSERT_TRUE(deleted);
   EXPECT_TRUE(deleted->empty());
   EXPECT_EQ(delete_timer(timers, "t1").error(), "no tracker with id t1");
+  // For the commands a stopwatch that is gone is deleted already.
+  auto again = remove_timer(timers, "t1");
+  ASSERT_TRUE(again) << again.error();
+  EXPECT_TRUE(again->empty());
   // Numbers are never handed out again.
   EXPECT_EQ(only(*create_timer(timers, "again")).id, "t2");
 }

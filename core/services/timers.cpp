@@ -44,7 +44,7 @@ Result<activity::TimerList> rename_timer(AppState& state, std::string_view id, s
 }
 
 Result<activity::TimerList> delete_timer(AppState& state, std::string_view id) {
-  return on_timers(state, [&](activity::TimerStore& t) { return activity::delete_timer(t, id); });
+  return on_timers(state, [&](activity::TimerStore& t) { return activity::remove_timer(t, id); });
 }
 
 }  // namespace services

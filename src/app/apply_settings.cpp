@@ -52,12 +52,14 @@ void apply_settings(App& app, const settings::Settings& previous, const settings
     owner->emit("settings-changed", payload);
   };
   auto activity_changed = [owner] { notify_activity_changed(*owner); };
+  // The activity seen under the new hours goes out before the settings that
+  // caused it.
   if (timing == EventTiming::Now) {
-    settings_changed();
     if (hours_changed) activity_changed();
+    settings_changed();
   } else {
-    app.emit_later("settings-changed", std::move(settings_changed));
     if (hours_changed) app.emit_later("activity-changed", std::move(activity_changed));
+    app.emit_later("settings-changed", std::move(settings_changed));
   }
 }
 

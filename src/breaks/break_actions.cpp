@@ -196,10 +196,15 @@ void finish_at_exit(lib::App& app) {
   auto rt = shared.runtime.lock(kLockPoisoned);
   if (!rt) return;
   Actions actions;
-  // The exit closes the segment itself right after; the row gets its end and
-  // every stopwatch the break paused runs again.
-  (*rt)->finish_break(now, false, std::nullopt, actions);
-  apply_actions(app, shared, **rt, actions, now);
+  (*rt)->finish_break(now, true, std::nullopt, actions);
+  // Only the row's end is written: the exit closes the segment itself right
+  // after, and a stopwatch the break paused stays paused rather than running
+  // on while the program is gone.
+  for (const auto& a : actions) {
+    if (const auto* close = std::get_if<action::CloseBreak>(&a))
+      write_record(app,
+                   [&](db::Connection& c) { return store_break_end(c, close->id, close->ended_at, now); });
+  }
 }
 
 }  // namespace breaks

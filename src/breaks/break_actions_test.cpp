@@ -142,7 +142,7 @@ TEST_F(BreakActionsTest, AManualBreakPausesRunningStopwatchesAndResumesThemInOrd
   EXPECT_FALSE((*store)->current()) << "the break session ended";
 }
 
-TEST_F(BreakActionsTest, QuittingDuringABreakEndsItsRowAndLeavesNoStopwatchPaused) {
+TEST_F(BreakActionsTest, QuittingDuringABreakEndsItsRowAndLeavesPausedStopwatchesPaused) {
   set_break_settings(true);
   timers([](auto& t) { return activity::create_timer(t, "Write"); });
   timers([](auto& t) { return activity::start_timer(t, "t1"); });
@@ -151,7 +151,7 @@ TEST_F(BreakActionsTest, QuittingDuringABreakEndsItsRowAndLeavesNoStopwatchPause
 
   finish_at_exit(*app);
   EXPECT_TRUE(rows()[0].ended_at);
-  EXPECT_TRUE(timers(activity::list_timers)[0].running());
+  EXPECT_FALSE(timers(activity::list_timers)[0].running()) << "nobody is at work to time";
   EXPECT_EQ(build_break_state(*app)->phase, BreakPhase::Over);
 }
 

@@ -432,6 +432,9 @@ TEST_F(DispatcherTest, TrackingCommandsDecodeTheirArgumentsAndAnswerTheBodiesTex
   auto started = call_json("start_timer", R"({"id":"t1"})");
   ASSERT_TRUE(started) << started.error();
   EXPECT_FALSE((*json::parse_text(started->body))[0]["startedAt"].is_null());
+  auto unknown = call_json("delete_timer", R"({"id":"t99"})");
+  ASSERT_TRUE(unknown) << "deleting what is not there changes nothing: " << unknown.error();
+  EXPECT_EQ((*json::parse_text(unknown->body)).size(), 1u);
   EXPECT_EQ(call_json("resize_pulse_panel", R"({"height":300})")->body, "null");
   ASSERT_TRUE(call_json("start_session", R"({"kind":"focus","label":"Deep work"})"));
   EXPECT_EQ(call("stop_session")->body, "null");
@@ -449,7 +452,7 @@ class AnsweringDesktop final : public lib::Desktop {
   void hide_pulse_panel() override {}
   void set_status_item(bool, const activity::TimerList&) override {}
   std::expected<std::optional<std::filesystem::path>, std::string> choose_save_path(
-      const std::string&, const std::vector<platform::SaveFilter>&) override {
+      const std::string&, const std::string&, const std::vector<platform::SaveFilter>&) override {
     return std::nullopt;
   }
   bool display_answers() override { return true; }

@@ -88,7 +88,7 @@ Answer export_invoice_pdf(const Call& call) {
   body::ChooseSavePath choose =
       [desktop](const std::string& name) -> std::expected<std::optional<std::filesystem::path>, std::string> {
     if (desktop == nullptr) return std::unexpected(std::string("No window is open to ask where to save"));
-    return desktop->choose_save_path(name, {{.name = "PDF", .extensions = {"pdf"}}});
+    return desktop->choose_save_path("Export invoice PDF", name, {{.name = "PDF", .extensions = {"pdf"}}});
   };
   return answer(body::export_invoice_pdf(access(call), id, draft, choose));
 }

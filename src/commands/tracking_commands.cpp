@@ -2,6 +2,7 @@
 // the two panels. Each decodes its arguments and hands them to the body in
 // src/capture, src/breaks or src/pulse; the main thread runs them.
 #include "activity/summaries.h"
+#include "app/main_window.h"
 #include "app/notifiers.h"
 #include "breaks/break_commands.h"
 #include "capture/app_commands.h"
@@ -111,26 +112,15 @@ Answer chime(const Call& call) {
   return Response::null();
 }
 
-// The main window comes forward (the pulse panel steps aside); its page
-// alone acts on the routing events.
-void show_main(const Call& call) {
-  if (lib::Desktop* desktop = call.env().desktop) {
-    desktop->hide_pulse_panel();
-    desktop->show_main_window();
-  }
-}
-
 Answer open_main_window(const Call& call) {
   const auto review = TRY(call.arg<bool>("review"));
   const auto timer_id = TRY(call.optional_arg<std::string>("timerId"));
-  show_main(call);
-  if (review) call.app().emit("open-review", json::Value(nullptr));
-  if (timer_id) call.app().emit("open-timer", json::Value(*timer_id));
+  lib::open_main_window(call.app(), call.env().desktop, review, timer_id.value_or(""));
   return Response::null();
 }
 
 Answer open_break_settings(const Call& call) {
-  show_main(call);
+  lib::open_main_window(call.app(), call.env().desktop, false);
   call.app().emit("open-break-settings", json::Value(nullptr));
   return Response::null();
 }

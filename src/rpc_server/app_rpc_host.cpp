@@ -4,6 +4,7 @@
 #include <system_error>
 
 #include "app/apply_settings.h"
+#include "app/main_window.h"
 #include "app/notifiers.h"
 #include "breaks/break_commands.h"
 #include "capture/sessions.h"
@@ -12,10 +13,9 @@
 
 namespace lib {
 
-void AppRpcHost::open_app(bool) {
-  // Headless there is no window to show; window failures are never reported
-  // to the peer.
-  if (Desktop* desktop = app_->desktop()) desktop->show_main_window();
+void AppRpcHost::open_app(bool review) {
+  // Window failures are never reported to the peer.
+  open_main_window(*app_, app_->desktop(), review);
 }
 
 void AppRpcHost::quit_app() {

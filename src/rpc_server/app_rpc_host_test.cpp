@@ -107,7 +107,7 @@ TEST_F(AppRpcHostTest, SuccessfulChangesEmitTheirEvent) {
 
 TEST_F(AppRpcHostTest, SettingsReachTheStore) {
   auto changed = run(op::SettingsSet{.key = "trackingHours.defaultStart", .value = json::Value("06:30")});
-  EXPECT_EQ(names(changed), (std::vector<std::string>{"settings-changed", "activity-changed"}));
+  EXPECT_EQ(names(changed), (std::vector<std::string>{"activity-changed", "settings-changed"}));
   auto store = app->state().lock_store();
   ASSERT_TRUE(store);
   EXPECT_EQ((*store)->tracking_hours().defaultStart, "06:30");
@@ -142,8 +142,9 @@ TEST_F(AppRpcHostTest, FocusHooksOpenAndCloseASessionAndTheStatusCarriesTheBreak
   auto status = host.break_status();
   ASSERT_TRUE(status);
   EXPECT_EQ((*status)["phase"], "idle");
-  run(op::AppOpen{.review = true}, &ok);
+  EXPECT_EQ(names(run(op::AppOpen{.review = true}, &ok)), std::vector<std::string>{"open-review"});
   EXPECT_TRUE(ok);
+  EXPECT_TRUE(run(op::AppOpen{.review = false}).empty());
 }
 
 // The event is built and delivered after the reply, off the request's path:

@@ -33,11 +33,13 @@ class Desktop {
   // pulse panel with it). Creating an existing item or removing a missing one
   // does nothing.
   virtual void set_status_item(bool enabled, const activity::TimerList& timers) = 0;
-  // Asks the user where to save a file, offering the named file types: the
-  // chosen path, nothing when cancelled, or the dialog's error text. Blocks;
-  // never on the main thread.
+  // Asks the user where to save a file in a dialog titled by the task
+  // ("Export invoice PDF"), offering the named file types: the chosen path,
+  // nothing when cancelled, or the dialog's error text. Blocks; never on the
+  // main thread.
   virtual std::expected<std::optional<std::filesystem::path>, std::string> choose_save_path(
-      const std::string& suggested_name, const std::vector<platform::SaveFilter>& filters) = 0;
+      const std::string& title, const std::string& suggested_name,
+      const std::vector<platform::SaveFilter>& filters) = 0;
   // True when the X11 display the program runs on answers.
   virtual bool display_answers() = 0;
 };

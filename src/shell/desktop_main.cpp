@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <filesystem>
 #include <memory>
 
 #include <fmt/format.h>
@@ -12,7 +13,9 @@
 #include "app/app.h"
 #include "app/notifiers.h"
 #include "app/run.h"
+#include "platform/gtk/app_identity.h"
 #include "platform/linux/logind_sleep.h"
+#include "shell/config.h"
 #include "shell/gtk_desktop.h"
 #include "shell/gtk_main_loop.h"
 
@@ -37,10 +40,30 @@ void close_books_for_sleep(lib::App& app) {
   if (closed) lib::notify_activity_changed(app);
 }
 
+// Where the application icon may lie besides the icon theme: the share
+// folder of the prefix the program runs from, then the source tree it was
+// built from (a run from the build folder).
+std::vector<std::filesystem::path> icon_dirs() {
+  std::vector<std::filesystem::path> dirs;
+  std::error_code ec;
+  const auto exe = std::filesystem::read_symlink("/proc/self/exe", ec);
+  if (!ec) dirs.push_back(exe.parent_path().parent_path() / "share" / "icons");
+#ifdef HOURLARK_SOURCE_ICON_DIR
+  dirs.emplace_back(HOURLARK_SOURCE_ICON_DIR);
+#endif
+  return dirs;
+}
+
 }  // namespace
 
 int run(const std::vector<std::string>& args) {
+  platform::gtk::set_program_identity(kAppId, "Hourlark");
   if (!gtk_init_check(nullptr, nullptr)) return lib::run(args);
+  // GTK's start capitalizes the class it takes from the program name; the
+  // desktop entry's StartupWMClass names the id as it is.
+  gdk_set_program_class(std::string(kAppId).c_str());
+  if (!platform::gtk::set_default_icon(kAppId, icon_dirs()))
+    std::fputs("application icon not found; windows show the desktop's default\n", stderr);
 
   const bool background = has(args, "--background");
   DesktopOptions options{.automation = has(args, "--automation")};

@@ -77,8 +77,13 @@ GtkDesktop::GtkDesktop(lib::AppHandle app, DesktopOptions options)
     std::fputs(fmt::format("tray icons unavailable: {}\n", dir.error()).c_str(), stderr);
   }
 
+  // Where no status area shows the status item, closing the main window
+  // must leave it reachable; the settings screen asks which case holds.
+  status_host_ = std::make_unique<platform::gtk::StatusHostWatch>(nullptr);
+
   platform::gtk::WindowSpec main;
   main.label = std::string(kMainLabel);
+  main.page_title_bar = true;
   main.width = kMainWidth;
   main.height = kMainHeight;
   main.min_width = kMainMinWidth;
@@ -176,11 +181,20 @@ void GtkDesktop::on_menu_choice(const std::string& id) {
 }
 
 std::expected<std::optional<std::filesystem::path>, std::string> GtkDesktop::choose_save_path(
-    const std::string& suggested_name, const std::vector<platform::SaveFilter>& filters) {
+    const std::string& title, const std::string& suggested_name,
+    const std::vector<platform::SaveFilter>& filters) {
   auto answer = std::make_shared<std::promise<std::optional<std::filesystem::path>>>();
   auto future = answer->get_future();
-  post([this, answer, suggested_name, filters] {
-    answer->set_value(platform::gtk::choose_save_path(web_->window(kMainLabel), suggested_name, filters));
+  post([this, answer, title, suggested_name, filters] {
+    const char* documents = g_get_user_special_dir(G_USER_DIRECTORY_DOCUMENTS);
+    const auto start = platform::gtk::start_folder(
+        last_save_dir_, documents ? std::optional<std::filesystem::path>(documents) : std::nullopt,
+        g_get_home_dir());
+    auto chosen = platform::gtk::choose_save_path(
+        web_->window(kMainLabel),
+        {.title = title, .suggested_name = suggested_name, .folder = start, .filters = filters});
+    if (chosen) last_save_dir_ = chosen->parent_path();
+    answer->set_value(std::move(chosen));
   });
   // The dialog may never open when the program closes meanwhile.
   while (future.wait_for(std::chrono::milliseconds(100)) != std::future_status::ready) {
@@ -194,8 +208,51 @@ bool GtkDesktop::display_answers() {
   return display != nullptr && GDK_IS_X11_DISPLAY(display);
 }
 
-void GtkDesktop::on_command(std::string_view, std::string name, platform::gtk::MessageArgs args,
+std::optional<platform::gtk::MessageReply> GtkDesktop::shell_command(std::string_view label,
+                                                                     std::string_view name) {
+  using Reply = platform::gtk::MessageReply;
+  const bool main = label == kMainLabel;
+  // Only the main window opens addresses and folders, and only its page
+  // moves, maximizes, minimizes or closes a window.
+  if (name == "open_external") {
+    if (main) return std::nullopt;
+    return Reply{false, false, fmt::format("The {} window may not open addresses or folders", label)};
+  }
+  static constexpr std::string_view kFrameCommands[] = {"start_window_drag", "toggle_maximize",
+                                                        "minimize_window", "close_window"};
+  if (std::ranges::find(kFrameCommands, name) != std::end(kFrameCommands)) {
+    if (!main) return Reply{false, false, fmt::format("The {} window may not do {}", label, name)};
+    if (name == "start_window_drag") web_->begin_move(label);
+    if (name == "toggle_maximize") web_->toggle_maximize(label);
+    if (name == "minimize_window") web_->minimize(label);
+    if (name == "close_window") on_close_request(label);
+    return Reply{true, false, "null"};
+  }
+  if (name == "window_frame") {
+    const auto frame = web_->frame(label);
+    json::Value out = json::Value::object();
+    out["pageTitleBar"] = frame.page_title_bar;
+    out["layout"] = frame.layout;
+    out["maximized"] = frame.maximized;
+    return Reply{true, false, json::dump(out)};
+  }
+  if (name == "page_restored") {
+    // Answered true once after the window's page was reloaded behind the
+    // user's back, so that the page says so once.
+    const bool restored = restored_.erase(std::string(label)) > 0;
+    return Reply{true, false, restored ? "true" : "false"};
+  }
+  if (name == "status_area") {
+    json::Value out = json::Value::object();
+    out["hostPresent"] = status_host_->host_present();
+    return Reply{true, false, json::dump(out)};
+  }
+  return std::nullopt;
+}
+
+void GtkDesktop::on_command(std::string_view label, std::string name, platform::gtk::MessageArgs args,
                             std::function<void(platform::gtk::MessageReply)> reply) {
+  if (auto answered = shell_command(label, name)) return reply(std::move(*answered));
   commands::Payload payload;
   if (auto* bytes = std::get_if<std::vector<std::uint8_t>>(&args)) {
     payload = std::move(*bytes);
@@ -211,7 +268,12 @@ void GtkDesktop::on_command(std::string_view, std::string name, platform::gtk::M
 void GtkDesktop::on_close_request(std::string_view label) {
   if (label == kPulseLabel) return web_->hide(label);
   const settings::Settings s = app_->state().settings();
-  if (s.trayEnabled && s.closeBehavior == settings::CloseBehavior::Hide) return web_->hide(label);
+  if (s.trayEnabled && s.closeBehavior == settings::CloseBehavior::Hide) {
+    // A hidden main window comes back through the status item; with no
+    // status area to show it, the window stays in the task bar instead.
+    if (label == kMainLabel && !status_host_->host_present()) return web_->minimize(label);
+    return web_->hide(label);
+  }
   app_->request_exit(0);
 }
 
@@ -230,6 +292,51 @@ void GtkDesktop::on_focus_changed(std::string_view label, bool focused) {
 
 void GtkDesktop::on_visibility_changed(std::string_view label, bool visible) {
   panels_->on_visibility_changed(label, visible);
+}
+
+void GtkDesktop::on_page_stopped(std::string_view label, std::string_view reason) {
+  const auto step = recovery_.stopped(label, PageRecovery::Clock::now());
+  std::fputs(fmt::format("the {} window's page stopped ({}); {} time(s) since start\n", label, reason,
+                         recovery_.total(label))
+                 .c_str(),
+             stderr);
+  if (step == PageRecovery::Step::Ask) return ask_to_reload(label);
+  restored_.insert(std::string(label));
+  web_->reload(label);
+}
+
+// A page that keeps stopping is not reloaded again on its own: a plain GTK
+// message (it needs no web process) waits for the user.
+void GtkDesktop::ask_to_reload(std::string_view label) {
+  if (!asking_.insert(std::string(label)).second) return;
+  GtkWindow* parent = web_->visible(label) ? web_->window(label) : nullptr;
+  GtkWidget* dialog =
+      gtk_message_dialog_new(parent, GTK_DIALOG_DESTROY_WITH_PARENT, GTK_MESSAGE_WARNING, GTK_BUTTONS_NONE,
+                             "The window's page stopped %d times in a minute", PageRecovery::kLimit);
+  gtk_message_dialog_format_secondary_text(GTK_MESSAGE_DIALOG(dialog),
+                                           "Hourlark keeps tracking. Reload the page when you are ready.");
+  gtk_dialog_add_button(GTK_DIALOG(dialog), "Reload", GTK_RESPONSE_ACCEPT);
+  gtk_window_set_title(GTK_WINDOW(dialog), "Hourlark");
+  struct Answer {
+    std::weak_ptr<GtkDesktop*> desktop;
+    std::string label;
+  };
+  auto* answer = new Answer{self_, std::string(label)};
+  g_signal_connect_data(
+      dialog, "response", G_CALLBACK(+[](GtkDialog* d, gint, gpointer data) {
+        const auto* a = static_cast<Answer*>(data);
+        gtk_widget_destroy(GTK_WIDGET(d));
+        auto self = a->desktop.lock();
+        if (!self || *self == nullptr) return;
+        GtkDesktop* desktop = *self;
+        desktop->asking_.erase(a->label);
+        desktop->recovery_.forget(a->label);
+        desktop->restored_.insert(a->label);
+        desktop->web_->reload(a->label);
+      }),
+      answer, +[](gpointer data, GClosure*) { delete static_cast<Answer*>(data); },
+      static_cast<GConnectFlags>(0));
+  gtk_widget_show(dialog);
 }
 
 }  // namespace shell

@@ -9,13 +9,16 @@
 #include <atomic>
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
 
 #include "app/app.h"
 #include "commands/dispatcher.h"
+#include "platform/gtk/status_host.h"
 #include "platform/gtk/status_item.h"
 #include "platform/gtk/web_shell.h"
 #include "shell/desktop.h"
+#include "shell/page_recovery.h"
 #include "shell/panels.h"
 #include "shell/task_runtime.h"
 
@@ -36,7 +39,8 @@ class GtkDesktop final : public lib::Desktop, public platform::gtk::WebShellDele
   void hide_pulse_panel() override;
   void set_status_item(bool enabled, const activity::TimerList& timers) override;
   std::expected<std::optional<std::filesystem::path>, std::string> choose_save_path(
-      const std::string& suggested_name, const std::vector<platform::SaveFilter>& filters) override;
+      const std::string& title, const std::string& suggested_name,
+      const std::vector<platform::SaveFilter>& filters) override;
   bool display_answers() override;
 
  private:
@@ -46,7 +50,12 @@ class GtkDesktop final : public lib::Desktop, public platform::gtk::WebShellDele
   void on_close_request(std::string_view label) override;
   void on_focus_changed(std::string_view label, bool focused) override;
   void on_visibility_changed(std::string_view label, bool visible) override;
+  void on_page_stopped(std::string_view label, std::string_view reason) override;
+  void ask_to_reload(std::string_view label);
 
+  // The window operations the shell answers itself, for the windows that may
+  // call them; nothing for a name the dispatcher answers.
+  std::optional<platform::gtk::MessageReply> shell_command(std::string_view label, std::string_view name);
   void post(std::function<void()> fn);
   void deliver(const std::string& event, const std::string& payload);
   void apply_status_item(bool enabled, const activity::TimerList& timers);
@@ -67,6 +76,15 @@ class GtkDesktop final : public lib::Desktop, public platform::gtk::WebShellDele
   std::unique_ptr<commands::Dispatcher> dispatcher_;
   std::string icon_dir_;  // empty when the icon files could not be written
   std::unique_ptr<platform::gtk::StatusItem> status_item_;
+  std::unique_ptr<platform::gtk::StatusHostWatch> status_host_;
+  // The folder of the last file saved through a dialog; the next dialog
+  // starts there. Main thread only.
+  std::optional<std::filesystem::path> last_save_dir_;
+  // Stopped pages (main thread only): the count, the windows whose reloaded
+  // page has yet to tell the user, and those waiting for the user's answer.
+  PageRecovery recovery_;
+  std::set<std::string, std::less<>> restored_;
+  std::set<std::string, std::less<>> asking_;
 };
 
 }  // namespace shell

@@ -18,6 +18,21 @@ std::vector<pulse::Monitor> pulse_monitors() {
   return out;
 }
 
+// The monitors as far as windows may use them: the reminder stays clear of
+// panels and docks, in the corner the user sees.
+std::vector<pulse::Monitor> work_areas() {
+  std::vector<pulse::Monitor> out;
+  for (const auto& m : platform::gtk::monitors()) {
+    const auto& a = m.workarea.width > 0 && m.workarea.height > 0
+                        ? m.workarea
+                        : platform::gtk::PixelRect{m.x, m.y, m.width, m.height};
+    out.push_back(pulse::Monitor{{static_cast<double>(a.x), static_cast<double>(a.y),
+                                  static_cast<double>(a.width), static_cast<double>(a.height)},
+                                 static_cast<double>(m.scale)});
+  }
+  return out;
+}
+
 platform::gtk::WindowSpec panel_spec(std::string_view label, const char* title, int width, int height) {
   platform::gtk::WindowSpec spec;
   spec.label = std::string(label);
@@ -126,7 +141,7 @@ void Panels::place_reminder(double width, double height, bool show) {
   std::optional<std::pair<double, double>> pointer;
   if (auto p = platform::gtk::pointer_position()) pointer = std::pair<double, double>(p->first, p->second);
   const auto placed = shell::place_reminder(width, height, app_.state().settings().notificationPlacement,
-                                            pulse_monitors(), pointer);
+                                            work_areas(), pointer);
   if (!placed) return;
   web_.move_resize(kReminderLabel, placed->x, placed->y, placed->width, placed->height);
   if (show) web_.show_passive(kReminderLabel);

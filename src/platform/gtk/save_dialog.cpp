@@ -1,16 +1,29 @@
 #include "platform/gtk/save_dialog.h"
 
+#include <system_error>
+
 namespace platform::gtk {
 
-std::optional<std::filesystem::path> choose_save_path(GtkWindow* parent, const std::string& suggested_name,
-                                                      const std::vector<SaveFilter>& filters) {
-  GtkFileChooserNative* dialog =
-      gtk_file_chooser_native_new(nullptr, parent, GTK_FILE_CHOOSER_ACTION_SAVE, "_Save", "_Cancel");
+std::optional<std::filesystem::path> start_folder(const std::optional<std::filesystem::path>& last,
+                                                  const std::optional<std::filesystem::path>& documents,
+                                                  const std::filesystem::path& home) {
+  for (const auto& candidate : {last, documents, std::optional<std::filesystem::path>(home)}) {
+    std::error_code ec;
+    if (candidate && candidate->is_absolute() && std::filesystem::is_directory(*candidate, ec))
+      return candidate;
+  }
+  return std::nullopt;
+}
+
+std::optional<std::filesystem::path> choose_save_path(GtkWindow* parent, const SaveRequest& request) {
+  GtkFileChooserNative* dialog = gtk_file_chooser_native_new(
+      request.title.c_str(), parent, GTK_FILE_CHOOSER_ACTION_SAVE, "_Save", "_Cancel");
   GtkFileChooser* chooser = GTK_FILE_CHOOSER(dialog);
   gtk_file_chooser_set_do_overwrite_confirmation(chooser, TRUE);
   gtk_file_chooser_set_local_only(chooser, TRUE);
-  gtk_file_chooser_set_current_name(chooser, suggested_name.c_str());
-  for (const auto& f : filters) {
+  if (request.folder) gtk_file_chooser_set_current_folder(chooser, request.folder->c_str());
+  gtk_file_chooser_set_current_name(chooser, request.suggested_name.c_str());
+  for (const auto& f : request.filters) {
     // The chooser takes ownership of the floating filter.
     GtkFileFilter* filter = gtk_file_filter_new();
     gtk_file_filter_set_name(filter, f.name.c_str());

@@ -1,6 +1,7 @@
 // The native save dialog (GtkFileChooserNative, which uses the desktop's
-// portal when there is one). Main thread only; runs a nested main loop until
-// the user answers.
+// portal when GTK is told to use one) and the rule for the folder it opens
+// in. Main thread only; the dialog runs a nested main loop until the user
+// answers.
 #pragma once
 
 #include <gtk/gtk.h>
@@ -14,9 +15,21 @@
 
 namespace platform::gtk {
 
-// The chosen local path, or nothing when the user cancelled. The dialog has no
-// title of its own and starts in the desktop's usual folder.
-std::optional<std::filesystem::path> choose_save_path(GtkWindow* parent, const std::string& suggested_name,
-                                                      const std::vector<SaveFilter>& filters);
+struct SaveRequest {
+  std::string title;  // the task, "Export invoice PDF"
+  std::string suggested_name;
+  std::optional<std::filesystem::path> folder;  // none: the dialog's own choice
+  std::vector<SaveFilter> filters;
+};
+
+// The folder a save dialog starts in: the last folder the user chose, else
+// the user's Documents folder, else the home folder; the first of them that
+// is an existing folder. Never the program's working directory.
+std::optional<std::filesystem::path> start_folder(const std::optional<std::filesystem::path>& last,
+                                                  const std::optional<std::filesystem::path>& documents,
+                                                  const std::filesystem::path& home);
+
+// The chosen local path, or nothing when the user cancelled.
+std::optional<std::filesystem::path> choose_save_path(GtkWindow* parent, const SaveRequest& request);
 
 }  // namespace platform::gtk

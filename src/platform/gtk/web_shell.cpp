@@ -205,6 +205,13 @@ struct WindowEvents {
     auto* w = static_cast<WebShell::Window*>(data);
     w->shell->delegate_.on_focus_changed(w->label, gtk_window_is_active(GTK_WINDOW(w->window)));
   }
+  static void on_terminated(WebKitWebView*, WebKitWebProcessTerminationReason reason, gpointer data) {
+    auto* w = static_cast<WebShell::Window*>(data);
+    // Ended on our own request (a view being destroyed): nothing to recover.
+    if (reason == WEBKIT_WEB_PROCESS_TERMINATED_BY_API) return;
+    w->shell->delegate_.on_page_stopped(
+        w->label, reason == WEBKIT_WEB_PROCESS_EXCEEDED_MEMORY_LIMIT ? "over its memory limit" : "crashed");
+  }
   static void on_show(GtkWidget*, gpointer data) {
     auto* w = static_cast<WebShell::Window*>(data);
     w->shell->delegate_.on_visibility_changed(w->label, true);
@@ -295,11 +302,19 @@ GtkWindow* WebShell::create_window(const WindowSpec& spec) {
   g_signal_connect(w->view, "decide-policy", G_CALLBACK(on_decide_policy), nullptr);
   g_signal_connect(w->view, "create", G_CALLBACK(on_create), nullptr);
   g_signal_connect(w->view, "close", G_CALLBACK(WindowEvents::on_view_close), w.get());
+  g_signal_connect(w->view, "web-process-terminated", G_CALLBACK(WindowEvents::on_terminated), w.get());
 
   w->window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
   gtk_window_set_title(GTK_WINDOW(w->window), spec.title.c_str());
   gtk_window_set_default_size(GTK_WINDOW(w->window), spec.width, spec.height);
   if (spec.panel) make_panel(GTK_WINDOW(w->window), w->view);
+  if (spec.page_title_bar) {
+    // A title bar widget turns on GTK's own frame; one that is never shown
+    // takes no room, and the page's bar is the only one.
+    GtkWidget* none = gtk_box_new(GTK_ORIENTATION_HORIZONTAL, 0);
+    gtk_window_set_titlebar(GTK_WINDOW(w->window), none);
+    page_title_bars_.insert(spec.label);
+  }
   if (!spec.accepts_focus) {
     gtk_window_set_accept_focus(GTK_WINDOW(w->window), FALSE);
     gtk_window_set_focus_on_map(GTK_WINDOW(w->window), FALSE);
@@ -347,6 +362,51 @@ void WebShell::hide(std::string_view label) {
   if (GtkWindow* w = window(label)) gtk_widget_hide(GTK_WIDGET(w));
 }
 
+void WebShell::reload(std::string_view label) {
+  if (WebKitWebView* v = view(label)) webkit_web_view_reload(v);
+}
+
+void WebShell::minimize(std::string_view label) {
+  if (GtkWindow* w = window(label)) gtk_window_iconify(w);
+}
+
+void WebShell::begin_move(std::string_view label) {
+  GtkWindow* w = window(label);
+  GdkDisplay* display = gdk_display_get_default();
+  GdkSeat* seat = display != nullptr ? gdk_display_get_default_seat(display) : nullptr;
+  GdkDevice* pointer = seat != nullptr ? gdk_seat_get_pointer(seat) : nullptr;
+  if (w == nullptr || pointer == nullptr) return;
+  // The press reached the page, not GTK, so there is no event to take the
+  // place and time from: the pointer is where it was pressed, and now is
+  // the time the window manager sees.
+  int x = 0, y = 0;
+  gdk_device_get_position(pointer, nullptr, &x, &y);
+  gtk_window_begin_move_drag(w, GDK_BUTTON_PRIMARY, x, y, GDK_CURRENT_TIME);
+}
+
+void WebShell::toggle_maximize(std::string_view label) {
+  GtkWindow* w = window(label);
+  if (w == nullptr) return;
+  if (gtk_window_is_maximized(w)) {
+    gtk_window_unmaximize(w);
+  } else {
+    gtk_window_maximize(w);
+  }
+}
+
+WindowFrame WebShell::frame(std::string_view label) const {
+  WindowFrame out;
+  GtkWindow* w = window(label);
+  if (w == nullptr) return out;
+  out.page_title_bar = page_title_bars_.contains(label);
+  out.maximized = gtk_window_is_maximized(w);
+  gchar* layout = nullptr;
+  g_object_get(gtk_widget_get_settings(GTK_WIDGET(w)), "gtk-decoration-layout", &layout, nullptr);
+  out.layout = layout != nullptr ? layout : "";
+  g_free(layout);
+  return out;
+}
+
 bool WebShell::visible(std::string_view label) const {
   GtkWindow* w = window(label);
   return w != nullptr && gtk_widget_get_visible(GTK_WIDGET(w));
@@ -375,8 +435,16 @@ void WebShell::move_resize(std::string_view label, std::int64_t x, std::int64_t 
   // while an earlier one is unanswered, may drop the later position: the panel then
   // keeps the new size at the corner worked out for the old one. One request for
   // both keeps them together; GTK's own state above already holds the same values.
+  // GTK hands the new hints to the window manager only at its next layout, after
+  // this request: a window manager would hold the window to the old size (and a
+  // shrunk card would sit in a window still as large as the last one), so the
+  // hints go out first.
   GdkWindow* gdk = gtk_widget_get_window(GTK_WIDGET(w));
-  if (gdk != nullptr && gtk_widget_get_mapped(GTK_WIDGET(w))) gdk_window_move_resize(gdk, lx, ly, cw, ch);
+  if (gdk != nullptr && gtk_widget_get_mapped(GTK_WIDGET(w))) {
+    gdk_window_set_geometry_hints(gdk, &geometry,
+                                  static_cast<GdkWindowHints>(GDK_HINT_MIN_SIZE | GDK_HINT_MAX_SIZE));
+    gdk_window_move_resize(gdk, lx, ly, cw, ch);
+  }
 }
 
 int WebShell::scale_factor(std::string_view label) const {
@@ -395,7 +463,10 @@ std::vector<MonitorInfo> monitors() {
     GdkRectangle r{};
     gdk_monitor_get_geometry(m, &r);
     const int s = std::max(1, gdk_monitor_get_scale_factor(m));
-    MonitorInfo info{r.x * s, r.y * s, r.width * s, r.height * s, s};
+    GdkRectangle a{};
+    gdk_monitor_get_workarea(m, &a);
+    MonitorInfo info{r.x * s,      r.y * s, r.width * s,
+                     r.height * s, s,       {a.x * s, a.y * s, a.width * s, a.height * s}};
     if (m == primary) {
       out.insert(out.begin(), info);
     } else {

@@ -14,6 +14,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
 #include <string_view>
 #include <variant>
@@ -50,6 +51,9 @@ class WebShellDelegate {
   virtual void on_focus_changed(std::string_view label, bool focused) = 0;
   // A window was shown or hidden, by the program or by the user.
   virtual void on_visibility_changed(std::string_view, bool) {}
+  // The web process behind the window's page ended without being asked to
+  // (a crash, or the memory limit); the window shows nothing until reloaded.
+  virtual void on_page_stopped(std::string_view, std::string_view /*reason*/) {}
 };
 
 struct WebShellConfig {
@@ -74,15 +78,39 @@ struct WindowSpec {
   // False: the window never takes the keyboard focus (a click on it leaves
   // the focus with the application in front).
   bool accepts_focus = true;
+  // The page draws the title bar: GTK draws the frame (shadow, resize
+  // edges) but no bar, so the window manager draws none either. The page
+  // moves and maximizes the window through the calls below.
+  bool page_title_bar = false;
 };
 
-// A monitor in physical pixels with its scale factor.
+// What a page that draws its own title bar needs to know: the desktop's
+// button layout ("close,minimize:" style, GTK's gtk-decoration-layout) and
+// whether the window is maximized now.
+struct WindowFrame {
+  bool page_title_bar = false;
+  std::string layout;
+  bool maximized = false;
+};
+
+// A rectangle in physical pixels.
+struct PixelRect {
+  int x = 0;
+  int y = 0;
+  int width = 0;
+  int height = 0;
+};
+
+// A monitor in physical pixels with its scale factor, and the part of it
+// that panels and docks leave to windows (the whole monitor where nobody
+// says otherwise).
 struct MonitorInfo {
   int x = 0;
   int y = 0;
   int width = 0;
   int height = 0;
   int scale = 1;
+  PixelRect workarea;
 };
 
 // The display's monitors in its own order, the primary one first.
@@ -107,6 +135,14 @@ class WebShell {
   // Shows without raising or focusing (a non-activating panel).
   void show_passive(std::string_view label);
   void hide(std::string_view label);
+  // Loads the page again at the address it shows (its route included).
+  void reload(std::string_view label);
+  void minimize(std::string_view label);
+  // The user pressed the page's title bar: the window manager moves the
+  // window with the pointer until the button is released.
+  void begin_move(std::string_view label);
+  void toggle_maximize(std::string_view label);
+  WindowFrame frame(std::string_view label) const;
   // False for a missing window.
   bool visible(std::string_view label) const;
   // Sizes the window in logical points and moves its top-left corner to a
@@ -135,6 +171,7 @@ class WebShell {
   WebShellDelegate& delegate_;
   WebKitWebContext* context_ = nullptr;
   std::map<std::string, std::unique_ptr<Window>, std::less<>> windows_;
+  std::set<std::string, std::less<>> page_title_bars_;
 };
 
 }  // namespace platform::gtk

@@ -1,6 +1,7 @@
 #include "platform/linux/autostart.h"
 
 #include <fcntl.h>
+#include <glib.h>
 #include <stdio.h>
 #include <unistd.h>
 
@@ -121,6 +122,11 @@ std::expected<std::string, std::string> exec_argument(std::string_view argument)
 std::expected<std::string, std::string> desktop_entry(const fs::path& executable) {
   auto exec = exec_argument(executable.string());
   if (!exec) return std::unexpected(exec.error());
+  // GIO refuses an entry whose program it cannot find, and it looks for the
+  // program before it turns "%%" back into "%": a path with "%" is started
+  // through env, whose own path has none. (env would read a path that also
+  // holds "=" as a variable; nobody installs a program under such a name.)
+  if (executable.string().find('%') != std::string::npos) *exec = "env " + *exec;
   return fmt::format(
       "[Desktop Entry]\n"
       "Type=Application\n"
@@ -134,14 +140,32 @@ std::expected<std::string, std::string> desktop_entry(const fs::path& executable
 
 std::string status(std::string_view app_id) {
   auto path = entry_path(app_id);
-  std::error_code ec;
-  return std::string(path && fs::is_regular_file(*path, ec) ? kEnabled : kDisabled);
+  if (!path) return std::string(kDisabled);
+  // An entry the session would skip does not start the program: one it cannot
+  // read, one the user hid (the session settings' switch writes Hidden=true)
+  // or one switched off for GNOME.
+  GKeyFile* file = g_key_file_new();
+  bool enabled = g_key_file_load_from_file(file, path->c_str(), G_KEY_FILE_NONE, nullptr);
+  const auto flag = [&](const char* key, bool absent) {
+    GError* error = nullptr;
+    const bool v = g_key_file_get_boolean(file, G_KEY_FILE_DESKTOP_GROUP, key, &error);
+    if (error == nullptr) return v;
+    g_error_free(error);
+    return absent;
+  };
+  if (enabled) enabled = !flag("Hidden", false) && flag("X-GNOME-Autostart-enabled", true);
+  g_key_file_free(file);
+  return std::string(enabled ? kEnabled : kDisabled);
 }
 
 std::expected<std::string, std::string> set_enabled(std::string_view app_id, bool enabled,
                                                     const fs::path& executable) {
   auto path = entry_path(app_id);
   if (!path) return std::unexpected(std::string("unknown path"));
+  // Asking for the state the entry already has changes nothing: a hidden
+  // entry stays as the user left it when switched off again.
+  const std::string before = status(app_id);
+  if (before == (enabled ? kEnabled : kDisabled)) return before;
   if (enabled) {
     auto entry = desktop_entry(executable);
     if (!entry) return std::unexpected(entry.error());

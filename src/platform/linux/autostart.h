@@ -24,11 +24,13 @@ std::expected<std::string, std::string> exec_argument(std::string_view argument)
 // The whole desktop entry that starts `executable` with "--background".
 std::expected<std::string, std::string> desktop_entry(const std::filesystem::path& executable);
 
-// "enabled" when the entry exists, else "disabled".
+// "enabled" when the entry exists and the session would start it (not
+// hidden, not switched off, readable), else "disabled".
 std::string status(std::string_view app_id);
 
-// Writes the entry (through a temporary file and a rename) or removes it.
-// Answers the status afterwards, or the system's error text.
+// Writes the entry (through a temporary file and a rename) or removes it;
+// nothing when the status already is the one asked for. Answers the status
+// afterwards, or the system's error text.
 std::expected<std::string, std::string> set_enabled(std::string_view app_id, bool enabled,
                                                     const std::filesystem::path& executable);
 

@@ -6,23 +6,31 @@
 #include <filesystem>
 #include <system_error>
 
+#include <fmt/format.h>
+
 namespace platform::opener {
 
 namespace {
 
-constexpr const char* kRefused =
-    "Only web addresses (http, https), mail addresses (mailto) and existing folders can be opened";
+// The refusal names what was asked for, so the user can tell which link
+// failed.
+std::string refused(std::string_view target) {
+  return fmt::format(
+      "Cannot open {}: only web addresses (http, https), mail and telephone addresses (mailto, tel) and "
+      "existing folders can be opened",
+      target);
+}
 
 std::expected<std::string, std::string> checked_address(const std::string& text) {
   // A well-formed address holds no blanks or control characters; GLib's
   // parser lets some of them through in the host.
   const auto unsafe = [](unsigned char c) { return c <= ' ' || c == 0x7f; };
-  if (std::ranges::any_of(text, unsafe)) return std::unexpected(std::string(kRefused));
+  if (std::ranges::any_of(text, unsafe)) return std::unexpected(refused(text));
   GError* error = nullptr;
   GUri* uri = g_uri_parse(text.c_str(), G_URI_FLAGS_NONE, &error);
   if (uri == nullptr) {
     g_error_free(error);
-    return std::unexpected(std::string(kRefused));
+    return std::unexpected(refused(text));
   }
   gchar* lower = g_ascii_strdown(g_uri_get_scheme(uri), -1);
   const std::string scheme(lower);
@@ -30,9 +38,10 @@ std::expected<std::string, std::string> checked_address(const std::string& text)
   const char* host = g_uri_get_host(uri);
   const char* path = g_uri_get_path(uri);
   const bool web = (scheme == "http" || scheme == "https") && host != nullptr && *host != '\0';
-  const bool mail = scheme == "mailto" && path != nullptr && *path != '\0';
+  // Mail and telephone addresses carry their number or mailbox as the path.
+  const bool mail = (scheme == "mailto" || scheme == "tel") && path != nullptr && *path != '\0';
   g_uri_unref(uri);
-  if (!web && !mail) return std::unexpected(std::string(kRefused));
+  if (!web && !mail) return std::unexpected(refused(text));
   return text;
 }
 
@@ -57,7 +66,7 @@ std::expected<std::string, std::string> checked_folder(const std::string& text) 
 
 std::expected<std::string, std::string> checked_uri(std::string_view target) {
   const std::string text(target);
-  if (text.find('\0') != std::string::npos) return std::unexpected(std::string(kRefused));
+  if (text.find('\0') != std::string::npos) return std::unexpected(refused(text));
   if (text.starts_with('/')) return checked_folder(text);
   return checked_address(text);
 }

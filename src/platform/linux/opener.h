@@ -1,6 +1,6 @@
 // Opening what the user asked to see outside the program: a web or mail
 // address with the desktop's default handler for it, a folder with the file
-// manager, both through GIO (never a shell). Only http, https and mailto
+// manager, both through GIO (never a shell). Only http, https, mailto and tel
 // addresses and existing local folders pass; anything else (other schemes,
 // files, relative paths, text that is not a well-formed address) is refused
 // before anything starts. Any thread.

@@ -9,7 +9,7 @@
 namespace platform::opener {
 namespace {
 
-TEST(Opener, OnlyWebAndMailAddressesAndExistingFoldersPass) {
+TEST(Opener, OnlyWebMailAndTelephoneAddressesAndExistingFoldersPass) {
   testing_support::TempDir dir;
   const std::string folder = (dir.path() / "My notes").string();
   std::filesystem::create_directory(folder);
@@ -25,6 +25,8 @@ TEST(Opener, OnlyWebAndMailAddressesAndExistingFoldersPass) {
       {"https://example.com/docs?a=1#top", "https://example.com/docs?a=1#top"},
       {"HTTP://Example.com", "HTTP://Example.com"},
       {"mailto:me@example.com", "mailto:me@example.com"},
+      {"tel:+44-20-7946-0000", "tel:+44-20-7946-0000"},
+      {"tel:", ""},
       {folder, "file://" + dir.path().string() + "/My%20notes"},
       {"javascript:alert(1)", ""},
       {"file:///etc/passwd", ""},
@@ -49,7 +51,8 @@ TEST(Opener, OnlyWebAndMailAddressesAndExistingFoldersPass) {
     }
   }
   EXPECT_EQ(checked_uri("ftp://example.com").error(),
-            "Only web addresses (http, https), mail addresses (mailto) and existing folders can be opened");
+            "Cannot open ftp://example.com: only web addresses (http, https), mail and telephone addresses "
+            "(mailto, tel) and existing folders can be opened");
   EXPECT_EQ(checked_uri("/no/such/folder").error(), "The folder /no/such/folder does not exist");
 }
 

@@ -142,7 +142,8 @@ class ShellTest(HourlarkTestCase):
         app.driver.set_page_load_timeout(harness.PAGE_TIMEOUT_S)
         app.driver.execute_script(f"window.location.href = {url!r};")
         time.sleep(0.5)
-        self.assertEqual(app.driver.current_url, "hourlark://app/index.html")
+        # The fragment is the main window's route, not a navigation.
+        self.assertEqual(app.driver.current_url.split("#")[0], "hourlark://app/index.html")
 
         # An injected frame of another origin never loads.
         app.driver.execute_script(

@@ -28,6 +28,7 @@ import type {
   Timer,
   TrackedApp,
   UpdateStatus,
+  WindowFrame,
 } from './types';
 
 type Id = string;
@@ -60,6 +61,14 @@ export const open_main_window = (review: boolean, timerId: Id | null) =>
 export const resize_reminder_panel = (width: number, height: number) =>
   call<null>('resize_reminder_panel', { width, height });
 export const open_break_settings = () => call<null>('open_break_settings');
+// the main window's own frame, answered by the shell
+export const window_frame = () => call<WindowFrame>('window_frame');
+export const start_window_drag = () => call<null>('start_window_drag');
+export const toggle_maximize = () => call<null>('toggle_maximize');
+export const minimize_window = () => call<null>('minimize_window');
+export const close_window = () => call<null>('close_window');
+export const status_area = () => call<{ hostPresent: boolean }>('status_area');
+export const page_restored = () => call<boolean>('page_restored');
 
 // history: the label of what was undone or redone, or null when nothing was
 export const undo = (redo: boolean) => call<string | null>('undo', { redo });

@@ -459,3 +459,12 @@ export interface TrackedApp {
   firstSeen: number;
   lastSeen: number;
 }
+
+/** The main window's frame as the shell reports it (window_frame). */
+export interface WindowFrame {
+  /** The page's bar is the window's title bar (no bar from the window manager). */
+  pageTitleBar: boolean;
+  /** The desktop's button layout, GTK's gtk-decoration-layout ("menu:minimize,maximize,close"). */
+  layout: string;
+  maximized: boolean;
+}

@@ -17,6 +17,10 @@ const PATHS = {
   pause: 'M5.5 4v8M10.5 4v8',
   play: 'M5 3.5v9l7.5-4.5z',
   update: 'M8 2v8M4.5 6.5 8 10l3.5-3.5M3 13.5h10',
+  minimize: 'M4 8.5h8',
+  maximize: 'M4 4h8v8H4z',
+  restore: 'M4 6h6v6H4zM6 6V4h6v6h-2',
+  close: 'M4.5 4.5l7 7M11.5 4.5l-7 7',
 } as const;
 
 export type IconName = keyof typeof PATHS;

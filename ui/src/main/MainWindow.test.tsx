@@ -1,5 +1,5 @@
 import { act, fireEvent, render, screen, waitFor } from '@testing-library/react';
-import { describe, expect, it, vi } from 'vitest';
+import { beforeEach, describe, expect, it, vi } from 'vitest';
 import { installMatchMedia, installMockBridge } from '../test/mockBridge';
 import { MainWindow } from './MainWindow';
 import { statusPill } from './StatusPill';
@@ -7,6 +7,9 @@ import { IDLE_BREAK_STATE } from '../foundation/hooks';
 
 const ctrl = (key: string, extra: Partial<KeyboardEventInit> = {}) =>
   fireEvent.keyDown(window, { key, ctrlKey: true, ...extra });
+
+// The window keeps its route in the address; every test starts from a bare one.
+beforeEach(() => window.history.replaceState(null, '', '/'));
 
 describe('main window', () => {
   it('shows "Nothing to undo" and sends one request while holding the keys', async () => {
@@ -111,6 +114,55 @@ describe('main window', () => {
     expect(await screen.findByRole('status', { name: 'Outside tracking hours' })).toBeInTheDocument();
     bridge.emit('activity-tick', { captureEnabled: false, trackingActive: false, current: null });
     expect(screen.getByRole('status', { name: 'Tracking paused' })).toBeInTheDocument();
+  });
+});
+
+describe('title bar', () => {
+  it('keeps the route in the address, so a page reloaded in place comes back to it', async () => {
+    installMockBridge({});
+    const first = render(<MainWindow />);
+    fireEvent.click(screen.getByRole('button', { name: 'Back' }));
+    fireEvent.keyDown(window, { key: ',', ctrlKey: true });
+    await waitFor(() => expect(document.querySelector('main')?.dataset.route).toBe('settings'));
+    first.unmount();
+    // The shell reloaded the page after its web process stopped: the page says so, once.
+    installMockBridge({ page_restored: () => true });
+    render(<MainWindow />);
+    expect(document.querySelector('main')?.dataset.route).toBe('settings');
+    expect(await screen.findByTestId('toast')).toHaveTextContent("The window's page stopped and was reloaded");
+  });
+
+
+  it('is the window title bar where the shell leaves it to the page: buttons where the desktop puts them, press to move, double press to maximize', async () => {
+    const bridge = installMockBridge({
+      window_frame: () => ({ pageTitleBar: true, layout: 'close:minimize,maximize', maximized: false }),
+      start_window_drag: () => null,
+      toggle_maximize: () => null,
+      close_window: () => null,
+    });
+    render(<MainWindow />);
+    const bar = screen.getByTestId('title-bar');
+    const close = await screen.findByRole('button', { name: 'Close' });
+    const buttons = Array.from(bar.querySelectorAll('button')).map((b) => b.getAttribute('aria-label'));
+    expect(buttons[0]).toBe('Close');
+    expect(buttons.slice(-2)).toEqual(['Minimize', 'Maximize']);
+    fireEvent.click(close);
+    fireEvent.mouseDown(bar, { button: 0, detail: 1 });
+    fireEvent.mouseDown(bar, { button: 0, detail: 2 });
+    fireEvent.mouseDown(screen.getByRole('button', { name: 'Back' }), { button: 0, detail: 1 });
+    fireEvent.mouseDown(bar, { button: 2, detail: 1 });
+    await waitFor(() => expect(bridge.calls('close_window')).toHaveLength(1));
+    expect(bridge.calls('start_window_drag')).toHaveLength(1);
+    expect(bridge.calls('toggle_maximize')).toHaveLength(1);
+  });
+
+  it('stays a plain bar where the window manager draws the title bar', async () => {
+    const bridge = installMockBridge({ window_frame: () => ({ pageTitleBar: false, layout: 'menu:close', maximized: false }) });
+    render(<MainWindow />);
+    await waitFor(() => expect(bridge.calls('window_frame')).toHaveLength(1));
+    fireEvent.mouseDown(screen.getByTestId('title-bar'), { button: 0, detail: 1 });
+    expect(screen.queryByRole('button', { name: 'Close' })).toBeNull();
+    expect(bridge.calls('start_window_drag')).toEqual([]);
   });
 });
 

@@ -1,4 +1,5 @@
-import { useCallback, useMemo, useRef, useState } from 'react';
+import { useCallback, useEffect, useMemo, useRef, useState } from 'react';
+import { page_restored } from '../foundation/commands';
 import { useBreakStateValue, useMediaQuery, useUpdateStatus } from '../foundation/hooks';
 import { isMac } from '../foundation/platform';
 import { SettingsProvider } from '../foundation/settings';
@@ -16,6 +17,8 @@ import { StatusPill } from './StatusPill';
 import { Toast, ToastContext, useToast } from './Toast';
 import { usePendingCount, useTracking } from './useTracking';
 import { useWindowKeys } from './useUndoKeys';
+import { pressTitleBar, useWindowFrame, WindowButtons } from './WindowControls';
+import { buttonLayout } from './windowFrame';
 
 export const NARROW_QUERY = '(max-width: 959px)';
 
@@ -49,8 +52,22 @@ function TitleBar({
 }) {
   const btn = 'rounded p-1 text-fg-soft hover:bg-surface hover:text-fg-strong disabled:opacity-30 disabled:hover:bg-transparent';
   const sidebarTip = collapsed ? 'Expand sidebar' : 'Collapse sidebar';
+  // Where the shell leaves the title bar to the page, this bar is the window's only one: it moves the
+  // window and carries the window buttons where the desktop puts them.
+  const frame = useWindowFrame();
+  const buttons = frame?.pageTitleBar ? buttonLayout(frame.layout) : { start: [], end: [] };
+  const maximized = frame?.maximized ?? false;
   return (
-    <div className={`relative flex h-10 shrink-0 items-center gap-1 border-b border-line bg-bar px-2 ${isMac ? 'pl-[84px]' : ''}`}>
+    <div
+      data-testid="title-bar"
+      onMouseDown={frame?.pageTitleBar ? pressTitleBar : undefined}
+      className={`relative flex h-10 shrink-0 items-center gap-1 border-b border-line bg-bar px-2 ${isMac ? 'pl-[84px]' : ''}`}
+    >
+      {buttons.start.length > 0 && (
+        <div className="relative z-10 mr-2">
+          <WindowButtons buttons={buttons.start} maximized={maximized} />
+        </div>
+      )}
       <Tooltip text={sidebarTip}>
         <button type="button" aria-label={sidebarTip} className={btn} onClick={onToggleSidebar}>
           <Icon name="sidebar" />
@@ -69,12 +86,17 @@ function TitleBar({
       <div className="pointer-events-none absolute inset-x-0 text-center text-xs font-semibold tracking-wide text-fg-muted">
         Hourlark
       </div>
+      {buttons.end.length > 0 && (
+        <div className="relative z-10 ml-auto">
+          <WindowButtons buttons={buttons.end} maximized={maximized} />
+        </div>
+      )}
     </div>
   );
 }
 
 function MainShell() {
-  const [h, setH] = useState(() => history.initialHistory());
+  const [h, setH] = useState(() => history.initialHistory(Date.now(), history.routeFromFragment(window.location.hash)));
   const [calendarMount, setCalendarMount] = useState(0);
   const [revealTimerId, setRevealTimerId] = useState<string | null>(null);
   const [settingsReveal, setSettingsReveal] = useState(0);
@@ -101,6 +123,16 @@ function MainShell() {
     (r: history.Route) => leaveThen(() => setH((cur) => history.navigate(cur, r))),
     [leaveThen],
   );
+  // The address keeps the route, so a page reloaded in place (after its web process stopped) comes back to it.
+  useEffect(() => {
+    window.history.replaceState(null, '', history.routeFragment(route));
+  }, [route]);
+  useEffect(() => {
+    page_restored().then(
+      (restored) => restored && show("The window's page stopped and was reloaded"),
+      () => undefined,
+    );
+  }, [show]);
   const replace = useCallback((r: history.Route) => setH((cur) => history.replace(cur, r)), []);
   const openSettings = useCallback(() => navigate({ name: 'settings' }), [navigate]);
   const undoError = useWindowKeys(show, openSettings);

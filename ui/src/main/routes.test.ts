@@ -1,5 +1,5 @@
 import { describe, expect, it } from 'vitest';
-import { currentRoute, initialHistory, navigate, replace, step, type History } from './routes';
+import { currentRoute, initialHistory, navigate, replace, routeFragment, routeFromFragment, step, type History } from './routes';
 
 const now = new Date(2025, 9, 1, 3, 0).getTime(); // before 05:00: the bucket of Sep 30
 
@@ -41,5 +41,30 @@ describe('main window history', () => {
     let h = navigate(initialHistory(now), { name: 'settings', section: 'ai' });
     h = navigate(h, { name: 'settings', section: 'notifications' });
     expect(h.routes).toHaveLength(3);
+  });
+});
+
+describe('route in the address fragment', () => {
+  it.each([
+    { name: 'calendar', scale: 'week', date: '2025-09-22', review: true },
+    { name: 'settings', section: 'updates', reveal: 2 },
+    { name: 'invoices' },
+  ] as const)('comes back from its fragment: %o', (route) => {
+    expect(routeFromFragment(routeFragment(route))).toEqual(route);
+  });
+
+  it.each([
+    ['no fragment', ''],
+    ['an empty fragment', '#'],
+    ['not JSON', '#%7Bname'],
+    ['an unknown screen', '#' + encodeURIComponent('{"name":"admin"}')],
+    ['a nested value', '#' + encodeURIComponent('{"name":"calendar","date":{"x":1}}')],
+    ['an array', '#' + encodeURIComponent('["calendar"]')],
+  ])('is null for %s', (_name, fragment) => {
+    expect(routeFromFragment(fragment)).toBeNull();
+  });
+
+  it('starts the history on the kept route', () => {
+    expect(currentRoute(initialHistory(now, { name: 'timers' }))).toEqual({ name: 'timers' });
   });
 });

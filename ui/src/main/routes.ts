@@ -1,17 +1,20 @@
 // Routes of the main window and its in-window history.
 import { bucketOf, dayKey } from '../shared/dates';
 
-export type RouteName =
-  | 'calendar'
-  | 'timesheet'
-  | 'timers'
-  | 'apps'
-  | 'entries'
-  | 'timesheets'
-  | 'projects'
-  | 'clients'
-  | 'invoices'
-  | 'settings';
+export const ROUTE_NAMES = [
+  'calendar',
+  'timesheet',
+  'timers',
+  'apps',
+  'entries',
+  'timesheets',
+  'projects',
+  'clients',
+  'invoices',
+  'settings',
+] as const;
+
+export type RouteName = (typeof ROUTE_NAMES)[number];
 
 /**
  * A route: a screen's name and the fields that screen keeps in it. calendar:
@@ -33,8 +36,30 @@ export function defaultCalendar(now: number = Date.now()): Route {
   return { name: 'calendar', scale: 'day', date: dayKey(bucketOf(now)) };
 }
 
-export function initialHistory(now: number = Date.now()): History {
-  return { routes: [{ name: 'calendar' }], cursor: 0, lastCalendar: defaultCalendar(now) };
+export function initialHistory(now: number = Date.now(), start: Route | null = null): History {
+  return { routes: [start ?? { name: 'calendar' }], cursor: 0, lastCalendar: defaultCalendar(now) };
+}
+
+/** The route as the page's address fragment keeps it, so that a page reloaded in place comes back to it. */
+export function routeFragment(route: Route): string {
+  return '#' + encodeURIComponent(JSON.stringify(route));
+}
+
+/** The route a fragment holds; null for none or for anything that is not a route of ours. */
+export function routeFromFragment(fragment: string): Route | null {
+  if (!fragment.startsWith('#') || fragment.length < 2) return null;
+  let value: unknown;
+  try {
+    value = JSON.parse(decodeURIComponent(fragment.slice(1)));
+  } catch {
+    return null;
+  }
+  if (typeof value !== 'object' || value === null || Array.isArray(value)) return null;
+  const route = value as Record<string, unknown>;
+  if (!(ROUTE_NAMES as readonly unknown[]).includes(route.name)) return null;
+  const plain = (v: unknown) => ['string', 'number', 'boolean'].includes(typeof v);
+  if (!Object.values(route).every(plain)) return null;
+  return route as Route;
 }
 
 export function routesEqual(a: Route, b: Route): boolean {

@@ -1,6 +1,6 @@
 import { useEffect, useState } from 'react';
 import { errorText } from '../foundation/bridge';
-import { launch_at_login, open_external, set_launch_at_login } from '../foundation/commands';
+import { launch_at_login, open_external, set_launch_at_login, status_area } from '../foundation/commands';
 import { isMac, platform } from '../foundation/platform';
 import { useSettings } from '../foundation/settings';
 import type { LaunchAtLoginState } from '../foundation/types';
@@ -52,8 +52,14 @@ export function GeneralSection({ onError }: { onError: (e: string | null) => voi
   const { settings, update } = useSettings();
   const [launch, setLaunch] = useState<LaunchAtLoginState | null>(null);
   const [changing, setChanging] = useState(false);
+  // Whether the desktop has a status area at all; unknown where nobody answers.
+  const [hostPresent, setHostPresent] = useState<boolean | null>(null);
   const load = () => {
     launch_at_login().then(setLaunch, (e) => onError(errorText(e)));
+    status_area().then(
+      (a) => setHostPresent(a.hostPresent),
+      () => setHostPresent(null),
+    );
   };
   useEffect(load, []);
   useWindowFocus(load);
@@ -88,7 +94,14 @@ export function GeneralSection({ onError }: { onError: (e: string | null) => voi
             onChange={switchLaunch}
           />
         </Row>
-        <Row title={platform.statusItemName} description="Keep a tray icon with quick controls">
+        <Row
+          title={platform.statusItemName}
+          description={
+            settings.trayEnabled && hostPresent === false
+              ? `Not shown: this desktop has no ${platform.statusPlace} to show it in, so closing the window minimizes Hourlark instead of hiding it`
+              : 'Keep a tray icon with quick controls'
+          }
+        >
           <Switch label={platform.statusItemName} checked={settings.trayEnabled} onChange={(trayEnabled) => update({ trayEnabled })} />
         </Row>
         <Row
