@@ -122,7 +122,7 @@ def main():
     tmp = tempfile.mkdtemp(prefix="kelo-vs-timew-")
     try:
         home = os.path.join(tmp, "home")
-        data = os.path.join(home, "Library/Application Support/com.tamblewick.hourlark")
+        data = os.path.join(home, ".local/share/hourlark")
         os.makedirs(data, mode=0o700)
         shutil.copy(db_path, os.path.join(data, "activity.db"))
         twdb = os.path.join(tmp, "timewarrior")

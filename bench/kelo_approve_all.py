@@ -59,7 +59,7 @@ def main():
     env = None
     try:
         home = os.path.join(tmp, "home")
-        data = os.path.join(home, "Library/Application Support/com.tamblewick.hourlark")
+        data = os.path.join(home, ".local/share/hourlark")
         os.makedirs(data, mode=0o700)
         db = os.path.join(data, "activity.db")
         shutil.copy(db_path, db)

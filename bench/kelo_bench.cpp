@@ -51,7 +51,7 @@ struct Home {
     char tmpl[] = "/tmp/kelo-bench-XXXXXX";
     if (!mkdtemp(tmpl)) std::abort();
     home = tmpl;
-    const fs::path data = fs::path(home) / "Library/Application Support/com.tamblewick.hourlark";
+    const fs::path data = fs::path(home) / ".local/share/hourlark";
     fs::create_directories(data);
     fs::permissions(data, fs::perms::owner_all, fs::perm_options::replace);
     bench::copy_one_year_db(data.string());

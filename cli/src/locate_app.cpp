@@ -103,7 +103,7 @@ std::expected<bool, std::string> locate_app(const ClientPaths& paths, bool show)
       if (has_database(paths.data_dir))
         return std::unexpected(
             std::string("Could not find the Hourlark app. Install it, or set KELO_APP to its executable."));
-      return std::unexpected(std::string(rpc::kNoDataMessage));
+      return std::unexpected(no_data_message());
     }
   }
 

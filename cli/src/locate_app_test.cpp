@@ -16,17 +16,16 @@ using testing_support::TempDir;
 
 class LocateApp : public ::testing::Test {
  protected:
-  LocateApp() : home_env_("HOME", home_.path().string()) {
+  LocateApp() : home_env_("HOME", home_.path().string()), data_home_env_("XDG_DATA_HOME", std::nullopt) {
     std::filesystem::create_directories(own_data_dir());
   }
   // The program's own data directory under HOME, the one it can be started for.
-  std::string own_data_dir() const {
-    return home_.path().string() + "/Library/Application Support/com.tamblewick.hourlark";
-  }
+  std::string own_data_dir() const { return home_.path().string() + "/.local/share/hourlark"; }
   client::ClientPaths paths() const { return {own_data_dir(), data_.path().string(), data_.file("no.sock")}; }
   TempDir home_;
   TempDir data_;
   ScopedEnv home_env_;
+  ScopedEnv data_home_env_;
 };
 
 TEST_F(LocateApp, KeloAppIsUsedAsGivenAndAFailedStartEndsTheWaitAtOnce) {
@@ -61,6 +60,16 @@ TEST_F(LocateApp, WithoutAProgramTellsMissingDataFromAMissingApp) {
 
   EXPECT_EQ(client::locate_app(paths(), false).error(),
             "This laptop doesn't have any kelo data. Are you sure you've installed the app before?");
+  // Data left at the earlier versions' place is named; kelo moves nothing.
+  const std::string legacy = home_.path().string() + "/Library/Application Support/com.tamblewick.hourlark";
+  std::filesystem::create_directories(legacy);
+  { std::ofstream touch(legacy + "/activity.db"); }
+  EXPECT_EQ(
+      client::locate_app(paths(), false).error(),
+      "This laptop doesn't have any kelo data. Are you sure you've installed the app before? Data of an "
+      "earlier version is in " +
+          legacy + ": open Hourlark once to move it to " + own_data_dir() + ".");
+  EXPECT_TRUE(std::filesystem::exists(legacy + "/activity.db"));
   { std::ofstream touch(own_data_dir() + "/activity.db"); }
   EXPECT_EQ(client::locate_app(paths(), false).error(),
             "Could not find the Hourlark app. Install it, or set KELO_APP to its executable.");
@@ -74,8 +83,7 @@ TEST_F(LocateApp, StartsNothingForAnotherDataDirectory) {
             "Hourlark keeps its data in " + own_data_dir() + ", so kelo cannot start it for --data-dir " +
                 data_.path().string() + ". Nothing was started; run the command without --data-dir.");
   // The same directory by another spelling is the program's own.
-  EXPECT_EQ(client::refuse_other_data_dir(home_.path().string() + "/./Library/Application "
-                                                                  "Support/com.tamblewick.hourlark/"),
+  EXPECT_EQ(client::refuse_other_data_dir(home_.path().string() + "/./.local//share/hourlark/"),
             std::nullopt);
 }
 

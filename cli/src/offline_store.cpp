@@ -2,10 +2,13 @@
 
 #include <sys/stat.h>
 
+#include <fmt/format.h>
+
 #include "activity/activity_store.h"
 #include "activity/schema.h"
 #include "rpc/dispatch.h"
 #include "rpc/protocol.h"
+#include "settings/paths.h"
 #include "socket_client.h"
 #include "util/sqlite.h"
 
@@ -34,9 +37,17 @@ bool has_database(const std::string& data_dir) {
   return ::stat(database_path(data_dir).c_str(), &st) == 0 && S_ISREG(st.st_mode);
 }
 
+std::string no_data_message() {
+  const auto places = settings::places();
+  if (!places.legacy_data_dir || !places.data_dir || !has_database(places.legacy_data_dir->string()))
+    return std::string(rpc::kNoDataMessage);
+  return fmt::format("{} Data of an earlier version is in {}: open Hourlark once to move it to {}.",
+                     rpc::kNoDataMessage, places.legacy_data_dir->string(), places.data_dir->string());
+}
+
 std::expected<std::unique_ptr<AppState>, kelo::ApiError> open_offline_store(const std::string& data_dir) {
   if (!has_database(data_dir))
-    return std::unexpected(kelo::ApiError::make(kelo::code::kNoData, std::string(rpc::kNoDataMessage)));
+    return std::unexpected(kelo::ApiError::make(kelo::code::kNoData, no_data_message()));
 
   auto conn = db::Connection::open(database_path(data_dir), db::Connection::Mode::ReadWrite);
   if (!conn) return std::unexpected(failed(conn.error()));

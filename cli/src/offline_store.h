@@ -26,4 +26,9 @@ kelo::Response run_offline(const std::string& data_dir, const std::string& reque
 // symbolic links).
 bool has_database(const std::string& data_dir);
 
+// NO_DATA's text; when the earlier versions' data folder still holds a
+// database, it names that folder too (kelo never moves it: the desktop
+// program does at its next start).
+std::string no_data_message();
+
 }  // namespace client

@@ -582,9 +582,6 @@ std::expected<client::ClientPaths, Response> client_paths(const std::optional<st
   }
   auto socket = rpc::socket_paths(data_dir);
   if (!socket) return std::unexpected(Response::invalid_argument(socket.error()));
-  if (socket->path.size() > rpc::kMaxSocketPathBytes)
-    return std::unexpected(Response::invalid_argument(
-        fmt::format("the socket path {} is too long for a Unix socket", socket->path)));
   return client::ClientPaths{data_dir, socket->dir, socket->path};
 }
 

@@ -188,21 +188,26 @@ TEST_F(RunCommand, RefusesBeforeSendingAnything) {
   }
 }
 
-TEST_F(RunCommand, SocketPathsLongerThan103BytesAreRefused) {
+TEST_F(RunCommand, SocketPathsLongerThanSunPathTakesAreRefused) {
   auto relative = kelo::client_paths("rel/./dir");
   ASSERT_TRUE(relative.has_value());
   EXPECT_EQ(relative->data_dir, std::filesystem::current_path().string() + "/rel/dir");
 
-  // HOME plus 68 bytes of socket directory and name.
-  ScopedEnv fits("HOME", "/" + std::string(34, 'h'));
+  // Without a runtime or cache folder: HOME plus 45 bytes of socket
+  // directory and name, and sun_path holds 107.
+  ScopedEnv no_runtime("XDG_RUNTIME_DIR", std::nullopt);
+  ScopedEnv no_cache("XDG_CACHE_HOME", std::nullopt);
+  ScopedEnv fits("HOME", "/" + std::string(61, 'h'));
   auto ok = kelo::client_paths("/data");
   ASSERT_TRUE(ok.has_value());
-  EXPECT_EQ(ok->socket_path.size(), 103u);
-  ScopedEnv too_long("HOME", "/" + std::string(35, 'h'));
+  EXPECT_EQ(ok->socket_path.size(), 107u);
+  ScopedEnv too_long("HOME", "/" + std::string(62, 'h'));
   auto refused = kelo::client_paths("/data");
   ASSERT_FALSE(refused.has_value());
   EXPECT_EQ(refused.error().error->message.rfind("the socket path /hhh", 0), 0u);
-  EXPECT_TRUE(refused.error().error->message.ends_with(".sock is too long for a Unix socket"));
+  EXPECT_TRUE(
+      refused.error().error->message.ends_with(".sock is 108 bytes, longer than the 107 a Unix socket takes; "
+                                               "set XDG_RUNTIME_DIR to a shorter folder"));
 }
 
 TEST_F(RunCommand, QuestionsAcceptOnlyYes) {

@@ -112,7 +112,7 @@ kelo::Response call(const ClientPaths& paths, const rpc::Operation& operation) {
   if (auto conn = connect(paths.socket_path)) return from_exchange(exchange(std::move(*conn), body, policy));
   if (rpc::needs_running_app(operation))
     return failure(kelo::code::kAppNotRunning, std::string(rpc::kAppNotRunningMessage));
-  if (!has_database(paths.data_dir)) return failure(kelo::code::kNoData, std::string(rpc::kNoDataMessage));
+  if (!has_database(paths.data_dir)) return failure(kelo::code::kNoData, no_data_message());
 
   // The lock is held by a starting desktop program or by another kelo running
   // offline. Either the socket starts answering, or the lock comes free and

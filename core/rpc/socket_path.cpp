@@ -70,6 +70,11 @@ std::expected<SocketPaths, std::string> socket_paths(const std::string& data_dir
   SocketPaths p;
   p.dir = dir->string();
   p.path = p.dir + "/" + name;
+  if (p.path.size() > kMaxSocketPathBytes)
+    return std::unexpected(fmt::format(
+        "the socket path {} is {} bytes, longer than the {} a Unix socket takes; set XDG_RUNTIME_DIR to a "
+        "shorter folder",
+        p.path, p.path.size(), kMaxSocketPathBytes));
   return p;
 }
 

@@ -4,6 +4,7 @@
 #include <stdlib.h>
 #include <unistd.h>
 
+#include <fstream>
 #include <vector>
 
 #include "util/unicode.h"
@@ -11,22 +12,57 @@
 namespace settings {
 namespace {
 
+namespace fs = std::filesystem;
+
 std::optional<std::string> env(const char* name) {
   const char* v = std::getenv(name);
   if (v == nullptr) return std::nullopt;
   return std::string(v);
 }
 
-std::string text_of(const std::filesystem::path& p) { return util::make_valid_utf8(p.native()); }
+// A base directory variable that counts: set to an absolute path.
+std::optional<fs::path> base_dir(const char* name) {
+  auto v = env(name);
+  if (!v || v->empty() || v->front() != '/') return std::nullopt;
+  return fs::path(*v);
+}
+
+std::string text_of(const fs::path& p) { return util::make_valid_utf8(p.native()); }
+
+// The value of XDG_DOWNLOAD_DIR in a user-dirs file: a quoted absolute path
+// or one that starts with "$HOME/"; the home itself means none was chosen.
+std::optional<fs::path> user_download_dir(const fs::path& file, const fs::path& home) {
+  std::ifstream in(file);
+  std::string line;
+  std::optional<fs::path> found;
+  while (std::getline(in, line)) {
+    constexpr std::string_view key = "XDG_DOWNLOAD_DIR=\"";
+    const auto start = line.find_first_not_of(" \t");
+    if (start == std::string::npos || std::string_view(line).substr(start, key.size()) != key) continue;
+    const auto value_start = start + key.size();
+    const auto end = line.find('"', value_start);
+    if (end == std::string::npos) continue;
+    std::string value = line.substr(value_start, end - value_start);
+    if (value.starts_with("$HOME/")) {
+      value = (home / value.substr(6)).string();
+    } else if (value == "$HOME" || value.front() != '/') {
+      continue;
+    }
+    while (value.size() > 1 && value.back() == '/') value.pop_back();
+    if (fs::path(value) == home) continue;
+    found = fs::path(value);
+  }
+  return found;
+}
 
 }  // namespace
 
-std::filesystem::path config_dir() {
-  std::filesystem::path base;
+fs::path config_dir() {
+  fs::path base;
   if (auto xdg = env("XDG_CONFIG_HOME"); xdg && !xdg->empty())
     base = *xdg;
   else if (auto home = env("HOME"))
-    base = std::filesystem::path(*home) / ".config";
+    base = fs::path(*home) / ".config";
   else if (auto profile = env("USERPROFILE"))
     base = *profile;
   else
@@ -34,8 +70,8 @@ std::filesystem::path config_dir() {
   return base / "hourlark";
 }
 
-std::optional<std::filesystem::path> home_dir() {
-  if (auto home = env("HOME"); home && !home->empty()) return std::filesystem::path(*home);
+std::optional<fs::path> home_dir() {
+  if (auto home = env("HOME"); home && !home->empty()) return fs::path(*home);
   long size = sysconf(_SC_GETPW_R_SIZE_MAX);
   std::vector<char> buf(size > 0 ? static_cast<std::size_t>(size) : 16384);
   passwd pw{};
@@ -43,20 +79,34 @@ std::optional<std::filesystem::path> home_dir() {
   if (getpwuid_r(getuid(), &pw, buf.data(), buf.size(), &found) != 0 || found == nullptr ||
       found->pw_dir == nullptr || found->pw_dir[0] == '\0')
     return std::nullopt;
-  return std::filesystem::path(found->pw_dir);
+  return fs::path(found->pw_dir);
 }
 
-std::optional<std::filesystem::path> data_dir() {
-  auto home = home_dir();
-  if (!home) return std::nullopt;
-  return *home / "Library" / "Application Support" / std::string(kAppId);
+Places places() {
+  Places p;
+  p.config_dir = config_dir();
+  const auto home = home_dir();
+  if (auto data = base_dir("XDG_DATA_HOME"))
+    p.data_dir = *data / "hourlark";
+  else if (home)
+    p.data_dir = *home / ".local" / "share" / "hourlark";
+  if (auto runtime = base_dir("XDG_RUNTIME_DIR"))
+    p.socket_dir = *runtime / "hourlark";
+  else if (auto cache = base_dir("XDG_CACHE_HOME"))
+    p.socket_dir = *cache / "hourlark" / "cli";
+  else if (home)
+    p.socket_dir = *home / ".cache" / "hourlark" / "cli";
+  if (home) {
+    const fs::path config_base = base_dir("XDG_CONFIG_HOME").value_or(*home / ".config");
+    p.downloads_dir = user_download_dir(config_base / "user-dirs.dirs", *home).value_or(*home / "Downloads");
+    p.legacy_data_dir = *home / "Library" / "Application Support" / std::string(kAppId);
+  }
+  return p;
 }
 
-std::optional<std::filesystem::path> socket_dir() {
-  auto home = home_dir();
-  if (!home) return std::nullopt;
-  return *home / "Library" / "Caches" / std::string(kAppId) / "cli";
-}
+std::optional<fs::path> data_dir() { return places().data_dir; }
+
+std::optional<fs::path> socket_dir() { return places().socket_dir; }
 
 json::Value StoragePaths::to_value() const {
   json::Value v = json::Value::object();
@@ -66,7 +116,7 @@ json::Value StoragePaths::to_value() const {
   return v;
 }
 
-StoragePaths resolve_paths(const std::filesystem::path& data_dir) {
+StoragePaths resolve_paths(const fs::path& data_dir) {
   return StoragePaths{text_of(config_dir() / "settings.json"), text_of(data_dir),
                       text_of(data_dir / "activity.db")};
 }

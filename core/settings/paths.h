@@ -1,7 +1,9 @@
-// Where the program keeps its files: the configuration directory (settings.json),
-// the data directory (activity.db, app.lock, ml) and the local command socket's
-// directory. The one place that resolves them for hourlark, kelo and the paths
-// replies. Reads the environment; safe on any thread that does not change it.
+// Where the program keeps its files, after the XDG base directories: the
+// configuration directory (settings.json), the data directory (activity.db,
+// app.lock, ml), the local command socket's directory and the exports
+// folder. The one place that resolves them for hourlark, kelo (and through
+// hourlark the sidecar) and the paths replies. Reads the environment and the
+// user-dirs file; safe on any thread that does not change the environment.
 #pragma once
 
 #include <filesystem>
@@ -13,7 +15,7 @@
 
 namespace settings {
 
-// The application identifier: names the data and cache folders.
+// The application identifier: names the folder of the earlier data place.
 inline constexpr std::string_view kAppId = "com.tamblewick.hourlark";
 
 // `XDG_CONFIG_HOME` when set and not empty, else `HOME`/.config when HOME is
@@ -25,10 +27,26 @@ std::filesystem::path config_dir();
 // user in the user database; none when neither gives one.
 std::optional<std::filesystem::path> home_dir();
 
-// home/Library/Application Support/com.tamblewick.hourlark.
-std::optional<std::filesystem::path> data_dir();
+// Every place at once. A base directory variable counts only when it holds an
+// absolute path (the XDG rule: relative ones are ignored). Nothing is created.
+struct Places {
+  std::filesystem::path config_dir;  // as config_dir()
+  // $XDG_DATA_HOME/hourlark, else home/.local/share/hourlark.
+  std::optional<std::filesystem::path> data_dir;
+  // $XDG_RUNTIME_DIR/hourlark, else $XDG_CACHE_HOME/hourlark/cli, else
+  // home/.cache/hourlark/cli.
+  std::optional<std::filesystem::path> socket_dir;
+  // The XDG Downloads folder: XDG_DOWNLOAD_DIR of the user-dirs file
+  // (config base/user-dirs.dirs), else home/Downloads.
+  std::optional<std::filesystem::path> downloads_dir;
+  // Where earlier versions kept the data: home/Library/Application
+  // Support/com.tamblewick.hourlark. Only hourlark moves it, at its start.
+  std::optional<std::filesystem::path> legacy_data_dir;
+};
+Places places();
 
-// home/Library/Caches/com.tamblewick.hourlark/cli.
+// places().data_dir and places().socket_dir.
+std::optional<std::filesystem::path> data_dir();
 std::optional<std::filesystem::path> socket_dir();
 
 // Where the settings file, the data directory and the database are, as texts

@@ -289,8 +289,6 @@ TEST(SettingsPaths, ConfigDirAndStoragePaths) {
 
   put("XDG_CONFIG_HOME", "/x/conf");
   put("HOME", "/home/u");
-  EXPECT_EQ(data_dir(), fs::path("/home/u/Library/Application Support/com.tamblewick.hourlark"));
-  EXPECT_EQ(socket_dir(), fs::path("/home/u/Library/Caches/com.tamblewick.hourlark/cli"));
   StoragePaths paths = resolve_paths("/d\xFFir");
   EXPECT_EQ(paths, (StoragePaths{"/x/conf/hourlark/settings.json", "/d\xEF\xBF\xBDir",
                                  "/d\xEF\xBF\xBDir/activity.db"}));

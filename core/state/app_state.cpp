@@ -1,9 +1,5 @@
 #include "state/app_state.h"
 
-#include <errno.h>
-#include <string.h>
-#include <sys/stat.h>
-
 #include <fmt/format.h>
 
 #include <algorithm>
@@ -12,30 +8,11 @@
 #include "activity/report_table.h"
 #include "activity/rollups.h"
 #include "activity/schema.h"
+#include "settings/data_dir.h"
 #include "settings/paths.h"
-#include "util/os_error.h"
 #include "util/try.h"
 
 namespace {
-
-using util::os_error_text;
-
-// The data directory itself is private to the user; missing parents are
-// created with the usual permissions.
-std::expected<void, std::string> create_data_dir(const std::filesystem::path& data_dir) {
-  std::error_code ec;
-  if (data_dir.has_parent_path() && !std::filesystem::create_directories(data_dir.parent_path(), ec) && ec) {
-    return std::unexpected(fmt::format("could not create data dir: {}", os_error_text(ec.value())));
-  }
-  if (::mkdir(data_dir.c_str(), 0700) != 0) {
-    const int err = errno;
-    struct stat st {};
-    if (err != EEXIST || ::stat(data_dir.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) {
-      return std::unexpected(fmt::format("could not create data dir: {}", os_error_text(err)));
-    }
-  }
-  return {};
-}
 
 std::string database_path(const std::filesystem::path& data_dir) {
   return (data_dir / "activity.db").string();
@@ -44,7 +21,8 @@ std::string database_path(const std::filesystem::path& data_dir) {
 }  // namespace
 
 AppState::Result AppState::open(const std::filesystem::path& data_dir) {
-  TRY(create_data_dir(data_dir));
+  TRY(settings::prepare_data_dir(data_dir));
+  TRY(settings::secure_database_files(data_dir));
   auto connection = TRY(db::Connection::open(database_path(data_dir)));
   // What the versioned schema lacks is added by the program alone, before
   // the store's roll-up so that it finds the change tracking in place.
@@ -69,7 +47,7 @@ db::Result<db::Connection> AppState::open_reader(const std::string& path) {
 
 AppState::Result AppState::with_store(const std::filesystem::path& data_dir, activity::ActivityStore store,
                                       std::size_t readers) {
-  TRY(create_data_dir(data_dir));
+  TRY(settings::prepare_data_dir(data_dir));
   auto timer_connection = TRY(db::Connection::open(database_path(data_dir)));
   TRY(timer_connection.exec("PRAGMA journal_mode=WAL; PRAGMA synchronous=NORMAL;"));
   TRY(activity::create_stopwatch_tables(timer_connection));

@@ -166,7 +166,10 @@ TEST_F(AppStateTest, DataDirThatCannotBeCreatedFailsWithItsMessage) {
 
   auto is_file = AppState::open(root.path() / "plain-file");
   ASSERT_FALSE(is_file);
-  EXPECT_EQ(is_file.error(), "could not create data dir: File exists (os error 17)");
+  EXPECT_EQ(is_file.error(),
+            "The data folder " + root.file("plain-file") +
+                " is not safe to use: it is not a folder. It must be a folder of your own that "
+                "no one else can write to.");
 }
 
 TEST_F(AppStateTest, StopwatchesWorkOnTheirOwnConnection) {

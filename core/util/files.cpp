@@ -6,6 +6,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cctype>
 #include <vector>
 
 #include "util/fd.h"
@@ -86,6 +88,27 @@ std::expected<void, ReplaceError> replace_atomically(const std::filesystem::path
                 O_RDONLY | O_DIRECTORY | O_CLOEXEC));
   if (dir) (void)::fsync(dir.get());
   return {};
+}
+
+std::size_t remove_stale_temporaries(const std::filesystem::path& path) {
+  const std::string prefix = "." + path.filename().string() + ".";
+  const std::string suffix = ".tmp";
+  constexpr std::size_t kUniquePart = 6;  // the XXXXXX of mkostemps
+  const std::filesystem::path dir = path.parent_path().empty() ? "." : path.parent_path();
+  std::size_t removed = 0;
+  std::error_code ec;
+  for (std::filesystem::directory_iterator it(dir, ec), end; !ec && it != end; it.increment(ec)) {
+    const std::string name = it->path().filename().string();
+    if (name.size() != prefix.size() + kUniquePart + suffix.size() || !name.starts_with(prefix) ||
+        !name.ends_with(suffix))
+      continue;
+    const std::string_view unique = std::string_view(name).substr(prefix.size(), kUniquePart);
+    if (!std::ranges::all_of(unique, [](unsigned char c) { return std::isalnum(c) != 0; })) continue;
+    struct stat st {};
+    if (::lstat(it->path().c_str(), &st) != 0 || !S_ISREG(st.st_mode) || st.st_uid != ::geteuid()) continue;
+    if (::unlink(it->path().c_str()) == 0) ++removed;
+  }
+  return removed;
 }
 
 }  // namespace util

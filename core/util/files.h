@@ -45,4 +45,10 @@ struct ReplaceError {
                                                                    std::string_view bytes,
                                                                    mode_t mode = 0600);
 
+// Removes what replace_atomically of `path` leaves behind when its process is
+// killed before the rename: regular files of this user named
+// ".{name}.XXXXXX.tmp" beside `path`. Only while no other process may be
+// writing `path`. Answers how many were removed.
+std::size_t remove_stale_temporaries(const std::filesystem::path& path);
+
 }  // namespace util

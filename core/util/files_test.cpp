@@ -3,7 +3,10 @@
 #include <errno.h>
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -77,6 +80,43 @@ TEST(Files, ReplaceAtomicallyLeavesTheOldFileOrTheNewOne) {
   for (const auto& e : fs::directory_iterator(dir.path())) names.push_back(e.path().filename().string());
   std::sort(names.begin(), names.end());
   EXPECT_EQ(names, (std::vector<std::string>{"settings.json", "taken"}));
+}
+
+// The save is killed in the middle of writing its temporary (the file size
+// limit's signal ends the child there), as a kill -9 during a save would.
+TEST(Files, TemporaryOfAKilledSaveIsRemovedAndNothingElse) {
+  testing_support::TempDir dir;
+  const fs::path target = dir.path() / "settings.json";
+  std::ofstream(target) << "old";
+  const pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    ::signal(SIGXFSZ, SIG_DFL);
+    const rlimit limit{4096, 4096};
+    ::setrlimit(RLIMIT_FSIZE, &limit);
+    (void)util::replace_atomically(target, std::string(1 << 20, 'x'));
+    ::_exit(0);
+  }
+  int status = 0;
+  ASSERT_EQ(::waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFSIGNALED(status)) << "the save ran to its end";
+
+  const std::vector<std::string> kept = {".other.json.ABC123.tmp", ".settings.json.tmp",
+                                         ".settings.json.ab-c12.tmp", "settings.json.AB12CD.tmp"};
+  for (const auto& name : kept) std::ofstream(dir.path() / name) << "x";
+  fs::create_directory(dir.path() / ".settings.json.Dir123.tmp");
+  fs::create_symlink(target, dir.path() / ".settings.json.Lnk123.tmp");
+
+  EXPECT_EQ(util::remove_stale_temporaries(target), 1u);
+  std::vector<std::string> names;
+  for (const auto& e : fs::directory_iterator(dir.path())) names.push_back(e.path().filename().string());
+  std::sort(names.begin(), names.end());
+  std::vector<std::string> expected = kept;
+  expected.insert(expected.end(),
+                  {".settings.json.Dir123.tmp", ".settings.json.Lnk123.tmp", "settings.json"});
+  std::sort(expected.begin(), expected.end());
+  EXPECT_EQ(names, expected);
+  EXPECT_EQ(contents(target), "old");
 }
 
 TEST(Files, WriteAllReportsTheFailingCall) {

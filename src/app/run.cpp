@@ -19,9 +19,11 @@
 #include "capture/capture_loop.h"
 #include "platform/desktop_sources.h"
 #include "rpc_server/server.h"
+#include "settings/data_dir.h"
 #include "settings/paths.h"
 #include "updater/restart.h"
 #include "updater/updater.h"
+#include "util/files.h"
 
 namespace lib {
 
@@ -36,10 +38,15 @@ std::expected<fs::path, std::string> prepare_data_dir() {
   const fs::path executable = fs::read_symlink("/proc/self/exe", ec);
   if (!ec) link_kelo(executable);
 
-  auto home_data = settings::data_dir();
-  if (!home_data) return std::unexpected(std::string("no home directory for the data directory"));
-  const fs::path data_dir = fs::absolute(*home_data, ec);
-  if (auto made = create_data_dir(data_dir); !made) return std::unexpected(made.error());
+  const settings::Places places = settings::places();
+  if (!places.data_dir) return std::unexpected(std::string("no home directory for the data directory"));
+  const fs::path data_dir = fs::absolute(*places.data_dir, ec);
+  if (places.legacy_data_dir) {
+    auto moved = move_legacy_data(*places.legacy_data_dir, data_dir);
+    if (!moved) return std::unexpected(moved.error());
+    if (*moved) print_line(**moved);
+  }
+  if (auto made = settings::prepare_data_dir(data_dir); !made) return std::unexpected(made.error());
   return data_dir;
 }
 
@@ -74,6 +81,9 @@ int run(const std::vector<std::string>& args, const RunHooks& hooks) {
     return 1;
   }
   if (!*lock) return 0;
+  // With the lock held no kelo saves settings now: a temporary left beside
+  // the settings file is one a killed save left behind.
+  (void)util::remove_stale_temporaries(settings::config_dir() / "settings.json");
   auto state = AppState::open(*data_dir);
   if (!state) {
     print_line("hourlark: " + state.error());

@@ -1,12 +1,14 @@
 // The start-up steps of hourlark that prepare the data directory before the
-// store opens: the command-line link, the private data directory and the
-// process-wide lock on it. Main thread, once, in this order.
+// store opens: the command-line link, the move of an earlier data folder and
+// the process-wide lock on the data directory. Main thread, once, in this
+// order.
 #pragma once
 
 #include <chrono>
 #include <expected>
 #include <filesystem>
 #include <functional>
+#include <optional>
 #include <string>
 
 #include "util/fd.h"
@@ -20,9 +22,26 @@ namespace lib {
 // ~/.local/bin/kelo: {}" and start-up goes on.
 void link_kelo(const std::filesystem::path& executable);
 
-// Creates the data directory with mode 0700 (its missing parents with the
-// usual permissions).
-std::expected<void, std::string> create_data_dir(const std::filesystem::path& data_dir);
+// Moves the data folder of earlier versions (home/Library/Application
+// Support/com.tamblewick.hourlark) to the data directory, once, before the
+// data directory is prepared and locked: renamed when both lie on one file
+// system, else copied, checked file by file and then removed. The earlier
+// folder's app.lock is held throughout, so no program or kelo of either place
+// uses the data while it moves, and the two places are never both in use.
+// kelo never calls this.
+// A rename where the file system allows one, else a copy; tests ask for the
+// copy on one file system.
+enum class LegacyMove { RenameFirst, CopyOnly };
+
+// Nothing (none) when there is no earlier folder, or when the data directory
+// already holds a database (then the earlier folder is left alone). After a
+// move, the line that tells the user once where the data went. Fails, and
+// moves nothing, while the earlier folder is locked by a running program or
+// kelo, or when the data directory exists with other files in it; a copy that
+// fails or differs is removed and the earlier folder stays as it was.
+std::expected<std::optional<std::string>, std::string> move_legacy_data(
+    const std::filesystem::path& legacy, const std::filesystem::path& data_dir,
+    LegacyMove how = LegacyMove::RenameFirst);
 
 // Opens app.lock in the data directory (created 0600, close-on-exec, never
 // truncated) and takes an exclusive lock on it. While another process holds

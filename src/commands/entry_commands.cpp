@@ -165,9 +165,9 @@ Answer export_time_entries(const Call& call) {
   const auto filter = TRY(call.arg<activity::EntryFilter>("filter"));
   const auto format_word = TRY(call.arg<std::string>("format"));
   const auto format = TRY(activity::parse_export_format(format_word));
-  const auto home = settings::home_dir();
-  if (!home) return std::unexpected(std::string("unknown path"));
-  return reply(services::export_entries_to_file(call.state(), filter, format, *home / "Downloads"),
+  const auto downloads = settings::places().downloads_dir;
+  if (!downloads) return std::unexpected(std::string("unknown path"));
+  return reply(services::export_entries_to_file(call.state(), filter, format, *downloads),
                [](const activity::ExportFile& file) {
                  json::Value o = json::Value::object();
                  o["path"] = file.path;

@@ -106,8 +106,6 @@ RpcListener::~RpcListener() {
 std::expected<RpcListener, std::string> open_rpc_socket(const std::string& data_dir) {
   auto paths = rpc::socket_paths(data_dir);
   if (!paths) return std::unexpected(paths.error());
-  if (paths->path.size() > rpc::kMaxSocketPathBytes)
-    return std::unexpected(fmt::format("the socket path {} is too long for a Unix socket", paths->path));
   if (auto ready = prepare_directory(paths->dir); !ready) return std::unexpected(ready.error());
   if (auto cleared = clear_stale_socket(paths->path); !cleared) return std::unexpected(cleared.error());
 

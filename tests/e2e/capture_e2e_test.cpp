@@ -140,8 +140,7 @@ class CaptureE2E : public ::testing::Test {
     // In the background: its own window would take the focus from the
     // terminals the test moves between.
     hourlark.emplace(std::vector<std::string>{HOURLARK_PATH, "--background"}, env, tmp.file("hourlark.log"));
-    const std::string db =
-        (tmp.path() / "Library/Application Support/com.tamblewick.hourlark/activity.db").string();
+    const std::string db = (tmp.path() / ".local/share/hourlark/activity.db").string();
     ASSERT_TRUE(eventually([&] { return fs::exists(db); }));
     db_path = db;
     // Tracking at any hour of the day the test happens to run.

@@ -19,6 +19,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <optional>
 #include <sstream>
 #include <string>
@@ -29,6 +30,7 @@
 #include "rpc/protocol.h"
 #include "rpc/socket_path.h"
 #include "testing/temp_dir.h"
+#include "util/sqlite.h"
 
 extern char** environ;
 
@@ -62,10 +64,8 @@ struct Home {
   explicit Home(const std::string& extra = "") : home(extra.empty() ? tmp.path() : tmp.path() / extra) {
     fs::create_directories(home);
   }
-  std::string data_dir() const {
-    return (home / "Library/Application Support/com.tamblewick.hourlark").string();
-  }
-  std::string socket_dir() const { return (home / "Library/Caches/com.tamblewick.hourlark/cli").string(); }
+  std::string data_dir() const { return (home / ".local/share/hourlark").string(); }
+  std::string socket_dir() const { return (home / ".cache/hourlark/cli").string(); }
   std::string socket_path() const { return socket_dir() + "/" + rpc::socket_name(data_dir()); }
   std::string settings_file() const { return (home / ".config/hourlark/settings.json").string(); }
 
@@ -212,8 +212,10 @@ TEST(HourlarkSocket, HelloAndProtocolCheck) {
   EXPECT_EQ(st.st_mode & 0777, 0600u);
   ASSERT_EQ(stat(home.data_dir().c_str(), &st), 0);
   EXPECT_EQ(st.st_mode & 0777, 0700u);
-  ASSERT_EQ(stat((home.data_dir() + "/app.lock").c_str(), &st), 0);
-  EXPECT_EQ(st.st_mode & 0777, 0600u);
+  for (const char* name : {"/app.lock", "/activity.db", "/activity.db-wal", "/activity.db-shm"}) {
+    ASSERT_EQ(stat((home.data_dir() + name).c_str(), &st), 0) << name;
+    EXPECT_EQ(st.st_mode & 0777, 0600u) << name;
+  }
 }
 
 // Started with its standard streams closed, the program puts /dev/null in
@@ -318,10 +320,25 @@ TEST(HourlarkSocket, TooLongSocketPathIsRefusedBeforeAnythingIsCreated) {
   ASSERT_GT(home.socket_path().size(), rpc::kMaxSocketPathBytes);
   Program program(home);
   ASSERT_TRUE(wait_until([&] { return !program.stderr_text().empty(); }));
-  EXPECT_EQ(program.stderr_text(), "kelo endpoint unavailable: the socket path " + home.socket_path() +
-                                       " is too long for a Unix socket\n");
-  EXPECT_FALSE(fs::exists(home.home / "Library/Caches"));
+  EXPECT_EQ(
+      program.stderr_text(),
+      fmt::format("kelo endpoint unavailable: the socket path {} is {} bytes, longer than the 107 a Unix "
+                  "socket takes; set XDG_RUNTIME_DIR to a shorter folder\n",
+                  home.socket_path(), home.socket_path().size()));
+  EXPECT_FALSE(fs::exists(home.home / ".cache/hourlark"));
   EXPECT_TRUE(program.running());
+}
+
+// Linux's sun_path takes 107 bytes: a home of 60 bytes keeps its socket in
+// the home's cache folder.
+TEST(HourlarkSocket, ASixtyByteHomeServes) {
+  testing_support::TempDir probe;
+  const std::size_t base = probe.path().string().size() + 1;
+  ASSERT_LT(base, 60u);
+  Home home(std::string(60 - base, 'h'));
+  ASSERT_EQ(home.home.string().size(), 60u);
+  Program program(home);
+  start_serving(home, program);
 }
 
 TEST(HourlarkSocket, StaleSocketOfAKilledProgramIsReplaced) {
@@ -576,6 +593,108 @@ TEST(HourlarkSocket, ThousandsOfIdlePeersNeverKeepARequestWaiting) {
   EXPECT_EQ(recv(idle.back(), &byte, 1, MSG_DONTWAIT), -1);
   for (int fd_idle : idle) close(fd_idle);
   EXPECT_TRUE(answers(home));
+}
+
+std::int64_t count_rows(const fs::path& db, const char* table) {
+  auto conn = db::Connection::open(db.string(), db::Connection::Mode::ReadOnly);
+  EXPECT_TRUE(conn);
+  if (!conn) return -1;
+  EXPECT_EQ(conn->query_value<std::string>("PRAGMA integrity_check;").value_or("failed"), "ok");
+  return conn->query_value<std::int64_t>(fmt::format("SELECT count(*) FROM {};", table)).value_or(-1);
+}
+
+TEST(HourlarkPlaces, FirstStartMovesTheEarlierDataFolderAndTheNextFindsNothing) {
+  Home home;
+  const fs::path legacy = home.home / "Library/Application Support/com.tamblewick.hourlark";
+  {
+    Program first(home);
+    start_serving(home, first);
+    for (const char* name : {"Acme", "Birch", "Cedar"})
+      ASSERT_EQ(
+          call(home, fmt::format(R"({{"kind":"projectCreate","project":{{"name":"{}","color":"#112233"}}}})",
+                                 name))["ok"],
+          true);
+    call(home, R"({"kind":"appQuit"})");
+    ASSERT_EQ(first.wait_exit(15s), 0);
+  }
+  // The home as an earlier version left it: the data only at the old place.
+  fs::create_directories(legacy.parent_path());
+  fs::rename(home.data_dir(), legacy);
+  const std::int64_t projects = count_rows(legacy / "activity.db", "projects");
+  ASSERT_EQ(projects, 3);
+
+  {
+    Program second(home);
+    start_serving(home, second);
+    EXPECT_EQ(second.stderr_text(),
+              "hourlark: moved your data from " + legacy.string() + " to " + home.data_dir() + "\n");
+    EXPECT_FALSE(fs::exists(legacy));
+    auto paths = call(home, R"({"kind":"paths"})")["data"];
+    EXPECT_EQ(paths["dataDir"], home.data_dir());
+    EXPECT_EQ(paths["databaseFile"], home.data_dir() + "/activity.db");
+    EXPECT_EQ(paths["configFile"], (home.home / ".config/hourlark/settings.json").string());
+    call(home, R"({"kind":"appQuit"})");
+    ASSERT_EQ(second.wait_exit(15s), 0);
+  }
+  EXPECT_EQ(count_rows(fs::path(home.data_dir()) / "activity.db", "projects"), projects);
+
+  // The programs of one home share their log: it tells of one move only.
+  Program third(home);
+  start_serving(home, third);
+  const std::string log = third.stderr_text();
+  EXPECT_EQ(log.find("moved"), log.rfind("moved")) << log;
+}
+
+TEST(HourlarkPlaces, UnsafeDataFolderIsRefusedWithItsReason) {
+  struct Case {
+    const char* name;
+    bool needs_root;
+    std::function<std::string(const Home&)> plant;  // answers the reason
+  } cases[] = {
+      {"link to a folder everyone can write", false,
+       [](const Home& home) {
+         const fs::path shared = home.tmp.path() / "shared";
+         fs::create_directories(shared);
+         EXPECT_EQ(chmod(shared.c_str(), 0777), 0);
+         fs::create_directories(fs::path(home.data_dir()).parent_path());
+         fs::create_directory_symlink(shared, home.data_dir());
+         return "it is a link to " + fs::canonical(shared).string() +
+                ", and others can write to it (mode 0777)";
+       }},
+      {"folder of another user", true,
+       [](const Home& home) {
+         fs::create_directories(home.data_dir());
+         EXPECT_EQ(chown(home.data_dir().c_str(), 65534, 65534), 0);
+         EXPECT_EQ(chmod(home.data_dir().c_str(), 0777), 0);
+         return std::string("it belongs to another user (uid 65534)");
+       }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    if (c.needs_root && geteuid() != 0) continue;
+    Home home;
+    const std::string reason = c.plant(home);
+    Program program(home);
+    EXPECT_EQ(program.wait_exit(15s), 1);
+    EXPECT_EQ(program.stderr_text(), "hourlark: The data folder " + home.data_dir() +
+                                         " is not safe to use: " + reason +
+                                         ". It must be a folder of your own that no one else can "
+                                         "write to.\n");
+    EXPECT_FALSE(fs::exists(home.data_dir() + "/activity.db"));
+    EXPECT_FALSE(fs::exists(home.data_dir() + "/app.lock"));
+  }
+}
+
+TEST(HourlarkPlaces, TemporaryOfAKilledSettingsSaveIsRemovedAtStart) {
+  Home home;
+  const fs::path config = fs::path(home.settings_file()).parent_path();
+  fs::create_directories(config);
+  std::ofstream(config / ".settings.json.Xy12Ab.tmp") << R"({"theme":)";
+  std::ofstream(config / "notes.tmp") << "the user's";
+  Program program(home);
+  start_serving(home, program);
+  EXPECT_FALSE(fs::exists(config / ".settings.json.Xy12Ab.tmp"));
+  EXPECT_TRUE(fs::exists(config / "notes.tmp"));
 }
 
 }  // namespace

@@ -70,11 +70,9 @@ class User {
  public:
   User() : home(tmp.path() / "home") { fs::create_directories(home); }
 
-  std::string data_dir() const {
-    return (home / "Library/Application Support/com.tamblewick.hourlark").string();
-  }
+  std::string data_dir() const { return (home / ".local/share/hourlark").string(); }
   std::string database() const { return data_dir() + "/activity.db"; }
-  std::string socket_dir() const { return (home / "Library/Caches/com.tamblewick.hourlark/cli").string(); }
+  std::string socket_dir() const { return (home / ".cache/hourlark/cli").string(); }
   std::string socket_path() const { return socket_dir() + "/" + rpc::socket_name(data_dir()); }
 
   std::vector<std::string> environment() const {
@@ -82,7 +80,7 @@ class User {
     for (char** e = environ; *e; ++e) {
       const std::string entry = *e;
       const std::string name = entry.substr(0, entry.find('='));
-      if (name == "HOME" || name == "TZ" || name == "KELO_APP" || name == "XDG_CONFIG_HOME") continue;
+      if (name == "HOME" || name == "TZ" || name == "KELO_APP" || name.starts_with("XDG_")) continue;
       env.push_back(entry);
     }
     env.push_back("HOME=" + home.string());

@@ -87,7 +87,7 @@ class Home:
 
     @property
     def data_dir(self):
-        return os.path.join(self.env["HOME"], "Library", "Application Support", APP_ID)
+        return os.path.join(self.env["XDG_DATA_HOME"], "hourlark")
 
     @property
     def database(self):

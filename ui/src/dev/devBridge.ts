@@ -54,8 +54,8 @@ export function installDevBridge(): void {
     },
     storage_paths: () => ({
       configFile: '/home/you/.config/hourlark/settings.json',
-      dataDir: '/home/you/Library/Application Support/com.tamblewick.hourlark',
-      databaseFile: '/home/you/Library/Application Support/com.tamblewick.hourlark/activity.db',
+      dataDir: '/home/you/.local/share/hourlark',
+      databaseFile: '/home/you/.local/share/hourlark/activity.db',
     }),
     launch_at_login: () => 'disabled',
     set_launch_at_login: (args) => (args.enabled ? 'enabled' : 'disabled'),
