@@ -322,11 +322,6 @@ class Parser {
 
 // ---- help ------------------------------------------------------------------------
 
-struct HelpRow {
-  std::string left;
-  std::string right;
-};
-
 void write_rows(std::string& out, const std::string& title, const std::vector<HelpRow>& rows) {
   if (rows.empty()) return;
   std::size_t width = 0;
@@ -375,30 +370,34 @@ std::string usage_line(const Path& path) {
   return line;
 }
 
+HelpSections help_sections(const Path& path) {
+  const CommandSpec& cmd = *path.back();
+  const CommandSpec& root = *path.front();
+  HelpSections out;
+  for (const auto& c : cmd.subcommands) out.commands.push_back({c.name, c.about});
+  if (!cmd.subcommands.empty())
+    out.commands.push_back({"help", "Print this message or the help of the given subcommand(s)"});
+  for (const auto& a : cmd.args) {
+    if (a.kind == ArgKind::Positional) out.arguments.push_back({usage_positional(a), arg_help(a)});
+  }
+  for (const auto& a : cmd.args)
+    if (a.kind != ArgKind::Positional) out.options.push_back({option_left(a), arg_help(a)});
+  if (path.size() > 1)
+    for (const auto& a : root.args)
+      if (a.global) out.options.push_back({option_left(a), arg_help(a)});
+  out.options.push_back({"-h, --help", "Print help"});
+  if (path.size() == 1) out.options.push_back({"-V, --version", "Print version"});
+  return out;
+}
+
 std::string help_text(const Path& path) {
   const CommandSpec& cmd = *path.back();
   const CommandSpec& root = *path.front();
   std::string out = cmd.about + "\n\nUsage: " + usage_line(path) + "\n";
-
-  std::vector<HelpRow> commands;
-  for (const auto& c : cmd.subcommands) commands.push_back({c.name, c.about});
-  if (!cmd.subcommands.empty())
-    commands.push_back({"help", "Print this message or the help of the given subcommand(s)"});
-  write_rows(out, "Commands", commands);
-
-  std::vector<HelpRow> positionals, options;
-  for (const auto& a : cmd.args) {
-    if (a.kind == ArgKind::Positional) positionals.push_back({usage_positional(a), arg_help(a)});
-  }
-  for (const auto& a : cmd.args)
-    if (a.kind != ArgKind::Positional) options.push_back({option_left(a), arg_help(a)});
-  if (path.size() > 1)
-    for (const auto& a : root.args)
-      if (a.global) options.push_back({option_left(a), arg_help(a)});
-  options.push_back({"-h, --help", "Print help"});
-  if (path.size() == 1) options.push_back({"-V, --version", "Print version"});
-  write_rows(out, "Arguments", positionals);
-  write_rows(out, "Options", options);
+  const HelpSections sections = help_sections(path);
+  write_rows(out, "Commands", sections.commands);
+  write_rows(out, "Arguments", sections.arguments);
+  write_rows(out, "Options", sections.options);
   if (path.size() == 1 && !root.after_help.empty()) out += "\n" + root.after_help + "\n";
   return out;
 }

@@ -75,6 +75,23 @@ struct ParseOutcome {
 // `args` are the process arguments after the program name.
 ParseOutcome parse_args(const CommandSpec& root, const std::vector<std::string>& args);
 
+// One line of a help section: "--limit <N>" and what it does.
+struct HelpRow {
+  std::string left;
+  std::string right;
+};
+
+// What the help of the command at the end of `path` lists, section by
+// section: its subcommands, its positional arguments, and its options with
+// the global ones (below the root), help and version. The manual page is
+// written from the same rows.
+struct HelpSections {
+  std::vector<HelpRow> commands;
+  std::vector<HelpRow> arguments;
+  std::vector<HelpRow> options;
+};
+HelpSections help_sections(const std::vector<const CommandSpec*>& path);
+
 // The help of the command at the end of `path` (the root first).
 std::string help_text(const std::vector<const CommandSpec*>& path);
 
