@@ -37,3 +37,12 @@ set(CPACK_INSTALL_DEFAULT_DIRECTORY_PERMISSIONS
     OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE WORLD_READ WORLD_EXECUTE)
 include(CPack)
 
+
+# Builds the package and checks it (file list, programs, manual page, desktop
+# entry, AppStream, lintian): a minute or so, hence the label.
+if(BUILD_TESTING AND NOT HOURLARK_SANITIZE)
+  add_test(NAME package_check
+           COMMAND /usr/bin/python3 "${PROJECT_SOURCE_DIR}/tests/package/check_package.py" "${CMAKE_BINARY_DIR}"
+                   "${PROJECT_VERSION}")
+  set_tests_properties(package_check PROPERTIES LABELS slow TIMEOUT 600)
+endif()
