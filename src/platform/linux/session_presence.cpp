@@ -5,6 +5,8 @@
 
 #include <cstdlib>
 
+#include "platform/linux/session_bus.h"
+
 // Records are built with designated initializers naming only what is set.
 #pragma GCC diagnostic ignored "-Wmissing-field-initializers"
 
@@ -101,18 +103,6 @@ struct SessionPresence::Buses {
     return active != 0;
   }
 };
-
-namespace {
-
-// Only a session bus that already runs: without an address GLib would start
-// one through dbus-launch.
-bool session_bus_running() {
-  if (std::getenv("DBUS_SESSION_BUS_ADDRESS") != nullptr) return true;
-  const char* runtime = std::getenv("XDG_RUNTIME_DIR");
-  return runtime != nullptr && access((std::string(runtime) + "/bus").c_str(), F_OK) == 0;
-}
-
-}  // namespace
 
 SessionPresence::SessionPresence() : buses_(std::make_unique<Buses>()) {
   // Without a bus (a container, a test) the screen simply counts as visible.
