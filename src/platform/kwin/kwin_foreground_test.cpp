@@ -56,7 +56,10 @@ class KWinSession {
                                  "--socket", "wayland-test", "--width", "1024", "--height", "768"},
         env_, tmp_.file("kwin.log"));
     probe_ = linux_desktop::SessionBus::open();
-    ready_ = probe_ && wait_until([&] { return probe_->name_owner("org.kde.KWin", 1000).has_value(); });
+    // KWin takes its name before its scripting interface is up.
+    ready_ = probe_ && wait_until([&] {
+               return scripting("isScriptLoaded", g_variant_new("(s)", kScriptName), "(b)").has_value();
+             });
   }
 
   bool ready() const { return ready_; }
