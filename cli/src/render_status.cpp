@@ -69,6 +69,11 @@ void status(std::string& out, const json::Value& reply, std::int64_t now_ms) {
     std::string state = "tracking is off";
     if (is_true(field(activity, "captureEnabled")))
       state = is_true(field(activity, "trackingActive")) ? "tracking" : "outside tracking hours";
+    // What keeps capture from recording outranks what it would be doing.
+    if (const auto& problem = field(activity, "captureProblem");
+        problem.is_string() && !problem.get_ref<const std::string&>().empty()) {
+      state = problem.get<std::string>();
+    }
     out += fmt::format("Hourlark {} is running, {}.\n", version, state);
     const auto& current = field(activity, "current");
     if (current.is_object()) {

@@ -99,6 +99,33 @@ TEST(RenderHelpers, RedactRemovesTitlesAndAddressesAtEveryDepth) {
   EXPECT_EQ(json::dump_sorted(v), R"({"a":[{"b":[{"domain":"d"}]}],"app":"A"})");
 }
 
+// Capture that cannot record says so in the state phrase, whatever the
+// flags say, and keeps its words (a reason may hold a colon or a command).
+TEST(RenderStatus, ACaptureProblemReplacesTheStatePhrase) {
+  struct Case {
+    const char* activity;
+    const char* first_line;
+  };
+  const Case cases[] = {
+      {R"({"captureEnabled":true,"trackingActive":true,"captureProblem":"capture unavailable: no desktop display was found"})",
+       "Hourlark 0.9.12 is running, capture unavailable: no desktop display was found.\n"},
+      {R"({"captureEnabled":true,"trackingActive":true,"captureProblem":"not recording: the disk is full"})",
+       "Hourlark 0.9.12 is running, not recording: the disk is full.\n"},
+      {R"({"captureEnabled":false,"captureProblem":"capture unavailable: the display went away"})",
+       "Hourlark 0.9.12 is running, capture unavailable: the display went away.\n"},
+      {R"({"captureEnabled":true,"trackingActive":true,"captureProblem":null,"captureSource":"X11"})",
+       "Hourlark 0.9.12 is running, tracking.\n"},
+  };
+  for (const Case& c : cases) {
+    std::string out;
+    render::status(
+        out,
+        J((std::string(R"({"running":true,"appVersion":"0.9.12","activity":)") + c.activity + "}").c_str()),
+        0);
+    EXPECT_EQ(out.substr(0, out.find('\n') + 1), c.first_line) << c.activity;
+  }
+}
+
 TEST(RenderStatus, ShowsTheDayAndRunningTimers) {
   ScopedEnv tz("TZ", "UTC");
   const std::int64_t now = utc_ms(2026, 9, 2, 12);

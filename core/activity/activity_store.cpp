@@ -62,6 +62,8 @@ CaptureStatus ActivityStore::capture_status(std::int64_t now) const {
       .capture_enabled = capture_enabled_,
       .in_tracking_hours = in_hours,
       .tracking_active = capture_enabled_ && (in_hours || tracking_forced_ || has_activity_segment()),
+      .capture_source = capture_source_,
+      .capture_problem = capture_problem_,
   };
 }
 

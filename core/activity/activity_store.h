@@ -95,6 +95,13 @@ struct ActivityStore {
   // dropped and its open segment ends at `now`, not at the next switch. True
   // when a segment was closed.
   db::Result<bool> stop_excluded(std::int64_t now);
+  // What the capture loop found out about its desktop and its writes, shown
+  // by every status: the source family in use ("X11", …; empty when none can
+  // read) and why nothing is recorded (see CaptureStatus::capture_problem).
+  void set_capture_health(std::string source, std::string problem) {
+    capture_source_ = std::move(source);
+    capture_problem_ = std::move(problem);
+  }
   // Tracking hours from the settings, in force from the next tick.
   void set_tracking_hours(settings::TrackingHours hours) { tracking_hours_ = std::move(hours); }
   // The range start of the per-tick summary, set by the window that shows it.
@@ -130,6 +137,8 @@ struct ActivityStore {
   // Tests set up capture states that only many ticks would reach.
   friend struct CaptureStateAccess;
 
+  std::string capture_source_;
+  std::string capture_problem_;
   std::optional<std::int64_t> presence_since_;  // last sample that kept the display awake
   std::optional<std::int64_t> summary_since_;   // range start of the per-tick summary
   settings::TrackingHours tracking_hours_;

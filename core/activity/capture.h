@@ -32,6 +32,13 @@ struct CaptureStatus {
   bool capture_enabled = false;
   bool in_tracking_hours = false;
   bool tracking_active = false;
+  // The desktop family that reads the window in front ("X11", "wlroots",
+  // "KWin", "GNOME extension"); empty when none can.
+  std::string capture_source;
+  // Why nothing is recorded although capture may be on, in the words every
+  // status place shows ("capture unavailable: …", "not recording: the disk is
+  // full"); empty while recording works.
+  std::string capture_problem;
 };
 
 // The idle break the store opens when the user is away.

@@ -68,6 +68,8 @@ void fill(Summary& out, const SegmentTotals& totals, const CaptureStatus& status
   out.capture_enabled = status.capture_enabled;
   out.in_tracking_hours = status.in_tracking_hours;
   out.tracking_active = status.tracking_active;
+  out.capture_source = status.capture_source;
+  out.capture_problem = status.capture_problem;
 }
 
 db::Result<App> read_app_row(const db::Statement& st) {

@@ -29,6 +29,8 @@ struct ActivityTick {
   bool capture_enabled = false;
   bool in_tracking_hours = false;
   bool tracking_active = false;
+  std::string capture_source;   // as in CaptureStatus
+  std::string capture_problem;  // as in CaptureStatus
 
   bool operator==(const ActivityTick&) const = default;
 };
@@ -45,6 +47,8 @@ struct ActivitySnapshot {
   bool capture_enabled = false;
   bool in_tracking_hours = false;
   bool tracking_active = false;
+  std::string capture_source;   // as in CaptureStatus
+  std::string capture_problem;  // as in CaptureStatus
 };
 
 // A row of `apps`: an application or web site that has had an activity segment.

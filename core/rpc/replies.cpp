@@ -113,6 +113,8 @@ Json tick_to_json(const activity::ActivityTick& tick) {
   o["captureEnabled"] = tick.capture_enabled;
   o["inTrackingHours"] = tick.in_tracking_hours;
   o["trackingActive"] = tick.tracking_active;
+  o["captureSource"] = tick.capture_source.empty() ? Json(nullptr) : Json(tick.capture_source);
+  o["captureProblem"] = tick.capture_problem.empty() ? Json(nullptr) : Json(tick.capture_problem);
   return o;
 }
 

@@ -64,6 +64,14 @@ class PrivateDisplay {
 
   const std::string& name() const { return name_; }
 
+  // Ends the server now, as a crash or a closed session would.
+  void stop() {
+    if (pid_ <= 0) return;
+    kill(pid_, SIGKILL);
+    waitpid(pid_, nullptr, 0);
+    pid_ = -1;
+  }
+
  private:
   PrivateDisplay() = default;
   pid_t pid_ = -1;

@@ -36,6 +36,8 @@ json::Value serialize_activity_snapshot(const activity::ActivitySnapshot& s) {
   o["captureEnabled"] = s.capture_enabled;
   o["inTrackingHours"] = s.in_tracking_hours;
   o["trackingActive"] = s.tracking_active;
+  o["captureSource"] = s.capture_source.empty() ? json::Value(nullptr) : json::Value(s.capture_source);
+  o["captureProblem"] = s.capture_problem.empty() ? json::Value(nullptr) : json::Value(s.capture_problem);
   return o;
 }
 

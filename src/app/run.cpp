@@ -2,6 +2,7 @@
 
 #include <fmt/format.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 
@@ -106,8 +107,13 @@ int run(const std::vector<std::string>& args, const RunHooks& hooks) {
     workers.spawn(std::move(name), std::move(body));
   });
   auto server = spawn_rpc_server(app, data_dir->string());
+  // Once the desktop is gone the program ends as at any quit, unless it was
+  // started in the background: then it goes on without one.
+  const bool background = std::find(args.begin(), args.end(), "--background") != args.end();
   capture::CaptureLoop capture_loop(*app, {*desktop.foreground, *desktop.idle, *desktop.session},
-                                    activity::now_ms);
+                                    activity::now_ms, desktop.info, [app = app.get(), background] {
+                                      if (!background) app->request_exit(0);
+                                    });
   app->workers().spawn("capture", [&capture_loop](std::stop_token stop) { capture_loop.run(stop); });
   app->updater = make_updater(*app);
   app->workers().spawn("updater",

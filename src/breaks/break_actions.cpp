@@ -163,7 +163,8 @@ void update_reminder_panel(lib::App& app, Shared& shared, const BreakState& stat
   app.emit("break-state-changed", break_state_json(state));
 }
 
-void run_break_step(lib::App& app, Shared& shared, Millis now, bool screen_unavailable, bool presenting) {
+void run_break_step(lib::App& app, Shared& shared, Millis now, bool screen_unavailable, bool presenting,
+                    bool idle_known) {
   const settings::Settings settings = app.state().settings();
   activity::CaptureStatus status;
   {
@@ -181,7 +182,8 @@ void run_break_step(lib::App& app, Shared& shared, Millis now, bool screen_unava
                                                            .status = status,
                                                            .clock = clock,
                                                            .screen_unavailable = screen_unavailable,
-                                                           .presenting = presenting});
+                                                           .presenting = presenting,
+                                                           .idle_known = idle_known});
     apply_actions(app, shared, **rt, actions, now);
     if (!stopwatch_step(app, **rt, now, clock)) return;
     state = (*rt)->state(now, app.state().settings().breaks, clock);

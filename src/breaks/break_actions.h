@@ -31,8 +31,10 @@ std::expected<void, std::string> stopwatch_step(lib::App& app, BreakRuntime& rt,
 // when the state differs from the last one sent. Call without the runtime's lock.
 void update_reminder_panel(lib::App& app, Shared& shared, const BreakState& state);
 
-// The capture loop's break step for one tick.
-void run_break_step(lib::App& app, Shared& shared, Millis now, bool screen_unavailable, bool presenting);
+// The capture loop's break step for one tick; `idle_known` is false while the
+// desktop gives no idle reading.
+void run_break_step(lib::App& app, Shared& shared, Millis now, bool screen_unavailable, bool presenting,
+                    bool idle_known = true);
 
 // At exit: ends a running break (row end stored, stopwatches resumed); the
 // caller closes the open segment afterwards.

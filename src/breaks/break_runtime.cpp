@@ -152,6 +152,8 @@ Actions BreakRuntime::evaluate_tick(const TickInput& in) {
       // The session was ended elsewhere: it ended about when we last saw it.
       const Millis at = previous_tick && *previous_tick + 1'000 < now ? *previous_tick + 1'000 : now;
       finish_break(at, false, std::string(kCutShortNote), out);
+    } else if (!in.idle_known) {
+      // Neither back nor away: the break runs on as planned.
     } else if (idle < kBackIdleMaxMs && now > current->started_at + kBreakGraceMs &&
                now >= current->started_at + current->planned_ms && !in.screen_unavailable) {
       finish_break(now, true, std::nullopt, out);
@@ -170,7 +172,7 @@ Actions BreakRuntime::evaluate_tick(const TickInput& in) {
 
   note_idle(in, break_ms, out);
   const auto& st = in.status;
-  if (st.idle_ms < st.idle_threshold_ms && !in.screen_unavailable && st.tracking_active &&
+  if (in.idle_known && st.idle_ms < st.idle_threshold_ms && !in.screen_unavailable && st.tracking_active &&
       gap <= kCountedGapMaxMs && (!st.current || st.current->is_activity())) {
     worked_ms += gap;
   }

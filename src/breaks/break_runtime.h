@@ -161,6 +161,9 @@ struct TickInput {
   LocalClock clock;
   bool screen_unavailable = false;
   bool presenting = false;
+  // False while the desktop gives no idle reading: the idle time in `status`
+  // is then no evidence of work or of being back.
+  bool idle_known = true;
 };
 
 class BreakRuntime {

@@ -17,10 +17,20 @@ namespace {
 
 void print_line(const std::string& line) { std::fputs((line + "\n").c_str(), stderr); }
 
+// SQLite's text for SQLITE_FULL: a write found no room on the disk.
+bool is_disk_full(std::string_view error) {
+  return error.find("database or disk is full") != std::string_view::npos;
+}
+
 }  // namespace
 
-CaptureLoop::CaptureLoop(lib::App& app, Sources sources, Clock clock)
-    : app_(app), sources_(sources), clock_(std::move(clock)) {}
+CaptureLoop::CaptureLoop(lib::App& app, Sources sources, Clock clock, platform::CaptureSourceInfo info,
+                         DisplayLost on_display_lost)
+    : app_(app),
+      sources_(sources),
+      clock_(std::move(clock)),
+      info_(std::move(info)),
+      on_display_lost_(std::move(on_display_lost)) {}
 
 void CaptureLoop::run(std::stop_token stop) {
   std::mutex mutex;
@@ -39,8 +49,25 @@ void CaptureLoop::run(std::stop_token stop) {
 void CaptureLoop::tick() {
   const std::int64_t now = std::max<std::int64_t>(clock_(), 0);
   const bool unavailable = sources_.session.screen_unavailable();
-  const std::optional<activity::CaptureSample> sample = sources_.foreground.foreground();
-  const std::uint64_t idle = sources_.idle.idle_ms();
+  std::optional<activity::CaptureSample> sample;
+  // Before any idle reading a window in front still counts as what the user
+  // does; only the break runtime treats the time as unknown, and it counts
+  // worked time only on a recent reading.
+  std::uint64_t idle_ms = 0;
+  bool idle_known = false;
+  if (!display_lost_) {
+    sample = sources_.foreground.foreground();
+    if (const std::optional<std::uint64_t> idle = read_idle(now)) {
+      idle_ms = *idle;
+      idle_known = now - last_idle_at_ <= kGapMs;
+    }
+    if (sources_.foreground.lost()) {
+      end_with_display(now);
+      sample.reset();
+      idle_ms = 0;
+      idle_known = false;
+    }
+  }
   AppState& state = app_.state();
 
   // The program or the machine was suspended: what was open ended about when
@@ -52,7 +79,7 @@ void CaptureLoop::tick() {
   }
 
   bool changed = false;
-  if (hand_over(now, unavailable, sample, idle, changed)) {
+  if (hand_over(now, unavailable, sample, idle_ms, changed)) {
     if (changed) {
       lib::notify_activity_changed(app_);
       // A finished segment may complete a block to classify.
@@ -67,9 +94,38 @@ void CaptureLoop::tick() {
   if (app_.breaks) {
     breaks::run_break_step(app_, *app_.breaks,
                            static_cast<breaks::Millis>(std::max<std::int64_t>(clock_(), 0)), unavailable,
-                           sample && sample->present);
+                           sample && sample->present, idle_known);
   }
   previous_tick_ = now;
+}
+
+std::optional<std::uint64_t> CaptureLoop::read_idle(std::int64_t now) {
+  if (const std::optional<std::uint64_t> reading = sources_.idle.idle_ms()) {
+    last_idle_ = reading;
+    last_idle_at_ = now;
+  }
+  return last_idle_;
+}
+
+void CaptureLoop::end_with_display(std::int64_t now) {
+  display_lost_ = true;
+  last_idle_.reset();
+  bool closed = false;
+  if (auto store = app_.state().lock_store()) {
+    auto r = (*store)->close_and_end_override(previous_tick_ != 0 ? previous_tick_ : now);
+    closed = r && *r;
+  }
+  print_line("hourlark: the display went away; the open segment ends at the last moment it was seen");
+  if (closed) lib::notify_activity_changed(app_);
+  if (on_display_lost_) on_display_lost_();
+}
+
+std::string CaptureLoop::problem() const {
+  if (display_lost_) return std::string(kUnavailablePrefix) + kDisplayGone;
+  if (!info_.available() && !info_.unavailable_reason.empty())
+    return std::string(kUnavailablePrefix) + info_.unavailable_reason;
+  if (disk_full_) return kDiskFull;
+  return "";
 }
 
 bool CaptureLoop::hand_over(std::int64_t now, bool unavailable,
@@ -83,12 +139,24 @@ bool CaptureLoop::hand_over(std::int64_t now, bool unavailable,
   activity::ActivityStore& s = **store;
   db::Result<bool> recorded =
       unavailable ? s.record_screen_unavailable(now) : s.record_sample(sample, idle, now);
-  if (!recorded) {
+  // A full disk is said where the user looks and tried again every tick; it
+  // clears once a write goes through or nothing needs writing.
+  const bool was_full = disk_full_;
+  disk_full_ = !recorded && is_disk_full(recorded.error());
+  if (!recorded && (!was_full || !disk_full_)) {
     print_line(fmt::format("activity sample failed: {}", recorded.error()));
-    return false;
   }
-  changed = *recorded;
-  return true;
+  // Every status place learns of a new problem, or of its end, at once.
+  std::string now_problem = problem();
+  bool problem_changed = false;
+  if (now_problem != shown_problem_) {
+    // A first tick without a problem is no news.
+    problem_changed = shown_problem_ || !now_problem.empty();
+    s.set_capture_health(display_lost_ ? "" : info_.source, now_problem);
+    shown_problem_ = std::move(now_problem);
+  }
+  changed = (recorded && *recorded) || problem_changed;
+  return recorded || problem_changed;
 }
 
 void CaptureLoop::publish_tick(std::int64_t now) {

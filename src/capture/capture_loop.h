@@ -1,13 +1,18 @@
 // The capture loop: the body of the capture thread, the one place that looks
 // at the desktop. Once a second it reads the session, the window in front and
 // the idle time, hands them to the store (which opens and closes segments),
-// publishes the day's totals, and runs the break step. Owned by the capture
-// thread; tick() is also called directly by tests with an injected clock.
+// publishes the day's totals, and runs the break step. It also keeps the
+// store's capture health current: the source family in use, or why nothing
+// is recorded (no source can read the desktop, the display went away, the
+// disk is full), which every status place shows. Owned by the capture thread;
+// tick() is also called directly by tests with an injected clock.
 #pragma once
 
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <stop_token>
+#include <string>
 
 #include "app/app.h"
 #include "platform/desktop.h"
@@ -22,6 +27,11 @@ inline constexpr std::int64_t kAfterGapMs = 1'000;
 inline constexpr std::int64_t kTickPublishMs = 30'000;
 inline constexpr std::int64_t kTickPeriodMs = 1'000;
 
+// The texts of the capture health, as every status place shows them.
+inline constexpr const char* kUnavailablePrefix = "capture unavailable: ";
+inline constexpr const char* kDisplayGone = "the display went away";
+inline constexpr const char* kDiskFull = "not recording: the disk is full";
+
 struct Sources {
   platform::ForegroundSource& foreground;
   platform::IdleSource& idle;
@@ -32,7 +42,13 @@ using Clock = std::function<std::int64_t()>;
 
 class CaptureLoop {
  public:
-  CaptureLoop(lib::App& app, Sources sources, Clock clock);
+  // What to do once the desktop is gone for good, called once on the capture
+  // thread after the open segment was closed: end the program, or go on
+  // without a desktop.
+  using DisplayLost = std::function<void()>;
+
+  CaptureLoop(lib::App& app, Sources sources, Clock clock, platform::CaptureSourceInfo info = {},
+              DisplayLost on_display_lost = {});
 
   // One tick: sample, hand over, publish, break step.
   void tick();
@@ -42,13 +58,30 @@ class CaptureLoop {
  private:
   bool hand_over(std::int64_t now, bool unavailable, const std::optional<activity::CaptureSample>& sample,
                  std::uint64_t idle, bool& changed);
+  // This tick's idle time: the reading, or the last one while the source
+  // cannot answer (an unknown idle time is not "the user is active"); none
+  // before the first reading.
+  std::optional<std::uint64_t> read_idle(std::int64_t now);
+  // The desktop went away: the open segment ends at the last tick that saw
+  // it, said once on stderr.
+  void end_with_display(std::int64_t now);
+  // The problem every status shows, from the source and the last write.
+  std::string problem() const;
   void publish_tick(std::int64_t now);
 
   lib::App& app_;
   Sources sources_;
   Clock clock_;
+  platform::CaptureSourceInfo info_;
+  DisplayLost on_display_lost_;
   std::int64_t previous_tick_ = 0;
   std::int64_t last_publication_ = 0;
+  std::optional<std::uint64_t> last_idle_;
+  std::int64_t last_idle_at_ = 0;
+  bool display_lost_ = false;
+  bool disk_full_ = false;
+  // The problem the store holds; none is set before the first tick.
+  std::optional<std::string> shown_problem_;
 };
 
 }  // namespace capture

@@ -16,6 +16,8 @@ json::Value activity_tick_json(const activity::ActivityTick& t) {
   o["captureEnabled"] = t.capture_enabled;
   o["inTrackingHours"] = t.in_tracking_hours;
   o["trackingActive"] = t.tracking_active;
+  o["captureSource"] = t.capture_source.empty() ? json::Value(nullptr) : json::Value(t.capture_source);
+  o["captureProblem"] = t.capture_problem.empty() ? json::Value(nullptr) : json::Value(t.capture_problem);
   return o;
 }
 

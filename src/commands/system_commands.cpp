@@ -1,12 +1,14 @@
 // Where the program keeps its files, launch at login (an XDG autostart
-// entry), the two permission records as they stand on Linux (window titles
-// are readable when an X11 display answers; reading browser addresses does
-// not exist here) and opening addresses and folders outside the program. No
-// command here changes anything but the autostart entry.
+// entry), the two permission records as they stand on Linux (window capture
+// with the desktop source in use or why there is none; reading browser
+// addresses does not exist here) and opening addresses and folders outside
+// the program. No command here changes anything but the autostart entry.
+#include <cctype>
 #include <filesystem>
 #include <string>
 #include <system_error>
 
+#include "activity/clock.h"
 #include "commands/registry.h"
 #include "platform/linux/autostart.h"
 #include "platform/linux/opener.h"
@@ -54,18 +56,30 @@ json::Value permission(std::string_view id, std::string_view name, std::string_v
   return o;
 }
 
+// The source family the capture loop reads, or why it has none, as the
+// capture loop last told the store.
+activity::CaptureStatus capture_health(const Call& call) {
+  auto store = call.state().lock_store();
+  if (!store) return {};
+  return (*store)->capture_status(activity::now_ms());
+}
+
 Answer check_permissions(const Call& call) {
-  // Capture reads windows from the X server; in a Wayland session XWayland
-  // shows only X clients, so window titles count as unavailable there.
-  const auto support = platform::linux_desktop::capture_support(call.env().desktop != nullptr &&
-                                                                call.env().desktop->display_answers());
-  const std::string& session = support.session_type;
-  const bool titles = support.display_answers && session != "wayland";
+  const std::string session = platform::linux_desktop::capture_support(false).session_type;
+  const activity::CaptureStatus health = capture_health(call);
+  const bool readable = !health.capture_source.empty();
+  std::string description =
+      readable
+          ? "Reads the application and window title in front through " + health.capture_source +
+                ", to track and categorize active applications."
+          : "Reads the application and window title in front, to track and categorize active applications.";
+  if (!health.capture_problem.empty()) {
+    std::string problem = health.capture_problem;
+    problem[0] = static_cast<char>(std::toupper(static_cast<unsigned char>(problem[0])));
+    description += " " + problem + ".";
+  }
   json::Value out = json::Value::array();
-  out.push_back(permission(
-      "accessibility", "Accessibility",
-      "Allows Hourlark to read window titles to accurately track and categorize active applications.", true,
-      titles, session));
+  out.push_back(permission("accessibility", "Window capture", description, true, readable, session));
   out.push_back(
       permission("automation", "Automation",
                  "Allows Hourlark to read active tab URLs from supported web browsers to categorize "

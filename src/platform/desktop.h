@@ -21,13 +21,21 @@ class ForegroundSource {
  public:
   virtual ~ForegroundSource() = default;
   virtual std::optional<activity::CaptureSample> foreground() = 0;
+  // True once the connection to the desktop (the X server, the compositor,
+  // the session bus peer) is gone for good: every later foreground() answers
+  // none. The capture loop then closes the open segment at its last tick and
+  // ends the program, or goes on without a desktop when started in the
+  // background. Stays false for a peer that is only slow.
+  virtual bool lost() { return false; }
 };
 
-// Milliseconds since the last keyboard or pointer input; 0 when unknown.
+// Milliseconds since the last keyboard or pointer input; none when it could
+// not be read this time (a busy or hung peer, no idle facility). Unknown is
+// never reported as 0: that would read as "the user is active".
 class IdleSource {
  public:
   virtual ~IdleSource() = default;
-  virtual std::uint64_t idle_ms() = 0;
+  virtual std::optional<std::uint64_t> idle_ms() = 0;
 };
 
 // Whether the user cannot see the screen: locked, the session not the active
@@ -49,6 +57,27 @@ class Chime {
 struct CaptureSupport {
   std::string session_type;      // "x11", "wayland", "tty" or "unknown"
   bool display_answers = false;  // an X11 display is reachable
+};
+
+// Names of the source families, as the status and the settings screen show them.
+inline constexpr const char* kSourceX11 = "X11";
+inline constexpr const char* kSourceWlroots = "wlroots";
+inline constexpr const char* kSourceKWin = "KWin";
+inline constexpr const char* kSourceGnome = "GNOME extension";
+
+// Which source family reads the window in front, chosen once at start. Exactly
+// one of the two is set: `source` (one of the names above) when windows can be
+// read, else `unavailable_reason`, a sentence saying why none can and what the
+// user can do, shown as "capture unavailable: <reason>".
+struct CaptureSourceInfo {
+  std::string source;
+  std::string unavailable_reason;
+  // Whether the family can read the input idle time at all; without it the
+  // break runtime does not count time as worked.
+  bool idle_readable = false;
+
+  bool available() const { return !source.empty(); }
+  bool operator==(const CaptureSourceInfo&) const = default;
 };
 
 }  // namespace platform

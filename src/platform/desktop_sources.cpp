@@ -1,9 +1,10 @@
 #include "platform/desktop_sources.h"
 
+#include <algorithm>
+#include <cctype>
 #include <cstdlib>
 #include <string_view>
 
-#include "platform/fake_desktop.h"
 #include "platform/gnome/gnome_desktop.h"
 #include "platform/kwin/kwin_foreground.h"
 #include "platform/linux/chime.h"
@@ -17,73 +18,161 @@ namespace platform {
 
 namespace {
 
-// The session side of a desktop object that the foreground source owns.
-class BorrowedSession final : public SessionSource {
+// Sources of a desktop that cannot be read: nothing in front, idle unknown.
+class NoForeground final : public ForegroundSource {
  public:
-  explicit BorrowedSession(SessionSource& source) : source_(source) {}
-  bool screen_unavailable() override { return source_.screen_unavailable(); }
-
- private:
-  SessionSource& source_;
+  std::optional<activity::CaptureSample> foreground() override { return std::nullopt; }
+  // The windows' display can still go away.
+  bool lost() override { return x11::display_gone(); }
 };
 
-bool desktop_is(std::string_view name) {
-  const char* desktops = std::getenv("XDG_CURRENT_DESKTOP");
-  if (desktops == nullptr) return false;
-  // A colon-separated list ("ubuntu:GNOME", "KDE").
-  for (std::string_view rest = desktops; !rest.empty();) {
-    const auto colon = rest.find(':');
+class NoIdle final : public IdleSource {
+ public:
+  std::optional<std::uint64_t> idle_ms() override { return std::nullopt; }
+};
+
+std::string env(const char* name) {
+  const char* v = std::getenv(name);
+  return v != nullptr ? v : "";
+}
+
+std::string lower(std::string_view s) {
+  std::string out(s);
+  std::ranges::transform(out, out.begin(),
+                         [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+  return out;
+}
+
+// Whether the colon-separated XDG_CURRENT_DESKTOP names `name`.
+bool desktop_is(std::string_view desktops, std::string_view name) {
+  const std::string all = lower(desktops);
+  std::string_view rest = all;
+  while (!rest.empty()) {
+    const std::size_t colon = rest.find(':');
     if (rest.substr(0, colon) == name) return true;
-    rest = colon == std::string_view::npos ? std::string_view() : rest.substr(colon + 1);
+    if (colon == std::string_view::npos) break;
+    rest.remove_prefix(colon + 1);
   }
   return false;
 }
 
-// KDE Plasma and GNOME Shell, through our KWin script and our shell
-// extension; false when the session is neither or its desktop does not answer.
-bool open_shell_sources(DesktopSources& s) {
-  if (desktop_is("KDE")) {
-    auto kwin = kwin::KWinForeground::open();
-    if (!kwin) return false;
-    s.foreground = std::move(*kwin);
-    s.no_idle = std::make_unique<FakeIdle>();
-    s.idle = s.no_idle.get();
-    s.session = std::make_unique<linux_desktop::SessionPresence>();
-    return true;
+FamilySources open_x11(const SessionFacts& facts) {
+  std::shared_ptr<x11::X11Desktop> x11 =
+      x11::X11Desktop::open(facts.x11_display.empty() ? nullptr : facts.x11_display.c_str());
+  if (!x11) {
+    return {.unavailable_reason = "the X11 display " + facts.x11_display +
+                                  " does not answer: start Hourlark inside your desktop session"};
   }
-  if (desktop_is("GNOME")) {
-    auto gnome = gnome::GnomeDesktop::open();
-    if (!gnome) return false;
-    s.idle = gnome.get();
-    s.session = std::make_unique<BorrowedSession>(*gnome);
-    s.foreground = std::move(gnome);
-    return true;
+  return {.source = kSourceX11, .foreground = x11, .idle = x11};
+}
+
+// ---- Wayland families: each opener is the one place its layer plugs in. ----
+
+// wlroots compositors (sway, Hyprland, river, Wayfire, labwc): the
+// foreign-toplevel protocol for windows, ext-idle-notify (or KDE's idle
+// protocol) for idle. Also the answer for any other compositor: it either
+// offers these protocols or cannot be read.
+FamilySources open_wlroots(const SessionFacts&) {
+  return {.unavailable_reason =
+              "this Wayland compositor does not let Hourlark read the window in front: use an X11 "
+              "session, or a compositor that offers the wlroots foreign-toplevel protocol"};
+}
+
+// KDE Plasma: our KWin script, loaded through KWin's scripting interface.
+// Idle is not read there yet, so worked time is not counted on it.
+FamilySources open_kwin(const SessionFacts&) {
+  auto kwin = kwin::KWinForeground::open();
+  if (!kwin) {
+    return {.unavailable_reason = "KWin's scripting interface does not answer (" + kwin.error() +
+                                  "): log in to an X11 session to record applications and windows"};
   }
-  return false;
+  return {.source = kSourceKWin, .foreground = std::shared_ptr<ForegroundSource>(std::move(*kwin))};
+}
+
+// The session side of the GNOME source, which the foreground source owns.
+class SharedSession final : public SessionSource {
+ public:
+  explicit SharedSession(std::shared_ptr<gnome::GnomeDesktop> desktop) : desktop_(std::move(desktop)) {}
+  bool screen_unavailable() override { return desktop_->screen_unavailable(); }
+
+ private:
+  std::shared_ptr<gnome::GnomeDesktop> desktop_;
+};
+
+// GNOME Shell: our extension, which publishes the focused window on the bus.
+FamilySources open_gnome(const SessionFacts&) {
+  std::shared_ptr<gnome::GnomeDesktop> gnome = gnome::GnomeDesktop::open();
+  if (!gnome) {
+    return {.unavailable_reason =
+                "GNOME Shell does not give the focused window to other programs: log in "
+                "to an X11 session to record applications and windows"};
+  }
+  if (auto reason = gnome->unavailable_reason()) return {.unavailable_reason = *reason};
+  return {.source = kSourceGnome,
+          .foreground = gnome,
+          .idle = gnome,
+          .session = std::make_unique<SharedSession>(gnome)};
 }
 
 }  // namespace
 
-DesktopSources open_desktop_sources() {
+SessionFacts session_facts_from_environment() {
+  return {.session_type = env("XDG_SESSION_TYPE"),
+          .wayland_display = env("WAYLAND_DISPLAY"),
+          .x11_display = env("DISPLAY"),
+          .current_desktop = env("XDG_CURRENT_DESKTOP")};
+}
+
+FamilyChoice choose_family(const SessionFacts& facts) {
+  const std::string type = lower(facts.session_type);
+  // The session type decides; without one (a session started by hand, a
+  // tty) a Wayland display wins over DISPLAY, which would be its XWayland.
+  const bool wayland = type == "wayland" || (type != "x11" && !facts.wayland_display.empty());
+  if (wayland) {
+    if (desktop_is(facts.current_desktop, "kde")) return {.family = Family::kKWin};
+    if (desktop_is(facts.current_desktop, "gnome")) return {.family = Family::kGnome};
+    return {.family = Family::kWlroots};
+  }
+  if (!facts.x11_display.empty()) return {.family = Family::kX11};
+  return {.reason =
+              "no desktop display was found (neither DISPLAY nor WAYLAND_DISPLAY is set): start "
+              "Hourlark inside your desktop session"};
+}
+
+DesktopSources open_desktop_sources() { return open_desktop_sources(session_facts_from_environment()); }
+
+DesktopSources open_desktop_sources(const SessionFacts& facts) {
+  const FamilyChoice choice = choose_family(facts);
+  FamilySources opened;
+  switch (choice.family) {
+    case Family::kNone:
+      opened.unavailable_reason = choice.reason;
+      break;
+    case Family::kX11:
+      opened = open_x11(facts);
+      break;
+    case Family::kWlroots:
+      opened = open_wlroots(facts);
+      break;
+    case Family::kKWin:
+      opened = open_kwin(facts);
+      break;
+    case Family::kGnome:
+      opened = open_gnome(facts);
+      break;
+  }
+
   DesktopSources s;
-  const char* type = std::getenv("XDG_SESSION_TYPE");
-  const bool wayland = type != nullptr && std::string_view(type) == "wayland";
-  if (wayland && open_shell_sources(s)) {
-    s.support = linux_desktop::capture_support(false);
-    s.chime = linux_desktop::CanberraChime::open();
-    return s;
-  }
-  std::unique_ptr<x11::X11Desktop> x11 = wayland ? nullptr : x11::X11Desktop::open();
-  s.support = linux_desktop::capture_support(x11 != nullptr);
-  if (x11) {
-    s.idle = x11.get();
-    s.foreground = std::move(x11);
+  if (opened.foreground) {
+    s.info = {.source = opened.source, .idle_readable = opened.idle != nullptr};
+    s.foreground = std::move(opened.foreground);
   } else {
-    s.foreground = std::make_unique<FakeForeground>();
-    s.no_idle = std::make_unique<FakeIdle>();
-    s.idle = s.no_idle.get();
+    s.info = {.unavailable_reason = opened.unavailable_reason};
+    s.foreground = std::make_shared<NoForeground>();
   }
-  s.session = std::make_unique<linux_desktop::SessionPresence>();
+  s.idle = opened.idle ? std::move(opened.idle) : std::make_shared<NoIdle>();
+  s.support = linux_desktop::capture_support(choice.family == Family::kX11 && s.info.available());
+  s.session = opened.session ? std::move(opened.session) : std::make_unique<linux_desktop::SessionPresence>();
   s.chime = linux_desktop::CanberraChime::open();
   return s;
 }

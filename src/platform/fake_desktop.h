@@ -11,6 +11,9 @@ namespace platform {
 
 class FakeForeground final : public ForegroundSource {
  public:
+  // Set when the test takes the desktop away.
+  std::atomic<bool> gone{false};
+  bool lost() override { return gone.load(); }
   void set(std::optional<activity::CaptureSample> sample) {
     std::lock_guard lock(mutex_);
     sample_ = std::move(sample);
@@ -28,7 +31,12 @@ class FakeForeground final : public ForegroundSource {
 class FakeIdle final : public IdleSource {
  public:
   std::atomic<std::uint64_t> value{0};
-  std::uint64_t idle_ms() override { return value.load(); }
+  // While set, the idle time reads as unknown.
+  std::atomic<bool> unknown{false};
+  std::optional<std::uint64_t> idle_ms() override {
+    if (unknown.load()) return std::nullopt;
+    return value.load();
+  }
 };
 
 class FakeSession final : public SessionSource {

@@ -10,13 +10,22 @@
 
 namespace lib {
 
-std::string format_tray_title(const activity::TimerList& timers) {
+namespace {
+
+std::string timer_phrase(const activity::TimerList& timers) {
   const std::size_t n = timers.size();
   const std::size_t r = static_cast<std::size_t>(std::ranges::count_if(timers, &activity::Timer::running));
-  if (n == 0) return "Hourlark — no trackers";
-  if (r == 0) return fmt::format("Hourlark — nothing running, {} paused", n);
-  if (r == n) return fmt::format("Hourlark — {} running", n);
-  return fmt::format("Hourlark — {} running, {} paused", r, n - r);
+  if (n == 0) return "no trackers";
+  if (r == 0) return fmt::format("nothing running, {} paused", n);
+  if (r == n) return fmt::format("{} running", n);
+  return fmt::format("{} running, {} paused", r, n - r);
+}
+
+}  // namespace
+
+std::string format_tray_title(const activity::TimerList& timers, std::string_view capture_problem) {
+  if (capture_problem.empty()) return "Hourlark — " + timer_phrase(timers);
+  return fmt::format("Hourlark — {}; {}", capture_problem, timer_phrase(timers));
 }
 
 std::vector<TrayMenuItem> tray_menu_items(const activity::TimerList& timers) {

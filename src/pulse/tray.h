@@ -15,8 +15,10 @@
 namespace lib {
 
 // "Hourlark — no trackers", "Hourlark — nothing running, {n} paused",
-// "Hourlark — {n} running" or "Hourlark — {r} running, {p} paused".
-std::string format_tray_title(const activity::TimerList& timers);
+// "Hourlark — {n} running" or "Hourlark — {r} running, {p} paused"; while
+// capture cannot record, its problem comes first: "Hourlark — capture
+// unavailable: {reason}; no trackers".
+std::string format_tray_title(const activity::TimerList& timers, std::string_view capture_problem = {});
 
 struct TrayMenuItem {
   std::string id;  // empty for a separator

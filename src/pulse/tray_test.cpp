@@ -17,18 +17,24 @@ activity::Timer timer(std::string id, std::string label, bool running) {
 TEST(Tray, TitleCountsRunningAndPausedStopwatches) {
   struct Case {
     std::vector<bool> running;
+    const char* problem;
     const char* title;
   };
   const Case cases[] = {
-      {{}, "Hourlark — no trackers"},
-      {{false, false}, "Hourlark — nothing running, 2 paused"},
-      {{true}, "Hourlark — 1 running"},
-      {{true, false, false}, "Hourlark — 1 running, 2 paused"},
+      {{}, "", "Hourlark — no trackers"},
+      {{false, false}, "", "Hourlark — nothing running, 2 paused"},
+      {{true}, "", "Hourlark — 1 running"},
+      {{true, false, false}, "", "Hourlark — 1 running, 2 paused"},
+      // What keeps capture from recording comes first.
+      {{},
+       "capture unavailable: no desktop display was found",
+       "Hourlark — capture unavailable: no desktop display was found; no trackers"},
+      {{true}, "not recording: the disk is full", "Hourlark — not recording: the disk is full; 1 running"},
   };
   for (const auto& c : cases) {
     activity::TimerList timers;
     for (bool r : c.running) timers.push_back(timer("t" + std::to_string(timers.size()), "x", r));
-    EXPECT_EQ(format_tray_title(timers), c.title);
+    EXPECT_EQ(format_tray_title(timers, c.problem), c.title);
   }
 }
 

@@ -1,5 +1,6 @@
 #include "shell/desktop_main.h"
 
+#include <gdk/gdkx.h>
 #include <gtk/gtk.h>
 
 #include <algorithm>
@@ -15,6 +16,7 @@
 #include "app/run.h"
 #include "platform/gtk/app_identity.h"
 #include "platform/linux/logind_sleep.h"
+#include "platform/x11/x11_desktop.h"
 #include "shell/config.h"
 #include "shell/gtk_desktop.h"
 #include "shell/gtk_main_loop.h"
@@ -64,6 +66,10 @@ int run(const std::vector<std::string>& args) {
   gdk_set_program_class(std::string(kAppId).c_str());
   if (!platform::gtk::set_default_icon(kAppId, icon_dirs()))
     std::fputs("application icon not found; windows show the desktop's default\n", stderr);
+  // Losing the X server ends the program through its normal shutdown (or
+  // leaves it running headless with --background), not from inside GDK.
+  GdkDisplay* display = gdk_display_get_default();
+  if (GDK_IS_X11_DISPLAY(display)) platform::x11::survive_display_loss(gdk_x11_display_get_xdisplay(display));
 
   const bool background = has(args, "--background");
   DesktopOptions options{.automation = has(args, "--automation")};

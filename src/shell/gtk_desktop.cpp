@@ -8,6 +8,7 @@
 
 #include <fmt/format.h>
 
+#include "activity/clock.h"
 #include "app/notifiers.h"
 #include "commands/registry.h"
 #include "platform/gtk/bridge_script.h"
@@ -110,8 +111,11 @@ void GtkDesktop::post(std::function<void()> fn) {
 void GtkDesktop::deliver(const std::string& event, const std::string& payload) {
   web_->emit(event, payload, main_only(event) ? std::optional<std::string_view>(kMainLabel) : std::nullopt);
   // The status item counts the stopwatches and offers to pause each running
-  // one; every change of them is announced by this event.
-  if (event == "timers-changed") refresh_status_item();
+  // one; every change of them is announced by this event. Its title also
+  // says when capture cannot record, which changes with the activity.
+  if (event == "timers-changed" || (event == "activity-changed" && capture_problem() != shown_problem_)) {
+    refresh_status_item();
+  }
 }
 
 void GtkDesktop::show_main_window() {
@@ -157,12 +161,19 @@ void GtkDesktop::refresh_status_item() {
   status_item_->update(status_look(timers));
 }
 
-platform::gtk::StatusItemLook GtkDesktop::status_look(const activity::TimerList& timers) const {
+std::string GtkDesktop::capture_problem() const {
+  auto store = app_->state().lock_store();
+  if (!store) return "";
+  return (*store)->capture_status(activity::now_ms()).capture_problem;
+}
+
+platform::gtk::StatusItemLook GtkDesktop::status_look(const activity::TimerList& timers) {
   platform::gtk::StatusItemLook look;
   look.icon_dir = icon_dir_;
   const bool running = std::ranges::any_of(timers, &activity::Timer::running);
   look.icon = std::string(running ? platform::gtk::kTrayIconRunning : platform::gtk::kTrayIconIdle);
-  look.title = lib::format_tray_title(timers);
+  shown_problem_ = capture_problem();
+  look.title = lib::format_tray_title(timers, shown_problem_);
   for (auto& item : lib::tray_menu_items(timers)) {
     look.menu.push_back({std::move(item.id), std::move(item.text), item.enabled});
   }

@@ -60,7 +60,9 @@ class GtkDesktop final : public lib::Desktop, public platform::gtk::WebShellDele
   void deliver(const std::string& event, const std::string& payload);
   void apply_status_item(bool enabled, const activity::TimerList& timers);
   void refresh_status_item();
-  platform::gtk::StatusItemLook status_look(const activity::TimerList& timers) const;
+  platform::gtk::StatusItemLook status_look(const activity::TimerList& timers);
+  // Why capture cannot record, as the store last heard from the capture loop.
+  std::string capture_problem() const;
   void on_menu_choice(const std::string& id);
 
   lib::AppHandle app_;
@@ -85,6 +87,7 @@ class GtkDesktop final : public lib::Desktop, public platform::gtk::WebShellDele
   PageRecovery recovery_;
   std::set<std::string, std::less<>> restored_;
   std::set<std::string, std::less<>> asking_;
+  std::string shown_problem_;  // the capture problem in the status item's title; main thread
 };
 
 }  // namespace shell

@@ -1,16 +1,21 @@
 // Whole-program tests of capture: a real hourlark on a private X server with a
 // window manager, real X clients switched with xdotool, the database read as
 // it is written, and kelo talking to the running program.
+#include <errno.h>
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/mount.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
+#include <cstring>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <optional>
 #include <string>
 #include <thread>
@@ -86,6 +91,26 @@ int run_command(const std::vector<std::string>& argv, const std::vector<std::str
   return p.wait().value_or(-1);
 }
 
+std::string read_file(const std::string& path) {
+  std::ifstream in(path);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+// What a command prints on standard output and standard error, through a file.
+std::string output_of(const std::vector<std::string>& argv, const std::vector<std::string>& env,
+                      const std::string& file) {
+  fs::remove(file);
+  Process p(argv, env, file);
+  p.wait();
+  return read_file(file);
+}
+
+std::int64_t wall_ms() {
+  return std::chrono::duration_cast<std::chrono::milliseconds>(
+             std::chrono::system_clock::now().time_since_epoch())
+      .count();
+}
+
 // Polls `check` every 100 ms for up to `limit`.
 template <class F>
 bool eventually(F check, std::chrono::milliseconds limit = 15s) {
@@ -136,11 +161,12 @@ class CaptureE2E : public ::testing::Test {
     }));
   }
 
-  void start_hourlark() {
+  void start_hourlark(std::vector<std::string> args = {"--background"}) {
     // In the background: its own window would take the focus from the
     // terminals the test moves between.
-    hourlark.emplace(std::vector<std::string>{HOURLARK_PATH, "--background"}, env, tmp.file("hourlark.log"));
-    const std::string db = (tmp.path() / ".local/share/hourlark/activity.db").string();
+    args.insert(args.begin(), HOURLARK_PATH);
+    hourlark.emplace(args, env, tmp.file("hourlark.log"));
+    const std::string db = (data_dir() / "activity.db").string();
     ASSERT_TRUE(eventually([&] { return fs::exists(db); }));
     db_path = db;
     // Tracking at any hour of the day the test happens to run.
@@ -148,6 +174,8 @@ class CaptureE2E : public ::testing::Test {
       return run_command({KELO_PATH, "settings", "set", "trackingHours.enabled", "false"}, env) == 0;
     }));
   }
+
+  fs::path data_dir() const { return tmp.path() / ".local/share/hourlark"; }
 
   std::vector<Segment> segments() {
     auto c = db::Connection::open(db_path, db::Connection::Mode::ReadOnly);
@@ -242,6 +270,136 @@ TEST_F(CaptureE2E, KeloStartsAndStopsFocusSessionsInTheRunningProgram) {
   EXPECT_EQ(run_command({KELO_PATH, "status"}, env), 0);
   ASSERT_EQ(run_command({KELO_PATH, "focus", "stop"}, env), 0);
   EXPECT_TRUE(eventually([&] { return open_titled("alpha title"); })) << "capture resumes after the session";
+}
+
+// Where the session says Wayland and no compositor can be read, nothing is
+// recorded, not even from the X display beside it (XWayland shows only X
+// clients), and the status says why instead of "tracking".
+TEST_F(CaptureE2E, AWaylandSessionWithoutAReadableCompositorRecordsNothingAndSaysWhy) {
+  activate("alpha title");
+  env.push_back("XDG_SESSION_TYPE=wayland");
+  env.push_back("WAYLAND_DISPLAY=hourlark-test-no-compositor");
+  start_hourlark();
+  const std::string file = tmp.file("kelo.out");
+  std::string text;
+  ASSERT_TRUE(eventually([&] {
+    text = output_of({KELO_PATH, "status"}, env, file);
+    return text.find("capture unavailable: ") != std::string::npos;
+  })) << text;
+  EXPECT_TRUE(text.starts_with("Hourlark ")) << text;
+  EXPECT_EQ(text.find("tracking."), std::string::npos) << "never said to be tracking: " << text;
+  const std::string json = output_of({KELO_PATH, "--json", "status"}, env, file);
+  EXPECT_NE(json.find(R"("captureProblem":"capture unavailable: )"), std::string::npos) << json;
+  EXPECT_NE(json.find(R"("captureSource":null)"), std::string::npos) << json;
+
+  // A switch of windows while it runs: still nothing.
+  activate("beta title");
+  for (int i = 0; i < 3; ++i) ASSERT_EQ(run_command({KELO_PATH, "status"}, env), 0);
+  EXPECT_TRUE(segments().empty()) << segments().size() << " segments recorded from XWayland";
+  ASSERT_EQ(kill(hourlark->pid(), SIGTERM), 0);
+  EXPECT_EQ(hourlark->wait(), 0);
+}
+
+// The X server goes away under the running program: the open segment ends
+// about when the display was last seen, one line on stderr says why, and
+// the program ends as at any quit (exit 0) or, started in the background,
+// goes on without a desktop and says capture is unavailable.
+TEST_F(CaptureE2E, LosingTheDisplayClosesTheOpenSegmentAndEndsCleanly) {
+  struct Case {
+    const char* name;
+    std::vector<std::string> args;
+    bool keeps_running;
+  };
+  const Case cases[] = {
+      {"with its window", {}, false},
+      {"in the background", {"--background"}, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    if (!xvfb) SetUp();
+    activate("alpha title");
+    start_hourlark(c.args);
+    // Its own window may take the focus: any open segment will do.
+    ASSERT_TRUE(eventually([&] { return open_segment().has_value(); }));
+    const std::int64_t before_loss = wall_ms();
+    xvfb->stop();
+    xvfb.reset();
+    const std::int64_t lost_at = wall_ms();
+    ASSERT_TRUE(eventually([&] { return !open_segment().has_value(); }, 30s))
+        << read_file(tmp.file("hourlark.log"));
+    const Segment last = segments().back();
+    EXPECT_GE(*last.ended_at, before_loss - 2'000);
+    EXPECT_LE(*last.ended_at, lost_at + 1'000) << "ends at the last tick that saw the display";
+    if (c.keeps_running) {
+      const std::string text = output_of({KELO_PATH, "status"}, env, tmp.file("kelo.out"));
+      EXPECT_NE(text.find("capture unavailable: the display went away"), std::string::npos) << text;
+      ASSERT_EQ(kill(hourlark->pid(), SIGTERM), 0);
+    }
+    const std::optional<int> code = hourlark->wait();
+    EXPECT_EQ(code, 0) << read_file(tmp.file("hourlark.log"));
+    const std::string log = read_file(tmp.file("hourlark.log"));
+    const std::string said = "the display went away";
+    ASSERT_NE(log.find(said), std::string::npos) << log;
+    EXPECT_EQ(log.find(said), log.rfind(said)) << "said once: " << log;
+    EXPECT_EQ(segments().size(), static_cast<std::size_t>(std::ranges::count_if(
+                                     segments(), [](const Segment& s) { return s.ended_at.has_value(); })));
+    // The next case starts afresh: a new server, window manager and terminals.
+    hourlark.reset();
+    alpha.reset();
+    beta.reset();
+    wm.reset();
+    fs::remove(tmp.file("hourlark.log"));
+  }
+}
+
+// The data folder on a small file system that fills up while capture runs:
+// no segment can be written, and the status says so instead of "tracking";
+// once there is room again the next write goes through and the status
+// clears.
+TEST_F(CaptureE2E, AFullDiskIsSaidInTheStatusAndClearsOnceWritesGoThrough) {
+  fs::create_directories(data_dir());
+  if (mount("tmpfs", data_dir().c_str(), "tmpfs", 0, "size=8m,mode=0700") != 0) {
+    GTEST_SKIP() << "no small file system can be mounted here (" << std::strerror(errno)
+                 << "); the full-disk path is not tested";
+  }
+  struct Unmount {
+    fs::path path;
+    ~Unmount() { umount2(path.c_str(), MNT_DETACH); }
+  } unmount{data_dir()};
+
+  activate("alpha title");
+  start_hourlark();
+  ASSERT_TRUE(eventually([&] { return open_titled("alpha title"); }));
+  const fs::path filler = data_dir() / "filler";
+  {
+    std::ofstream out(filler, std::ios::binary);
+    const std::string block(64 * 1024, 'x');
+    while (out.write(block.data(), static_cast<std::streamsize>(block.size())) && out.flush()) {
+    }
+  }
+  activate("beta title");
+  const std::string file = tmp.file("kelo.out");
+  std::string text;
+  ASSERT_TRUE(eventually([&] {
+    text = output_of({KELO_PATH, "status"}, env, file);
+    return text.find("not recording: the disk is full") != std::string::npos;
+  })) << text
+      << read_file(tmp.file("hourlark.log"));
+  EXPECT_FALSE(open_titled("beta title")) << "nothing could be written";
+  const std::string json = output_of({KELO_PATH, "--json", "status"}, env, file);
+  EXPECT_NE(json.find(R"("captureProblem":"not recording: the disk is full")"), std::string::npos) << json;
+
+  fs::remove(filler);
+  ASSERT_TRUE(eventually([&] { return open_titled("beta title"); })) << "recording goes on by itself";
+  ASSERT_TRUE(eventually([&] {
+    text = output_of({KELO_PATH, "status"}, env, file);
+    return text.find("is running, tracking.") != std::string::npos;
+  })) << text;
+  const std::string log = read_file(tmp.file("hourlark.log"));
+  const std::string said = "activity sample failed: database or disk is full";
+  EXPECT_EQ(log.find(said), log.rfind(said)) << "said once on stderr, not every second: " << log;
+  ASSERT_EQ(kill(hourlark->pid(), SIGTERM), 0);
+  EXPECT_EQ(hourlark->wait(), 0);
 }
 
 }  // namespace

@@ -134,7 +134,7 @@ std::optional<std::uint64_t> GnomeDesktop::idle_reading() {
   return ms;
 }
 
-std::uint64_t GnomeDesktop::idle_ms() { return idle_reading().value_or(0); }
+std::optional<std::uint64_t> GnomeDesktop::idle_ms() { return idle_reading(); }
 
 bool GnomeDesktop::screen_unavailable() {
   if (presence_.screen_unavailable()) return true;

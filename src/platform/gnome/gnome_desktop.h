@@ -35,7 +35,7 @@ class GnomeDesktop final : public ForegroundSource, public IdleSource, public Se
 
   std::optional<activity::CaptureSample> foreground() override;
   std::optional<std::uint64_t> idle_reading();
-  std::uint64_t idle_ms() override;
+  std::optional<std::uint64_t> idle_ms() override;
   bool screen_unavailable() override;
 
   // Why no window can be read now (the extension does not answer); none

@@ -10,7 +10,7 @@ BoundedCaller::~BoundedCaller() {
   wake_.notify_all();
 }
 
-bool BoundedCaller::submit(std::function<void()> job) {
+bool BoundedCaller::submit(Job job) {
   std::lock_guard lock(mutex_);
   if (busy_) return false;
   busy_ = true;
@@ -26,20 +26,24 @@ bool BoundedCaller::stuck() {
 
 void BoundedCaller::loop(std::stop_token stop) {
   for (;;) {
-    std::function<void()> job;
+    Job job;
     {
       std::unique_lock lock(mutex_);
       if (!wake_.wait(lock, stop, [&] { return static_cast<bool>(job_); })) return;
       job = std::move(job_);
       job_ = nullptr;
     }
+    Delivery deliver;
     try {
-      job();
+      deliver = job();
     } catch (...) {
-      // A failed call answers none to its caller, who has stopped waiting.
+      // A failed call answers none: its caller waits out the budget.
     }
-    std::lock_guard lock(mutex_);
-    busy_ = false;
+    {
+      std::lock_guard lock(mutex_);
+      busy_ = false;
+    }
+    if (deliver) deliver();
   }
 }
 

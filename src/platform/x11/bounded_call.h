@@ -24,10 +24,17 @@ class BoundedCaller {
   BoundedCaller& operator=(const BoundedCaller&) = delete;
 
   // fn's answer, or none when the budget ran out or an earlier call is still stuck.
+  // The worker marks itself free before it hands the answer over, so a call
+  // made right after an answered one never finds it busy.
   template <class T>
   std::optional<T> call(std::function<T()> fn) {
     auto slot = std::make_shared<Slot<T>>();
-    if (!submit([fn = std::move(fn), slot] { slot->set(fn()); })) return std::nullopt;
+    if (!submit([fn = std::move(fn), slot]() -> Delivery {
+          auto value = std::make_shared<T>(fn());
+          return [slot, value] { slot->set(std::move(*value)); };
+        })) {
+      return std::nullopt;
+    }
     return slot->wait_for(budget_);
   }
 
@@ -52,13 +59,16 @@ class BoundedCaller {
     }
   };
 
-  bool submit(std::function<void()> job);
+  // A job runs the call and gives back how to hand its answer over.
+  using Delivery = std::function<void()>;
+  using Job = std::function<Delivery()>;
+  bool submit(Job job);
   void loop(std::stop_token stop);
 
   std::chrono::milliseconds budget_;
   std::mutex mutex_;
   std::condition_variable_any wake_;
-  std::function<void()> job_;
+  Job job_;
   bool busy_ = false;
   std::jthread worker_;
 };

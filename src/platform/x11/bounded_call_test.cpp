@@ -28,5 +28,16 @@ TEST(BoundedCaller, AHungCallCostsItsBudgetOnceThenAnswersNoneAtOnce) {
   EXPECT_EQ(caller.call<int>([] { return 3; }), 3) << "usable again once the peer answers";
 }
 
+// The capture tick asks for the window and then at once for the idle time:
+// the second call must never find the caller still busy with the first,
+// whose answer is already in hand. The budget is far beyond any load, so
+// only a hand-over that answers before it frees the worker can fail here.
+TEST(BoundedCaller, ACallRightAfterAnAnsweredOneIsNeverRefused) {
+  BoundedCaller caller(std::chrono::seconds(60));
+  for (int i = 0; i < 5'000; ++i) {
+    ASSERT_EQ(caller.call<int>([i] { return i; }), i) << "call " << i << " found the caller busy";
+  }
+}
+
 }  // namespace
 }  // namespace platform

@@ -5,6 +5,9 @@
 #include <X11/Xutil.h>
 #include <X11/extensions/scrnsaver.h>
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <atomic>
 #include <cstring>
 #include <mutex>
@@ -175,12 +178,37 @@ struct X11Desktop::Connection {
 
 namespace {
 
+std::atomic<bool> g_display_gone{false};
+
 // A broken connection must not end the program (Xlib's default): mark it dead
 // and let the failing call return.
 int on_io_error(Display*) { return 0; }
-void on_io_exit(Display*, void* data) { static_cast<X11Desktop::Connection*>(data)->dead = true; }
+void on_io_exit(Display*, void* data) {
+  static_cast<X11Desktop::Connection*>(data)->dead = true;
+  g_display_gone = true;
+}
+
+void on_toolkit_io_exit(Display* d, void*) {
+  if (g_display_gone.exchange(true)) return;
+  // The main loop polls this descriptor: a dead socket would wake it without
+  // end. The read end of a pipe whose write end stays open (for the rest of
+  // the process, on purpose) never wakes it.
+  int fds[2];
+  if (pipe2(fds, O_CLOEXEC) == 0) {
+    dup3(fds[0], ConnectionNumber(d), O_CLOEXEC);
+    close(fds[0]);
+  }
+}
 
 }  // namespace
+
+void survive_display_loss(void* xdisplay) {
+  auto* d = static_cast<Display*>(xdisplay);
+  XSetIOErrorHandler(on_io_error);
+  XSetIOErrorExitHandler(d, on_toolkit_io_exit, nullptr);
+}
+
+bool display_gone() { return g_display_gone; }
 
 std::unique_ptr<X11Desktop> X11Desktop::open(const char* display_name) {
   Display* d = XOpenDisplay(display_name);
@@ -226,19 +254,22 @@ std::optional<activity::CaptureSample> X11Desktop::foreground() {
   };
 }
 
-std::uint64_t X11Desktop::idle_ms() {
+bool X11Desktop::lost() { return connection_->dead || g_display_gone; }
+
+std::optional<std::uint64_t> X11Desktop::idle_ms() {
   Connection* c = connection_.get();
-  if (c->dead || !c->screensaver) return 0;
-  auto idle = caller_.call<std::uint64_t>([c]() -> std::uint64_t {
-    if (c->dead) return 0;
+  if (c->dead || !c->screensaver) return std::nullopt;
+  auto idle = caller_.call<std::optional<std::uint64_t>>([c]() -> std::optional<std::uint64_t> {
+    if (c->dead) return std::nullopt;
     XScreenSaverInfo* info = XScreenSaverAllocInfo();
-    if (info == nullptr) return 0;
-    std::uint64_t ms = 0;
+    if (info == nullptr) return std::nullopt;
+    std::optional<std::uint64_t> ms;
     if (XScreenSaverQueryInfo(c->display, c->root, info) != 0) ms = info->idle;
     XFree(info);
     return ms;
   });
-  return idle.value_or(0);
+  if (!idle) return std::nullopt;
+  return *idle;
 }
 
 }  // namespace platform::x11

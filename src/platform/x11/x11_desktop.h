@@ -25,7 +25,8 @@ class X11Desktop final : public ForegroundSource, public IdleSource {
   ~X11Desktop() override;
 
   std::optional<activity::CaptureSample> foreground() override;
-  std::uint64_t idle_ms() override;
+  bool lost() override;
+  std::optional<std::uint64_t> idle_ms() override;
 
   struct Connection;
 
@@ -36,6 +37,18 @@ class X11Desktop final : public ForegroundSource, public IdleSource {
   linux_desktop::AppNames names_;
   BoundedCaller caller_{kCallBudget};
 };
+
+// The toolkit's own connection to the same X server (GDK's): when the server
+// goes away, Xlib would end the whole process with exit code 1 from inside
+// the toolkit. After this call it marks the display gone instead (every
+// X11Desktop then reports lost(), so the capture loop closes the books and
+// the program ends normally or goes on without a desktop), and the dead
+// connection's descriptor is replaced by one that never wakes the main loop
+// again. `xdisplay` is the toolkit's `Display*`. Main thread, once, before
+// the capture thread starts.
+void survive_display_loss(void* xdisplay);
+// Whether an X display of this process went away.
+bool display_gone();
 
 // What the window in front shows, as the X server reports it.
 struct WindowFacts {

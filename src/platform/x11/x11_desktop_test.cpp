@@ -103,7 +103,9 @@ TEST(X11Desktop, ReportsTheActiveWindowOfRealClients) {
     EXPECT_FALSE(sample->url) << "no browser address on this desktop";
     EXPECT_FALSE(sample->present);
   }
-  EXPECT_LT(desktop->idle_ms(), 60'000u);
+  const std::optional<std::uint64_t> idle = desktop->idle_ms();
+  ASSERT_TRUE(idle) << "XScreenSaver answers on Xvfb";
+  EXPECT_LT(*idle, 60'000u);
 }
 
 }  // namespace

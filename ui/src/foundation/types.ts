@@ -211,6 +211,10 @@ export interface ActivitySnapshot {
   captureEnabled: boolean;
   inTrackingHours?: boolean;
   trackingActive?: boolean;
+  /** The desktop source that reads the window in front ("X11", "wlroots", …); null when none can. */
+  captureSource?: string | null;
+  /** Why nothing is recorded ("capture unavailable: …", "not recording: the disk is full"); null while recording works. */
+  captureProblem?: string | null;
 }
 
 export type EntryStoredStatus = 'pending' | 'approved' | 'processing' | 'building' | 'rejected' | string;

@@ -179,6 +179,9 @@ describe('status pill', () => {
     ['tracking without an app', { ...tracking, currentApp: null }, IDLE_BREAK_STATE, 0, 'Tracking active'],
     ['outside hours', { ...tracking, trackingActive: false }, IDLE_BREAK_STATE, 0, 'Outside tracking hours'],
     ['paused', { captureEnabled: false, trackingActive: false, currentApp: null }, IDLE_BREAK_STATE, 0, 'Tracking paused'],
+    ['capture that cannot read says so, not "Tracking"', { ...tracking, problem: 'capture unavailable: no desktop display was found' }, IDLE_BREAK_STATE, 0, 'Capture unavailable: no desktop display was found'],
+    ['a full disk outranks the app in front', { ...tracking, problem: 'not recording: the disk is full' }, IDLE_BREAK_STATE, 0, 'Not recording: the disk is full'],
+    ['a running break still comes first', { ...tracking, problem: 'not recording: the disk is full' }, onBreak(0), 1000, 'On lunch · 9:59'],
   ])('%s', (_name, t, b, now, text) => {
     expect(statusPill(t, b, now).text).toBe(text);
   });

@@ -5,9 +5,9 @@ import { Tooltip } from '../shared/controls/Tooltip';
 import { Icon } from './Icon';
 import type { TrackingView } from './useTracking';
 
-type Tone = 'break' | 'tracking' | 'idle';
+type Tone = 'break' | 'tracking' | 'idle' | 'problem';
 
-/** The pill's text and dot, in order of precedence: a running break, tracking, outside hours, paused. */
+/** The pill's text and dot, in order of precedence: a running break, what keeps capture from recording, tracking, outside hours, paused. */
 export function statusPill(tracking: TrackingView, breaks: BreakState, now: number): { text: string; tone: Tone } {
   const current = breaks.current;
   if (current && current.endedAt == null) {
@@ -17,6 +17,7 @@ export function statusPill(tracking: TrackingView, breaks: BreakState, now: numb
       tone: 'break',
     };
   }
+  if (tracking.problem) return { text: tracking.problem.charAt(0).toUpperCase() + tracking.problem.slice(1), tone: 'problem' };
   if (tracking.trackingActive)
     return { text: tracking.currentApp ? `Tracking · ${tracking.currentApp}` : 'Tracking active', tone: 'tracking' };
   if (tracking.captureEnabled) return { text: 'Outside tracking hours', tone: 'idle' };
@@ -32,6 +33,7 @@ const DOTS: Record<Tone, string> = {
   break: 'bg-break animate-recording',
   tracking: 'bg-accent animate-recording',
   idle: 'bg-fg-ghost',
+  problem: 'bg-danger',
 };
 
 export function StatusPill({

@@ -8,6 +8,8 @@ export interface TrackingView {
   captureEnabled: boolean;
   trackingActive: boolean;
   currentApp: string | null;
+  /** Why capture records nothing; null while it works. */
+  problem?: string | null;
 }
 
 /** The view after a snapshot; the same object when nothing changed, so a tick every second draws nothing. */
@@ -16,6 +18,7 @@ export function trackingFrom(prev: TrackingView, s: ActivitySnapshot): TrackingV
     captureEnabled: s.captureEnabled,
     trackingActive: s.trackingActive ?? prev.trackingActive,
     currentApp: s.current?.app ?? null,
+    problem: s.captureProblem === undefined ? (prev.problem ?? null) : s.captureProblem,
   };
   const same =
     next.captureEnabled === prev.captureEnabled && next.trackingActive === prev.trackingActive && next.currentApp === prev.currentApp;

@@ -3,7 +3,7 @@ import type { ActivitySnapshot } from '../foundation/types';
 import { Tooltip } from '../shared/controls/Tooltip';
 import { isActive, type Dot, type LiveLine } from './model';
 
-const DOTS: Record<Dot, string> = { ghost: 'bg-fg-ghost', accent: 'bg-accent', soft: 'bg-fg-soft' };
+const DOTS: Record<Dot, string> = { ghost: 'bg-fg-ghost', accent: 'bg-accent', soft: 'bg-fg-soft', danger: 'bg-danger' };
 
 /** The capture status with its pause or resume button. */
 export function LiveStatus({ line, live }: { line: LiveLine; live: ActivitySnapshot | null }) {
@@ -15,7 +15,8 @@ export function LiveStatus({ line, live }: { line: LiveLine; live: ActivitySnaps
       <span aria-hidden className={`mt-1.5 size-2 shrink-0 rounded-full ${DOTS[line.dot]} ${line.pulsing ? 'animate-pulse' : ''}`} />
       <div className="min-w-0 flex-1">
         <div className="truncate text-sm font-medium text-fg-strong">{line.text}</div>
-        {line.detail && <div className="truncate text-xs text-fg-soft">{line.detail}</div>}
+        {/* A problem's detail says what to do: shown whole, not cut. */}
+        {line.detail && <div className={`text-xs text-fg-soft ${line.dot === 'danger' ? '' : 'truncate'}`}>{line.detail}</div>}
       </div>
       {line.button && (
         <Tooltip text={line.button === 'pause' ? 'Pause tracking' : 'Resume tracking'}>

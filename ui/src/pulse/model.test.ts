@@ -25,6 +25,9 @@ describe('live status', () => {
     ['capture on without trackingActive counts as active', snap({ captureEnabled: true }), undefined, 'Tracking active', null, 'pause'],
     ['paused', snap({ captureEnabled: false, trackingActive: false }), undefined, 'Tracking paused', 'Nothing is recorded until you resume', 'resume'],
     ['outside hours', snap({ captureEnabled: true, trackingActive: false }), undefined, 'Outside tracking hours', 'Starts tomorrow at 9:00 AM', 'resume'],
+    ['no source reads the desktop', snap({ trackingActive: true, current: segment, captureProblem: 'capture unavailable: GNOME Shell does not give the focused window to other programs' }), running, 'Capture unavailable', 'GNOME Shell does not give the focused window to other programs.', 'pause'],
+    ['a full disk', snap({ trackingActive: true, current: segment, captureProblem: 'not recording: the disk is full' }), undefined, 'Not recording: the disk is full', 'Nothing is recorded until this is solved; Hourlark keeps trying.', 'pause'],
+    ['recording again once the problem clears', snap({ trackingActive: true, current: segment, captureProblem: null }), undefined, 'Tracking · Editor', 'main.cpp', 'pause'],
   ] as const)('%s', (_, live, entry, text, detail, button) => {
     const line = liveLine(live, entry, catalog, hours, now);
     expect([line.text, line.detail, line.button]).toEqual([text, detail, button]);

@@ -6,13 +6,13 @@ import { OTHER_COLOUR, type Slice } from '../shared/charts/model';
 import { startOfDay } from '../shared/dates';
 import { entryDuration } from '../shared/entries';
 import { clockText, durationText } from '../shared/format';
-import { nextTrackingStart } from '../shared/tracking';
+import { captureProblemText, nextTrackingStart } from '../shared/tracking';
 
 export const MAX_TIMERS = 3;
 export const MAX_LEGEND = 4;
 const DAY = 86_400_000;
 
-export type Dot = 'ghost' | 'accent' | 'soft';
+export type Dot = 'ghost' | 'accent' | 'soft' | 'danger';
 
 export interface LiveLine {
   dot: Dot;
@@ -44,6 +44,10 @@ export function liveLine(
   now: number,
 ): LiveLine {
   if (!live) return { dot: 'ghost', pulsing: false, text: 'Checking capture…', detail: null, button: null };
+  if (live.captureProblem) {
+    const { headline, detail } = captureProblemText(live.captureProblem);
+    return { dot: 'danger', pulsing: false, text: headline, detail, button: isActive(live) ? 'pause' : 'resume' };
+  }
   if (isActive(live)) {
     const idle = live.idleMs ?? 0;
     if (live.idleThresholdMs !== undefined && idle >= live.idleThresholdMs)

@@ -68,3 +68,20 @@ export function nextTrackingStart(hours: TrackingHours, instant: Date | number):
   }
   return null;
 }
+
+const UNAVAILABLE = 'capture unavailable: ';
+
+const sentence = (text: string) => {
+  const t = text.charAt(0).toUpperCase() + text.slice(1);
+  return /[.!?]$/.test(t) ? t : `${t}.`;
+};
+
+/** The capture problem as the status places show it: a headline and what it means for the user. */
+export function captureProblemText(problem: string): { headline: string; detail: string } {
+  if (problem.startsWith(UNAVAILABLE))
+    return { headline: 'Capture unavailable', detail: sentence(problem.slice(UNAVAILABLE.length)) };
+  return {
+    headline: problem.charAt(0).toUpperCase() + problem.slice(1),
+    detail: 'Nothing is recorded until this is solved; Hourlark keeps trying.',
+  };
+}
