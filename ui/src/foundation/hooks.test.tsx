@@ -52,6 +52,14 @@ describe('the tracking view', () => {
     const first = trackingFrom({ captureEnabled: false, trackingActive: false, currentApp: null }, snapshot('Editor', true));
     expect(trackingFrom(first, snapshot('Editor', true))).toBe(first);
     expect(trackingFrom(first, snapshot('Editor'))).toBe(first);
-    expect(trackingFrom(first, snapshot('Browser', true))).toEqual({ captureEnabled: true, trackingActive: true, currentApp: 'Browser' });
+    expect(trackingFrom(first, snapshot('Browser', true))).toEqual({ captureEnabled: true, trackingActive: true, currentApp: 'Browser', problem: null });
+  });
+
+  it('draws again when capture stops being able to record, and when it recovers', () => {
+    const first = trackingFrom({ captureEnabled: false, trackingActive: false, currentApp: null }, snapshot('Editor', true));
+    const full = trackingFrom(first, { ...snapshot('Editor', true), captureProblem: 'not recording: the disk is full' });
+    expect(full).not.toBe(first);
+    expect(full.problem).toBe('not recording: the disk is full');
+    expect(trackingFrom(full, { ...snapshot('Editor', true), captureProblem: null }).problem).toBeNull();
   });
 });

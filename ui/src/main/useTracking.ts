@@ -21,7 +21,10 @@ export function trackingFrom(prev: TrackingView, s: ActivitySnapshot): TrackingV
     problem: s.captureProblem === undefined ? (prev.problem ?? null) : s.captureProblem,
   };
   const same =
-    next.captureEnabled === prev.captureEnabled && next.trackingActive === prev.trackingActive && next.currentApp === prev.currentApp;
+    next.captureEnabled === prev.captureEnabled &&
+    next.trackingActive === prev.trackingActive &&
+    next.currentApp === prev.currentApp &&
+    next.problem === (prev.problem ?? null);
   return same ? prev : next;
 }
 
