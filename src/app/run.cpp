@@ -2,6 +2,8 @@
 
 #include <fmt/format.h>
 
+#include <stdlib.h>
+
 #include <algorithm>
 #include <cstdio>
 #include <filesystem>
@@ -19,6 +21,7 @@
 #include "breaks/restore.h"
 #include "capture/capture_loop.h"
 #include "platform/desktop_sources.h"
+#include "platform/x11/x11_desktop.h"
 #include "rpc_server/server.h"
 #include "settings/data_dir.h"
 #include "settings/paths.h"
@@ -115,6 +118,23 @@ int run(const std::vector<std::string>& args, const RunHooks& hooks) {
                                       if (!background) app->request_exit(0);
                                     });
   app->workers().spawn("capture", [&capture_loop](std::stop_token stop) { capture_loop.run(stop); });
+  // The toolkit cannot outlive its display: the books are closed and the
+  // threads stopped as at any quit, then the program ends with 0, or, when it
+  // was started in the background, starts again without a desktop.
+  platform::x11::on_toolkit_display_loss([&app, &server, background] {
+    capture::report_display_gone();
+    // The windows went with the display: nothing of theirs is left to close.
+    shut_down(*app, std::move(server), [] {});
+    if (background) {
+      unsetenv("DISPLAY");
+      unsetenv("WAYLAND_DISPLAY");
+      std::error_code ec;
+      updater::request_restart(fs::read_symlink("/proc/self/exe", ec));
+      updater::restart_if_requested();
+    }
+    std::fflush(nullptr);
+    std::exit(0);
+  });
   app->updater = make_updater(*app);
   app->workers().spawn("updater",
                        [updater = app->updater](std::stop_token stop) { updater->run_thread(stop); });
@@ -127,6 +147,7 @@ int run(const std::vector<std::string>& args, const RunHooks& hooks) {
   if (hooks.started) hooks.started(app);
 
   const int code = app->wait_for_exit();
+  platform::x11::on_toolkit_display_loss({});
   shut_down(*app, std::move(server), [&] {
     if (hooks.stopping) hooks.stopping(app);
   });

@@ -2,6 +2,7 @@
 
 #include <fmt/format.h>
 
+#include <atomic>
 #include <condition_variable>
 #include <cstdio>
 #include <mutex>
@@ -23,6 +24,12 @@ bool is_disk_full(std::string_view error) {
 }
 
 }  // namespace
+
+void report_display_gone() {
+  static std::atomic<bool> said{false};
+  if (said.exchange(true)) return;
+  print_line("hourlark: the display went away; the open segment ends at the last moment it was seen");
+}
 
 CaptureLoop::CaptureLoop(lib::App& app, Sources sources, Clock clock, platform::CaptureSourceInfo info,
                          DisplayLost on_display_lost)
@@ -115,7 +122,7 @@ void CaptureLoop::end_with_display(std::int64_t now) {
     auto r = (*store)->close_and_end_override(previous_tick_ != 0 ? previous_tick_ : now);
     closed = r && *r;
   }
-  print_line("hourlark: the display went away; the open segment ends at the last moment it was seen");
+  report_display_gone();
   if (closed) lib::notify_activity_changed(app_);
   if (on_display_lost_) on_display_lost_();
 }

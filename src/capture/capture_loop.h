@@ -32,6 +32,10 @@ inline constexpr const char* kUnavailablePrefix = "capture unavailable: ";
 inline constexpr const char* kDisplayGone = "the display went away";
 inline constexpr const char* kDiskFull = "not recording: the disk is full";
 
+// Says once on stderr that the display went away, whoever notices first (the
+// capture thread or the toolkit on the main thread). Any thread.
+void report_display_gone();
+
 struct Sources {
   platform::ForegroundSource& foreground;
   platform::IdleSource& idle;

@@ -458,20 +458,42 @@ class AnsweringDesktop final : public lib::Desktop {
   bool display_answers() override { return true; }
 };
 
-TEST_F(DispatcherTest, WindowTitlesNeedAnX11SessionNotOnlyAnAnsweringDisplay) {
+// The window capture row follows what capture found at start: the source
+// family that reads the window in front, or why none can. The session type
+// alone grants nothing (an X display in a Wayland session is only XWayland).
+TEST_F(DispatcherTest, TheWindowCaptureRowNamesTheSourceInUseOrWhyThereIsNone) {
   AnsweringDesktop desktop;
   commands::Runtime runtime{[](std::function<void()> task) { task(); },
                             [](std::function<void()> fn) { fn(); }};
   commands::Dispatcher with_display(commands::command_set(), commands::Env{app, &desktop},
                                     std::move(runtime));
-  for (const auto& [session, granted] : {std::pair{"x11", true}, std::pair{"wayland", false}}) {
-    setenv("XDG_SESSION_TYPE", session, 1);
+  struct Case {
+    const char* session;
+    const char* source;
+    const char* problem;
+    bool granted;
+    const char* says;
+  };
+  const Case cases[] = {
+      {"x11", "X11", "", true, "through X11"},
+      {"wayland", "wlroots", "", true, "through wlroots"},
+      {"wayland", "",
+       "capture unavailable: this Wayland compositor does not let Hourlark read the window in front", false,
+       "Capture unavailable: this Wayland compositor does not let Hourlark read the window in front."},
+      {"x11", "X11", "not recording: the disk is full", true, "Not recording: the disk is full."},
+  };
+  for (const Case& c : cases) {
+    setenv("XDG_SESSION_TYPE", c.session, 1);
+    (*app->state().lock_store())->set_capture_health(c.source, c.problem);
     std::optional<Answer> got;
     with_display.dispatch("check_permissions", json::Value::object(), [&](Answer a) { got = std::move(a); });
     ASSERT_TRUE(got && *got);
     auto v = json::parse_text((*got)->body);
-    EXPECT_EQ((*v)[0]["sessionType"], session);
-    EXPECT_EQ((*v)[0]["granted"], granted) << session;
+    EXPECT_EQ((*v)[0]["name"], "Window capture");
+    EXPECT_EQ((*v)[0]["sessionType"], c.session);
+    EXPECT_EQ((*v)[0]["granted"], c.granted) << c.source << c.problem;
+    EXPECT_NE((*v)[0]["description"].get<std::string>().find(c.says), std::string::npos)
+        << (*v)[0]["description"].get<std::string>();
   }
   unsetenv("XDG_SESSION_TYPE");
 }

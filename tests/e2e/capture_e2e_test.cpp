@@ -303,7 +303,8 @@ TEST_F(CaptureE2E, AWaylandSessionWithoutAReadableCompositorRecordsNothingAndSay
 // The X server goes away under the running program: the open segment ends
 // about when the display was last seen, one line on stderr says why, and
 // the program ends as at any quit (exit 0) or, started in the background,
-// goes on without a desktop and says capture is unavailable.
+// goes on without a desktop (the same process, started again headless) and
+// says capture is unavailable.
 TEST_F(CaptureE2E, LosingTheDisplayClosesTheOpenSegmentAndEndsCleanly) {
   struct Case {
     const char* name;
@@ -331,8 +332,11 @@ TEST_F(CaptureE2E, LosingTheDisplayClosesTheOpenSegmentAndEndsCleanly) {
     EXPECT_GE(*last.ended_at, before_loss - 2'000);
     EXPECT_LE(*last.ended_at, lost_at + 1'000) << "ends at the last tick that saw the display";
     if (c.keeps_running) {
-      const std::string text = output_of({KELO_PATH, "status"}, env, tmp.file("kelo.out"));
-      EXPECT_NE(text.find("capture unavailable: the display went away"), std::string::npos) << text;
+      std::string text;
+      EXPECT_TRUE(eventually([&] {
+        text = output_of({KELO_PATH, "status"}, env, tmp.file("kelo.out"));
+        return text.find("is running, capture unavailable: ") != std::string::npos;
+      })) << text;
       ASSERT_EQ(kill(hourlark->pid(), SIGTERM), 0);
     }
     const std::optional<int> code = hourlark->wait();

@@ -179,6 +179,7 @@ struct X11Desktop::Connection {
 namespace {
 
 std::atomic<bool> g_display_gone{false};
+std::function<void()> g_toolkit_loss_hook;  // set on the main thread before the loss can happen
 
 // A broken connection must not end the program (Xlib's default): mark it dead
 // and let the failing call return.
@@ -190,6 +191,7 @@ void on_io_exit(Display*, void* data) {
 
 void on_toolkit_io_exit(Display* d, void*) {
   if (g_display_gone.exchange(true)) return;
+  if (g_toolkit_loss_hook) g_toolkit_loss_hook();
   // The main loop polls this descriptor: a dead socket would wake it without
   // end. The read end of a pipe whose write end stays open (for the rest of
   // the process, on purpose) never wakes it.
@@ -209,6 +211,8 @@ void survive_display_loss(void* xdisplay) {
 }
 
 bool display_gone() { return g_display_gone; }
+
+void on_toolkit_display_loss(std::function<void()> hook) { g_toolkit_loss_hook = std::move(hook); }
 
 std::unique_ptr<X11Desktop> X11Desktop::open(const char* display_name) {
   Display* d = XOpenDisplay(display_name);

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <chrono>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -49,6 +50,11 @@ class X11Desktop final : public ForegroundSource, public IdleSource {
 void survive_display_loss(void* xdisplay);
 // Whether an X display of this process went away.
 bool display_gone();
+// What the program does when the toolkit's display goes away: called once,
+// on the main thread from inside the toolkit, which cannot go on. The hook
+// ends the program (or starts it again without a desktop) and does not
+// return; without one the toolkit is left to carry on as best it can.
+void on_toolkit_display_loss(std::function<void()> hook);
 
 // What the window in front shows, as the X server reports it.
 struct WindowFacts {
