@@ -59,7 +59,9 @@ struct ActivityStore {
                                 const std::optional<std::string>& url,
                                 const std::optional<std::string>& domain);
   // Ends the open segment at `at`, or at its start when `at` lies before it.
-  // False when none was open. The segment leaves memory even if the update fails.
+  // False when none was open. The segment leaves memory even if the update
+  // fails (a full disk); its end is then written by the next capture tick
+  // that can write, so the row is never left open behind a newer one.
   db::Result<bool> close_open_segment(std::int64_t at);
   // Whether the sample's site or application is excluded; errors count as no.
   bool is_excluded(const CaptureSample& sample);
@@ -148,6 +150,8 @@ struct ActivityStore {
   std::optional<CaptureSample> pending_sample_;
   std::chrono::steady_clock::time_point pending_since_{};
   std::int64_t pending_since_ms_ = 0;
+  // A close whose write failed: the row and the end it should get.
+  std::optional<std::pair<std::int64_t, std::int64_t>> unwritten_close_;
   std::uint64_t idle_threshold_ms_ = kDefaultIdleThresholdMs;
   std::uint64_t last_idle_ms_ = 0;
   bool capture_enabled_ = true;

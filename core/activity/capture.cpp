@@ -31,6 +31,12 @@ bool same_app(const std::string& app, const std::optional<std::string>& bundle_i
 
 db::Result<bool> ActivityStore::record_sample(std::optional<CaptureSample> sample, std::uint64_t idle_ms,
                                               std::int64_t now) {
+  // A segment whose end could not be written gets it before anything new.
+  if (unwritten_close_) {
+    constexpr auto sql = R"sql(UPDATE segments SET ended_at = ?1 WHERE id = ?2 AND ended_at IS NULL)sql";
+    TRY(connection.execute(sql, unwritten_close_->second, unwritten_close_->first));
+    unwritten_close_.reset();
+  }
   // Presence: an application that keeps the display awake (a video) counts as
   // input, and after it stops, idleness counts from its last sample.
   if (sample && sample->present) {
@@ -194,7 +200,11 @@ db::Result<bool> ActivityStore::close_open_segment(std::int64_t at) {
   std::optional<OpenSegment> open = std::exchange(current_, std::nullopt);
   if (!open) return false;
   constexpr auto sql = R"sql(UPDATE segments SET ended_at = ?1 WHERE id = ?2)sql";
-  TRY(connection.execute(sql, std::max(at, open->started_at), open->id));
+  const std::int64_t end = std::max(at, open->started_at);
+  if (auto written = connection.execute(sql, end, open->id); !written) {
+    unwritten_close_ = {open->id, end};
+    return std::unexpected(written.error());
+  }
   return true;
 }
 
