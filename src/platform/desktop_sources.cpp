@@ -9,6 +9,7 @@
 #include "platform/kwin/kwin_foreground.h"
 #include "platform/linux/chime.h"
 #include "platform/linux/session_presence.h"
+#include "platform/wayland/wlroots_desktop.h"
 #include "platform/x11/x11_desktop.h"
 
 // Records are built with designated initializers naming only what is set.
@@ -72,10 +73,14 @@ FamilySources open_x11(const SessionFacts& facts) {
 // foreign-toplevel protocol for windows, ext-idle-notify (or KDE's idle
 // protocol) for idle. Also the answer for any other compositor: it either
 // offers these protocols or cannot be read.
-FamilySources open_wlroots(const SessionFacts&) {
-  return {.unavailable_reason =
-              "this Wayland compositor does not let Hourlark read the window in front: use an X11 "
-              "session, or a compositor that offers the wlroots foreign-toplevel protocol"};
+FamilySources open_wlroots(const SessionFacts& facts) {
+  auto opened =
+      wayland::WlrootsDesktop::open(facts.wayland_display.empty() ? nullptr : facts.wayland_display.c_str());
+  if (!opened) return {.unavailable_reason = opened.error()};
+  std::shared_ptr<wayland::WlrootsDesktop> wl = std::move(*opened);
+  std::shared_ptr<IdleSource> idle;
+  if (wl->reads_idle()) idle = wl;
+  return {.source = kSourceWlroots, .foreground = wl, .idle = std::move(idle)};
 }
 
 // KDE Plasma: our KWin script, loaded through KWin's scripting interface.
