@@ -54,7 +54,7 @@ const std::set<std::string> kCommandNames = {
     "clear_invoice_logo",
     // settings, system, updates
     "update_settings", "storage_paths", "launch_at_login", "set_launch_at_login", "check_permissions",
-    "open_external", "update_status", "check_for_updates", "install_update"};
+    "install_gnome_extension", "open_external", "update_status", "check_for_updates", "install_update"};
 
 class DispatcherTest : public ::testing::Test {
  protected:

@@ -10,6 +10,7 @@
 
 #include "activity/clock.h"
 #include "commands/registry.h"
+#include "platform/gnome/extension_install.h"
 #include "platform/linux/autostart.h"
 #include "platform/linux/opener.h"
 #include "platform/linux/session_presence.h"
@@ -100,6 +101,21 @@ Answer open_external(const Call& call) {
   return Response::null();
 }
 
+// Writes our GNOME Shell extension for this user, in the variant the running
+// shell loads; answers the folder and the one step left to the user.
+Answer install_gnome_extension(const Call& call) {
+  (void)call.env();
+  const auto major = platform::gnome::running_shell_major();
+  if (!major) return std::unexpected(std::string("GNOME Shell is not running in this session"));
+  const auto dir = platform::gnome::extension_dir();
+  if (!dir) return std::unexpected(std::string("The folder for GNOME Shell extensions could not be found"));
+  TRY(platform::gnome::install_extension(*dir, *major));
+  json::Value out = json::Value::object();
+  out["path"] = dir->string();
+  out["enableCommand"] = platform::gnome::kExtensionEnableCommand;
+  return Response::json(out);
+}
+
 }  // namespace
 
 void add_system_commands(Registry& r) {
@@ -108,6 +124,7 @@ void add_system_commands(Registry& r) {
   r.add("launch_at_login", launch_at_login);
   r.add("set_launch_at_login", set_launch_at_login);
   r.add("check_permissions", check_permissions);
+  r.add("install_gnome_extension", install_gnome_extension, Mode::Async);
 }
 
 }  // namespace commands

@@ -20,7 +20,8 @@ inline constexpr const char* kExtensionEnableCommand = "gnome-extensions enable 
 // What capture says while the extension does not answer.
 inline constexpr const char* kExtensionMissingReason =
     "GNOME Shell does not give the focused window to other programs: install the Hourlark extension "
-    "from Settings and enable it with `gnome-extensions enable hourlark@tamblewick.com`";
+    "in Settings (Overview, Window capture), log out and in again, enable it with `gnome-extensions enable "
+    "hourlark@tamblewick.com` and start Hourlark again";
 
 struct ExtensionFile {
   std::string name;

@@ -72,7 +72,8 @@ VALID_ARGS = {
     "get_invoice_profile": {}, "update_invoice_profile": {"profile": {"name": "Me", "address": "1 Main St", "defaultTermsDays": 30}}, "get_invoice_logo": {},
     "set_invoice_logo": {}, "clear_invoice_logo": {}, "update_settings": {"settings": {}},
     "storage_paths": {}, "launch_at_login": {}, "set_launch_at_login": {"enabled": False},
-    "check_permissions": {}, "update_status": {}, "check_for_updates": {}, "install_update": {},
+    "check_permissions": {}, "install_gnome_extension": {}, "update_status": {}, "check_for_updates": {},
+    "install_update": {},
 }
 
 class ShellTest(HourlarkTestCase):

@@ -48,6 +48,7 @@ export const storage_paths = () => call<StoragePaths>('storage_paths');
 export const launch_at_login = () => call<LaunchAtLoginState>('launch_at_login');
 export const set_launch_at_login = (enabled: boolean) =>
   call<LaunchAtLoginState>('set_launch_at_login', { enabled });
+export const install_gnome_extension = () => call('install_gnome_extension') as Promise<{ path: string; enableCommand: string }>;
 export const check_permissions = () => call<Permission[]>('check_permissions');
 export const update_status = () => call<UpdateStatus>('update_status');
 export const check_for_updates = () => call<UpdateStatus>('check_for_updates');

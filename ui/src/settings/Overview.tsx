@@ -1,6 +1,6 @@
 import { useEffect, useState } from 'react';
 import { errorText } from '../foundation/bridge';
-import { check_for_updates, check_permissions, install_update, open_external } from '../foundation/commands';
+import { check_for_updates, check_permissions, install_gnome_extension, install_update, open_external } from '../foundation/commands';
 import type { Permission, UpdateStatus } from '../foundation/types';
 import { shortDate } from '../shared/format';
 import { useWindowFocus } from './useWindowFocus';
@@ -9,6 +9,31 @@ import { cleanNotes } from './sections';
 
 /** Only addresses this computer's opener can show get a button. */
 const openable = (url: string) => url !== '' && !url.startsWith('x-apple');
+
+/** Window capture on GNOME needs our shell extension: a permission that says so offers to install it. */
+export const needsGnomeExtension = (p: Permission) => p.id === 'accessibility' && !p.granted && p.description.includes('Hourlark extension');
+
+function GnomeExtensionButton({ onError }: { onError: (e: string | null) => void }) {
+  const [done, setDone] = useState<string | null>(null);
+  if (done) return <span className="text-xs text-fg-soft">{done}</span>;
+  return (
+    <button
+      type="button"
+      className={buttonClass}
+      onClick={() =>
+        install_gnome_extension().then(
+          (r) => {
+            onError(null);
+            setDone(`Installed. Log out and in again, run ${r.enableCommand}, then start Hourlark again.`);
+          },
+          (e) => onError(errorText(e)),
+        )
+      }
+    >
+      Install the GNOME extension
+    </button>
+  );
+}
 
 function Permissions({ onError }: { onError: (e: string | null) => void }) {
   const [list, setList] = useState<Permission[] | null>(null);
@@ -35,6 +60,7 @@ function Permissions({ onError }: { onError: (e: string | null) => void }) {
         >
           <div className="flex items-center gap-3">
             <span className={`text-sm ${p.granted ? 'text-success' : 'text-danger'}`}>{p.granted ? 'Granted' : 'Not granted'}</span>
+            {needsGnomeExtension(p) && <GnomeExtensionButton onError={onError} />}
             {openable(p.settingsUrl) && (
               <button
                 type="button"
