@@ -26,7 +26,8 @@ TEST(GnomeExtensionFiles, PickTheEntryStyleByShellVersion) {
     EXPECT_NE(files[0].text.find(c.version), std::string::npos) << c.shell;
     EXPECT_NE(files[0].text.find(kExtensionUuid), std::string::npos);
     EXPECT_NE(files[1].text.find(c.entry_mark), std::string::npos) << c.shell;
-    EXPECT_NE(files[1].text.find("class HourlarkFocusPublisher"), std::string::npos) << "the publisher is inlined";
+    EXPECT_NE(files[1].text.find("class HourlarkFocusPublisher"), std::string::npos)
+        << "the publisher is inlined";
     EXPECT_EQ(files[1].text.find("@PUBLISHER@"), std::string::npos);
   }
 }
