@@ -43,7 +43,11 @@ class AnalysisTest(HourlarkTestCase):
         self.click(app, label="Previous week")
         self.click(app, css='[role=tab]:nth-child(4)')  # All
         rows = lambda: app.driver.find_elements(By.CSS_SELECTOR, '[role=table] [role=rowgroup] [role=row]')
-        wait_until(lambda: len(rows()) == len(created), what="every seeded entry in the table")
+        all_tab = lambda: app.driver.execute_script(
+            "return document.querySelector('[role=tab]:nth-child(4)')?.textContent ?? ''")
+        # The table draws the rows in view (at least a screenful), the tab counts them all.
+        wait_until(lambda: all_tab() == f"All{len(created)}" and 5 <= len(rows()) <= len(created),
+                   what="the seeded entries in the table")
         app.screenshot("timesheet-dark")
         text = self.page_text(app)
         for group in ("Atlas redesign", "Beacon API", "Internal", "No project"):
