@@ -54,17 +54,6 @@ window.__hourlark.invoke(name, args).then(
 """
 
 
-def run_in_private_session(script, argv, timeout):
-    """Runs the script again inside its own session bus and display, marked
-    as inside (HOURLARK_E2E_INNER=1); answers its exit code."""
-    env = dict(os.environ, HOURLARK_E2E_INNER="1")
-    for name in ("DISPLAY", "WAYLAND_DISPLAY", "DBUS_SESSION_BUS_ADDRESS"):
-        env.pop(name, None)
-    command = ["dbus-run-session", "--", "xvfb-run", "-a", "-s", "-screen 0 1600x1000x24",
-               "/usr/bin/python3", os.path.abspath(script), *argv]
-    return subprocess.run(command, env=env, timeout=timeout).returncode
-
-
 class CommandError(Exception):
     pass
 
