@@ -54,6 +54,26 @@ window.__hourlark.invoke(name, args).then(
 """
 
 
+def private_session_env():
+    """The environment of a private session: marked as inside, without the
+    caller's display and bus, and without the accessibility bridge, whose bus
+    the session bus would start on demand (a start that stalled, "Failed to
+    activate service 'org.a11y.atspi.Registry': timed out", once held a
+    test's program for its whole run)."""
+    env = dict(os.environ, HOURLARK_E2E_INNER="1", NO_AT_BRIDGE="1")
+    for name in ("DISPLAY", "WAYLAND_DISPLAY", "DBUS_SESSION_BUS_ADDRESS"):
+        env.pop(name, None)
+    return env
+
+
+def run_in_private_session(script, argv, timeout):
+    """Runs the script again inside its own session bus and display, marked
+    as inside (HOURLARK_E2E_INNER=1); answers its exit code."""
+    command = ["dbus-run-session", "--", "xvfb-run", "-a", "-s", "-screen 0 1600x1000x24",
+               "/usr/bin/python3", os.path.abspath(script), *argv]
+    return subprocess.run(command, env=private_session_env(), timeout=timeout).returncode
+
+
 class CommandError(Exception):
     pass
 

@@ -32,13 +32,9 @@ def main():
     args = parser.parse_args()
 
     if os.environ.get("HOURLARK_E2E_INNER") != "1":
-        # NO_AT_BRIDGE: no program of the session loads the accessibility
-        # bridge, whose bus the session bus must start on demand; a start that
-        # stalls (seen: "Failed to activate service 'org.a11y.atspi.Registry':
-        # timed out") held a test's program for its whole run.
-        env = dict(os.environ, HOURLARK_E2E_INNER="1", NO_AT_BRIDGE="1")
-        for name in ("DISPLAY", "WAYLAND_DISPLAY", "DBUS_SESSION_BUS_ADDRESS"):
-            env.pop(name, None)
+        import harness  # here only: the harness reads the program's paths when imported
+
+        env = harness.private_session_env()
         command = ["dbus-run-session", "--", "xvfb-run", "-a", "-s", "-screen 0 1600x1000x24",
                    sys.executable, os.path.abspath(__file__), *sys.argv[1:]]
         try:
