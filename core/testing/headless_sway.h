@@ -19,23 +19,12 @@
 #include <memory>
 #include <optional>
 #include <string>
-#include <thread>
 #include <vector>
 
+#include "testing/desktop_session.h"
 #include "testing/temp_dir.h"
 
 namespace testing_support {
-
-// Polls `check` until it holds, for at most `limit`.
-template <class F>
-bool wait_until(F check, std::chrono::milliseconds limit = std::chrono::seconds(20)) {
-  const auto end = std::chrono::steady_clock::now() + limit;
-  while (std::chrono::steady_clock::now() < end) {
-    if (check()) return true;
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
-  }
-  return check();
-}
 
 class HeadlessSway {
  public:
