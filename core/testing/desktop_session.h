@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <filesystem>
 #include <optional>
 #include <string>
 #include <thread>
@@ -34,6 +35,14 @@ bool wait_until(F&& done, std::chrono::milliseconds limit = std::chrono::seconds
   return true;
 }
 
+// Whether `name` is installed where the distribution puts programs.
+inline bool has_program(const char* name) {
+  for (const char* dir : {"/usr/bin", "/bin", "/usr/local/bin"}) {
+    if (std::filesystem::exists(std::filesystem::path(dir) / name)) return true;
+  }
+  return false;
+}
+
 // The environment of this process with `extra` ("NAME=value") taking the
 // place of variables of the same name.
 inline std::vector<std::string> environment_with(const std::vector<std::string>& extra) {
@@ -53,7 +62,7 @@ class Child {
  public:
   // Starts `argv` (searched in PATH) with `extra` environment variables, its
   // output appended to `log`; pid() is -1 when it could not start.
-  Child(std::vector<std::string> argv, const std::vector<std::string>& extra,
+  Child(std::vector<std::string> argv, const std::vector<std::string>& extra = {},
         const std::string& log = "/dev/null", int stdout_pipe = -1) {
     auto env = environment_with(extra);
     std::vector<char*> envp;

@@ -6,18 +6,11 @@
 // server's counter marks input, and the idle time is the tick clock since
 // then; a reading the server did not give stays unknown. Long stretches then
 // take a few real seconds and a busy machine cannot stretch them.
-#include <fcntl.h>
 #include <gtest/gtest.h>
-#include <signal.h>
-#include <spawn.h>
 #include <stdlib.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <chrono>
-#include <filesystem>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "app/main_loop.h"
@@ -26,56 +19,18 @@
 #include "capture/capture_loop.h"
 #include "platform/fake_desktop.h"
 #include "platform/x11/x11_desktop.h"
+#include "testing/desktop_session.h"
 #include "testing/temp_dir.h"
 #include "testing/xvfb.h"
-
-extern char** environ;
 
 namespace capture {
 namespace {
 
-using namespace std::chrono_literals;
-
-bool has_program(const char* name) {
-  for (const char* dir : {"/usr/bin", "/bin", "/usr/local/bin"}) {
-    if (std::filesystem::exists(std::filesystem::path(dir) / name)) return true;
-  }
-  return false;
-}
-
-class Child {
- public:
-  explicit Child(std::vector<std::string> argv) {
-    std::vector<char*> args;
-    for (auto& a : argv) args.push_back(a.data());
-    args.push_back(nullptr);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-    if (posix_spawnp(&pid_, args[0], &actions, nullptr, args.data(), environ) != 0) pid_ = -1;
-    posix_spawn_file_actions_destroy(&actions);
-  }
-  ~Child() {
-    if (pid_ <= 0) return;
-    kill(pid_, SIGTERM);
-    waitpid(pid_, nullptr, 0);
-  }
-
- private:
-  pid_t pid_ = -1;
-};
+using testing_support::Child;
+using testing_support::has_program;
+using testing_support::wait_until;
 
 int run(const std::string& command) { return std::system(command.c_str()); }
-
-template <class F>
-bool eventually(F check) {
-  for (int i = 0; i < 300; ++i) {
-    if (check()) return true;
-    std::this_thread::sleep_for(50ms);
-  }
-  return false;
-}
 
 // The X server's idle counter in tick time: input resets the server's
 // counter, and the idle time counts from the tick at which that was seen.
@@ -121,14 +76,14 @@ class CaptureOnX11 : public ::testing::Test {
     setenv("DISPLAY", xvfb->name().c_str(), 1);
     setenv("XDG_CONFIG_HOME", dir.file("config").c_str(), 1);
     wm.emplace(std::vector<std::string>{"openbox", "--sm-disable"});
-    ASSERT_TRUE(eventually([] { return run("xdotool get_desktop >/dev/null 2>&1") == 0; }));
+    ASSERT_TRUE(wait_until([] { return run("xdotool get_desktop >/dev/null 2>&1") == 0; }));
     term.emplace(std::vector<std::string>{"xterm", "-T", "idle table", "-e", "sleep 600"});
-    ASSERT_TRUE(eventually([] {
+    ASSERT_TRUE(wait_until([] {
       return run("xdotool search --sync --name 'idle table' windowactivate --sync >/dev/null 2>&1") == 0;
     }));
     desktop = platform::x11::X11Desktop::open(xvfb->name().c_str());
     ASSERT_TRUE(desktop);
-    ASSERT_TRUE(eventually([&] { return desktop->foreground().has_value(); }));
+    ASSERT_TRUE(wait_until([&] { return desktop->foreground().has_value(); }));
 
     auto state = AppState::open(dir.path() / "data");
     ASSERT_TRUE(state) << state.error();

@@ -2,12 +2,9 @@
 // window manager, real X clients switched with xdotool, the database read as
 // it is written, and kelo talking to the running program.
 #include <errno.h>
-#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
-#include <spawn.h>
 #include <sys/mount.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -21,73 +18,21 @@
 #include <thread>
 #include <vector>
 
+#include "testing/desktop_session.h"
 #include "testing/temp_dir.h"
 #include "testing/xvfb.h"
 #include "util/sqlite.h"
-
-extern char** environ;
 
 namespace {
 
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 
-bool has_program(const char* name) {
-  for (const char* dir : {"/usr/bin", "/bin", "/usr/local/bin"}) {
-    if (fs::exists(fs::path(dir) / name)) return true;
-  }
-  return false;
-}
-
-// A child process with the given environment added to ours; killed at the
-// end of the test unless it has already been waited for.
-class Process {
- public:
-  Process(std::vector<std::string> argv, const std::vector<std::string>& env,
-          const std::string& log = "/dev/null") {
-    // Ours, then the inherited variables that ours do not replace.
-    std::vector<std::string> all_env = env;
-    for (char** e = environ; *e != nullptr; ++e) {
-      const std::string_view var(*e);
-      const auto name = var.substr(0, var.find('=') + 1);
-      if (std::none_of(env.begin(), env.end(),
-                       [&](const std::string& mine) { return mine.starts_with(name); })) {
-        all_env.emplace_back(var);
-      }
-    }
-    std::vector<char*> envp;
-    for (auto& e : all_env) envp.push_back(e.data());
-    envp.push_back(nullptr);
-    std::vector<char*> args;
-    for (auto& a : argv) args.push_back(a.data());
-    args.push_back(nullptr);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 1, log.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0600);
-    posix_spawn_file_actions_addopen(&actions, 2, log.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0600);
-    if (posix_spawnp(&pid_, args[0], &actions, nullptr, args.data(), envp.data()) != 0) pid_ = -1;
-    posix_spawn_file_actions_destroy(&actions);
-  }
-  ~Process() {
-    if (pid_ <= 0) return;
-    kill(pid_, SIGKILL);
-    waitpid(pid_, nullptr, 0);
-  }
-  pid_t pid() const { return pid_; }
-  // The exit code once the process ended (after SIGTERM, for example).
-  std::optional<int> wait() {
-    int status = 0;
-    if (waitpid(pid_, &status, 0) != pid_) return std::nullopt;
-    pid_ = -1;
-    return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-  }
-
- private:
-  pid_t pid_ = -1;
-};
+using testing_support::Child;
+using testing_support::has_program;
 
 int run_command(const std::vector<std::string>& argv, const std::vector<std::string>& env) {
-  Process p(argv, env);
+  Child p(argv, env);
   return p.wait().value_or(-1);
 }
 
@@ -100,7 +45,7 @@ std::string read_file(const std::string& path) {
 std::string output_of(const std::vector<std::string>& argv, const std::vector<std::string>& env,
                       const std::string& file) {
   fs::remove(file);
-  Process p(argv, env, file);
+  Child p(argv, env, file);
   p.wait();
   return read_file(file);
 }
@@ -208,7 +153,7 @@ class CaptureE2E : public ::testing::Test {
   testing_support::TempDir tmp;
   std::optional<testing_support::PrivateDisplay> xvfb;
   std::vector<std::string> env;
-  std::optional<Process> wm, alpha, beta, hourlark;
+  std::optional<Child> wm, alpha, beta, hourlark;
   std::string db_path;
 };
 

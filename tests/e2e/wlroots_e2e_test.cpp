@@ -3,67 +3,26 @@
 // compositor, never the X display the test command also provides), foot
 // windows focused with swaymsg, the database read as it is written, and
 // kelo asking the running program.
-#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
-#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "testing/desktop_session.h"
 #include "testing/headless_sway.h"
 #include "testing/temp_dir.h"
 #include "util/sqlite.h"
-
-extern char** environ;
 
 namespace {
 
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
+using testing_support::Child;
 using testing_support::wait_until;
-
-// A program run as this user with our variables over the inherited ones;
-// `out` receives its standard output and error.
-pid_t spawn(const std::vector<std::string>& argv, const std::vector<std::string>& env,
-            const std::string& out) {
-  std::vector<std::string> all = env;
-  for (char** e = environ; *e != nullptr; ++e) {
-    const std::string var(*e);
-    const auto name = var.substr(0, var.find('=') + 1);
-    if (std::none_of(env.begin(), env.end(),
-                     [&](const std::string& mine) { return mine.starts_with(name); })) {
-      all.push_back(var);
-    }
-  }
-  std::vector<char*> envp;
-  for (auto& e : all) envp.push_back(e.data());
-  envp.push_back(nullptr);
-  std::vector<std::string> args = argv;
-  std::vector<char*> c_args;
-  for (auto& a : args) c_args.push_back(a.data());
-  c_args.push_back(nullptr);
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-  posix_spawn_file_actions_adddup2(&actions, 1, 2);
-  pid_t pid = -1;
-  if (posix_spawn(&pid, c_args[0], &actions, nullptr, c_args.data(), envp.data()) != 0) pid = -1;
-  posix_spawn_file_actions_destroy(&actions);
-  return pid;
-}
-
-std::optional<int> wait_exit(pid_t pid) {
-  int status = 0;
-  if (pid <= 0 || waitpid(pid, &status, 0) != pid) return std::nullopt;
-  return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-}
 
 std::string read_file(const std::string& path) {
   std::ifstream in(path);
@@ -94,25 +53,19 @@ class WlrootsE2E : public ::testing::Test {
     fs::permissions(home.file("run"), fs::perms::owner_all);
   }
 
-  void TearDown() override {
-    if (hourlark > 0) {
-      kill(hourlark, SIGKILL);
-      wait_exit(hourlark);
-    }
-  }
-
   int kelo(const std::vector<std::string>& args, std::string* out = nullptr) {
     std::vector<std::string> argv = {KELO_PATH};
     argv.insert(argv.end(), args.begin(), args.end());
     const std::string file = home.file("kelo.out");
-    const int code = wait_exit(spawn(argv, env, file)).value_or(-1);
+    fs::remove(file);
+    const int code = Child(argv, env, file).wait().value_or(-1);
     if (out != nullptr) *out = read_file(file);
     return code;
   }
 
   void start_hourlark() {
-    hourlark = spawn({HOURLARK_PATH, "--background"}, env, home.file("hourlark.log"));
-    ASSERT_GT(hourlark, 0);
+    hourlark.emplace(std::vector<std::string>{HOURLARK_PATH, "--background"}, env, home.file("hourlark.log"));
+    ASSERT_GT(hourlark->pid(), 0);
     ASSERT_TRUE(wait_until([&] {
       for (const auto& e : fs::recursive_directory_iterator(home.path())) {
         if (e.path().filename() == "activity.db") db = e.path().string();
@@ -145,7 +98,7 @@ class WlrootsE2E : public ::testing::Test {
   std::unique_ptr<testing_support::HeadlessSway> sway;
   testing_support::TempDir home;
   std::vector<std::string> env;
-  pid_t hourlark = -1;
+  std::optional<Child> hourlark;
   std::string db;
 };
 
@@ -164,9 +117,8 @@ TEST_F(WlrootsE2E, RecordsTheCompositorsWindowsAndNamesTheSource) {
   ASSERT_EQ(kelo({"status", "--json"}, &status), 0) << status;
   EXPECT_NE(status.find("\"wlroots\""), std::string::npos) << "the source in use is named: " << status;
 
-  ASSERT_EQ(kill(hourlark, SIGTERM), 0);
-  EXPECT_EQ(wait_exit(hourlark), 0);
-  hourlark = -1;
+  ASSERT_EQ(kill(hourlark->pid(), SIGTERM), 0);
+  EXPECT_EQ(hourlark->wait(), 0);
   EXPECT_TRUE(segments().back().ended_at) << "quitting closes the open segment";
 }
 

@@ -1,59 +1,22 @@
 #include "platform/x11/x11_desktop.h"
 
-#include <fcntl.h>
 #include <gtest/gtest.h>
-#include <signal.h>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <chrono>
-#include <filesystem>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "testing/desktop_session.h"
 #include "testing/xvfb.h"
-
-extern char** environ;
 
 namespace platform::x11 {
 namespace {
 
 using namespace std::chrono_literals;
 
-// A process started for the test and killed at its end.
-class Child {
- public:
-  explicit Child(std::vector<std::string> argv) {
-    std::vector<char*> args;
-    for (auto& a : argv) args.push_back(a.data());
-    args.push_back(nullptr);
-    // Quiet: the terminals' font and the window manager's menu warnings.
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-    if (posix_spawnp(&pid_, args[0], &actions, nullptr, args.data(), environ) != 0) pid_ = -1;
-    posix_spawn_file_actions_destroy(&actions);
-  }
-  ~Child() {
-    if (pid_ <= 0) return;
-    kill(pid_, SIGTERM);
-    waitpid(pid_, nullptr, 0);
-  }
-  bool started() const { return pid_ > 0; }
-
- private:
-  pid_t pid_ = -1;
-};
-
-bool has_program(const char* name) {
-  for (const char* dir : {"/usr/bin", "/bin", "/usr/local/bin"}) {
-    if (std::filesystem::exists(std::filesystem::path(dir) / name)) return true;
-  }
-  return false;
-}
+using testing_support::Child;
+using testing_support::has_program;
 
 // Polls `check` every 50 ms for up to 10 s (X clients start at their own pace).
 template <class F>
