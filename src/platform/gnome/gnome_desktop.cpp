@@ -35,9 +35,8 @@ linux_desktop::WindowReport report_of(GVariant* facts) {
 struct GnomeDesktop::Peer {
   std::unique_ptr<linux_desktop::SessionBus> bus;
   Clock clock;
+  std::unique_ptr<linux_desktop::NameOwner> shell;  // the connection of org.gnome.Shell
   guint focus_watch = 0;
-  guint owner_watch = 0;
-  std::string shell_owner;  // the unique name of the shell's connection; empty while none runs
   // The extension's latest word: set once it answered, the window none when
   // nothing has the focus.
   bool extension_answers = false;
@@ -46,7 +45,6 @@ struct GnomeDesktop::Peer {
 
   ~Peer() {
     if (focus_watch != 0) g_dbus_connection_signal_unsubscribe(bus->connection(), focus_watch);
-    if (owner_watch != 0) g_dbus_connection_signal_unsubscribe(bus->connection(), owner_watch);
   }
 
   void take(const linux_desktop::WindowReport& report) {
@@ -58,7 +56,7 @@ struct GnomeDesktop::Peer {
   // Asks the extension for the focused window: at start, after the shell
   // restarted, and every kExtensionRetry while it does not answer.
   void ask_if_due() {
-    if (extension_answers || shell_owner.empty()) return;
+    if (extension_answers || shell->get().empty()) return;
     const auto now = clock();
     if (asked_at && now - *asked_at < kExtensionRetry) return;
     asked_at = now;
@@ -72,23 +70,16 @@ struct GnomeDesktop::Peer {
     auto* peer = static_cast<Peer*>(data);
     // Anyone may send a signal with our interface's name; only the shell's
     // connection speaks for the extension.
-    if (sender == nullptr || peer->shell_owner.empty() || peer->shell_owner != sender) return;
+    if (!peer->shell->sent(sender)) return;
     if (!g_variant_is_of_type(parameters, G_VARIANT_TYPE("(sssib)"))) return;
     peer->take(report_of(parameters));
   }
 
-  static void on_owner_changed(GDBusConnection*, const gchar*, const gchar*, const gchar*, const gchar*,
-                               GVariant* parameters, gpointer data) {
-    auto* peer = static_cast<Peer*>(data);
-    const char* name = nullptr;
-    const char* old_owner = nullptr;
-    const char* new_owner = nullptr;
-    g_variant_get(parameters, "(&s&s&s)", &name, &old_owner, &new_owner);
-    if (peer->shell_owner == new_owner) return;
-    peer->shell_owner = new_owner;
-    peer->extension_answers = false;
-    peer->window.reset();
-    peer->asked_at.reset();
+  // The shell restarted or went away: its extension went with it.
+  void on_shell_changed() {
+    extension_answers = false;
+    window.reset();
+    asked_at.reset();
   }
 };
 
@@ -97,17 +88,14 @@ std::unique_ptr<GnomeDesktop> GnomeDesktop::open(Clock clock) {
   peer->clock = std::move(clock);
   peer->bus = linux_desktop::SessionBus::open();
   if (!peer->bus) return nullptr;
-  auto owner = peer->bus->name_owner(kShellName, kCallTimeoutMs);
-  if (!owner) return nullptr;
-  peer->shell_owner = *owner;
   Peer* raw = peer.get();
+  peer->shell = linux_desktop::NameOwner::watch(*peer->bus, kShellName, kCallTimeoutMs,
+                                                [raw] { raw->on_shell_changed(); });
+  if (!peer->shell) return nullptr;
   peer->bus->in_context([&] {
     raw->focus_watch = g_dbus_connection_signal_subscribe(
         raw->bus->connection(), kShellName, kFocusInterface, "FocusChanged", kFocusPath, nullptr,
         G_DBUS_SIGNAL_FLAGS_NONE, &Peer::on_focus_changed, raw, nullptr);
-    raw->owner_watch = g_dbus_connection_signal_subscribe(
-        raw->bus->connection(), "org.freedesktop.DBus", "org.freedesktop.DBus", "NameOwnerChanged",
-        "/org/freedesktop/DBus", kShellName, G_DBUS_SIGNAL_FLAGS_NONE, &Peer::on_owner_changed, raw, nullptr);
   });
   peer->ask_if_due();
   return std::unique_ptr<GnomeDesktop>(new GnomeDesktop(std::move(peer)));

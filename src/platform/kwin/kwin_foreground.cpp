@@ -57,16 +57,14 @@ std::string script_text(const std::string& bus_name) {
 
 struct KWinForeground::Peer {
   std::unique_ptr<linux_desktop::SessionBus> bus;
+  std::unique_ptr<linux_desktop::NameOwner> kwin;  // the connection of org.kde.KWin
   guint registration = 0;
-  guint owner_watch = 0;
-  std::string kwin_owner;  // the unique name of KWin's connection; empty while none runs
   bool reload_needed = false;
   std::optional<linux_desktop::WindowReport> latest;
   std::filesystem::path script_dir;
 
   ~Peer() {
     if (registration != 0) g_dbus_connection_unregister_object(bus->connection(), registration);
-    if (owner_watch != 0) g_dbus_connection_signal_unsubscribe(bus->connection(), owner_watch);
     unload();
     if (!script_dir.empty()) {
       std::error_code ec;
@@ -81,7 +79,7 @@ struct KWinForeground::Peer {
   }
 
   void unload() {
-    if (kwin_owner.empty()) return;
+    if (!kwin || kwin->get().empty()) return;
     (void)scripting("unloadScript", g_variant_new("(s)", kScriptName), "(b)");
   }
 
@@ -125,7 +123,7 @@ struct KWinForeground::Peer {
                         gpointer data) {
     auto* peer = static_cast<Peer*>(data);
     // Anyone on the session bus can call us; only KWin's word counts.
-    if (sender == nullptr || peer->kwin_owner.empty() || peer->kwin_owner != sender) {
+    if (!peer->kwin->sent(sender)) {
       g_dbus_method_invocation_return_dbus_error(invocation, "org.freedesktop.DBus.Error.AccessDenied",
                                                  "only KWin reports the window in front");
       return;
@@ -152,17 +150,9 @@ struct KWinForeground::Peer {
   }
 
   // KWin restarted or went away: its script went with it.
-  static void on_owner_changed(GDBusConnection*, const gchar*, const gchar*, const gchar*, const gchar*,
-                               GVariant* parameters, gpointer data) {
-    auto* peer = static_cast<Peer*>(data);
-    const char* name = nullptr;
-    const char* old_owner = nullptr;
-    const char* new_owner = nullptr;
-    g_variant_get(parameters, "(&s&s&s)", &name, &old_owner, &new_owner);
-    if (peer->kwin_owner == new_owner) return;
-    peer->kwin_owner = new_owner;
-    peer->latest.reset();
-    peer->reload_needed = !peer->kwin_owner.empty();
+  void on_kwin_changed() {
+    latest.reset();
+    reload_needed = !kwin->get().empty();
   }
 };
 
@@ -170,19 +160,16 @@ std::expected<std::unique_ptr<KWinForeground>, std::string> KWinForeground::open
   auto peer = std::make_unique<Peer>();
   peer->bus = linux_desktop::SessionBus::open();
   if (!peer->bus) return std::unexpected("no session bus to reach KWin");
-  auto owner = peer->bus->name_owner(kKWinName, kCallTimeoutMs);
-  if (!owner) return std::unexpected("KWin does not answer on the session bus");
-  peer->kwin_owner = *owner;
+  Peer* raw = peer.get();
+  peer->kwin = linux_desktop::NameOwner::watch(*peer->bus, kKWinName, kCallTimeoutMs,
+                                               [raw] { raw->on_kwin_changed(); });
+  if (!peer->kwin) return std::unexpected("KWin does not answer on the session bus");
 
   GDBusNodeInfo* node = g_dbus_node_info_new_for_xml(kIntrospection, nullptr);
   static const GDBusInterfaceVTable vtable = {&Peer::on_method, nullptr, nullptr, {}};
-  Peer* raw = peer.get();
   peer->bus->in_context([&] {
     raw->registration = g_dbus_connection_register_object(
         raw->bus->connection(), kObjectPath, node->interfaces[0], &vtable, raw, nullptr, nullptr);
-    raw->owner_watch = g_dbus_connection_signal_subscribe(
-        raw->bus->connection(), "org.freedesktop.DBus", "org.freedesktop.DBus", "NameOwnerChanged",
-        "/org/freedesktop/DBus", kKWinName, G_DBUS_SIGNAL_FLAGS_NONE, &Peer::on_owner_changed, raw, nullptr);
   });
   g_dbus_node_info_unref(node);
   if (peer->registration == 0) return std::unexpected("the KWin report object could not be registered");

@@ -75,4 +75,37 @@ std::optional<std::string> SessionBus::name_owner(const char* name, int timeout_
   return std::string(owner);
 }
 
+std::unique_ptr<NameOwner> NameOwner::watch(SessionBus& bus, const char* name, int timeout_ms,
+                                            std::function<void()> changed) {
+  auto owner = bus.name_owner(name, timeout_ms);
+  if (!owner) return nullptr;
+  std::unique_ptr<NameOwner> w(new NameOwner(bus, std::move(*owner), std::move(changed)));
+  NameOwner* raw = w.get();
+  bus.in_context([&] {
+    raw->subscription_ = g_dbus_connection_signal_subscribe(
+        bus.connection(), "org.freedesktop.DBus", "org.freedesktop.DBus", "NameOwnerChanged",
+        "/org/freedesktop/DBus", name, G_DBUS_SIGNAL_FLAGS_NONE, &NameOwner::on_owner_changed, raw, nullptr);
+  });
+  return w;
+}
+
+NameOwner::NameOwner(SessionBus& bus, std::string owner, std::function<void()> changed)
+    : bus_(bus), owner_(std::move(owner)), changed_(std::move(changed)) {}
+
+NameOwner::~NameOwner() {
+  if (subscription_ != 0) g_dbus_connection_signal_unsubscribe(bus_.connection(), subscription_);
+}
+
+void NameOwner::on_owner_changed(GDBusConnection*, const gchar*, const gchar*, const gchar*, const gchar*,
+                                 GVariant* parameters, gpointer data) {
+  auto* self = static_cast<NameOwner*>(data);
+  const char* name = nullptr;
+  const char* old_owner = nullptr;
+  const char* new_owner = nullptr;
+  g_variant_get(parameters, "(&s&s&s)", &name, &old_owner, &new_owner);
+  if (self->owner_ == new_owner) return;
+  self->owner_ = new_owner;
+  if (self->changed_) self->changed_();
+}
+
 }  // namespace platform::linux_desktop

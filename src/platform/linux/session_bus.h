@@ -9,6 +9,7 @@
 #include <gio/gio.h>
 
 #include <expected>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -69,6 +70,37 @@ class SessionBus {
 
   GDBusConnection* connection_;
   GMainContext* context_;
+};
+
+// Who owns a well-known name now (the shell, KWin), followed through the
+// bus's NameOwnerChanged signals as dispatch_pending() runs them. A member of
+// the object that owns the bus, declared after it so that it goes first.
+class NameOwner {
+ public:
+  // Looks the owner up, waiting at most `timeout_ms`, and follows it from
+  // then on; `changed` runs after every change. None when nobody owns the
+  // name or the bus does not answer.
+  static std::unique_ptr<NameOwner> watch(SessionBus& bus, const char* name, int timeout_ms,
+                                          std::function<void()> changed);
+  ~NameOwner();
+  NameOwner(const NameOwner&) = delete;
+  NameOwner& operator=(const NameOwner&) = delete;
+
+  // The unique name of the owner's connection; empty while nobody owns it.
+  const std::string& get() const { return owner_; }
+  // Whether a message came from the owner: anyone on the bus may use any
+  // interface's name.
+  bool sent(const char* sender) const { return sender != nullptr && !owner_.empty() && owner_ == sender; }
+
+ private:
+  NameOwner(SessionBus& bus, std::string owner, std::function<void()> changed);
+  static void on_owner_changed(GDBusConnection*, const gchar*, const gchar*, const gchar*, const gchar*,
+                               GVariant* parameters, gpointer data);
+
+  SessionBus& bus_;
+  std::string owner_;
+  std::function<void()> changed_;
+  guint subscription_ = 0;
 };
 
 }  // namespace platform::linux_desktop
