@@ -6,114 +6,25 @@
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
-#include <filesystem>
-#include <fstream>
 #include <future>
-#include <memory>
 #include <optional>
 #include <string>
 
+#include "platform/kwin/testing/kwin_session.h"
 #include "testing/desktop_session.h"
-#include "testing/temp_dir.h"
 
 namespace platform::kwin {
 namespace {
 
-namespace fs = std::filesystem;
 using testing_support::Child;
+using testing_support::kwin_runs_here;
+using testing_support::KWinSession;
 using testing_support::wait_until;
 
 std::string source_dir() {
   const char* dir = std::getenv("HOURLARK_SOURCE_DIR");
   return dir != nullptr ? dir : ".";
 }
-
-bool kwin_runs_here() {
-  return fs::exists("/usr/bin/kwin_wayland") && fs::exists("/usr/bin/dbus-daemon") &&
-         system("/usr/bin/python3 -c 'import gi; gi.require_version(\"Gtk\", \"3.0\")' 2>/dev/null") == 0;
-}
-
-// One KWin for the whole suite: starting it takes seconds.
-class KWinSession {
- public:
-  KWinSession() {
-    setenv("DBUS_SESSION_BUS_ADDRESS", bus_.address().c_str(), 1);
-    fs::create_directories(tmp_.path() / "home");
-    fs::permissions(tmp_.path(), fs::perms::owner_all);
-    // The installed binary carries file capabilities that a test process
-    // cannot take on; a copy has none. KWin wants its own name.
-    fs::create_directories(tmp_.path() / "bin");
-    fs::copy_file("/usr/bin/kwin_wayland", tmp_.path() / "bin/kwin_wayland");
-    env_ = {"DBUS_SESSION_BUS_ADDRESS=" + bus_.address(),
-            "XDG_RUNTIME_DIR=" + tmp_.path().string(),
-            "HOME=" + (tmp_.path() / "home").string(),
-            "XDG_CONFIG_HOME=" + (tmp_.path() / "home/.config").string(),
-            "WAYLAND_DISPLAY=wayland-test",
-            "GDK_BACKEND=wayland",
-            "QT_QPA_PLATFORM=offscreen"};
-    kwin_.emplace(
-        std::vector<std::string>{(tmp_.path() / "bin/kwin_wayland").string(), "--virtual", "--no-lockscreen",
-                                 "--socket", "wayland-test", "--width", "1024", "--height", "768"},
-        env_, tmp_.file("kwin.log"));
-    probe_ = linux_desktop::SessionBus::open();
-    // KWin takes its name before its scripting interface is up.
-    ready_ = probe_ && wait_until([&] {
-               return scripting("isScriptLoaded", g_variant_new("(s)", kScriptName), "(b)").has_value();
-             });
-  }
-
-  bool ready() const { return ready_; }
-  linux_desktop::SessionBus& probe() { return *probe_; }
-
-  Child open_window(const std::string& title, const std::string& renamed) {
-    return Child({"/usr/bin/python3", source_dir() + "/tests/support/gtk_window.py", title, renamed,
-                  "org.example.KWinProbe"},
-                 env_, tmp_.file("windows.log"));
-  }
-
-  // Runs a one-off KWin script of the test's own.
-  bool run_script(const std::string& text) {
-    const auto path = tmp_.path() / ("helper" + std::to_string(++scripts_) + ".js");
-    std::ofstream(path) << text;
-    const std::string name = "test-helper-" + std::to_string(scripts_);
-    auto id = scripting("loadScript", g_variant_new("(ss)", path.c_str(), name.c_str()), "(i)");
-    return id && scripting("start", nullptr, nullptr).has_value();
-  }
-
-  bool activate(const std::string& caption) {
-    return run_script(
-        "var all = workspace.windowList ? workspace.windowList() : workspace.clientList();\n"
-        "for (var i = 0; i < all.length; i++) {\n"
-        "  if (all[i].caption !== \"" +
-        caption +
-        "\") continue;\n"
-        "  if (workspace.activeWindow !== undefined) workspace.activeWindow = all[i];\n"
-        "  else workspace.activeClient = all[i];\n"
-        "}\n");
-  }
-
-  bool script_loaded(const char* name) {
-    auto reply = scripting("isScriptLoaded", g_variant_new("(s)", name), "(b)");
-    gboolean yes = FALSE;
-    if (reply) g_variant_get(reply->get(), "(b)", &yes);
-    return yes != FALSE;
-  }
-
-  std::expected<linux_desktop::Variant, std::string> scripting(const char* method, GVariant* args,
-                                                               const char* reply_type) {
-    return probe_->call("org.kde.KWin", "/Scripting", "org.kde.kwin.Scripting", method, args, reply_type,
-                        5000);
-  }
-
- private:
-  testing_support::PrivateSessionBus bus_;
-  testing_support::TempDir tmp_;
-  std::vector<std::string> env_;
-  std::optional<Child> kwin_;
-  std::unique_ptr<linux_desktop::SessionBus> probe_;
-  bool ready_ = false;
-  int scripts_ = 0;
-};
 
 class KWinForegroundTest : public ::testing::Test {
  protected:
@@ -127,6 +38,11 @@ class KWinForegroundTest : public ::testing::Test {
   void SetUp() override {
     if (session_ == nullptr) GTEST_SKIP() << "kwin_wayland, dbus-daemon or python3-gi is not installed";
     ASSERT_TRUE(session_->ready()) << "KWin did not start on the private bus";
+  }
+
+  static Child open_window(const std::string& title, const std::string& renamed) {
+    return session_->open_window(source_dir() + "/tests/support/gtk_window.py", title, renamed,
+                                 "org.example.KWinProbe");
   }
 
   // The title in front once it is `title`.
@@ -145,8 +61,8 @@ class KWinForegroundTest : public ::testing::Test {
 KWinSession* KWinForegroundTest::session_ = nullptr;
 
 TEST_F(KWinForegroundTest, FollowsActivationCaptionAndFullScreenAndUnloadsAtTheEnd) {
-  Child alpha = session_->open_window("Alpha window", "Alpha renamed");
-  Child beta = session_->open_window("Beta window", "Beta renamed");
+  Child alpha = open_window("Alpha window", "Alpha renamed");
+  Child beta = open_window("Beta window", "Beta renamed");
   auto opened = KWinForeground::open();
   ASSERT_TRUE(opened) << opened.error();
   auto source = std::move(*opened);
@@ -181,7 +97,7 @@ TEST_F(KWinForegroundTest, FollowsActivationCaptionAndFullScreenAndUnloadsAtTheE
 }
 
 TEST_F(KWinForegroundTest, RefusesReportsFromAnyoneButKWin) {
-  Child gamma = session_->open_window("Gamma window", "Gamma window");
+  Child gamma = open_window("Gamma window", "Gamma window");
   auto opened = KWinForeground::open();
   ASSERT_TRUE(opened) << opened.error();
   auto source = std::move(*opened);
