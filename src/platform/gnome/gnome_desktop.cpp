@@ -112,7 +112,7 @@ std::optional<activity::CaptureSample> GnomeDesktop::foreground() {
   return linux_desktop::sample_of(*peer_->window, names_);
 }
 
-std::optional<std::uint64_t> GnomeDesktop::idle_reading() {
+std::optional<std::uint64_t> GnomeDesktop::idle_ms() {
   auto reply =
       peer_->bus->call("org.gnome.Mutter.IdleMonitor", "/org/gnome/Mutter/IdleMonitor/Core",
                        "org.gnome.Mutter.IdleMonitor", "GetIdletime", nullptr, "(t)", kCallTimeoutMs);
@@ -121,8 +121,6 @@ std::optional<std::uint64_t> GnomeDesktop::idle_reading() {
   g_variant_get(reply->get(), "(t)", &ms);
   return ms;
 }
-
-std::optional<std::uint64_t> GnomeDesktop::idle_ms() { return idle_reading(); }
 
 bool GnomeDesktop::screen_unavailable() {
   if (presence_.screen_unavailable()) return true;

@@ -34,7 +34,6 @@ class GnomeDesktop final : public ForegroundSource, public IdleSource, public Se
   ~GnomeDesktop() override;
 
   std::optional<activity::CaptureSample> foreground() override;
-  std::optional<std::uint64_t> idle_reading();
   std::optional<std::uint64_t> idle_ms() override;
   bool screen_unavailable() override;
 
