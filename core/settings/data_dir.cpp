@@ -8,6 +8,7 @@
 #include <fmt/format.h>
 
 #include "util/fd.h"
+#include "util/files.h"
 #include "util/os_error.h"
 
 namespace settings {
@@ -17,17 +18,6 @@ namespace {
 namespace fs = std::filesystem;
 
 using util::os_error_text;
-
-// mkdir -p with mode 0700 for every directory it creates.
-std::expected<void, std::string> make_private_dirs(const std::string& dir) {
-  for (std::size_t i = 1; i <= dir.size(); ++i) {
-    if (i != dir.size() && dir[i] != '/') continue;
-    const std::string prefix = dir.substr(0, i);
-    if (::mkdir(prefix.c_str(), 0700) != 0 && errno != EEXIST)
-      return std::unexpected(fmt::format("could not create data dir: {}", os_error_text(errno)));
-  }
-  return {};
-}
 
 // What is wrong with a folder's status for holding the data, or nothing.
 std::string fault_of(const struct stat& st) {
@@ -67,7 +57,8 @@ std::expected<void, std::string> check_data_dir(const fs::path& dir) {
 std::expected<void, std::string> prepare_data_dir(const fs::path& dir) {
   struct stat st {};
   if (::lstat(dir.c_str(), &st) != 0) {
-    if (auto made = make_private_dirs(dir.string()); !made) return made;
+    if (auto made = util::make_private_dirs(dir); !made)
+      return std::unexpected(fmt::format("could not create data dir: {}", os_error_text(made.error().err)));
   }
   return check_data_dir(dir);
 }

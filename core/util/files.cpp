@@ -90,6 +90,19 @@ std::expected<void, ReplaceError> replace_atomically(const std::filesystem::path
   return {};
 }
 
+std::expected<void, MakeDirsError> make_private_dirs(const std::filesystem::path& dir) {
+  const std::string& text = dir.native();
+  for (std::size_t i = 1; i <= text.size(); ++i) {
+    if (i != text.size() && text[i] != '/') continue;
+    const std::string prefix = text.substr(0, i);
+    if (::mkdir(prefix.c_str(), 0700) != 0 && errno != EEXIST) {
+      const int err = errno;
+      return std::unexpected(MakeDirsError{prefix, err});
+    }
+  }
+  return {};
+}
+
 std::size_t remove_stale_temporaries(const std::filesystem::path& path) {
   const std::string prefix = "." + path.filename().string() + ".";
   const std::string suffix = ".tmp";

@@ -1,8 +1,8 @@
 // Whole-file writes with every system-call loop in one place: writing all
-// bytes, creating a new private file, and replacing a file atomically through
-// a temporary file and a rename. Errors are the errno of the failing call
-// (util::os_error_text words it). Any thread; each call works on its own
-// descriptors.
+// bytes, creating a new private file, replacing a file atomically through a
+// temporary file and a rename, and creating private folders. Errors are the
+// errno of the failing call (util::os_error_text words it). Any thread; each
+// call works on its own descriptors.
 #pragma once
 
 #include <sys/types.h>
@@ -44,6 +44,16 @@ struct ReplaceError {
 [[nodiscard]] std::expected<void, ReplaceError> replace_atomically(const std::filesystem::path& path,
                                                                    std::string_view bytes,
                                                                    mode_t mode = 0600);
+
+// Why make_private_dirs failed: the folder it could not create and the errno.
+struct MakeDirsError {
+  std::filesystem::path dir;
+  int err;
+};
+
+// mkdir -p: creates `dir` and its missing parents, each with mode 0700 (the
+// umask applies); folders that exist already are left as they are.
+[[nodiscard]] std::expected<void, MakeDirsError> make_private_dirs(const std::filesystem::path& dir);
 
 // Removes what replace_atomically of `path` leaves behind when its process is
 // killed before the rename: regular files of this user named

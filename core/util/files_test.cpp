@@ -119,6 +119,25 @@ TEST(Files, TemporaryOfAKilledSaveIsRemovedAndNothingElse) {
   EXPECT_EQ(contents(target), "old");
 }
 
+TEST(Files, MakePrivateDirsCreatesWhatIsMissingAndNamesWhereItStopped) {
+  testing_support::TempDir dir;
+  const fs::path kept = dir.path() / "kept";
+  fs::create_directory(kept);
+  ASSERT_EQ(chmod(kept.c_str(), 0755), 0);
+  const fs::path deep = kept / "a" / "b";
+  ASSERT_TRUE(util::make_private_dirs(deep));
+  EXPECT_EQ(mode_of(kept / "a"), 0700u);
+  EXPECT_EQ(mode_of(deep), 0700u);
+  EXPECT_EQ(mode_of(kept), 0755u) << "a folder that was there is left as it was";
+  EXPECT_TRUE(util::make_private_dirs(deep)) << "all there already";
+
+  std::ofstream(dir.path() / "file") << "x";
+  auto blocked = util::make_private_dirs(dir.path() / "file" / "sub" / "deeper");
+  ASSERT_FALSE(blocked);
+  EXPECT_EQ(blocked.error().dir, dir.path() / "file" / "sub");
+  EXPECT_EQ(blocked.error().err, ENOTDIR);
+}
+
 TEST(Files, WriteAllReportsTheFailingCall) {
   util::Fd full(open("/dev/full", O_WRONLY | O_CLOEXEC));
   ASSERT_TRUE(full);

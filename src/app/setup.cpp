@@ -42,17 +42,6 @@ std::string move_failed(const fs::path& legacy, const std::string& why) {
   return fmt::format("could not move the data folder {}: {}", legacy.string(), why);
 }
 
-// mkdir -p with mode 0700 for every directory it creates.
-std::expected<void, std::string> make_private_parents(const std::string& dir) {
-  for (std::size_t i = 1; i <= dir.size(); ++i) {
-    if (i != dir.size() && dir[i] != '/') continue;
-    const std::string prefix = dir.substr(0, i);
-    if (::mkdir(prefix.c_str(), 0700) != 0 && errno != EEXIST)
-      return std::unexpected(fmt::format("could not create {}: {}", prefix, util::os_error_text(errno)));
-  }
-  return {};
-}
-
 void sync_dir(const fs::path& dir) {
   util::Fd fd(::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
   if (fd) (void)::fsync(fd.get());
@@ -219,8 +208,10 @@ std::expected<std::optional<std::string>, std::string> move_legacy_data(const fs
         legacy, errno == EWOULDBLOCK ? std::string("an earlier Hourlark or kelo is using it; quit it first")
                                      : util::os_error_text(errno)));
 
-  if (auto made = make_private_parents(data_dir.parent_path().string()); !made)
-    return std::unexpected(move_failed(legacy, made.error()));
+  if (auto made = util::make_private_dirs(data_dir.parent_path()); !made)
+    return std::unexpected(
+        move_failed(legacy, fmt::format("could not create {}: {}", made.error().dir.string(),
+                                        util::os_error_text(made.error().err))));
   ::rmdir(data_dir.c_str());
   if (how == LegacyMove::RenameFirst && ::rename(legacy.c_str(), data_dir.c_str()) == 0) {
     sync_dir(data_dir.parent_path());

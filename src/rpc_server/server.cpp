@@ -30,6 +30,7 @@
 #include "rpc/socket_path.h"
 #include "rpc_server/app_rpc_host.h"
 #include "util/fd.h"
+#include "util/files.h"
 #include "util/os_error.h"
 
 namespace lib {
@@ -41,20 +42,11 @@ using Clock = std::chrono::steady_clock;
 
 void print_endpoint_line(const std::string& line) { std::fputs((line + "\n").c_str(), stderr); }
 
-// mkdir -p with mode 0700 for every directory it creates (the umask applies).
-std::expected<void, std::string> make_private_dirs(const std::string& dir) {
-  for (std::size_t i = 1; i <= dir.size(); ++i) {
-    if (i != dir.size() && dir[i] != '/') continue;
-    const std::string prefix = dir.substr(0, i);
-    if (mkdir(prefix.c_str(), 0700) != 0 && errno != EEXIST) return std::unexpected(os_error_text(errno));
-  }
-  return {};
-}
-
 std::expected<void, std::string> prepare_directory(const std::string& dir) {
   struct stat st {};
   if (stat(dir.c_str(), &st) != 0) {
-    if (auto made = make_private_dirs(dir); !made) return made;
+    if (auto made = util::make_private_dirs(dir); !made)
+      return std::unexpected(os_error_text(made.error().err));
   }
   // Never repaired: a directory someone else could enter is refused as is.
   if (lstat(dir.c_str(), &st) != 0) return std::unexpected(os_error_text(errno));
