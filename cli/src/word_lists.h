@@ -4,10 +4,9 @@
 #pragma once
 
 #include <array>
-#include <optional>
-#include <string>
 #include <string_view>
-#include <vector>
+
+#include "util/word_list.h"
 
 namespace kelo {
 
@@ -25,24 +24,10 @@ inline constexpr std::array<std::string_view, 2> kEntryStatusWords{"pending", "a
 inline constexpr std::array<std::string_view, 5> kCompletionShellWords{"bash", "elvish", "fish", "powershell",
                                                                        "zsh"};
 
-// The word of a value, exactly as typed on the command line and sent on.
-template <class E, std::size_t N>
-constexpr std::string_view word_of(E value, const std::array<std::string_view, N>& words) {
-  return words[static_cast<std::size_t>(value)];
-}
-
-// The value of a word, compared byte for byte; none for any other text.
-template <class E, std::size_t N>
-std::optional<E> value_of(std::string_view word, const std::array<std::string_view, N>& words) {
-  for (std::size_t i = 0; i < N; ++i)
-    if (words[i] == word) return static_cast<E>(i);
-  return std::nullopt;
-}
-
-template <std::size_t N>
-std::vector<std::string> word_vector(const std::array<std::string_view, N>& words) {
-  return {words.begin(), words.end()};
-}
+// The conversions both ways, as every module's word list has them.
+using util::value_of;
+using util::word_of;
+using util::word_vector;
 
 inline std::string_view word(ReportPeriod v) { return word_of(v, kReportPeriodWords); }
 inline std::string_view word(ReportGroup v) { return word_of(v, kReportGroupWords); }
