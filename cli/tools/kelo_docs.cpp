@@ -37,9 +37,8 @@ int main(int argc, char** argv) {
   const kelo::CommandSpec tree = kelo::command_tree();
   if (argc == 3 && std::string_view(argv[1]) == "man") return write(argv[2], kelo::man_page(tree));
   if (argc == 4 && std::string_view(argv[1]) == "completions") {
-    for (std::size_t i = 0; i < kelo::kCompletionShellWords.size(); ++i)
-      if (kelo::kCompletionShellWords[i] == argv[2])
-        return write(argv[3], kelo::completion_script(tree, static_cast<kelo::CompletionShell>(i)));
+    if (auto shell = kelo::value_of<kelo::CompletionShell>(argv[2], kelo::kCompletionShellWords))
+      return write(argv[3], kelo::completion_script(tree, *shell));
   }
   return usage();
 }
