@@ -55,6 +55,19 @@ std::optional<fs::path> user_download_dir(const fs::path& file, const fs::path& 
   return found;
 }
 
+std::optional<fs::path> data_place(const std::optional<fs::path>& home) {
+  if (auto data = base_dir("XDG_DATA_HOME")) return *data / "hourlark";
+  if (home) return *home / ".local" / "share" / "hourlark";
+  return std::nullopt;
+}
+
+std::optional<fs::path> socket_place(const std::optional<fs::path>& home) {
+  if (auto runtime = base_dir("XDG_RUNTIME_DIR")) return *runtime / "hourlark";
+  if (auto cache = base_dir("XDG_CACHE_HOME")) return *cache / "hourlark" / "cli";
+  if (home) return *home / ".cache" / "hourlark" / "cli";
+  return std::nullopt;
+}
+
 }  // namespace
 
 fs::path config_dir() {
@@ -86,16 +99,8 @@ Places places() {
   Places p;
   p.config_dir = config_dir();
   const auto home = home_dir();
-  if (auto data = base_dir("XDG_DATA_HOME"))
-    p.data_dir = *data / "hourlark";
-  else if (home)
-    p.data_dir = *home / ".local" / "share" / "hourlark";
-  if (auto runtime = base_dir("XDG_RUNTIME_DIR"))
-    p.socket_dir = *runtime / "hourlark";
-  else if (auto cache = base_dir("XDG_CACHE_HOME"))
-    p.socket_dir = *cache / "hourlark" / "cli";
-  else if (home)
-    p.socket_dir = *home / ".cache" / "hourlark" / "cli";
+  p.data_dir = data_place(home);
+  p.socket_dir = socket_place(home);
   if (home) {
     const fs::path config_base = base_dir("XDG_CONFIG_HOME").value_or(*home / ".config");
     p.downloads_dir = user_download_dir(config_base / "user-dirs.dirs", *home).value_or(*home / "Downloads");
@@ -104,9 +109,9 @@ Places places() {
   return p;
 }
 
-std::optional<fs::path> data_dir() { return places().data_dir; }
+std::optional<fs::path> data_dir() { return data_place(home_dir()); }
 
-std::optional<fs::path> socket_dir() { return places().socket_dir; }
+std::optional<fs::path> socket_dir() { return socket_place(home_dir()); }
 
 json::Value StoragePaths::to_value() const {
   json::Value v = json::Value::object();

@@ -45,7 +45,8 @@ struct Places {
 };
 Places places();
 
-// places().data_dir and places().socket_dir.
+// places().data_dir and places().socket_dir, each found alone: neither reads
+// the user-dirs file, which only the downloads folder needs.
 std::optional<std::filesystem::path> data_dir();
 std::optional<std::filesystem::path> socket_dir();
 
