@@ -4,7 +4,6 @@
 
 #include <stdlib.h>
 
-#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 
@@ -112,7 +111,7 @@ int run(const std::vector<std::string>& args, const RunHooks& hooks) {
   auto server = spawn_rpc_server(app, data_dir->string());
   // Once the desktop is gone the program ends as at any quit, unless it was
   // started in the background: then it goes on without one.
-  const bool background = std::find(args.begin(), args.end(), "--background") != args.end();
+  const bool background = is_background_launch(args);
   capture::CaptureLoop capture_loop(*app, {*desktop.foreground, *desktop.idle, *desktop.session},
                                     activity::now_ms, desktop.info, [app = app.get(), background] {
                                       if (!background) app->request_exit(0);
