@@ -84,10 +84,13 @@ std::expected<void, ReplaceError> replace_atomically(const std::filesystem::path
     ::unlink(temporary);
     return std::unexpected(ReplaceError{ReplaceError::Step::Rename, err});
   }
-  Fd dir(::open(path.parent_path().empty() ? "." : path.parent_path().c_str(),
-                O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-  if (dir) (void)::fsync(dir.get());
+  sync_dir(path.parent_path().empty() ? "." : path.parent_path());
   return {};
+}
+
+void sync_dir(const std::filesystem::path& dir) {
+  Fd fd(::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  if (fd) (void)::fsync(fd.get());
 }
 
 std::expected<void, MakeDirsError> make_private_dirs(const std::filesystem::path& dir) {

@@ -45,6 +45,10 @@ struct ReplaceError {
                                                                    std::string_view bytes,
                                                                    mode_t mode = 0600);
 
+// Flushes a folder's entries (a rename or a new file in it) to disk. Best
+// effort: what was written is in place either way.
+void sync_dir(const std::filesystem::path& dir);
+
 // Why make_private_dirs failed: the folder it could not create and the errno.
 struct MakeDirsError {
   std::filesystem::path dir;

@@ -42,11 +42,6 @@ std::string move_failed(const fs::path& legacy, const std::string& why) {
   return fmt::format("could not move the data folder {}: {}", legacy.string(), why);
 }
 
-void sync_dir(const fs::path& dir) {
-  util::Fd fd(::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-  if (fd) (void)::fsync(fd.get());
-}
-
 std::expected<void, std::string> copy_file(const fs::path& from, const fs::path& to, mode_t mode) {
   auto bytes = util::read_file(from);
   if (!bytes)
@@ -83,7 +78,7 @@ std::expected<void, std::string> copy_tree(const fs::path& from, const fs::path&
     }
   }
   if (ec) return std::unexpected(fmt::format("could not list {}: {}", from.string(), ec.message()));
-  sync_dir(to);
+  util::sync_dir(to);
   return {};
 }
 
@@ -126,7 +121,7 @@ std::expected<void, std::string> copy_across(const fs::path& legacy, const fs::p
     fs::remove_all(staging, ec);
     return done;
   }
-  sync_dir(data_dir.parent_path());
+  util::sync_dir(data_dir.parent_path());
   fs::remove_all(legacy, ec);
   if (ec)
     std::fputs(fmt::format("hourlark: the data was copied to {}, but {} could not be removed: {}\n",
@@ -214,8 +209,8 @@ std::expected<std::optional<std::string>, std::string> move_legacy_data(const fs
                                         util::os_error_text(made.error().err))));
   ::rmdir(data_dir.c_str());
   if (how == LegacyMove::RenameFirst && ::rename(legacy.c_str(), data_dir.c_str()) == 0) {
-    sync_dir(data_dir.parent_path());
-    sync_dir(legacy.parent_path());
+    util::sync_dir(data_dir.parent_path());
+    util::sync_dir(legacy.parent_path());
   } else if (how == LegacyMove::CopyOnly || errno == EXDEV) {
     if (auto copied = copy_across(legacy, data_dir); !copied)
       return std::unexpected(move_failed(legacy, copied.error()));
