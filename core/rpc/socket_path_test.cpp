@@ -1,12 +1,11 @@
 #include "rpc/socket_path.h"
 
 #include <gtest/gtest.h>
-#include <stdlib.h>
 
 #include <filesystem>
-#include <map>
 #include <optional>
 
+#include "testing/scoped_env.h"
 #include "testing/temp_dir.h"
 
 namespace {
@@ -33,11 +32,9 @@ TEST(SocketPath, ExistingDirectoriesHashTheirResolvedPath) {
 }
 
 TEST(SocketPath, LivesInThePlacesSocketFolderAndFitsSunPath) {
-  std::map<std::string, std::optional<std::string>> saved;
-  for (const char* name : {"HOME", "XDG_RUNTIME_DIR", "XDG_CACHE_HOME"})
-    saved[name] = getenv(name) ? std::optional<std::string>(getenv(name)) : std::nullopt;
-  unsetenv("XDG_CACHE_HOME");
-  setenv("XDG_RUNTIME_DIR", "/run/user/1000", 1);
+  testing_support::ScopedEnv no_cache("XDG_CACHE_HOME", std::nullopt);
+  std::optional<testing_support::ScopedEnv> runtime;
+  runtime.emplace("XDG_RUNTIME_DIR", "/run/user/1000");
   auto p = rpc::socket_paths("");
   ASSERT_TRUE(p);
   EXPECT_EQ(p->dir, "/run/user/1000/hourlark");
@@ -45,27 +42,21 @@ TEST(SocketPath, LivesInThePlacesSocketFolderAndFitsSunPath) {
 
   // Without a runtime folder the home's cache holds it: a home of 62 bytes
   // gives a path of exactly 107 bytes, the most sun_path takes.
-  unsetenv("XDG_RUNTIME_DIR");
+  runtime.emplace("XDG_RUNTIME_DIR", std::nullopt);
   const std::string home = "/" + std::string(61, 'h');
-  setenv("HOME", home.c_str(), 1);
+  std::optional<testing_support::ScopedEnv> home_env;
+  home_env.emplace("HOME", home);
   p = rpc::socket_paths("");
   ASSERT_TRUE(p);
   EXPECT_EQ(p->path, home + "/.cache/hourlark/cli/v2-cbf29ce484222325.sock");
   EXPECT_EQ(p->path.size(), 107u);
-  setenv("HOME", (home + "h").c_str(), 1);
+  home_env.emplace("HOME", home + "h");
   p = rpc::socket_paths("");
   ASSERT_FALSE(p);
   EXPECT_EQ(p.error(),
             "the socket path " + home +
                 "h/.cache/hourlark/cli/v2-cbf29ce484222325.sock is 108 bytes, "
                 "longer than the 107 a Unix socket takes; set XDG_RUNTIME_DIR to a shorter folder");
-
-  for (const auto& [name, v] : saved) {
-    if (v)
-      setenv(name.c_str(), v->c_str(), 1);
-    else
-      unsetenv(name.c_str());
-  }
 }
 
 }  // namespace

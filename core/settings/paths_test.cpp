@@ -1,12 +1,11 @@
 #include "settings/paths.h"
 
 #include <gtest/gtest.h>
-#include <stdlib.h>
 
 #include <fstream>
-#include <map>
 #include <optional>
 
+#include "testing/scoped_env.h"
 #include "testing/temp_dir.h"
 
 namespace settings {
@@ -14,29 +13,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// Sets the variables of one case and puts the earlier values back.
-class ScopedEnv {
- public:
-  explicit ScopedEnv(const std::map<std::string, const char*>& values) {
-    for (const auto& [name, value] : values) {
-      const char* old = std::getenv(name.c_str());
-      saved_[name] = old ? std::optional<std::string>(old) : std::nullopt;
-      put(name, value);
-    }
-  }
-  ~ScopedEnv() {
-    for (const auto& [name, value] : saved_) put(name, value ? value->c_str() : nullptr);
-  }
-
- private:
-  static void put(const std::string& name, const char* value) {
-    if (value)
-      setenv(name.c_str(), value, 1);
-    else
-      unsetenv(name.c_str());
-  }
-  std::map<std::string, std::optional<std::string>> saved_;
-};
+using testing_support::ScopedEnv;
 
 std::string text(const std::optional<fs::path>& p) { return p ? p->string() : "(none)"; }
 
@@ -61,11 +38,11 @@ TEST(Places, FollowTheBaseDirectoriesWithHomeFallbacks) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    ScopedEnv env({{"HOME", "/home/u"},
-                   {"XDG_CONFIG_HOME", "/nonexistent-config"},
-                   {"XDG_DATA_HOME", c.data_home},
-                   {"XDG_RUNTIME_DIR", c.runtime_dir},
-                   {"XDG_CACHE_HOME", c.cache_home}});
+    ScopedEnv home("HOME", "/home/u");
+    ScopedEnv config("XDG_CONFIG_HOME", "/nonexistent-config");
+    ScopedEnv data("XDG_DATA_HOME", c.data_home);
+    ScopedEnv runtime("XDG_RUNTIME_DIR", c.runtime_dir);
+    ScopedEnv cache("XDG_CACHE_HOME", c.cache_home);
     const Places p = places();
     EXPECT_EQ(text(p.data_dir), c.data);
     EXPECT_EQ(text(p.socket_dir), c.socket);
@@ -96,7 +73,8 @@ TEST(Places, DownloadsFolderComesFromTheUserDirsFile) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     std::ofstream(config.path() / "user-dirs.dirs") << c.file;
-    ScopedEnv env({{"HOME", "/home/u"}, {"XDG_CONFIG_HOME", config.path().c_str()}});
+    ScopedEnv home("HOME", "/home/u");
+    ScopedEnv config_home("XDG_CONFIG_HOME", config.path().c_str());
     EXPECT_EQ(text(places().downloads_dir), c.expected);
   }
 }
