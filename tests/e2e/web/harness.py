@@ -54,24 +54,29 @@ window.__hourlark.invoke(name, args).then(
 """
 
 
-def private_session_env():
-    """The environment of a private session: marked as inside, without the
-    caller's display and bus, and without the accessibility bridge, whose bus
-    the session bus would start on demand (a start that stalled, "Failed to
-    activate service 'org.a11y.atspi.Registry': timed out", once held a
-    test's program for its whole run)."""
+SESSION_BUS_CONFIG = os.path.join(os.path.dirname(os.path.abspath(__file__)), "session-bus.conf")
+
+
+def private_session(script, argv):
+    """The command and environment that run `script` again inside a session
+    bus and a display of its own, marked as inside (HOURLARK_E2E_INNER=1),
+    without the caller's display and bus. The bus starts no service on demand
+    (session-bus.conf): an accessibility registry whose start stalled ("Failed
+    to activate service 'org.a11y.atspi.Registry': timed out") once held a
+    test's program for its whole run."""
     env = dict(os.environ, HOURLARK_E2E_INNER="1", NO_AT_BRIDGE="1")
     for name in ("DISPLAY", "WAYLAND_DISPLAY", "DBUS_SESSION_BUS_ADDRESS"):
         env.pop(name, None)
-    return env
+    command = ["dbus-run-session", f"--config-file={SESSION_BUS_CONFIG}", "--", "xvfb-run", "-a", "-s",
+               "-screen 0 1600x1000x24", "/usr/bin/python3", os.path.abspath(script), *argv]
+    return command, env
 
 
 def run_in_private_session(script, argv, timeout):
-    """Runs the script again inside its own session bus and display, marked
-    as inside (HOURLARK_E2E_INNER=1); answers its exit code."""
-    command = ["dbus-run-session", "--", "xvfb-run", "-a", "-s", "-screen 0 1600x1000x24",
-               "/usr/bin/python3", os.path.abspath(script), *argv]
-    return subprocess.run(command, env=private_session_env(), timeout=timeout).returncode
+    """Runs the script again inside its own session bus and display; answers
+    its exit code."""
+    command, env = private_session(script, argv)
+    return subprocess.run(command, env=env, timeout=timeout).returncode
 
 
 class CommandError(Exception):

@@ -34,9 +34,7 @@ def main():
     if os.environ.get("HOURLARK_E2E_INNER") != "1":
         import harness  # here only: the harness reads the program's paths when imported
 
-        env = harness.private_session_env()
-        command = ["dbus-run-session", "--", "xvfb-run", "-a", "-s", "-screen 0 1600x1000x24",
-                   sys.executable, os.path.abspath(__file__), *sys.argv[1:]]
+        command, env = harness.private_session(__file__, sys.argv[1:])
         try:
             return subprocess.run(command, env=env, timeout=args.timeout).returncode
         except subprocess.TimeoutExpired:
