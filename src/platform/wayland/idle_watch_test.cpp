@@ -44,7 +44,8 @@ class StandInCompositor {
     wl_global_create(display_, &wl_seat_interface, 1, this, bind_seat);
     wl_global_create(display_, &ext_idle_notifier_v1_interface, 1, this, bind_notifier);
     wake_ = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
-    wl_event_loop_add_fd(wl_display_get_event_loop(display_), wake_, WL_EVENT_READABLE, on_wake, this);
+    wake_source_ =
+        wl_event_loop_add_fd(wl_display_get_event_loop(display_), wake_, WL_EVENT_READABLE, on_wake, this);
     thread_ = std::jthread([this](std::stop_token stop) {
       while (!stop.stop_requested()) {
         wl_event_loop_dispatch(wl_display_get_event_loop(display_), -1);
@@ -59,6 +60,8 @@ class StandInCompositor {
       poke();
       thread_.join();
     }
+    // The loop does not free the sources it holds when it goes.
+    if (wake_source_ != nullptr) wl_event_source_remove(wake_source_);
     if (wake_ >= 0) ::close(wake_);
     wl_display_destroy_clients(display_);
     wl_display_destroy(display_);
@@ -125,6 +128,7 @@ class StandInCompositor {
   std::string path_;
   wl_display* display_ = nullptr;
   int wake_ = -1;
+  wl_event_source* wake_source_ = nullptr;
   bool ready_ = false;
   std::atomic<std::uint32_t> timeout_{0};
   std::mutex mutex_;
