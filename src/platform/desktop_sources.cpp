@@ -176,7 +176,6 @@ DesktopSources open_desktop_sources(const SessionFacts& facts) {
     s.foreground = std::make_shared<NoForeground>();
   }
   s.idle = opened.idle ? std::move(opened.idle) : std::make_shared<NoIdle>();
-  s.support = linux_desktop::capture_support(choice.family == Family::kX11 && s.info.available());
   s.session = opened.session ? std::move(opened.session) : std::make_unique<linux_desktop::SessionPresence>();
   s.chime = linux_desktop::CanberraChime::open();
   return s;

@@ -60,7 +60,6 @@ struct DesktopSources {
   std::unique_ptr<SessionSource> session;
   std::unique_ptr<Chime> chime;  // may be null
   CaptureSourceInfo info;
-  CaptureSupport support;
 };
 
 DesktopSources open_desktop_sources();
