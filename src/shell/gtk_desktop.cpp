@@ -109,7 +109,11 @@ void GtkDesktop::post(std::function<void()> fn) {
 }
 
 void GtkDesktop::deliver(const std::string& event, const std::string& payload) {
-  web_->emit(event, payload, main_only(event) ? std::optional<std::string_view>(kMainLabel) : std::nullopt);
+  if (event == "activity-tick") {
+    web_->emit_live(event, payload);
+  } else {
+    web_->emit(event, payload, main_only(event) ? std::optional<std::string_view>(kMainLabel) : std::nullopt);
+  }
   // The status item counts the stopwatches and offers to pause each running
   // one; every change of them is announced by this event. Its title also
   // says when capture cannot record, which changes with the activity.

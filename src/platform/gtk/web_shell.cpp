@@ -21,6 +21,12 @@ struct WebShell::Window {
 
 namespace {
 
+// Runs a script in the page without waiting for its result.
+void evaluate(WebKitWebView* view, const std::string& script) {
+  webkit_web_view_evaluate_javascript(view, script.c_str(), static_cast<gssize>(script.size()), nullptr,
+                                      nullptr, nullptr, nullptr, nullptr);
+}
+
 constexpr const char* kAllowList[] = {"hourlark://app/*", nullptr};
 
 void serve_asset(WebKitURISchemeRequest* request, gpointer data) {
@@ -214,6 +220,7 @@ struct WindowEvents {
   }
   static void on_show(GtkWidget*, gpointer data) {
     auto* w = static_cast<WebShell::Window*>(data);
+    for (const auto& [event, script] : w->shell->live_) evaluate(w->view, script);
     w->shell->delegate_.on_visibility_changed(w->label, true);
   }
   static void on_hide(GtkWidget*, gpointer data) {
@@ -509,8 +516,19 @@ void WebShell::emit(std::string_view event, std::string_view payload_json,
   const std::string script = event_script(event, payload_json);
   for (const auto& [name, w] : windows_) {
     if (label && name != *label) continue;
-    webkit_web_view_evaluate_javascript(w->view, script.c_str(), static_cast<gssize>(script.size()), nullptr,
-                                        nullptr, nullptr, nullptr, nullptr);
+    evaluate(w->view, script);
+  }
+}
+
+void WebShell::emit_live(std::string_view event, std::string_view payload_json) {
+  std::string script = event_script(event, payload_json);
+  for (const auto& [name, w] : windows_) {
+    if (gtk_widget_get_visible(w->window)) evaluate(w->view, script);
+  }
+  if (auto it = live_.find(event); it != live_.end()) {
+    it->second = std::move(script);
+  } else {
+    live_.emplace(std::string(event), std::move(script));
   }
 }
 

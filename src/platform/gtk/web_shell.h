@@ -157,6 +157,10 @@ class WebShell {
   // Delivers an event to the page of every window (or of `label` only).
   void emit(std::string_view event, std::string_view payload_json,
             std::optional<std::string_view> label = {});
+  // Delivers a reading that replaces the one before it (the activity of the
+  // second) to the shown pages only: a hidden page would redraw for nothing
+  // every second, and gets the latest reading when its window is shown.
+  void emit_live(std::string_view event, std::string_view payload_json);
 
   // For automation: the view that a new driver session drives.
   WebKitWebView* automation_view() const { return view("main"); }
@@ -172,6 +176,8 @@ class WebShell {
   WebKitWebContext* context_ = nullptr;
   std::map<std::string, std::unique_ptr<Window>, std::less<>> windows_;
   std::set<std::string, std::less<>> page_title_bars_;
+  // The latest script of each live reading, for a window that is shown.
+  std::map<std::string, std::string, std::less<>> live_;
 };
 
 }  // namespace platform::gtk

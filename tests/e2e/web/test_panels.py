@@ -119,8 +119,24 @@ class PanelsTest(HourlarkTestCase):
 
         app.invoke("hide_pulse_panel")
         wait_until(lambda: pulse not in windows("Hourlark"), what="the panel to hide")
+        # The reading of the second reaches the shown window only: the hidden
+        # panel's page is not woken for it, and has the latest once shown.
+        count_ticks = ("window.__ticks = 0;"
+                       "window.__hourlark.listen('activity-tick', () => { window.__ticks += 1; });")
+        ticks = lambda: app.driver.execute_script("return window.__ticks")
+        app.driver.switch_to.window(others[0])
+        app.driver.execute_script(count_ticks)
+        app.driver.switch_to.window(main)
+        app.driver.execute_script(count_ticks)
+        wait_until(lambda: ticks() >= 2, what="readings in the shown window")
+        app.driver.switch_to.window(others[0])
+        self.assertEqual(ticks(), 0)
+        app.driver.switch_to.window(main)
         item.click("Show pulse")  # the height is known: it shows at once
         wait_until(lambda: pulse in windows("Hourlark"), what="the panel to show again")
+        app.driver.switch_to.window(others[0])
+        wait_until(lambda: ticks() >= 1, what="the latest reading in the panel")
+        app.driver.switch_to.window(main)
         item.click("Show pulse")  # open: the same item closes it
         wait_until(lambda: pulse not in windows("Hourlark"), what="the panel to close")
         app.screenshot("menu-and-pulse")
