@@ -154,7 +154,7 @@ def main():
     parser.add_argument("--build", default="build")
     parser.add_argument("--program", help="hourlark to measure (default: the build's)")
     parser.add_argument("--seconds", type=float, default=20)
-    parser.add_argument("--settle", type=float, default=5)
+    parser.add_argument("--settle", type=float, default=15)
     parser.add_argument("--cases", default="shown,hidden,background,headless")
     args = parser.parse_args()
     if os.environ.get("HOURLARK_E2E_INNER") != "1":
