@@ -98,7 +98,7 @@ export function ThresholdSlider({
           ≥ {local}%{' '}
           <span
             className={`ml-1 rounded-full border px-1.5 py-px text-[0.6875rem] ${
-              calibrated ? 'border-accent/40 text-accent' : 'border-review/40 text-review'
+              calibrated ? 'border-accent/40 text-accent-text' : 'border-review/40 text-review'
             }`}
           >
             {calibrated ? 'calibrated' : 'capped'}

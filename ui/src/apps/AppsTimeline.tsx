@@ -147,7 +147,7 @@ export function AppsTimeline({
             e.preventDefault();
             setPinned(next);
           }}
-          className="relative mt-5 h-36 cursor-col-resize touch-none focus-visible:outline-2 focus-visible:outline-accent"
+          className="relative mt-5 h-36 cursor-col-resize touch-none focus-visible:outline-2 focus-visible:outline-accent-text"
         >
           {hours.map((h) => (
             <span key={h} aria-hidden className="absolute inset-y-0 w-px bg-line-soft" style={{ left: place(dayStart + h * HOUR) }} />

@@ -272,7 +272,7 @@ export function CalendarScreen({ route }: ScreenProps) {
             />
           ) : run ? (
             <div className="flex flex-col items-center gap-2 py-10 text-center">
-              <span className="flex size-10 items-center justify-center rounded-full bg-accent-soft text-lg text-accent">✓</span>
+              <span className="flex size-10 items-center justify-center rounded-full bg-accent-soft text-lg text-accent-text">✓</span>
               <h2 className="text-sm font-semibold text-fg-strong">All caught up</h2>
               <p className="text-xs text-fg-soft">
                 {durationText(reviewedMs)} reviewed {r.scale === 'day' ? 'today' : 'this week'}

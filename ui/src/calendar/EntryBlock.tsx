@@ -149,7 +149,7 @@ export function EntryBlock({
               )}
             </span>
             {mark && (
-              <span className="shrink-0 text-accent" title={`Approved by ${entry.approvedBy ?? 'you'}`}>
+              <span className="shrink-0 text-accent-text" title={`Approved by ${entry.approvedBy ?? 'you'}`}>
                 {mark}
               </span>
             )}

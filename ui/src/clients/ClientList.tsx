@@ -117,7 +117,7 @@ export function ClientList({
                   <td className="px-3 py-2 tabular-nums">
                     {rollup.unbilledMs > 0 ? (
                       <>
-                        <div className="text-accent">{durationText(rollup.unbilledMs)}</div>
+                        <div className="text-accent-text">{durationText(rollup.unbilledMs)}</div>
                         {rollup.unbilledAmount > 0 && <div className="text-xs text-fg-soft">{amountText(rollup.unbilledAmount, currencyOf(client))}</div>}
                       </>
                     ) : (

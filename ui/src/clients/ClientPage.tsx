@@ -92,7 +92,7 @@ export function ClientPage({
   return (
     <div className="flex flex-col gap-5 px-6 pt-5 pb-8">
       <div className="flex flex-col gap-1">
-        <button type="button" className="self-start text-xs text-accent hover:underline" onClick={onBack}>
+        <button type="button" className="self-start text-xs text-accent-text hover:underline" onClick={onBack}>
           ‹ Clients
         </button>
         <div className="flex flex-wrap items-center gap-3">
@@ -200,7 +200,7 @@ export function ClientPage({
                       </td>
                       <td className="px-3 py-2 text-fg-muted">{String(p.status ?? '')}</td>
                       <td className="px-3 py-2 tabular-nums">{durationText(s?.totalMs ?? 0)}</td>
-                      <td className={`px-3 py-2 tabular-nums ${s && s.unbilledMs > 0 ? 'text-accent' : 'text-fg-faint'}`}>{s && s.unbilledMs > 0 ? durationText(s.unbilledMs) : '–'}</td>
+                      <td className={`px-3 py-2 tabular-nums ${s && s.unbilledMs > 0 ? 'text-accent-text' : 'text-fg-faint'}`}>{s && s.unbilledMs > 0 ? durationText(s.unbilledMs) : '–'}</td>
                       <td className="px-3 py-2 text-right">
                         <Tooltip text={`Remove ${p.name} from ${client.name}`}>
                           <button type="button" className="text-xs text-fg-soft hover:text-danger" onClick={() => void act(() => update_project(p.id, { clientId: null }))}>

@@ -75,7 +75,7 @@ export function FilterRow({
       />
       <SearchField value={filters.search} onCommit={(search) => set({ search })} />
       {hasFilters(filters) && (
-        <button type="button" className="text-sm text-accent hover:underline" onClick={() => onChange({})}>
+        <button type="button" className="text-sm text-accent-text hover:underline" onClick={() => onChange({})}>
           Clear filters
         </button>
       )}

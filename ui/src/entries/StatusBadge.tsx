@@ -2,7 +2,7 @@ import type { TimeEntry } from '../foundation/types';
 import { statusBadge } from './log';
 
 const LOOKS: Record<string, string> = {
-  '✓ Approved': 'bg-accent-soft text-accent',
+  '✓ Approved': 'bg-accent-soft text-accent-text',
   'Needs you': 'bg-surface-strong text-review',
   Processing: 'bg-surface-strong text-fg-soft',
   Pending: 'bg-surface text-fg-muted',

@@ -96,7 +96,7 @@ export function PdfViewer({
     <div className="flex h-full min-h-0 flex-col bg-inset-soft">
       <div className="flex items-center gap-3 border-b border-line px-3 py-1.5 text-xs text-fg-soft">
         {doc && <span>{countText(pages, 'page')}</span>}
-        {stale && <span className="text-accent">Updating...</span>}
+        {stale && <span className="text-accent-text">Updating...</span>}
         <div className="ml-auto flex items-center gap-1.5">
           <button type="button" aria-label="Zoom out" className={zoomButton} disabled={zoomIndex === 0} onClick={() => setZoomIndex(zoomIndex - 1)}>
             -

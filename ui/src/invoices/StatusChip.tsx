@@ -2,7 +2,7 @@ import { STATUS_LABELS, type ShownStatus } from './money';
 
 const TONES: Record<ShownStatus, string> = {
   draft: 'bg-surface-strong text-fg-muted',
-  open: 'bg-accent-soft text-accent',
+  open: 'bg-accent-soft text-accent-text',
   overdue: 'bg-danger-soft text-danger',
   paid: 'bg-success-soft text-success',
   void: 'bg-surface text-fg-faint line-through',

@@ -61,7 +61,7 @@ function NavButton({
         active ? 'bg-accent-soft text-fg-strong' : 'text-fg-muted hover:bg-surface hover:text-fg-strong'
       } ${collapsed ? 'justify-center' : ''}`}
     >
-      <span className={active ? 'text-accent' : ''}>
+      <span className={active ? 'text-accent-text' : ''}>
         <Icon name={icon} />
       </span>
       {!collapsed && <span className="truncate">{label}</span>}
@@ -138,7 +138,7 @@ export function Sidebar({
             <button
               type="button"
               onClick={onUpdate}
-              className={`flex w-full items-center gap-2.5 rounded-md bg-accent-soft px-2.5 py-1.5 text-[0.8125rem] text-accent ${
+              className={`flex w-full items-center gap-2.5 rounded-md bg-accent-soft px-2.5 py-1.5 text-[0.8125rem] text-accent-text ${
                 collapsed ? 'justify-center' : ''
               }`}
             >

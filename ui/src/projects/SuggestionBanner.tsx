@@ -17,7 +17,7 @@ export function SuggestionBanner({
   return (
     <div className="flex items-center gap-3 rounded-md border border-accent/40 bg-accent-soft px-3 py-2 text-sm">
       <p data-testid="suggestion" className="min-w-0 flex-1 text-fg">
-        <span aria-hidden className="text-accent">
+        <span aria-hidden className="text-accent-text">
           ✦
         </span>{' '}
         Suggested <strong className="text-fg-strong">"{suggestion.name}"</strong> · {durationText(suggestion.ms)} in the last{' '}

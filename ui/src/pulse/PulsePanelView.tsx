@@ -96,7 +96,7 @@ export function PulsePanelView() {
       {error && <div className="border-t border-line px-4 py-2 text-xs text-danger">{error}</div>}
       <div className="flex items-center gap-2 border-t border-line bg-surface px-4 py-2.5 text-xs">
         {toReview > 0 ? (
-          <button type="button" onClick={() => openMain(true)} className="font-medium text-accent hover:underline">
+          <button type="button" onClick={() => openMain(true)} className="font-medium text-accent-text hover:underline">
             {toReview} to review →
           </button>
         ) : (

@@ -38,7 +38,7 @@ export function Nudge({ reminder }: { reminder: BreakReminder }) {
       >
         <span aria-hidden className="size-2 shrink-0 animate-pulse rounded-full bg-review" />
         <span className="min-w-0 flex-1 truncate text-left text-fg-strong">{isScheduled(reminder) ? reminder.label : 'Break'} due</span>
-        <span className="text-accent">Open</span>
+        <span className="text-accent-text">Open</span>
       </button>
     </Tooltip>
   );

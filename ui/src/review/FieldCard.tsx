@@ -124,7 +124,7 @@ export function FieldCard(p: FieldCardProps) {
               <ColourDot colour={o.colour} />
               <span className="min-w-0 flex-1 truncate text-fg">{o.name}</span>
               <span className="text-xs text-fg-soft">{percentText(o.confidence ?? 0)}</span>
-              <span aria-hidden className="w-3 text-accent">{o.valueId === p.value ? '✓' : ''}</span>
+              <span aria-hidden className="w-3 text-accent-text">{o.valueId === p.value ? '✓' : ''}</span>
             </button>
           ))}
           {chips.length > 0 && (

@@ -241,7 +241,7 @@ export function ReviewPanel({ review, detail, catalog, suggestProjects, runPosit
       <div className="flex flex-wrap items-center gap-2">
         {locked ? (
           <>
-            <span className="text-sm text-accent">Approved ✓</span>
+            <span className="text-sm text-accent-text">Approved ✓</span>
             <Tooltip text={entry.invoiceId ? "Invoiced entries can't be unapproved" : 'Return to pending to edit'}>
               <button type="button" className={btn} disabled={!!entry.invoiceId} onClick={() => void review.unapprove()}>
                 Unapprove

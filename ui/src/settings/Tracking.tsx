@@ -16,7 +16,7 @@ const DAY_NAMES: Record<WeekdayField, string> = {
   sunday: 'Sunday',
 };
 
-const linkClass = 'text-xs text-accent hover:underline';
+const linkClass = 'text-xs text-accent-text hover:underline';
 
 export function TrackingSection() {
   const { settings, update } = useSettings();

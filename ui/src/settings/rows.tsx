@@ -65,7 +65,7 @@ export function Row({
 export function Badge({ children, tone = 'muted' }: { children: ReactNode; tone?: 'muted' | 'accent' | 'danger' | 'review' }) {
   const tones = {
     muted: 'border-line-strong text-fg-soft',
-    accent: 'border-accent/40 text-accent',
+    accent: 'border-accent/40 text-accent-text',
     danger: 'border-danger/40 text-danger',
     review: 'border-review/40 text-review',
   };

@@ -9,7 +9,7 @@ export const LOCKED_TEXT = 'Approved entries are locked. Unapprove to change the
 export const TIER_WORDS: Record<ConfidenceTier, string> = { high: 'High', medium: 'Medium', low: 'Needs you' };
 /** Text colour and bar colour per tier. */
 export const TIER_COLOURS: Record<ConfidenceTier, { text: string; bar: string }> = {
-  high: { text: 'var(--accent)', bar: 'var(--accent)' },
+  high: { text: 'var(--accent-text)', bar: 'var(--accent)' },
   medium: { text: 'var(--fg-muted)', bar: 'var(--fg-soft)' },
   low: { text: 'var(--fg-soft)', bar: 'var(--fg-ghost)' },
 };

@@ -50,7 +50,7 @@ export function StopwatchCard({ timer, now, actions }: { timer: Timer; now: numb
       id={`timer-${timer.id}`}
       tabIndex={-1}
       aria-label={`Stopwatch ${timer.label}`}
-      className="group relative flex flex-col gap-3 overflow-hidden rounded-lg border border-line bg-panel p-4 focus:outline-2 focus:outline-accent"
+      className="group relative flex flex-col gap-3 overflow-hidden rounded-lg border border-line bg-panel p-4 focus:outline-2 focus:outline-accent-text"
     >
       {running && <span aria-hidden className="absolute inset-y-0 left-0 w-1 bg-accent" />}
       <div className="flex min-w-0 items-center gap-1">
@@ -88,7 +88,7 @@ export function StopwatchCard({ timer, now, actions }: { timer: Timer; now: numb
         />
         <span
           data-testid="stopwatch-time"
-          className={`font-mono text-[26px] tabular-nums ${running ? 'text-accent' : 'text-fg-strong'}`}
+          className={`font-mono text-[26px] tabular-nums ${running ? 'text-accent-text' : 'text-fg-strong'}`}
         >
           {stopwatchClock(elapsed)}
         </span>

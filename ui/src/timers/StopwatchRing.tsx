@@ -14,7 +14,7 @@ export function StopwatchRing({ elapsed, running, toggle }: { elapsed: number; r
         type="button"
         onClick={toggle}
         aria-label={running ? 'Pause tracking' : 'Start tracking'}
-        className="h-24 w-24 shrink-0 rounded-full focus-visible:outline-2 focus-visible:outline-accent"
+        className="h-24 w-24 shrink-0 rounded-full focus-visible:outline-2 focus-visible:outline-accent-text"
       >
         <svg viewBox="0 0 96 96" role="img" aria-label={`${minutes} minutes into this tracker's current hour`}>
           <circle cx="48" cy="48" r={RADIUS} fill="none" strokeWidth="7" className="stroke-line" />

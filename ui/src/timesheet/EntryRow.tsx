@@ -163,7 +163,7 @@ export function EntryRow({
             type="button"
             aria-label={e.billable ? 'Billable' : 'Not billable'}
             disabled={locked}
-            className={`text-center ${e.billable ? 'text-accent' : 'text-fg-faint'} disabled:cursor-default`}
+            className={`text-center ${e.billable ? 'text-accent-text' : 'text-fg-faint'} disabled:cursor-default`}
             onClick={() => act.patch({ billable: !e.billable })}
           >
             {e.billable ? '$' : '–'}
@@ -174,7 +174,7 @@ export function EntryRow({
         {locked ? (
           <>
             <Tooltip text={`Approved by ${e.approvedBy ?? 'you'}`}>
-              <span className="px-1 text-xs whitespace-nowrap text-accent">{approvedWord}</span>
+              <span className="px-1 text-xs whitespace-nowrap text-accent-text">{approvedWord}</span>
             </Tooltip>
             {!e.invoiceId && (
               <Tooltip text="Return this entry to pending so it can be edited">

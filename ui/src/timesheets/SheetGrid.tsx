@@ -104,7 +104,7 @@ function EntryLine({ entry, rows, catalog, onAccept, onReview }: {
     <div className="flex items-center gap-3 px-3 py-1.5 pl-10 text-sm">
       <span className="w-16 shrink-0 text-xs text-fg-soft tabular-nums">{clockText(entry.startedAt)}</span>
       <span className="line-clamp-2 min-w-0 flex-1 text-fg">{entry.description || 'Untitled entry'}</span>
-      <span className={`inline-flex items-center gap-1 rounded-full border border-line px-2 text-xs ${chip.ghost ? 'text-fg-ghost' : 'text-fg-muted'}`}>
+      <span className={`inline-flex items-center gap-1 rounded-full border border-line px-2 text-xs ${chip.ghost ? 'text-fg-faint' : 'text-fg-muted'}`}>
         <ColourDot colour={chip.colour} size={6} />
         {chip.text}
       </span>
@@ -184,7 +184,7 @@ export function SheetGrid(p: GridProps) {
                       <button type="button" aria-expanded={unfolded} onClick={() => toggle(id)} className="flex min-w-0 flex-1 items-center gap-2 py-1 text-left">
                         <span aria-hidden className="w-3 text-fg-soft">{unfolded ? '▾' : '▸'}</span>
                         <ColourDot colour={label.colour} />
-                        <span className={`truncate ${label.ghost ? 'text-fg-ghost' : 'text-fg-strong'}`}>{label.text}</span>
+                        <span className={`truncate ${label.ghost ? 'text-fg-faint' : 'text-fg-strong'}`}>{label.text}</span>
                       </button>
                       <ShareBar ms={row.ms} target={p.target} colour={label.colour} />
                     </div>
@@ -206,7 +206,7 @@ export function SheetGrid(p: GridProps) {
                             <div role="row" key={c.key} style={grid} className="border-b border-line text-xs text-fg-muted">
                               <div role="rowheader" className="flex items-center gap-2 py-1 pl-10">
                                 <ColourDot colour={cl.colour} size={6} />
-                                <span className={cl.ghost ? 'text-fg-ghost' : ''}>{cl.text}</span>
+                                <span className={cl.ghost ? 'text-fg-faint' : ''}>{cl.text}</span>
                               </div>
                               {c.days.map((t, i) => (
                                 <div role="cell" key={i} className="py-1 text-center">{hoursFigure(t.ms) || '–'}</div>

@@ -150,10 +150,10 @@ export function TrackedTimeDialog({
         )}
         <FilterPicker name="All projects" value={project} options={projects} onChange={setProject} />
         <div className="ml-auto flex gap-2 text-xs">
-          <button type="button" className="text-accent hover:underline" onClick={() => toggle(visible.map((e) => e.entryId), true)}>
+          <button type="button" className="text-accent-text hover:underline" onClick={() => toggle(visible.map((e) => e.entryId), true)}>
             Select all
           </button>
-          <button type="button" className="text-accent hover:underline" onClick={() => toggle(visible.map((e) => e.entryId), false)}>
+          <button type="button" className="text-accent-text hover:underline" onClick={() => toggle(visible.map((e) => e.entryId), false)}>
             None
           </button>
         </div>

@@ -161,7 +161,7 @@ export function Picker<V extends string | number>({
   const empty = value === '' || value === undefined;
   const lookClass =
     LOOKS[look] +
-    (look === 'filter' && !empty ? ' border-accent bg-accent-soft text-accent' : '') +
+    (look === 'filter' && !empty ? ' border-accent bg-accent-soft text-accent-text' : '') +
     (look === 'inline' && empty ? ' border border-dashed border-line-strong' : '');
 
   const renderOption = (o: PickerOption<V>, i: number) => (
@@ -179,7 +179,7 @@ export function Picker<V extends string | number>({
     >
       {o.colour && <span className="size-2 shrink-0 rounded-full" style={{ background: o.colour }} />}
       <span className="truncate">{o.label}</span>
-      {o.value === value && <span className="ml-auto text-accent">✓</span>}
+      {o.value === value && <span className="ml-auto text-accent-text">✓</span>}
     </li>
   );
 

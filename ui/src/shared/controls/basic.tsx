@@ -159,7 +159,7 @@ export function Tabs<V extends string>({
 }
 
 export type StatTone = 'review' | 'accent' | 'danger';
-const TONES: Record<StatTone, string> = { review: 'text-review', accent: 'text-accent', danger: 'text-danger' };
+const TONES: Record<StatTone, string> = { review: 'text-review', accent: 'text-accent-text', danger: 'text-danger' };
 
 export function StatCard({
   label,
