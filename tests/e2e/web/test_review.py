@@ -12,6 +12,29 @@ from selenium.webdriver.common.keys import Keys
 from harness import HourlarkTestCase, wait_until
 from seed_review import last_monday, local_ms, seed_week
 
+# Where the selected block sits against its scroller's visible box (below the
+# sticky head): null without a selected block.
+SELECTED_BOX = """
+const view = document.querySelector(arguments[0]);
+const block = view.querySelector('button[data-entry-id][aria-pressed=true]');
+if (!block) return null;
+const v = view.getBoundingClientRect(), b = block.getBoundingClientRect();
+return {id: block.dataset.entryId, above: v.top + view.firstElementChild.offsetHeight - b.top,
+        below: b.bottom - v.bottom, scroll: view.scrollTop};
+"""
+
+# The entries whose blocks are wholly inside their scroller's visible box, and
+# the scroll position.
+SHOWN_BLOCKS = """
+const view = document.querySelector(arguments[0]);
+const v = view.getBoundingClientRect(), top = v.top + view.firstElementChild.offsetHeight;
+const ids = [...view.querySelectorAll('button[data-entry-id]')].filter((b) => {
+  const r = b.getBoundingClientRect();
+  return r.top >= top - 0.5 && r.bottom <= v.bottom + 0.5;
+}).map((b) => b.dataset.entryId);
+return {ids, scroll: view.scrollTop};
+"""
+
 LANE_POINTS = """
 const [from, to] = arguments;
 const lane = document.querySelector('[data-testid=entry-lane]');
@@ -67,6 +90,41 @@ class ReviewScreensTest(HourlarkTestCase):
         for k in reversed(chord[:-1]):
             chain.key_up(k)
         chain.perform()
+
+    def walk_with_j(self, view, ids):
+        """Presses J once per id; each press selects that entry (None: any
+        other) and keeps its block in view, without scrolling when it was in
+        view already."""
+        for want in ids:
+            before = self.app.driver.execute_script(SELECTED_BOX, view)
+            shown = self.app.driver.execute_script(SHOWN_BLOCKS, view)
+            self.keys("j")
+            box = wait_until(lambda: (lambda b: b if b and b["id"] != (before or {}).get("id") else None)(
+                self.app.driver.execute_script(SELECTED_BOX, view)), what="the next selected block")
+            if want is not None:
+                self.assertEqual(box["id"], want)
+            self.assertLessEqual(box["above"], 0.5, box)
+            self.assertLessEqual(box["below"], 0.5, box)
+            if box["id"] in shown["ids"]:
+                self.assertEqual(box["scroll"], shown["scroll"], "scrolled although the block was in view")
+
+    def test_j_keeps_the_selected_block_in_view(self):
+        self.app = app = self.start()
+        now = datetime.datetime.now()
+        day = (now - datetime.timedelta(hours=5)).date() - datetime.timedelta(days=2)
+        # Every two hours from 06:00 to 04:00 of the next morning: more than a view holds.
+        made = [app.invoke("create_time_entry", {"entry": {
+            "startedAt": local_ms(day, h), "endedAt": local_ms(day, h + 0.75), "description": f"Session at {h % 24:02d}:00"}})
+            for h in range(6, 29, 2)]
+        ids = [e["id"] for e in made]
+        self.one("button[aria-label='Previous day']").click()
+        self.one("button[aria-label='Previous day']").click()
+        wait_until(lambda: len(self.css("[data-testid=day-view] button[data-entry-id]")) == len(ids), what="the day's blocks")
+        self.walk_with_j("[data-testid=day-view]", ids + ids[:2])
+
+        self.button("Week").click()
+        wait_until(lambda: len(self.css("[data-testid=week-view] button[data-entry-id]")) >= len(ids), what="the week's blocks")
+        self.walk_with_j("[data-testid=week-view]", [None] * (len(ids) + 2))
 
     def test_review_week_draw_lock_split_merge_undo(self):
         self.app = app = self.start()

@@ -11,6 +11,7 @@ import { EntryBlock, type BlockLabels, type BlockStatus } from './EntryBlock';
 import { dragSpan, emptyStateTop, keyboardSpan, type Span } from './geometry';
 import { ScrollMemory } from './model';
 import { SplitPicker } from './SplitPicker';
+import { useRevealSelected } from './useRevealSelected';
 
 const HOUR = 3_600_000;
 const memory = new ScrollMemory<{ top: number; hourHeight: number }>();
@@ -96,6 +97,9 @@ export function DayView({
     firstPlace.current = null;
   }, [key, hourHeight]);
 
+  const head = useRef<HTMLDivElement>(null);
+  useRevealSelected(scroller, head, selectedId, () => firstPlace.current === null);
+
   const remember = () => scroller.current && memory.set(key, { top: scroller.current.scrollTop, hourHeight });
 
   const onWheel = (e: WheelEvent) => {
@@ -156,7 +160,7 @@ export function DayView({
       onWheel={onWheel}
       data-testid="day-view"
     >
-      <div className="sticky top-0 z-30 flex border-b border-line bg-panel/95 text-[0.6875rem] tracking-wide text-fg-soft uppercase backdrop-blur">
+      <div ref={head} className="sticky top-0 z-30 flex border-b border-line bg-panel/95 text-[0.6875rem] tracking-wide text-fg-soft uppercase backdrop-blur">
         <div className="w-14 shrink-0" />
         <div className="w-2.5 shrink-0" />
         <div className="flex-1 px-2 py-1.5">Time Entries</div>

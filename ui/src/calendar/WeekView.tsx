@@ -11,6 +11,7 @@ import { EntryBlock } from './EntryBlock';
 import { ScrollMemory } from './model';
 import type { TimelineProps } from './DayView';
 import { SplitPicker } from './SplitPicker';
+import { useRevealSelected } from './useRevealSelected';
 
 const HOUR_PX = 56;
 const LAST_HOUR = 29;
@@ -73,6 +74,9 @@ export function WeekView({
     // eslint-disable-next-line react-hooks/exhaustive-deps
   }, [key]);
 
+  const head = useRef<HTMLDivElement>(null);
+  useRevealSelected(scroller, head, selectedId, () => true);
+
   const height = (span.last - span.first) * HOUR_PX;
   const hours = Array.from({ length: span.last - span.first - 1 }, (_, i) => span.first + i + 1);
 
@@ -83,7 +87,7 @@ export function WeekView({
       data-testid="week-view"
       onScroll={(e) => memory.set(key, { top: e.currentTarget.scrollTop, left: e.currentTarget.scrollLeft })}
     >
-      <div className="sticky top-0 z-30 flex border-b border-line bg-panel/95 backdrop-blur">
+      <div ref={head} className="sticky top-0 z-30 flex border-b border-line bg-panel/95 backdrop-blur">
         <div className="w-12 shrink-0" />
         {days.map((d, i) => {
           const total = perDay[i].reduce((s, x) => s + entryDuration(x, now), 0);

@@ -1,5 +1,5 @@
 import { describe, expect, it } from 'vitest';
-import { blockDensity, dragSpan, emptyStateTop, keyboardSpan } from './geometry';
+import { blockDensity, dragSpan, emptyStateTop, keyboardSpan, revealScroll } from './geometry';
 
 const at = (h: number, mi = 0, d = 10) => new Date(2026, 2, d, h, mi).getTime();
 const dayStart = at(5);
@@ -61,5 +61,22 @@ describe('empty-state text beside the now line', () => {
   ])('%s', (_name, nowY, top) => {
     const usual = nowY !== null && nowY > 1000 ? 1900 : 400;
     expect(emptyStateTop(usual, 100, nowY, 2000)).toBe(top);
+  });
+});
+
+describe('revealing the selected block', () => {
+  // A 500 px view scrolled to 1000 px, its first 30 px under the sticky head:
+  // blocks from 1030 to 1500 of the content are in view.
+  it.each([
+    ['a block in view stays put', 1100, 60, 1000],
+    ['a block touching both edges stays put', 1030, 470, 1000],
+    ['a block under the head scrolls up to clear it', 1010, 60, 972],
+    ['a block above the view scrolls up to its top', 200, 60, 162],
+    ['a block below the view scrolls down to its end', 1700, 60, 1268],
+    ['a block cut by the view end scrolls just past it', 1480, 40, 1028],
+    ['a block taller than the view shows its top', 1400, 900, 1362],
+    ['a block at the content start scrolls to zero', 10, 40, 0],
+  ])('%s', (_name, top, height, scrollTop) => {
+    expect(revealScroll(1000, 500, 30, top, height)).toBe(scrollTop);
   });
 });

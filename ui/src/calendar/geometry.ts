@@ -69,3 +69,22 @@ export function emptyStateTop(usual: number, height: number, nowY: number | null
   if (below + height <= laneHeight) return below;
   return Math.max(0, nowY - EMPTY_STATE_GAP_PX - height);
 }
+
+/** Room kept between a revealed block and the edge of the view, in px. */
+export const REVEAL_MARGIN_PX = 8;
+
+/**
+ * The scroll position that brings a block at [top, top + height) of the
+ * scrolled content into a view of `view` px whose first `cover` px lie under
+ * a sticky head. Unchanged when the block is already wholly in view;
+ * otherwise the smallest move that shows it, and its top when it is taller
+ * than the view.
+ */
+export function revealScroll(scrollTop: number, view: number, cover: number, top: number, height: number): number {
+  const first = scrollTop + cover;
+  const last = scrollTop + view;
+  if (top >= first && top + height <= last) return scrollTop;
+  const room = view - cover - 2 * REVEAL_MARGIN_PX;
+  if (top < first || height > room) return Math.max(0, top - cover - REVEAL_MARGIN_PX);
+  return top + height + REVEAL_MARGIN_PX - view;
+}
