@@ -35,6 +35,17 @@ const ids = [...view.querySelectorAll('button[data-entry-id]')].filter((b) => {
 return {ids, scroll: view.scrollTop};
 """
 
+# Whether the empty-state text is wholly inside the visible box of its scroller,
+# after scrolling that to the given share of its height (0 top, 1 end).
+EMPTY_TEXT_SHOWN = """
+const view = document.querySelector(arguments[0]);
+const text = view.querySelector('[data-testid=timeline-empty] > div');
+if (!text) return null;
+view.scrollTop = arguments[1] * (view.scrollHeight - view.clientHeight);
+const v = view.getBoundingClientRect(), t = text.getBoundingClientRect();
+return t.height > 0 && t.top >= v.top + view.firstElementChild.offsetHeight - 0.5 && t.bottom <= v.bottom + 0.5;
+"""
+
 LANE_POINTS = """
 const [from, to] = arguments;
 const lane = document.querySelector('[data-testid=entry-lane]');
@@ -108,23 +119,32 @@ class ReviewScreensTest(HourlarkTestCase):
             if box["id"] in shown["ids"]:
                 self.assertEqual(box["scroll"], shown["scroll"], "scrolled although the block was in view")
 
-    def test_j_keeps_the_selected_block_in_view(self):
+    def test_timelines_keep_the_empty_text_and_the_selected_block_in_view(self):
         self.app = app = self.start()
         now = datetime.datetime.now()
         day = (now - datetime.timedelta(hours=5)).date() - datetime.timedelta(days=2)
+        self.one("button[aria-label='Previous day']").click()
+        self.one("button[aria-label='Previous day']").click()
+
+        # An empty day's text follows the view down to the evening and back.
+        for share in (1, 0.5, 0, 1):
+            wait_until(lambda: self.app.driver.execute_script(EMPTY_TEXT_SHOWN, "[data-testid=day-view]", share),
+                       what=f"the empty text in view at {share:.0%} down")
+        self.shots("calendar-empty-day-evening")
+
         # Every two hours from 06:00 to 04:00 of the next morning: more than a view holds.
         made = [app.invoke("create_time_entry", {"entry": {
             "startedAt": local_ms(day, h), "endedAt": local_ms(day, h + 0.75), "description": f"Session at {h % 24:02d}:00"}})
             for h in range(6, 29, 2)]
         ids = [e["id"] for e in made]
-        self.one("button[aria-label='Previous day']").click()
-        self.one("button[aria-label='Previous day']").click()
         wait_until(lambda: len(self.css("[data-testid=day-view] button[data-entry-id]")) == len(ids), what="the day's blocks")
         self.walk_with_j("[data-testid=day-view]", ids + ids[:2])
+        self.shots("calendar-day-walked")
 
         self.button("Week").click()
         wait_until(lambda: len(self.css("[data-testid=week-view] button[data-entry-id]")) >= len(ids), what="the week's blocks")
         self.walk_with_j("[data-testid=week-view]", [None] * (len(ids) + 2))
+        self.shots("calendar-week-walked")
 
     def test_review_week_draw_lock_split_merge_undo(self):
         self.app = app = self.start()

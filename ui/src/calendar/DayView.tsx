@@ -8,9 +8,10 @@ import { effectiveEnd, runningEntry } from '../shared/entries';
 import { clockText, durationText } from '../shared/format';
 import { hourLabel } from '../shared/timeline';
 import { EntryBlock, type BlockLabels, type BlockStatus } from './EntryBlock';
-import { dragSpan, emptyStateTop, keyboardSpan, type Span } from './geometry';
+import { dragSpan, keyboardSpan, type Span } from './geometry';
 import { ScrollMemory } from './model';
 import { SplitPicker } from './SplitPicker';
+import { TimelineEmpty } from './TimelineEmpty';
 import { useRevealSelected } from './useRevealSelected';
 
 const HOUR = 3_600_000;
@@ -58,12 +59,6 @@ export function DayView({
   const key = `calendar:day:${dayStart}`;
   const [hourHeight, setHourHeight] = useState(() => memory.get(key)?.hourHeight ?? 60);
   const [drag, setDrag] = useState<{ from: number; to: number; y0: number; moved: boolean } | null>(null);
-  const emptyBox = useRef<HTMLDivElement>(null);
-  const [emptyHeight, setEmptyHeight] = useState(140);
-  useLayoutEffect(() => {
-    const h = emptyBox.current?.offsetHeight;
-    if (h && h !== emptyHeight) setEmptyHeight(h);
-  });
 
   const yOf = (t: number) => ((t - dayStart) / HOUR) * hourHeight;
   const timeAt = (y: number) => dayStart + (y / hourHeight) * HOUR;
@@ -150,7 +145,6 @@ export function DayView({
   };
   const selected = split ? entries.find((e) => e.id === split.entryId) : undefined;
   const future = dayStart > now;
-  const emptyTop = emptyStateTop(Math.max(0, yOf(dayStart + 4 * HOUR)), emptyHeight, nowInDay ? nowY : null, height);
 
   return (
     <div
@@ -280,13 +274,13 @@ export function DayView({
             </div>
           )}
           {entries.length === 0 && !loading && (
-            <div ref={emptyBox} className="pointer-events-none absolute inset-x-0" style={{ top: emptyTop }}>
+            <TimelineEmpty usual={Math.max(0, yOf(dayStart + 4 * HOUR))} nowY={nowInDay ? nowY : null} laneHeight={height} head={head}>
               {future ? (
                 <EmptyState title="Nothing here yet" hint="This day hasn't happened yet." />
               ) : (
                 <EmptyState title="No entries recorded for this day" hint="Activity appears here automatically as you use your computer." />
               )}
-            </div>
+            </TimelineEmpty>
           )}
         </div>
         {(['category', 'project'] as const).map((lane) => (

@@ -11,6 +11,7 @@ import { EntryBlock } from './EntryBlock';
 import { ScrollMemory } from './model';
 import type { TimelineProps } from './DayView';
 import { SplitPicker } from './SplitPicker';
+import { TimelineEmpty } from './TimelineEmpty';
 import { useRevealSelected } from './useRevealSelected';
 
 const HOUR_PX = 56;
@@ -78,6 +79,8 @@ export function WeekView({
   useRevealSelected(scroller, head, selectedId, () => true);
 
   const height = (span.last - span.first) * HOUR_PX;
+  const nowDay = days.find((d) => now >= bucketOfDay(d)[0] && now < bucketOfDay(d)[1]);
+  const todayY = nowDay ? yOf(now, nowDay) : null;
   const hours = Array.from({ length: span.last - span.first - 1 }, (_, i) => span.first + i + 1);
 
   return (
@@ -186,7 +189,9 @@ export function WeekView({
           );
         })}
         {entries.length === 0 && !loading && (
-          <div className="pointer-events-none absolute inset-x-0 top-24 text-center text-sm text-fg-soft">No entries recorded this week.</div>
+          <TimelineEmpty usual={96} nowY={todayY} laneHeight={height} head={head}>
+            <div className="py-6 text-center text-sm text-fg-soft">No entries recorded this week.</div>
+          </TimelineEmpty>
         )}
       </div>
     </div>

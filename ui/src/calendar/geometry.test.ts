@@ -49,18 +49,21 @@ describe('drag to add', () => {
   });
 });
 
-describe('empty-state text beside the now line', () => {
-  // The text sits at 400 px and is 100 px high in a 2000 px lane.
+describe('empty-state text', () => {
+  // The text is 100 px high in a 2000 px lane; its usual place is 400 px.
   it.each([
-    ['no now line keeps its place', null, 400],
-    ['a line well above keeps its place', 300, 400],
-    ['a line well below keeps its place', 600, 400],
-    ['a line through the text moves it under the line', 450, 462],
-    ['a line just above the text moves it under the line', 395, 407],
-    ['a line near the lane end moves it over the line', 1950, 1838],
-  ])('%s', (_name, nowY, top) => {
-    const usual = nowY !== null && nowY > 1000 ? 1900 : 400;
-    expect(emptyStateTop(usual, 100, nowY, 2000)).toBe(top);
+    ['nothing measured, no now line: its usual place', null, null, 400],
+    ['nothing measured, a line through it: under the line', null, 450, 462],
+    ['in view: centred in the part shown', [1200, 1700], null, 1400],
+    ['a line well clear of the centre leaves it centred', [1200, 1700], 1250, 1400],
+    ['a line through the centre: under it while that fits the view', [1200, 1700], 1450, 1462],
+    ['a line low in the view: over it', [1200, 1500], 1395, 1283],
+    ['a short view: to the side with more room', [1200, 1310], 1290, 1178],
+    ['the view past the lane end: kept inside the lane', [1950, 2400], null, 1900],
+    ['the view above the lane (a head over it): kept inside the lane', [-300, 40], null, 0],
+  ])('%s', (_name, shown, nowY, top) => {
+    const band = shown === null ? null : { from: shown[0], to: shown[1] };
+    expect(emptyStateTop(band, 400, 100, nowY, 2000)).toBe(top);
   });
 });
 

@@ -58,16 +58,28 @@ export function keyboardSpan(now: number, dayStart: number, dayEnd: number): Spa
 /** Room the day's empty-state text keeps clear around the now line, in px. */
 export const EMPTY_STATE_GAP_PX = 12;
 
+/** The part of a timeline lane in view, in px from the lane's top. */
+export interface Shown {
+  from: number;
+  to: number;
+}
+
 /**
- * Top of the day's empty-state text: at its usual place unless the now line
- * would run through it; then just under the line, or just over it when the
- * lane ends too soon below.
+ * Top of a timeline's empty-state text: centred in the part of the lane in
+ * view (at `usual` while nothing is measured) and moved off the now line,
+ * to the side of the line with more room in view.
  */
-export function emptyStateTop(usual: number, height: number, nowY: number | null, laneHeight: number): number {
-  if (nowY === null || nowY < usual - EMPTY_STATE_GAP_PX || nowY > usual + height + EMPTY_STATE_GAP_PX) return usual;
+export function emptyStateTop(shown: Shown | null, usual: number, height: number, nowY: number | null, laneHeight: number): number {
+  const lo = Math.max(0, shown?.from ?? 0);
+  const hi = Math.min(laneHeight, shown?.to ?? laneHeight);
+  const fit = (top: number) => Math.min(Math.max(0, top), Math.max(0, laneHeight - height));
+  const at = fit(shown ? (lo + hi - height) / 2 : usual);
+  if (nowY === null || nowY < at - EMPTY_STATE_GAP_PX || nowY > at + height + EMPTY_STATE_GAP_PX) return at;
   const below = nowY + EMPTY_STATE_GAP_PX;
-  if (below + height <= laneHeight) return below;
-  return Math.max(0, nowY - EMPTY_STATE_GAP_PX - height);
+  const above = nowY - EMPTY_STATE_GAP_PX - height;
+  if (below + height <= hi) return fit(below);
+  if (above >= lo) return fit(above);
+  return fit(hi - nowY >= nowY - lo ? below : above);
 }
 
 /** Room kept between a revealed block and the edge of the view, in px. */
