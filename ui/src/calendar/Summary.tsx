@@ -70,7 +70,7 @@ export function Summary({
       />
       <div className="flex flex-col gap-2">
         <h3 className="text-[0.6875rem] tracking-wide text-fg-soft uppercase">Time by category</h3>
-        <Donut slices={summary.slices} size={112} limit={3} foldSingle />
+        <Donut slices={summary.slices} size={112} limit={3} foldSingle ordered />
       </div>
       {scale === 'day' && <TopApps segments={segments} now={now} />}
     </div>

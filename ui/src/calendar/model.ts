@@ -80,14 +80,23 @@ export interface CategoryLook {
 
 const GHOST = 'var(--fg-ghost)';
 
-/** Category slices ordered by the categories' sort value; time without a category last. */
+/**
+ * Category slices in category order: by sort value, then in the catalog's
+ * order (the categories' list comes sorted by sort value and name); time
+ * without a category, or of a category no longer listed, last.
+ */
 export function categorySlices(perCategory: Map<string | null, number>, look: CategoryLook): Slice[] {
   const slices = [...perCategory].filter(([, ms]) => ms > 0);
-  const sortOf = (key: string | null) => {
+  const position = new Map([...look.categoryById.keys()].map((id, i) => [id, i]));
+  const rank = (key: string | null): [number, number] => {
     const c = key ? look.categoryById.get(key) : undefined;
-    return c ? (typeof c.sort === 'number' ? c.sort : 0) : Infinity;
+    return c ? [typeof c.sort === 'number' ? c.sort : 0, position.get(c.id) ?? 0] : [Infinity, 0];
   };
-  slices.sort((a, b) => sortOf(a[0]) - sortOf(b[0]));
+  slices.sort((a, b) => {
+    const [sa, pa] = rank(a[0]);
+    const [sb, pb] = rank(b[0]);
+    return sa !== sb ? sa - sb : pa - pb;
+  });
   return slices.map(([key, ms]) => {
     const c = key ? look.categoryById.get(key) : undefined;
     return { key: key ?? 'none', label: c?.name ?? 'Uncategorized', colour: c ? look.colourOf(c) : GHOST, ms };

@@ -12,6 +12,7 @@ export function Donut({
   legend = true,
   limit = 6,
   foldSingle = false,
+  ordered = false,
   emptyText = 'No time yet',
 }: {
   slices: Slice[];
@@ -19,9 +20,11 @@ export function Donut({
   legend?: boolean;
   limit?: number;
   foldSingle?: boolean;
+  /** Keep the slices in the given order instead of largest first. */
+  ordered?: boolean;
   emptyText?: string;
 }) {
-  const shown = donutSlices(slices, limit, foldSingle);
+  const shown = donutSlices(slices, limit, foldSingle, ordered);
   const total = shown.reduce((sum, s) => sum + s.ms, 0);
   const [highlight, setHighlight] = useState<string | null>(null);
   const [otherOpen, setOtherOpen] = useState(false);

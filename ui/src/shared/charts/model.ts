@@ -14,12 +14,14 @@ export interface FoldedSlice extends Slice {
 export const OTHER_COLOUR = 'var(--fg-ghost)';
 
 /**
- * Drops empty slices, sorts largest first and folds those beyond the legend
- * limit into one "Other (n)" slice once more than limit + 1 remain (with
- * foldSingle, even one extra slice is folded).
+ * Drops empty slices, sorts largest first (or keeps the given order when
+ * `ordered`) and folds those beyond the legend limit into one "Other (n)"
+ * slice once more than limit + 1 remain (with foldSingle, even one extra
+ * slice is folded).
  */
-export function donutSlices(slices: Slice[], limit = 6, foldSingle = false): FoldedSlice[] {
-  const sorted = slices.filter((s) => s.ms > 0).sort((a, b) => b.ms - a.ms);
+export function donutSlices(slices: Slice[], limit = 6, foldSingle = false, ordered = false): FoldedSlice[] {
+  const kept = slices.filter((s) => s.ms > 0);
+  const sorted = ordered ? kept : kept.sort((a, b) => b.ms - a.ms);
   const fold = foldSingle ? sorted.length > limit : sorted.length > limit + 1;
   if (!fold) return sorted;
   const rest = sorted.slice(limit);
