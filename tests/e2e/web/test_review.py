@@ -132,12 +132,21 @@ class ReviewScreensTest(HourlarkTestCase):
                        what=f"the empty text in view at {share:.0%} down")
         self.shots("calendar-empty-day-evening")
 
-        # Every two hours from 06:00 to 04:00 of the next morning: more than a view holds.
+        # Every two hours from 06:00 to 04:00 of the next morning: more than a
+        # view holds; the first one long, with a title of several lines.
+        long_title = "Quarterly planning with the design team about the new onboarding flow and its copy"
         made = [app.invoke("create_time_entry", {"entry": {
-            "startedAt": local_ms(day, h), "endedAt": local_ms(day, h + 0.75), "description": f"Session at {h % 24:02d}:00"}})
+            "startedAt": local_ms(day, h), "endedAt": local_ms(day, h + (1.75 if h == 6 else 0.75)),
+            "description": long_title if h == 6 else f"Session at {h % 24:02d}:00"}})
             for h in range(6, 29, 2)]
         ids = [e["id"] for e in made]
         wait_until(lambda: len(self.css("[data-testid=day-view] button[data-entry-id]")) == len(ids), what="the day's blocks")
+
+        # A tall block wraps its title onto more lines; a short one keeps one.
+        title_lines = ("const t = document.querySelector(`[data-testid=day-view] button[data-entry-id='${arguments[0]}'] [data-lines]`);"
+                       "return t.getBoundingClientRect().height / parseFloat(getComputedStyle(t).lineHeight);")
+        self.assertGreaterEqual(round(app.driver.execute_script(title_lines, ids[0])), 2)
+        self.assertEqual(round(app.driver.execute_script(title_lines, ids[1])), 1)
         self.walk_with_j("[data-testid=day-view]", ids + ids[:2])
         self.shots("calendar-day-walked")
 

@@ -5,7 +5,7 @@ import type { TimeEntry } from '../foundation/types';
 import { confidenceTier, entryConfidence, type EntryStatus, TIER_COLOURS } from '../shared/entries';
 import { clockText, durationText, percentText } from '../shared/format';
 import { useInView } from '../shared/useInView';
-import { blockDensity } from './geometry';
+import { blockDensity, blockLines } from './geometry';
 
 export type BlockStatus = EntryStatus | 'recording';
 
@@ -60,9 +60,22 @@ function StatusText({ entry, status }: { entry: TimeEntry; status: BlockStatus }
   return null;
 }
 
-function Chips({ entry, labels, status }: { entry: TimeEntry; labels: BlockLabels; status: BlockStatus }) {
+/** Text that wraps onto at most `lines` lines of `lineHeight` px, with an ellipsis; one line stays unwrapped. */
+export function clampStyle(lines: number, lineHeight: number): CSSProperties {
+  if (lines <= 1) return { lineHeight: `${lineHeight}px` };
+  return {
+    lineHeight: `${lineHeight}px`,
+    display: '-webkit-box',
+    WebkitBoxOrient: 'vertical',
+    WebkitLineClamp: lines,
+    whiteSpace: 'normal',
+    overflowWrap: 'anywhere',
+  };
+}
+
+function Chips({ entry, labels, status, lines }: { entry: TimeEntry; labels: BlockLabels; status: BlockStatus; lines: number }) {
   return (
-    <span className="flex min-w-0 flex-wrap items-center gap-1">
+    <span className="flex min-w-0 flex-wrap items-center gap-x-1 overflow-hidden leading-[15px]" style={{ maxHeight: lines * 15 }}>
       {labels.category && (
         <span
           className="truncate rounded px-1 text-[0.625rem] text-fg-strong"
@@ -103,6 +116,7 @@ export function EntryBlock({
   onSelect: () => void;
 }) {
   const density = blockDensity(height);
+  const lines = blockLines(height, narrow);
   const title = blockTitle(entry, status);
   const time = blockTimeText(entry, status, end);
   const look = LOOKS[status];
@@ -138,7 +152,11 @@ export function EntryBlock({
       {density !== 'sliver' && (
         <span className={`flex h-full min-w-0 flex-col ${narrow ? 'text-[0.6875rem] leading-[1.15]' : 'text-xs leading-snug'}`}>
           <span className="flex min-w-0 items-baseline gap-1">
-            <span className={`min-w-0 flex-1 truncate font-medium ${entry.description || status === 'processing' ? 'text-fg-strong' : 'text-fg-muted'}`}>
+            <span
+              className={`min-w-0 flex-1 truncate font-medium ${entry.description || status === 'processing' ? 'text-fg-strong' : 'text-fg-muted'}`}
+              style={clampStyle(lines.title, lines.metrics.title)}
+              data-lines={lines.title}
+            >
               {narrow ? (
                 <>
                   <span className="@[8.5rem]:hidden">{narrowLabel}</span>
@@ -159,18 +177,33 @@ export function EntryBlock({
               </span>
             )}
           </span>
-          {(density === 'full' || (density === 'compact' && height >= 40)) && (
+          {lines.time && density === 'full' && (
             <>
-              <span className="truncate text-[0.625rem] text-fg-soft">{time}</span>
+              <span className="shrink-0 truncate text-[0.625rem] text-fg-soft" style={{ lineHeight: `${lines.metrics.time}px` }}>
+                {time}
+              </span>
               {!narrow && (
-                <span className="mt-auto flex min-w-0 items-center gap-1 overflow-hidden pt-0.5 text-[0.625rem]">
-                  <Chips entry={entry} labels={labels} status={status} />
-                  <span className="ml-auto shrink-0">
+                <span className="mt-auto flex min-w-0 items-end gap-1 overflow-hidden text-[0.625rem]">
+                  <Chips entry={entry} labels={labels} status={status} lines={lines.chips} />
+                  <span className="ml-auto shrink-0 leading-[15px]">
                     <StatusText entry={entry} status={status} />
                   </span>
                 </span>
               )}
             </>
+          )}
+          {lines.time && density === 'compact' && (
+            <span className="flex min-w-0 items-end gap-1 overflow-hidden text-[0.625rem]" style={{ lineHeight: `${lines.metrics.time}px` }}>
+              <span className={`truncate text-fg-soft ${narrow ? 'min-w-0' : 'shrink-0'}`}>{time}</span>
+              {!narrow && (
+                <>
+                  <Chips entry={entry} labels={labels} status={status} lines={lines.chips} />
+                  <span className="ml-auto shrink-0">
+                    <StatusText entry={entry} status={status} />
+                  </span>
+                </>
+              )}
+            </span>
           )}
         </span>
       )}

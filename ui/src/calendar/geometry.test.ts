@@ -1,5 +1,5 @@
 import { describe, expect, it } from 'vitest';
-import { blockDensity, dragSpan, emptyStateTop, keyboardSpan, revealScroll } from './geometry';
+import { blockDensity, blockLines, dragSpan, emptyStateTop, keyboardSpan, revealScroll } from './geometry';
 
 const at = (h: number, mi = 0, d = 10) => new Date(2026, 2, d, h, mi).getTime();
 const dayStart = at(5);
@@ -17,6 +17,27 @@ describe('entry block density', () => {
     [0, 'sliver'],
   ])('%s px is %s', (h, density) => {
     expect(blockDensity(h)).toBe(density);
+  });
+});
+
+describe('entry block lines', () => {
+  // [height, narrow, title lines, chip lines, time text shown]
+  it.each([
+    ['a sliver shows nothing', 11, false, 0, 0, false],
+    ['a one-line block never grows', 25, false, 1, 0, false],
+    ['a short compact block has one title line', 39, false, 1, 0, false],
+    ['a compact block adds its time row from 40 px', 40, false, 1, 1, true],
+    ['a compact block grows its chips first when the title does not fit', 60, false, 1, 2, true],
+    ['a compact block grows its title first', 70, false, 2, 1, true],
+    ['a full block of 72 px keeps one line each', 72, false, 1, 1, true],
+    ['a full block grows its title first', 90, false, 2, 1, true],
+    ['then its chips', 105, false, 2, 2, true],
+    ['a tall block grows both in rounds', 200, false, 5, 4, true],
+    ['growth stops after 32 rounds', 5000, false, 33, 33, true],
+    ['a narrow compact block grows its title', 39, true, 2, 0, false],
+    ['a narrow full block shows no chips and grows its title', 72, true, 3, 0, true],
+  ])('%s', (_name, height, narrow, title, chips, time) => {
+    expect(blockLines(height, narrow)).toMatchObject({ title, chips, time });
   });
 });
 

@@ -1,5 +1,5 @@
-// Pure geometry of the calendar's day timeline: the drag-to-add grid and the
-// text density of an entry block.
+// Pure geometry of the calendar's timelines: the drag-to-add grid, the text
+// density and lines of an entry block, and what the views keep in sight.
 
 /** New entries drawn on the timeline snap to five minutes. */
 export const DRAG_GRID_MS = 300_000;
@@ -12,6 +12,72 @@ export function blockDensity(heightPx: number): BlockDensity {
   if (heightPx >= 26) return 'compact';
   if (heightPx >= 12) return 'line';
   return 'sliver';
+}
+
+/** Line heights (px) of a block's texts and the height its padding and borders take. */
+interface LineMetrics {
+  title: number;
+  time: number;
+  chips: number;
+  padding: number;
+}
+
+const WIDE_LINES: Record<BlockDensity, LineMetrics> = {
+  full: { title: 18, time: 16.5, chips: 15, padding: 22 },
+  compact: { title: 17.25, time: 15.75, chips: 15, padding: 10 },
+  line: { title: 18, time: 0, chips: 0, padding: 2 },
+  sliver: { title: 0, time: 0, chips: 0, padding: 0 },
+};
+const NARROW_LINES: Record<BlockDensity, LineMetrics> = {
+  full: { title: 13.125, time: 12.5, chips: 12.5, padding: 10 },
+  compact: { title: 13.125, time: 12.5, chips: 12.5, padding: 6 },
+  line: { title: 13.125, time: 0, chips: 0, padding: 2 },
+  sliver: { title: 0, time: 0, chips: 0, padding: 0 },
+};
+
+/** The most lines a block's title and its chips may take. */
+export interface BlockLines {
+  title: number;
+  chips: number;
+  /** Whether the time text (with chips and status on a compact block) is shown. */
+  time: boolean;
+  metrics: LineMetrics;
+}
+
+/** Compact blocks show their time text from this height. */
+export const COMPACT_TIME_PX = 40;
+const MAX_ROUNDS = 32;
+
+/**
+ * How many lines the title and the chips of a block of `height` px may take:
+ * one each, then one more for each in turn while it fits the height. Narrow
+ * (week) blocks show no chips; a one-line block never grows.
+ */
+export function blockLines(height: number, narrow: boolean): BlockLines {
+  const density = blockDensity(height);
+  const metrics = (narrow ? NARROW_LINES : WIDE_LINES)[density];
+  const time = density === 'full' || (density === 'compact' && height >= COMPACT_TIME_PX);
+  if (density === 'sliver') return { title: 0, chips: 0, time: false, metrics };
+  const chipsShown = time && !narrow;
+  let title = 1;
+  let chips = chipsShown ? 1 : 0;
+  if (density === 'line') return { title, chips, time, metrics };
+  // A compact block's chips share the time text's row.
+  const chipRow = density === 'full' ? metrics.chips : 0;
+  let used = metrics.padding + metrics.title + (time ? metrics.time : 0) + (chipsShown ? chipRow : 0);
+  for (let round = 0; round < MAX_ROUNDS; round++) {
+    const before = used;
+    if (used + metrics.title <= height) {
+      title++;
+      used += metrics.title;
+    }
+    if (chipsShown && used + metrics.chips <= height) {
+      chips++;
+      used += metrics.chips;
+    }
+    if (used === before) break;
+  }
+  return { title, chips, time, metrics };
 }
 
 type Snap = (x: number) => number;
