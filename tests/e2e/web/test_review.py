@@ -151,7 +151,8 @@ class ReviewScreensTest(HourlarkTestCase):
         self.shots("calendar-day-walked")
 
         self.button("Week").click()
-        wait_until(lambda: len(self.css("[data-testid=week-view] button[data-entry-id]")) >= len(ids), what="the week's blocks")
+        count = "return document.querySelectorAll('[data-testid=week-view] button[data-entry-id]').length"
+        wait_until(lambda: app.driver.execute_script(count) >= len(ids), what="the week's blocks")
         self.walk_with_j("[data-testid=week-view]", [None] * (len(ids) + 2))
         self.shots("calendar-week-walked")
 

@@ -69,7 +69,7 @@ export function clampStyle(lines: number, lineHeight: number): CSSProperties {
     WebkitBoxOrient: 'vertical',
     WebkitLineClamp: lines,
     whiteSpace: 'normal',
-    overflowWrap: 'anywhere',
+    overflowWrap: 'break-word',
   };
 }
 
@@ -133,6 +133,7 @@ export function EntryBlock({
       : undefined;
   const narrowLabel = labels.category?.name ?? (status === 'approved' ? 'Uncategorized' : 'Needs you');
   const pad = narrow ? 'px-1.5' : 'px-2';
+  const tone = entry.description || status === 'processing' ? 'text-fg-strong' : 'text-fg-muted';
   return (
     <button
       ref={ref}
@@ -152,20 +153,21 @@ export function EntryBlock({
       {density !== 'sliver' && (
         <span className={`flex h-full min-w-0 flex-col ${narrow ? 'text-[0.6875rem] leading-[1.15]' : 'text-xs leading-snug'}`}>
           <span className="flex min-w-0 items-baseline gap-1">
-            <span
-              className={`min-w-0 flex-1 truncate font-medium ${entry.description || status === 'processing' ? 'text-fg-strong' : 'text-fg-muted'}`}
-              style={clampStyle(lines.title, lines.metrics.title)}
-              data-lines={lines.title}
-            >
-              {narrow ? (
-                <>
-                  <span className="@[8.5rem]:hidden">{narrowLabel}</span>
-                  <span className="hidden @[8.5rem]:inline">{title}</span>
-                </>
-              ) : (
-                title
-              )}
-            </span>
+            {narrow ? (
+              <span className={`min-w-0 flex-1 font-medium ${tone}`} style={{ lineHeight: `${lines.metrics.title}px` }}>
+                {/* The category's name is one word or two: cut with an ellipsis, never broken inside a word. */}
+                <span className="block truncate @[8.5rem]:hidden">{narrowLabel}</span>
+                <span className="hidden @[8.5rem]:block">
+                  <span className="block truncate" style={clampStyle(lines.title, lines.metrics.title)} data-lines={lines.title}>
+                    {title}
+                  </span>
+                </span>
+              </span>
+            ) : (
+              <span className={`min-w-0 flex-1 truncate font-medium ${tone}`} style={clampStyle(lines.title, lines.metrics.title)} data-lines={lines.title}>
+                {title}
+              </span>
+            )}
             {mark && (
               <span className="shrink-0 text-accent-text" title={`Approved by ${entry.approvedBy ?? 'you'}`}>
                 {mark}
