@@ -302,7 +302,6 @@ TEST_F(DispatchTest, PoisonedStoreLockFailsOnlyStoreOperations) {
   }
   const rpc::ApiError poisoned = rpc::ApiError::failed("a store lock was poisoned");
   EXPECT_EQ(fails(op::TrackSet{.enabled = true}), poisoned);
-  EXPECT_EQ(fails(op::ProjectsList{}), poisoned);
   EXPECT_EQ(fails(op::Status{.day_start = 0}), poisoned);
   EXPECT_EQ(fails(op::ProjectShow{.project = "x"}), poisoned);
   ok(op::Hello{});
@@ -310,6 +309,8 @@ TEST_F(DispatchTest, PoisonedStoreLockFailsOnlyStoreOperations) {
   ok(op::TimerCreate{.label = "still"});
   ok(op::TimersList{});
   ok(op::SettingsGet{});
+  // The catalog's lists read on a reading connection of their own.
+  ok(op::ProjectsList{});
 }
 
 TEST_F(DispatchTest, StatusReply) {

@@ -29,7 +29,7 @@ db::Result<std::optional<T>> live(db::Result<T> record) {
 }  // namespace
 
 Result<std::vector<projects::Category>> list_categories(AppState& state) {
-  return on_store(state, [](activity::ActivityStore& s) { return projects::list_categories(s.connection); });
+  return on_reader(state, [](db::Connection& conn) { return projects::list_categories(conn); });
 }
 
 Result<projects::Category> create_category(AppState& state, const projects::NewCategory& category,
@@ -53,7 +53,7 @@ Result<void> delete_category(AppState& state, std::string_view id, std::int64_t 
 }
 
 Result<std::vector<projects::Project>> list_projects(AppState& state) {
-  return on_store(state, [](activity::ActivityStore& s) { return projects::list_projects(s.connection); });
+  return on_reader(state, [](db::Connection& conn) { return projects::list_projects(conn); });
 }
 
 Result<ProjectView> show_project(AppState& state, std::string_view id, std::uint64_t range_start,
@@ -93,7 +93,7 @@ Result<void> delete_project(AppState& state, std::string_view id, std::int64_t n
 }
 
 Result<std::vector<projects::Client>> list_clients(AppState& state) {
-  return on_store(state, [](activity::ActivityStore& s) { return projects::list_clients(s.connection); });
+  return on_reader(state, [](db::Connection& conn) { return projects::list_clients(conn); });
 }
 
 Result<ClientView> show_client(AppState& state, std::string_view id) {
