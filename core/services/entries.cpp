@@ -128,8 +128,10 @@ Result<std::optional<std::string>> undo_or_redo(AppState& state, bool undo, std:
 
 Result<std::vector<activity::TimeEntry>> rebuild_entries(AppState& state, std::int64_t from, std::int64_t to,
                                                          std::int64_t now) {
-  return on_store(state,
-                  [&](activity::ActivityStore& s) { return activity::rebuild_entries(s, from, to, now); });
+  // Only the regrouping writes: the answer is read on a reading connection,
+  // so the capture tick waits for the write alone.
+  TRY(on_store(state, [&](activity::ActivityStore& s) { return activity::build_entries(s, from, to, now); }));
+  return list_entries_between(state, from, to);
 }
 
 Result<activity::ExportText> export_entries(AppState& state, const activity::EntryFilter& filter,
