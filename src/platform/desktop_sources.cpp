@@ -9,6 +9,7 @@
 #include "platform/kwin/kwin_foreground.h"
 #include "platform/linux/chime.h"
 #include "platform/linux/session_presence.h"
+#include "platform/wayland/wayland_idle.h"
 #include "platform/wayland/wlroots_desktop.h"
 #include "platform/x11/x11_desktop.h"
 
@@ -83,15 +84,20 @@ FamilySources open_wlroots(const SessionFacts& facts) {
   return {.source = kSourceWlroots, .foreground = wl, .idle = std::move(idle)};
 }
 
-// KDE Plasma: our KWin script, loaded through KWin's scripting interface.
-// Idle is not read there yet, so worked time is not counted on it.
-FamilySources open_kwin(const SessionFacts&) {
+// KDE Plasma: our KWin script, loaded through KWin's scripting interface,
+// for the window; KWin's idle notifications on a Wayland connection of their
+// own for idle.
+FamilySources open_kwin(const SessionFacts& facts) {
   auto kwin = kwin::KWinForeground::open();
   if (!kwin) {
     return {.unavailable_reason = "KWin's scripting interface does not answer (" + kwin.error() +
                                   "): log in to an X11 session to record applications and windows"};
   }
-  return {.source = kSourceKWin, .foreground = std::shared_ptr<ForegroundSource>(std::move(*kwin))};
+  std::shared_ptr<IdleSource> idle =
+      wayland::WaylandIdle::open(facts.wayland_display.empty() ? nullptr : facts.wayland_display.c_str());
+  return {.source = kSourceKWin,
+          .foreground = std::shared_ptr<ForegroundSource>(std::move(*kwin)),
+          .idle = std::move(idle)};
 }
 
 // The session side of the GNOME source, which the foreground source owns.

@@ -6,11 +6,14 @@
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
+#include <atomic>
+#include <chrono>
 #include <future>
 #include <optional>
 #include <string>
 
 #include "platform/kwin/testing/kwin_session.h"
+#include "platform/wayland/wayland_idle.h"
 #include "testing/desktop_session.h"
 
 namespace platform::kwin {
@@ -94,6 +97,18 @@ TEST_F(KWinForegroundTest, FollowsActivationCaptionAndFullScreenAndUnloadsAtTheE
 
   source.reset();
   EXPECT_FALSE(session_->script_loaded(kScriptName)) << "the script leaves with the source";
+}
+
+TEST_F(KWinForegroundTest, IdleComesFromKWinsOwnNotifications) {
+  // Nothing gives the virtual output input: KWin says idle once the time-out
+  // has passed, and the reading counts from where the time-out began.
+  std::atomic<std::int64_t> clock{100'000};
+  auto idle = wayland::WaylandIdle::open(session_->wayland_socket().c_str(), std::chrono::milliseconds(1'000),
+                                         [&] { return clock.load(); });
+  ASSERT_TRUE(idle) << "KWin offers no idle protocol";
+  ASSERT_TRUE(wait_until([&] { return idle->watch().idle(); }));
+  clock += 30'000;
+  EXPECT_EQ(idle->idle_ms(), 31'000u);
 }
 
 TEST_F(KWinForegroundTest, RefusesReportsFromAnyoneButKWin) {

@@ -68,6 +68,8 @@ class KWinSession {
   // What KWin's clients get: the program under test among them.
   const std::vector<std::string>& env() const { return env_; }
   std::filesystem::path home() const { return tmp_.path() / "home"; }
+  // KWin's Wayland socket, whole, for clients of the test's own process.
+  std::string wayland_socket() const { return tmp_.file("wayland-test"); }
   std::string file(const std::string& name) const { return tmp_.file(name); }
 
   // A GTK window from `script` (tests/support/gtk_window.py) with `app_id`;
