@@ -17,8 +17,9 @@ export const rowGrid = (c: Columns) =>
     '18px',
     '64px',
     'minmax(6rem,1fr)',
-    c.project ? 'minmax(0,150px)' : null,
-    c.category ? 'minmax(0,150px)' : null,
+    // a chosen column keeps room for its picker: a short width scrolls the page sideways instead
+    c.project ? 'minmax(7rem,150px)' : null,
+    c.category ? 'minmax(7rem,150px)' : null,
     '56px',
     c.billable ? '28px' : null,
     // wide enough for "✓ Approved", "Unapprove" and the menu, so every row lines up

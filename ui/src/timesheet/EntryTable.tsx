@@ -47,7 +47,7 @@ export function EntryTable({
   now: number;
   onSelectAll: (all: boolean) => void;
   actionsFor: (entry: TimeEntry) => RowActions;
-  /** Beside the review panel: the table may shrink below its usual width. */
+  /** Beside the review panel: the table may shrink below its usual width, down to what its columns need. */
   narrow?: boolean;
 }) {
   const [folded, setFolded] = useState<Set<string>>(new Set());
@@ -87,7 +87,7 @@ export function EntryTable({
     <div
       ref={table}
       role="table"
-      className={`shape-table flex-1 rounded-lg border border-line bg-surface ${narrow ? 'min-w-0' : 'min-w-[52rem]'}`}
+      className={`shape-table flex-1 rounded-lg border border-line bg-surface ${narrow ? 'min-w-min' : 'min-w-[52rem]'}`}
     >
       <div
         role="row"

@@ -21,7 +21,7 @@ import { BulkBar } from './BulkBar';
 import { readColumns, writeColumns, type Columns } from './columns';
 import { EntryTable } from './EntryTable';
 import { approvable, filterList, groupEntries, inTab, summarize, type Tab } from './model';
-import { readTimesheetRoute, timesheetRoute, type TimesheetRoute } from './route';
+import { readTimesheetRoute, rememberPeriod, timesheetRoute, type TimesheetRoute } from './route';
 import { SummaryCards } from './SummaryCards';
 import { ToolRow } from './ToolRow';
 import { useTimesheetEntries } from './useTimesheetEntries';
@@ -58,6 +58,7 @@ export function MyTimesheetScreen({ route }: ScreenProps) {
   const [confirmDelete, setConfirmDelete] = useState<TimeEntry[] | null>(null);
 
   useEffect(() => setSelection(new Set()), [start, end]);
+  useEffect(() => rememberPeriod(r.scale, r.date), [r.scale, r.date]);
 
   const now = Date.now();
   const shown = useMemo(() => data.entries.filter((e) => e.startedAt >= start && e.startedAt < end), [data.entries, start, end]);
@@ -68,8 +69,6 @@ export function MyTimesheetScreen({ route }: ScreenProps) {
   const toReview = shown.filter(isReviewable);
   const approveAllList = approvable(toReview);
   const selected = shown.filter((e) => selection.has(e.id));
-  // Beside the review panel, which edits both, the project and category cells make room for the description.
-  const shownColumns = review.detail ? { ...columns, project: false, category: false } : columns;
 
   const keep = (patch: Partial<TimesheetRoute>) => replace(timesheetRoute({ ...r, ...patch }));
   const go = (patch: Partial<TimesheetRoute>) => {
@@ -181,7 +180,7 @@ export function MyTimesheetScreen({ route }: ScreenProps) {
             loading={data.loading}
             empty={<EmptyState title={emptyTitle(r.tab, r.scale, date)} hint={hint} />}
             scale={r.scale}
-            columns={shownColumns}
+            columns={columns}
             narrow={!!review.detail}
             projects={catalog.projects}
             categories={catalog.categories}
