@@ -61,7 +61,22 @@ class AnalysisTest(HourlarkTestCase):
         # A click on a row opens it in the review panel beside the table.
         rows()[4].find_element(By.CSS_SELECTOR, "span").click()
         wait_until(lambda: app.driver.find_elements(By.CSS_SELECTOR, "aside"), what="the review panel")
+        # Beside it the chosen columns stay, each wide enough for its picker.
+        widths = app.driver.execute_script(
+            "return Object.fromEntries([...document.querySelectorAll('[data-part=columns] > span')]"
+            ".map((c) => [c.textContent, c.getBoundingClientRect().width]))")
+        for column in ("Project", "Category"):
+            self.assertGreaterEqual(widths.get(column, 0), 100, f"{column} beside the review panel: {widths}")
         app.screenshot("timesheet-review-light")
+        self.set_theme(app, "dark")
+        app.screenshot("timesheet-review-dark")
+        # The sidebar brings the week back after another screen, not today.
+        crumb = lambda: app.driver.execute_script("return document.querySelector('h1 span')?.textContent ?? ''")
+        week = crumb()
+        self.click(app, text="Calendar")
+        wait_until(lambda: crumb() != week, what="the calendar")
+        self.click(app, text="My Timesheet")
+        wait_until(lambda: crumb() == week, what=f"My Timesheet on {week}")
 
     def test_timesheets_grid_sums_the_seeded_week(self):
         app = self.start()

@@ -63,7 +63,8 @@ function FieldCell({
 }) {
   if (options.length === 0 && emptyText) return <span className="truncate text-xs text-fg-faint">{emptyText}</span>;
   return (
-    <span className="flex min-w-0 items-center gap-1">
+    // the picker shrinks to its cell, its text cut short, instead of running into the next one
+    <span className="flex min-w-0 items-center gap-1 [&>div]:min-w-0 [&>div>button]:max-w-full">
       <Picker
         look="inline"
         ariaLabel={label}

@@ -173,7 +173,9 @@ export function MyTimesheetScreen({ route }: ScreenProps) {
           />
         )}
         {error && <ErrorBanner text={error} onRetry={data.loadError ? () => void data.rebuild() : undefined} />}
-        <div className="flex items-start gap-4">
+        {/* Beside the review panel the table keeps every chosen column: when the width is short the page
+            scrolls sideways, and the panel stays in view at the right edge, over the row's last cells. */}
+        <div className={`flex items-start gap-4 ${review.detail ? 'min-w-min' : ''}`}>
           <EntryTable
             groups={groups}
             filtered={filtered}
@@ -206,7 +208,7 @@ export function MyTimesheetScreen({ route }: ScreenProps) {
             })}
           />
           {review.detail && (
-            <aside className="w-[320px] shrink-0">
+            <aside className="sticky right-6 z-10 w-[320px] shrink-0 bg-canvas shadow-[-1rem_0_0_0_var(--color-canvas)]">
               <ReviewColumn review={review} entries={data.entries} onClose={() => review.select(null)} />
             </aside>
           )}
