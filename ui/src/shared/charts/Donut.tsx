@@ -108,7 +108,7 @@ export function Donut({
               >
                 <span className="size-2 shrink-0 rounded-full" style={{ background: s.colour }} />
                 <span className="truncate text-fg">{s.label}</span>
-                <span className="ml-auto text-fg-soft">{durationText(s.ms)}</span>
+                <span className="ml-auto shrink-0 whitespace-nowrap text-fg-soft">{durationText(s.ms)}</span>
               </button>
               {s.folded && otherOpen && (
                 <div className="mt-1 ml-4 space-y-1">
