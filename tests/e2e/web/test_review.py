@@ -137,9 +137,17 @@ class ReviewScreensTest(HourlarkTestCase):
         long_title = "Quarterly planning with the design team about the new onboarding flow and its copy"
         made = [app.invoke("create_time_entry", {"entry": {
             "startedAt": local_ms(day, h), "endedAt": local_ms(day, h + (1.75 if h == 6 else 0.75)),
-            "description": long_title if h == 6 else f"Session at {h % 24:02d}:00"}})
+            "description": long_title if h == 6 else f"Session at {h % 24:02d}:00", "review": True}})
             for h in range(6, 29, 2)]
         ids = [e["id"] for e in made]
+        # Categories and a project on most of them, for chips that wrap in the pictures.
+        categories = {c["name"]: c["id"] for c in app.invoke("list_categories")}
+        project = app.invoke("create_project", {"project": {"name": "Atlas onboarding redesign", "color": "#707bf0"}})["id"]
+        for i, entry_id in enumerate(ids[:9]):
+            patch = {"categoryId": categories[("Design", "Meetings", "Writing")[i % 3]]}
+            if i % 2 == 0:
+                patch["projectId"] = project
+            app.invoke("update_time_entry", {"id": entry_id, "patch": patch})
         wait_until(lambda: len(self.css("[data-testid=day-view] button[data-entry-id]")) == len(ids), what="the day's blocks")
 
         # A tall block wraps its title onto more lines; a short one keeps one.

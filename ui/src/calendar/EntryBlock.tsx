@@ -195,7 +195,7 @@ export function EntryBlock({
             </>
           )}
           {lines.time && density === 'compact' && (
-            <span className="flex min-w-0 items-end gap-1 overflow-hidden text-[0.625rem]" style={{ lineHeight: `${lines.metrics.time}px` }}>
+            <span className="flex min-w-0 items-start gap-1 overflow-hidden text-[0.625rem]" style={{ lineHeight: `${lines.metrics.time}px` }}>
               <span className={`truncate text-fg-soft ${narrow ? 'min-w-0' : 'shrink-0'}`}>{time}</span>
               {!narrow && (
                 <>
