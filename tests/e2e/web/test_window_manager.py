@@ -9,7 +9,7 @@ import subprocess
 
 import harness
 from harness import HourlarkTestCase, wait_until
-from test_panels import geometry
+from test_panels import StatusItem, geometry
 
 SCREEN_W, SCREEN_H = 1600, 1000
 MARGIN = 12
@@ -115,6 +115,30 @@ def press_close(app):
     """The title bar's close button, pressed from the page: a driver's own
     click waits for a frame that a window being minimized never draws."""
     app.driver.execute_script("document.querySelector('[data-testid=title-bar] button[aria-label=Close]').click()")
+
+
+class PulseUnderWindowManagerTest(WindowManagerTestCase):
+    def test_pulse_panel_is_the_size_of_its_content_after_growing_and_shrinking(self):
+        registrations = self.start_status_watcher()
+        app = self.start()
+        self.main_window()
+        wait_until(lambda: registrations, what="the status item to register")
+        _, sender, service = registrations[-1]
+        item = StatusItem(sender, service)
+        wait_until(lambda: ("Show pulse", True) in item.labels(), what="the status menu")
+        item.click("Show pulse")
+        pulse = wait_until(lambda: [w for w in harness.mapped_windows() if geometry(w)[2] == 320],
+                           what="the pulse panel")[0]
+
+        # The page reports the height its content needs through the command
+        # the test uses too; its own report after loading may come between
+        # two of the test's, so the test reports until its height holds.
+        def holds(height):
+            app.invoke("resize_pulse_panel", {"height": height})
+            return geometry(pulse)[3] == height
+        for height in (460, 240, 380):
+            wait_until(lambda: holds(height), what=f"the panel {height} px high")
+            self.assertEqual(geometry(pulse)[2], 320)
 
 
 class PageRecoveryTest(WindowManagerTestCase):
