@@ -1,3 +1,4 @@
+import { SearchInput } from '../shared/controls/SearchInput';
 import { useState } from 'react';
 import type { Category, Project, TrackedApp } from '../foundation/types';
 import { Tooltip } from '../shared/controls/Tooltip';
@@ -93,14 +94,7 @@ export function AppsTable({
   return (
     <div className="flex flex-col gap-3">
       <div className="flex flex-wrap items-center gap-3">
-        <input
-          type="search"
-          value={search}
-          onChange={(e) => setSearch(e.target.value)}
-          placeholder="Search by app name or app ID..."
-          aria-label="Search apps"
-          className="min-w-56 flex-1 rounded-md border border-line-strong bg-inset px-3 py-1.5 text-sm text-fg-strong"
-        />
+        <SearchInput label="Search apps" placeholder="Search by app name or app ID..." value={search} onChange={setSearch} className="min-w-56 flex-1" />
         <FilterButtons options={[['All Types', 'all'], ['Apps', 'app'], ['Websites', 'site']]} value={type} onChange={setType} />
         <FilterButtons options={[['All Status', 'all'], ['Tracked', 'active'], ['Excluded', 'excluded']]} value={status} onChange={setStatus} />
       </div>

@@ -1,9 +1,10 @@
+import { SearchInput } from '../shared/controls/SearchInput';
 import { Tooltip } from '../shared/controls/Tooltip';
 import { EmptyState, StatCard, Tabs } from '../shared/controls/basic';
 import { Picker } from '../shared/controls/Picker';
 import { durationText, amountText, relativeText } from '../shared/format';
 import { centsText } from '../invoices/money';
-import { buttonAccent, headCell, input } from '../invoices/styles';
+import { buttonAccent, headCell } from '../invoices/styles';
 import type { Client } from '../foundation/types';
 import { listRows, RANGES, rangeLabel, type RangeValue, type Rollup } from './model';
 
@@ -63,14 +64,7 @@ export function ClientList({
         <StatCard label="Outstanding" value={centsText(outstanding)} sub="Open invoices" tone={outstanding > 0 ? 'review' : undefined} />
       </div>
       <div className="flex items-center gap-2">
-        <input
-          type="search"
-          aria-label="Search clients"
-          placeholder="⌕ Search clients"
-          className={`${input} max-w-64`}
-          value={search}
-          onChange={(e) => onSearch(e.target.value)}
-        />
+        <SearchInput label="Search clients" placeholder="Search clients" value={search} onChange={onSearch} />
         <Picker<RangeValue> look="filter" ariaLabel="Time range" value={range} options={RANGES} onChange={onRange} />
       </div>
       {rows.length === 0 ? (
@@ -95,8 +89,8 @@ export function ClientList({
                     {h}
                   </th>
                 ))}
-                <th className={headCell} aria-hidden>
-                  ›
+                <th className={headCell}>
+                  <span className="sr-only">Open</span>
                 </th>
               </tr>
             </thead>

@@ -9,6 +9,7 @@ import { StatusChip } from '../invoices/StatusChip';
 import { buttonAccent, buttonDanger, buttonPlain, headCell } from '../invoices/styles';
 import type { InvoiceSummary } from '../invoices/types';
 import { useNavigation } from '../main/navigation';
+import { TABS } from '../projects/model';
 import { ColourDot, EmptyState, ErrorBanner, StatCard } from '../shared/controls/basic';
 import { ConfirmDialog } from '../shared/controls/dialogs';
 import { Picker } from '../shared/controls/Picker';
@@ -20,6 +21,9 @@ import { currencyOf, rateText } from './ClientList';
 import { rangeLabel, type ProjectStats, type RangeValue, type Rollup } from './model';
 
 const RECENT_INVOICES = 6;
+
+/** A project's status as the projects screen words it ("Active", not "active"). */
+const statusLabel = (status: unknown) => TABS.find((t) => t.value === status)?.label ?? String(status ?? '');
 
 function Section({ title, action, children }: { title: string; action?: ReactNode; children: ReactNode }) {
   return (
@@ -198,7 +202,7 @@ export function ClientPage({
                           {dueText(p)}
                         </div>
                       </td>
-                      <td className="px-3 py-2 text-fg-muted">{String(p.status ?? '')}</td>
+                      <td className="px-3 py-2 text-fg-muted">{statusLabel(p.status)}</td>
                       <td className="px-3 py-2 tabular-nums">{durationText(s?.totalMs ?? 0)}</td>
                       <td className={`px-3 py-2 tabular-nums ${s && s.unbilledMs > 0 ? 'text-accent-text' : 'text-fg-faint'}`}>{s && s.unbilledMs > 0 ? durationText(s.unbilledMs) : '–'}</td>
                       <td className="px-3 py-2 text-right">

@@ -1,3 +1,4 @@
+import { SearchInput } from '../shared/controls/SearchInput';
 import { useEffect, useRef, useState } from 'react';
 
 export const SEARCH_DELAY_MS = 250;
@@ -24,13 +25,12 @@ export function SearchField({ value, onCommit }: { value: string | undefined; on
   }, [draft]);
 
   return (
-    <input
-      type="search"
-      aria-label="Search descriptions and window titles"
+    <SearchInput
+      label="Search descriptions and window titles"
       placeholder="Search descriptions and window titles"
       value={draft}
-      onChange={(e) => setDraft(e.target.value)}
-      className="min-w-56 flex-1 rounded-md border border-line bg-inset-soft px-2.5 py-1 text-sm text-fg placeholder:text-fg-faint"
+      onChange={setDraft}
+      className="min-w-56 flex-1"
     />
   );
 }

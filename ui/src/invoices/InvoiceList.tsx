@@ -1,3 +1,4 @@
+import { SearchInput } from '../shared/controls/SearchInput';
 import { useMemo, useRef, useState } from 'react';
 import { errorText } from '../foundation/bridge';
 import { FilterPicker } from '../shared/controls/Picker';
@@ -8,7 +9,7 @@ import { dayKey } from '../shared/dates';
 import { deleteDraftInvoice } from './api';
 import { instantDateText, centsText, screenDateText, shownStatus, STATUS_LABELS, STATUS_ORDER, type ShownStatus } from './money';
 import { StatusChip } from './StatusChip';
-import { buttonAccent, buttonPlain, headCell, input } from './styles';
+import { buttonAccent, buttonPlain, headCell } from './styles';
 import type { InvoiceSummary } from './types';
 
 export interface ShownInvoice extends InvoiceSummary {
@@ -78,14 +79,7 @@ export function InvoiceList({
   return (
     <div className="flex flex-col gap-4 px-6 pb-6">
       <div className="flex flex-wrap items-center gap-2">
-        <input
-          type="search"
-          aria-label="Search invoices"
-          placeholder="Search invoices..."
-          className={`${input} max-w-64`}
-          value={search}
-          onChange={(e) => setSearch(e.target.value)}
-        />
+        <SearchInput label="Search invoices" placeholder="Search invoices..." value={search} onChange={setSearch} />
         <FilterPicker<ShownStatus | ''>
           name="All statuses"
           value={status}
@@ -103,7 +97,8 @@ export function InvoiceList({
       </div>
       <div className="grid grid-cols-3 gap-3">
         <StatCard label="Open" value={centsText(totals.open)} />
-        <StatCard label="Overdue" value={centsText(totals.overdue)} tone="danger" />
+        {/* Nothing is overdue at zero, so it does not warn then. */}
+        <StatCard label="Overdue" value={centsText(totals.overdue)} tone={totals.overdue > 0 ? 'danger' : undefined} />
         <StatCard label="Paid" value={centsText(totals.paid)} />
       </div>
       {invoices === null ? (

@@ -98,6 +98,21 @@ describe('invoice list', () => {
     fireEvent.change(screen.getByLabelText('Search invoices'), { target: { value: 'nobody' } });
     expect(screen.getByText('No invoices match')).toBeTruthy();
   });
+
+  it.each([
+    ['due yesterday warns', -1, '$40.00', true],
+    ['due today is not overdue at $0.00', 0, '$0.00', false],
+  ])('the Overdue total: %s', async (_name, dueIn, shown, warns) => {
+    installMockBridge({
+      ...catalog,
+      list_invoices: () => [summary('i1', { number: 'INV-2026-0001', status: 'open', dueDate: day(dueIn), totalCents: 4_000 })],
+    });
+    showScreen({ name: 'invoices' });
+    await screen.findByText('INV-2026-0001');
+    const total = screen.getAllByText('Overdue').find((e) => e.closest('.shape-cell'))!.parentElement!;
+    expect(total).toHaveTextContent(shown);
+    expect(total.querySelector('.text-danger') !== null).toBe(warns);
+  });
 });
 
 describe('invoice editor', () => {

@@ -218,10 +218,11 @@ export function ProjectEditor({
               type="date"
               className={`${input} w-48`}
               disabled={f.noDueDate}
+              data-empty={f.dueDate === '' || undefined}
               value={f.dueDate}
               onChange={(e) => set('dueDate', e.target.value)}
             />
-            <label className="flex items-center gap-2 text-sm text-fg">
+            <label className="flex shrink-0 items-center gap-2 text-sm text-fg">
               <input type="checkbox" checked={f.noDueDate} onChange={(e) => set('noDueDate', e.target.checked)} />
               No due date
             </label>

@@ -1,3 +1,4 @@
+import { SearchInput } from '../shared/controls/SearchInput';
 import { useCallback, useMemo, useState } from 'react';
 import { clientLabel } from '../clients/model';
 import type { Project } from '../foundation/types';
@@ -107,13 +108,7 @@ export function ProjectsScreen({ route }: ScreenProps) {
               />
             ))}
           <div className="flex flex-wrap items-center gap-2">
-            <input
-              value={search}
-              onChange={(e) => setSearch(e.target.value)}
-              placeholder="⌕ Search projects"
-              aria-label="Search projects"
-              className="w-56 rounded-md border border-line-strong bg-inset px-3 py-1.5 text-sm text-fg-strong"
-            />
+            <SearchInput label="Search projects" placeholder="Search projects" value={search} onChange={setSearch} />
             <span className="ml-2 text-xs text-fg-soft">Client</span>
             <Picker look="filter" ariaLabel="Client" value={clientFilter} onChange={setClientFilter} options={clientOptions} />
             <span className="ml-auto" />

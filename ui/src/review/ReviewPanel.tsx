@@ -38,9 +38,12 @@ export interface ReviewPanelProps {
 
 const ADJACENT_APPROVED = 'The adjacent entry is approved. Unapprove it to merge.';
 const btn =
-  'rounded-md border border-line-strong px-2.5 py-1 text-sm text-fg hover:bg-surface-strong disabled:opacity-40 disabled:hover:bg-transparent';
+  'rounded-md border border-line-strong px-2 py-1 text-sm whitespace-nowrap text-fg hover:bg-surface-strong disabled:opacity-40 disabled:hover:bg-transparent';
 const primary =
-  'rounded-md bg-accent px-3 py-1 text-sm font-medium text-accent-fg hover:bg-accent-dim disabled:opacity-40 disabled:hover:bg-accent';
+  'rounded-md bg-accent px-2 py-1 text-sm font-medium whitespace-nowrap text-accent-fg hover:bg-accent-dim disabled:opacity-40 disabled:hover:bg-accent';
+// A shortcut under its button's word keeps the actions on one row of the 320-px column.
+const withKey = 'flex flex-col items-center leading-tight';
+const keyHint = 'text-[0.5625rem] font-normal';
 
 /** The choices in the order their number keys pick them: rated rows first, then the chips. */
 const numbered = (options: FieldOption[]) => {
@@ -238,10 +241,10 @@ export function ReviewPanel({ review, detail, catalog, suggestProjects, runPosit
         </div>
       )}
 
-      <div className="flex flex-wrap items-center gap-2">
+      <div className="flex flex-wrap items-stretch gap-1.5" data-testid="review-actions">
         {locked ? (
           <>
-            <span className="text-sm text-accent-text">Approved ✓</span>
+            <span className="self-center text-sm text-accent-text">Approved ✓</span>
             <Tooltip text={entry.invoiceId ? "Invoiced entries can't be unapproved" : 'Return to pending to edit'}>
               <button type="button" className={btn} disabled={!!entry.invoiceId} onClick={() => void review.unapprove()}>
                 Unapprove
@@ -251,12 +254,12 @@ export function ReviewPanel({ review, detail, catalog, suggestProjects, runPosit
         ) : (
           <>
             <Tooltip text={acceptable ? `Accept (${shortcutLabel('Enter')})` : 'Pick a category first (1–9)'}>
-              <button type="button" className={primary} disabled={!acceptable} onClick={() => void review.accept(entry.id)}>
-                Accept <span className="text-xs opacity-70">{shortcutLabel('Enter')}</span>
+              <button type="button" className={`${primary} ${withKey}`} disabled={!acceptable} onClick={() => void review.accept(entry.id)}>
+                Accept <span className={keyHint}>{shortcutLabel('Enter')}</span>
               </button>
             </Tooltip>
-            <button type="button" className={btn} onClick={() => void review.reject(entry.id)}>
-              Reject <span className="text-xs text-fg-faint">{shortcutLabel('Backspace')}</span>
+            <button type="button" className={`${btn} ${withKey}`} onClick={() => void review.reject(entry.id)}>
+              Reject <span className={`${keyHint} text-fg-soft`}>{shortcutLabel('Backspace')}</span>
             </button>
           </>
         )}
