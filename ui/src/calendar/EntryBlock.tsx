@@ -61,7 +61,7 @@ function StatusText({ entry, status }: { entry: TimeEntry; status: BlockStatus }
 }
 
 /** Text that wraps onto at most `lines` lines of `lineHeight` px, with an ellipsis; one line stays unwrapped. */
-export function clampStyle(lines: number, lineHeight: number): CSSProperties {
+function clampStyle(lines: number, lineHeight: number): CSSProperties {
   if (lines <= 1) return { lineHeight: `${lineHeight}px` };
   return {
     lineHeight: `${lineHeight}px`,
@@ -73,9 +73,25 @@ export function clampStyle(lines: number, lineHeight: number): CSSProperties {
   };
 }
 
-function Chips({ entry, labels, status, lines }: { entry: TimeEntry; labels: BlockLabels; status: BlockStatus; lines: number }) {
+/** The category and project chips, wrapping onto at most `lines` lines of `lineHeight` px. */
+function Chips({
+  entry,
+  labels,
+  status,
+  lines,
+  lineHeight,
+}: {
+  entry: TimeEntry;
+  labels: BlockLabels;
+  status: BlockStatus;
+  lines: number;
+  lineHeight: number;
+}) {
   return (
-    <span className="flex min-w-0 flex-wrap items-center gap-x-1 overflow-hidden leading-[15px]" style={{ maxHeight: lines * 15 }}>
+    <span
+      className="flex min-w-0 flex-wrap items-center gap-x-1 overflow-hidden"
+      style={{ lineHeight: `${lineHeight}px`, maxHeight: lines * lineHeight }}
+    >
       {labels.category && (
         <span
           className="truncate rounded px-1 text-[0.625rem] text-fg-strong"
@@ -186,8 +202,8 @@ export function EntryBlock({
               </span>
               {!narrow && (
                 <span className="mt-auto flex min-w-0 items-end gap-1 overflow-hidden text-[0.625rem]">
-                  <Chips entry={entry} labels={labels} status={status} lines={lines.chips} />
-                  <span className="ml-auto shrink-0 leading-[15px]">
+                  <Chips entry={entry} labels={labels} status={status} lines={lines.chips} lineHeight={lines.metrics.chips} />
+                  <span className="ml-auto shrink-0" style={{ lineHeight: `${lines.metrics.chips}px` }}>
                     <StatusText entry={entry} status={status} />
                   </span>
                 </span>
@@ -199,7 +215,7 @@ export function EntryBlock({
               <span className={`truncate text-fg-soft ${narrow ? 'min-w-0' : 'shrink-0'}`}>{time}</span>
               {!narrow && (
                 <>
-                  <Chips entry={entry} labels={labels} status={status} lines={lines.chips} />
+                  <Chips entry={entry} labels={labels} status={status} lines={lines.chips} lineHeight={lines.metrics.chips} />
                   <span className="ml-auto shrink-0">
                     <StatusText entry={entry} status={status} />
                   </span>
