@@ -121,14 +121,6 @@ std::optional<HoldBack> BreakRuntime::compute_hold_back(const TickInput& in) con
 }
 
 Actions BreakRuntime::evaluate_tick(const TickInput& in) {
-  Actions out = evaluate(in);
-  // The tick is where the worked time changes: the next break is placed from
-  // this tick, whoever asks for it later.
-  next_interval_at(in.now, Millis{in.settings.workMinutes} * kMinute);
-  return out;
-}
-
-Actions BreakRuntime::evaluate(const TickInput& in) {
   Actions out;
   const Millis now = in.now;
   const Millis break_ms = break_length(in.settings);
@@ -410,31 +402,22 @@ Actions BreakRuntime::apply_user_action(const UserAction& a, Millis now,
   return out;
 }
 
-Millis BreakRuntime::next_interval_at(Millis now, Millis work_ms) {
-  if (!next_interval_ || next_interval_->worked_ms != worked_ms || next_interval_->work_ms != work_ms) {
-    const Millis at = now + (work_ms > worked_ms ? work_ms - worked_ms : 0);
-    next_interval_ =
-        IntervalAnchor{.worked_ms = worked_ms, .work_ms = work_ms, .at = (at + 15'000) / 30'000 * 30'000};
-  }
-  return next_interval_->at;
-}
-
-BreakState BreakRuntime::state(Millis now, const settings::BreakSettings& settings, const LocalClock& clock) {
+BreakState BreakRuntime::state(Millis now, const settings::BreakSettings& settings,
+                               const LocalClock& clock) const {
   BreakState s;
-  // A schedule comes due at the start of its minute, not at this second's place in it.
-  const Millis minute_start = now - now % kMinute;
   const auto next = [&]() -> std::optional<NextView> {
     std::optional<NextView> best;
     if (settings.enabled && !schedule_imminent(settings, clock)) {
-      best = NextView{.at = next_interval_at(now, Millis{settings.workMinutes} * kMinute),
-                      .source = BreakSource::Interval,
-                      .label = "Break"};
+      const Millis work = Millis{settings.workMinutes} * kMinute;
+      const Millis at = now + (work > worked_ms ? work - worked_ms : 0);
+      best =
+          NextView{.at = (at + 15'000) / 30'000 * 30'000, .source = BreakSource::Interval, .label = "Break"};
     }
     for (const auto& schedule : settings.schedules) {
       if (!schedule_pending(schedule, clock.day, clock.weekday)) continue;
       const int minute = schedule_minute(schedule);
       if (minute < clock.minute) continue;
-      const Millis at = minute_start + Millis(minute - clock.minute) * kMinute;
+      const Millis at = now + Millis(minute - clock.minute) * kMinute;
       if (!best || at < best->at) {
         best = NextView{.at = at, .source = BreakSource::Scheduled, .label = schedule.label};
       }

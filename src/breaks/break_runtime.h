@@ -173,9 +173,7 @@ class BreakRuntime {
   // Ends the running break, if any.
   void finish_break(Millis at, bool end_session, std::optional<std::string> note, Actions& out);
   bool schedule_pending(const settings::ScheduledBreak& s, std::int64_t day, int weekday) const;
-  // Not const: the next interval break's instant is kept between calls (see
-  // IntervalAnchor), so that it counts down while no work is counted.
-  BreakState state(Millis now, const settings::BreakSettings& settings, const LocalClock& clock);
+  BreakState state(Millis now, const settings::BreakSettings& settings, const LocalClock& clock) const;
   void pause_reminders(std::optional<Millis> until) { paused_until = until; }
 
   // Stopwatch reminders kept in the same record (see stopwatch_reminders.h).
@@ -195,20 +193,6 @@ class BreakRuntime {
   std::optional<HoldBack> hold_back;
 
  private:
-  // The instant the interval break is expected, fixed while what it was worked
-  // out from holds: outside tracking hours no work is counted, and "now plus
-  // the work left" would move with the clock instead of coming closer. While
-  // work is counted it is worked out again at every change, which lands on
-  // the same instant.
-  struct IntervalAnchor {
-    Millis worked_ms = 0;
-    Millis work_ms = 0;
-    Millis at = 0;
-  };
-  std::optional<IntervalAnchor> next_interval_;
-  Millis next_interval_at(Millis now, Millis work_ms);
-
-  Actions evaluate(const TickInput& in);
   std::optional<HoldBack> compute_hold_back(const TickInput& in) const;
   void note_idle(const TickInput& in, Millis break_ms, Actions& out);
   void evaluate_idle_stretch(const TickInput& in, Millis break_ms, Actions& out);

@@ -67,7 +67,7 @@ struct Sim {
     }
     return r;
   }
-  BreakState state() { return rt.state(now, settings, local_clock(now)); }
+  BreakState state() const { return rt.state(now, settings, local_clock(now)); }
 };
 
 settings::ScheduledBreak lunch(const char* at, std::uint16_t minutes) {
@@ -363,76 +363,6 @@ TEST(BreakRuntime, NextBreakPrefersTheEarliestCandidate) {
 
   noon.rt.pause_reminders(noon.now - 1);
   EXPECT_FALSE(noon.state().paused_until) << "a pause in the past is not shown";
-}
-
-// The next break is an instant that comes closer as time passes, whether or
-// not work is being counted; it moves only when what it is worked out from
-// changes.
-TEST(BreakRuntime, NextBreakStaysPutAsTheClockMoves) {
-  struct Case {
-    const char* name;
-    std::function<void(Sim&)> setup;
-    BreakSource source;
-  };
-  const auto outside_hours = [](Sim& sim) {
-    sim.status.current.reset();
-    sim.status.in_tracking_hours = false;
-    sim.status.tracking_active = false;
-  };
-  const Case cases[] = {
-      {"outside tracking hours", outside_hours, BreakSource::Interval},
-      {"while working", [](Sim&) {}, BreakSource::Interval},
-      {"away from the machine", [](Sim& sim) { sim.status.idle_ms = 400'000; }, BreakSource::Interval},
-      {"a lunch ahead, outside tracking hours",
-       [&](Sim& sim) {
-         sim.settings.enabled = false;
-         sim.settings.schedules.push_back(lunch("12:30", 30));
-         outside_hours(sim);
-       },
-       BreakSource::Scheduled},
-  };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.name);
-    Sim sim;
-    sim.now = static_cast<Millis>(utc_ms(2026, 3, 2, 9, 0)) + 17 * kSecond;  // mid-minute
-    sim.tick();
-    sim.run(20 * kMinute);  // 20 minutes worked
-    c.setup(sim);
-    sim.run(kSecond);
-    const auto first = sim.state().next;
-    ASSERT_TRUE(first);
-    EXPECT_EQ(first->source, c.source);
-    // Read as the panels read it, every 20 s, for 10 minutes, with ticks between.
-    for (int i = 0; i < 30; ++i) {
-      sim.run(20 * kSecond);
-      const auto next = sim.state().next;
-      ASSERT_TRUE(next);
-      ASSERT_EQ(next->at, first->at) << "after " << (i + 1) * 20 << " s";
-    }
-  }
-}
-
-TEST(BreakRuntime, NextBreakMovesWhenTheWorkLengthOrTheWorkedTimeChanges) {
-  Sim sim;
-  sim.tick();
-  sim.run(20 * kMinute);
-  sim.status.current.reset();
-  sim.status.tracking_active = false;
-  sim.run(5 * kMinute);
-  const Millis at = sim.state().next->at;
-  EXPECT_EQ(at, (sim.now - 5 * kMinute + 30 * kMinute + 15'000) / 30'000 * 30'000)
-      << "30 minutes of work left when counting stopped";
-
-  sim.settings.workMinutes = 60;
-  EXPECT_EQ(sim.state().next->at, (sim.now + 40 * kMinute + 15'000) / 30'000 * 30'000);
-
-  // Back at work after more than a break's length away: the worked time starts over.
-  sim.settings.workMinutes = 50;
-  sim.status.current = segment(2, activity::kKindActivity);
-  sim.status.tracking_active = true;
-  sim.run(kSecond);
-  EXPECT_EQ(sim.rt.worked_ms, kSecond);
-  EXPECT_EQ(sim.state().next->at, (sim.now + 50 * kMinute - kSecond + 15'000) / 30'000 * 30'000);
 }
 
 }  // namespace
