@@ -4,7 +4,6 @@ the pulse panel it opens, and the reminder panel the break machinery shows.
 The display is Xvfb's single 1600 x 1000 screen without a window manager, so
 a window's position is exactly where the program put it."""
 
-import datetime
 import os
 import subprocess
 
@@ -179,48 +178,3 @@ class PanelsTest(HourlarkTestCase):
         refused = app.invoke_raw("open_external", {"target": "file:///etc/passwd"})
         self.assertFalse(refused["ok"])
         self.assertIn("can be opened", refused["error"])
-
-    def test_pulse_header_and_status_pill_agree_during_a_break_outside_tracking_hours(self):
-        registrations = self.start_status_watcher()
-        app = self.start()
-        # Tracking hours that exclude now, whatever the hour.
-        hour = datetime.datetime.now().hour
-        settings = app.invoke("get_settings")
-        hours = dict(settings["trackingHours"], enabled=True, perDay=False,
-                     defaultStart=f"{(hour + 2) % 24:02d}:00", defaultEnd=f"{(hour + 3) % 24:02d}:00")
-        app.invoke("update_settings", {"settings": dict(settings, trackingHours=hours)})
-        pill = lambda: app.driver.execute_script(
-            "return document.querySelector('[role=status][aria-label]')?.getAttribute('aria-label') ?? ''")
-        wait_until(lambda: pill() == "Outside tracking hours", what=f"outside tracking hours, not {pill()!r}")
-
-        wait_until(lambda: registrations, what="the status item to register")
-        _, sender, service = registrations[-1]
-        StatusItem(sender, service).click("Show pulse")
-        main = app.driver.current_window_handle
-        pulse = wait_until(lambda: [h for h in app.driver.window_handles if h != main], what="the pulse page")[0]
-        header = lambda: app.driver.execute_script(
-            "return document.querySelector('[data-testid=pulse-panel] .font-medium')?.textContent ?? ''")
-        app.driver.switch_to.window(pulse)
-        wait_until(lambda: header() == "Outside tracking hours", what=f"the pulse header, not {header()!r}")
-        app.driver.switch_to.window(main)
-
-        self.assertEqual(app.invoke("start_break")["phase"], "onBreak")
-        # The break's session keeps capture on; both say the break, counting down.
-        wait_until(lambda: pill().startswith("On break · "), what=f"the pill on the break, not {pill()!r}")
-        app.driver.switch_to.window(pulse)
-        wait_until(lambda: header().startswith("On break · "), what=f"the pulse header on the break, not {header()!r}")
-        self.assertNotIn("Tracking", app.driver.execute_script("return document.body.innerText"))
-        theme = app.driver.execute_script("return document.documentElement.dataset.theme")
-        app.screenshot(f"pulse-on-break-outside-hours-{theme}")
-        other = "light" if theme == "dark" else "dark"
-        app.invoke("update_settings", {"settings": dict(app.invoke("get_settings"), theme=other)})
-        wait_until(lambda: app.driver.execute_script("return document.documentElement.dataset.theme") == other,
-                   what=f"the {other} theme")
-        app.screenshot(f"pulse-on-break-outside-hours-{other}")
-        app.driver.switch_to.window(main)
-
-        app.invoke("end_break")
-        wait_until(lambda: pill() == "Outside tracking hours", what=f"the pill after the break, not {pill()!r}")
-        app.driver.switch_to.window(pulse)
-        wait_until(lambda: header() == "Outside tracking hours", what=f"the header after the break, not {header()!r}")
-        app.driver.switch_to.window(main)

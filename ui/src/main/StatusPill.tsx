@@ -1,6 +1,6 @@
 import { breakClockTicks, useSecondClock } from '../foundation/hooks';
 import type { BreakState } from '../foundation/types';
-import { runningBreakText } from '../shared/breakText';
+import { countdownText } from '../shared/breakText';
 import { Tooltip } from '../shared/controls/Tooltip';
 import { Icon } from './Icon';
 import type { TrackingView } from './useTracking';
@@ -9,8 +9,14 @@ type Tone = 'break' | 'tracking' | 'idle' | 'problem';
 
 /** The pill's text and dot, in order of precedence: a running break, what keeps capture from recording, tracking, outside hours, paused. */
 export function statusPill(tracking: TrackingView, breaks: BreakState, now: number): { text: string; tone: Tone } {
-  const onBreak = runningBreakText(breaks, now);
-  if (onBreak) return { text: onBreak, tone: 'break' };
+  const current = breaks.current;
+  if (current && current.endedAt == null) {
+    const left = current.startedAt + current.plannedMs - now;
+    return {
+      text: left > 0 ? `On ${current.label.toLowerCase()} · ${countdownText(left)}` : `${current.label} is over`,
+      tone: 'break',
+    };
+  }
   if (tracking.problem) return { text: tracking.problem.charAt(0).toUpperCase() + tracking.problem.slice(1), tone: 'problem' };
   if (tracking.trackingActive)
     return { text: tracking.currentApp ? `Tracking · ${tracking.currentApp}` : 'Tracking active', tone: 'tracking' };

@@ -3,7 +3,7 @@ import type { ActivitySnapshot } from '../foundation/types';
 import { Tooltip } from '../shared/controls/Tooltip';
 import { isActive, type Dot, type LiveLine } from './model';
 
-const DOTS: Record<Dot, string> = { ghost: 'bg-fg-ghost', accent: 'bg-accent', soft: 'bg-fg-soft', danger: 'bg-danger', break: 'bg-break' };
+const DOTS: Record<Dot, string> = { ghost: 'bg-fg-ghost', accent: 'bg-accent', soft: 'bg-fg-soft', danger: 'bg-danger' };
 
 /** The capture status with its pause or resume button. */
 export function LiveStatus({ line, live }: { line: LiveLine; live: ActivitySnapshot | null }) {

@@ -71,7 +71,7 @@ export function PulsePanelView() {
   const ref = useReportedHeight(ready);
 
   const running = runningEntry(entries, now);
-  const line = liveLine(live, running, { categories: catalog.categoryById, projects: catalog.projectById }, settings.trackingHours, breaks, now);
+  const line = liveLine(live, running, { categories: catalog.categoryById, projects: catalog.projectById }, settings.trackingHours, now);
   const target = dailyTarget(settings);
   const totals = todayTotals(entries, catalog.categoryById, target, now);
   const toReview = entries.filter(isReviewable).length;

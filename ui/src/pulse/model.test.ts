@@ -3,8 +3,6 @@ import { DEFAULT_SETTINGS } from '../foundation/defaults';
 import type { ActivitySnapshot, BreakState, Category, Segment, Timer } from '../foundation/types';
 import { IDLE_BREAK_STATE } from '../foundation/hooks';
 import { makeEntry } from '../test/fixtures';
-import { statusPill } from '../main/StatusPill';
-import { trackingFrom } from '../main/useTracking';
 import { breakLine, listedTimers, liveLine, startsText, todayTotals } from './model';
 
 const MIN = 60_000;
@@ -31,7 +29,7 @@ describe('live status', () => {
     ['a full disk', snap({ trackingActive: true, current: segment, captureProblem: 'not recording: the disk is full' }), undefined, 'Not recording: the disk is full', 'Nothing is recorded until this is solved; Hourlark keeps trying.', 'pause'],
     ['recording again once the problem clears', snap({ trackingActive: true, current: segment, captureProblem: null }), undefined, 'Tracking · Editor', 'main.cpp', 'pause'],
   ] as const)('%s', (_, live, entry, text, detail, button) => {
-    const line = liveLine(live, entry, catalog, hours, IDLE_BREAK_STATE, now);
+    const line = liveLine(live, entry, catalog, hours, now);
     expect([line.text, line.detail, line.button]).toEqual([text, detail, button]);
   });
 
@@ -74,35 +72,6 @@ describe('break line', () => {
     ['the next scheduled break', state({ next: { at: now + 90 * MIN, source: 'scheduled', label: 'Lunch' } }), 'Lunch in 1h 30m'],
     ['nothing planned', state({}), 'Break reminders are off'],
   ])('%s', (_, s, text) => expect(breakLine(s, now).text).toBe(text));
-});
-
-describe('during a break outside tracking hours', () => {
-  // 20:00 is outside the 09:00–17:00 hours; the break's own session keeps capture on, its segment named "Break".
-  const evening = new Date(2026, 11, 17, 20, 0).getTime();
-  const breakSegment = { ...segment, app: 'Break', title: '', kind: 'break', label: 'Break' } as Segment;
-  const onSession = snap({ trackingActive: true, current: breakSegment });
-  const outside = snap({ trackingActive: false });
-  const started = evening - 3_000;
-  const running = { id: 'b', source: 'manual', label: 'Break', plannedMs: 5 * MIN, startedAt: started, endedAt: null, pausedTimers: [], resumedTimers: [], note: null };
-  const state = (fields: Partial<BreakState>): BreakState => ({ ...IDLE_BREAK_STATE, ...fields });
-  it.each<[string, ActivitySnapshot, BreakState, string, string, string]>([
-    ['a break just started', onSession, state({ phase: 'onBreak', current: running }), 'On break · 4:57', 'On break · 4:57 left', 'pause'],
-    ['a lunch break', onSession, state({ phase: 'onBreak', current: { ...running, label: 'Lunch', source: 'scheduled' } }), 'On lunch · 4:57', 'On lunch · 4:57 left', 'pause'],
-    ['a break past its planned end', onSession, state({ phase: 'over', current: { ...running, startedAt: evening - 6 * MIN } }), 'Break is over', 'Break is over', 'pause'],
-    [
-      'the break has ended',
-      outside,
-      state({ phase: 'over', current: { ...running, id: null, endedAt: evening - 1_000 }, next: { at: evening + 50 * MIN, source: 'interval', label: 'Break' } }),
-      'Outside tracking hours',
-      'Next break in 50m',
-      'resume',
-    ],
-  ])('%s: the header says what the status pill says', (_, live, breaks, header, line, button) => {
-    const pulse = liveLine(live, undefined, catalog, hours, breaks, evening);
-    const pill = statusPill(trackingFrom({ captureEnabled: false, trackingActive: false, currentApp: null }, live), breaks, evening);
-    expect([pulse.text, pill.text, breakLine(breaks, evening).text, pulse.button]).toEqual([header, header, line, button]);
-    expect(pulse.dot === 'break').toBe(pill.tone === 'break');
-  });
 });
 
 it('lists running stopwatches first and counts the rest', () => {

@@ -1,7 +1,7 @@
 // The pulse panel's figures apart from their drawing: the live status line,
 // today's totals against the target, the break line and the stopwatch list.
 import type { ActivitySnapshot, BreakState, Category, Project, TimeEntry, Timer, TrackingHours } from '../foundation/types';
-import { countdownText, runningBreakText, untilText } from '../shared/breakText';
+import { countdownText, untilText } from '../shared/breakText';
 import { OTHER_COLOUR, type Slice } from '../shared/charts/model';
 import { startOfDay } from '../shared/dates';
 import { entryDuration } from '../shared/entries';
@@ -12,7 +12,7 @@ export const MAX_TIMERS = 3;
 export const MAX_LEGEND = 4;
 const DAY = 86_400_000;
 
-export type Dot = 'ghost' | 'accent' | 'soft' | 'danger' | 'break';
+export type Dot = 'ghost' | 'accent' | 'soft' | 'danger';
 
 export interface LiveLine {
   dot: Dot;
@@ -36,19 +36,14 @@ export function startsText(start: Date, now: number): string {
   return `${start.toLocaleDateString(undefined, { weekday: 'short' })} at ${time}`;
 }
 
-/** The header: a running break first, as the main window's status pill says it, then the capture state. */
 export function liveLine(
   live: ActivitySnapshot | null,
   running: TimeEntry | undefined,
   catalog: { categories: Map<string, Category>; projects: Map<string, Project> },
   hours: TrackingHours,
-  breaks: BreakState,
   now: number,
 ): LiveLine {
   if (!live) return { dot: 'ghost', pulsing: false, text: 'Checking capture…', detail: null, button: null };
-  // The break's own session keeps capture on outside tracking hours; its segment is not the user's work.
-  const onBreak = runningBreakText(breaks, now);
-  if (onBreak) return { dot: 'break', pulsing: true, text: onBreak, detail: null, button: isActive(live) ? 'pause' : 'resume' };
   if (live.captureProblem) {
     const { headline, detail } = captureProblemText(live.captureProblem);
     return { dot: 'danger', pulsing: false, text: headline, detail, button: isActive(live) ? 'pause' : 'resume' };

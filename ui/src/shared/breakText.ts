@@ -1,5 +1,5 @@
 // Texts and sums for breaks. One minute is 60,000 ms.
-import type { BreakRecord, BreakState } from '../foundation/types';
+import type { BreakRecord } from '../foundation/types';
 
 const MINUTE = 60_000;
 
@@ -9,18 +9,6 @@ export const SNOOZE_CHOICES = [5, 10, 15] as const;
 export function countdownText(ms: number): string {
   const seconds = Math.max(0, Math.ceil(ms / 1000));
   return `${Math.floor(seconds / 60)}:${String(seconds % 60).padStart(2, '0')}`;
-}
-
-/**
- * What a status line says while a break runs ("On break · 4:57", then "Break
- * is over"), null without one. The main window's status pill and the pulse
- * panel's header both lead with it, so they never disagree about a break.
- */
-export function runningBreakText(state: BreakState, now: number): string | null {
-  const current = state.current;
-  if (!current || current.endedAt != null) return null;
-  const left = current.startedAt + current.plannedMs - now;
-  return left > 0 ? `On ${current.label.toLowerCase()} · ${countdownText(left)}` : `${current.label} is over`;
 }
 
 const roundedMinutes = (ms: number) => Math.max(1, Math.round(ms / MINUTE));
