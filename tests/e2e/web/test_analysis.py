@@ -70,13 +70,6 @@ class AnalysisTest(HourlarkTestCase):
         app.screenshot("timesheet-review-light")
         self.set_theme(app, "dark")
         app.screenshot("timesheet-review-dark")
-        # The sidebar brings the week back after another screen, not today.
-        crumb = lambda: app.driver.execute_script("return document.querySelector('h1 span')?.textContent ?? ''")
-        week = crumb()
-        self.click(app, text="Calendar")
-        wait_until(lambda: crumb() != week, what="the calendar")
-        self.click(app, text="My Timesheet")
-        wait_until(lambda: crumb() == week, what=f"My Timesheet on {week}")
 
     def test_timesheets_grid_sums_the_seeded_week(self):
         app = self.start()

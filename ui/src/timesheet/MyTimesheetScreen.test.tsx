@@ -8,7 +8,6 @@ import type { Route } from '../main/routes';
 import { makeEntry } from '../test/fixtures';
 import { installMockBridge } from '../test/mockBridge';
 import { MyTimesheetScreen } from './MyTimesheetScreen';
-import { forgetPeriod } from './route';
 
 const at = (d: number, h = 0, m = 0) => new Date(2026, 2, d, h, m).getTime();
 const catalog = {
@@ -40,8 +39,6 @@ const rows = () => screen.getAllByRole('row').slice(1);
 const headerTexts = () => within(screen.getAllByRole('row')[0]).getAllByText(/./).map((e) => e.textContent);
 
 describe('my timesheet screen', () => {
-  afterEach(forgetPeriod);
-
   it('regroups the range first, shows entries that start in it, grouped by project with "No project" last', async () => {
     const entries = [
       makeEntry({ id: 'before', description: 'Late night', startedAt: at(8, 23), endedAt: at(9, 1) }),
@@ -93,17 +90,6 @@ describe('my timesheet screen', () => {
     expect(headerTexts()).toEqual(['Time', 'Description', 'Project', 'Category', 'Dur.', '$']);
     expect(within(rows()[0]).getByRole('combobox', { name: 'Project' })).toHaveTextContent('Site');
     expect(within(rows()[0]).getByRole('combobox', { name: 'Category' })).toBeInTheDocument();
-  });
-
-  it.each<[string, Route, Route, { startMs: number; endMs: number }]>([
-    ['a bare route comes back to the period left', { name: 'timesheet', scale: 'week', date: '2026-03-11' }, { name: 'timesheet' }, { startMs: at(9), endMs: at(16) - 1 }],
-    ['a route naming a day wins over it', { name: 'timesheet', scale: 'month', date: '2026-03-11' }, { name: 'timesheet', date: '2026-03-20' }, { startMs: at(20), endMs: at(21) - 1 }],
-  ])('remembers the period for the session: %s', async (_case, first, second, range) => {
-    const one = renderSheet(first, []);
-    await waitFor(() => expect(one.bridge.calls('rebuild_time_entries')).toHaveLength(1));
-    one.view.unmount();
-    const two = renderSheet(second, []);
-    await waitFor(() => expect(two.bridge.calls('rebuild_time_entries')).toEqual([range]));
   });
 
   it('accepting one row approves it alone, keeps its suggestion state and clears a multi-selection', async () => {

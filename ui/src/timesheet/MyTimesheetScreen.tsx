@@ -21,7 +21,7 @@ import { BulkBar } from './BulkBar';
 import { readColumns, writeColumns, type Columns } from './columns';
 import { EntryTable } from './EntryTable';
 import { approvable, filterList, groupEntries, inTab, summarize, type Tab } from './model';
-import { readTimesheetRoute, rememberPeriod, timesheetRoute, type TimesheetRoute } from './route';
+import { readTimesheetRoute, timesheetRoute, type TimesheetRoute } from './route';
 import { SummaryCards } from './SummaryCards';
 import { ToolRow } from './ToolRow';
 import { useTimesheetEntries } from './useTimesheetEntries';
@@ -58,7 +58,6 @@ export function MyTimesheetScreen({ route }: ScreenProps) {
   const [confirmDelete, setConfirmDelete] = useState<TimeEntry[] | null>(null);
 
   useEffect(() => setSelection(new Set()), [start, end]);
-  useEffect(() => rememberPeriod(r.scale, r.date), [r.scale, r.date]);
 
   const now = Date.now();
   const shown = useMemo(() => data.entries.filter((e) => e.startedAt >= start && e.startedAt < end), [data.entries, start, end]);
