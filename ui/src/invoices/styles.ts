@@ -6,6 +6,6 @@ export const buttonAccent =
 export const buttonDanger =
   'rounded-md border border-danger/50 px-3 py-1.5 text-sm text-danger hover:bg-danger-soft disabled:opacity-50';
 export const input =
-  'w-full rounded-md border border-line bg-inset px-2.5 py-1.5 text-sm text-fg-strong placeholder:text-fg-faint focus:border-accent focus:outline-none';
+  'w-full rounded-md border border-line bg-inset px-2.5 py-1.5 text-sm text-fg-strong placeholder:text-fg-faint focus:border-accent-text focus:outline-none';
 export const inputError = 'border-danger focus:border-danger';
 export const headCell = 'px-3 py-2 text-left text-[0.6875rem] font-medium tracking-wide text-fg-soft uppercase';

@@ -64,7 +64,7 @@ export function DescriptionField({
           onChange={(e) => setDraft(e.target.value)}
           onKeyDown={onKey}
           onBlur={() => finish(true)}
-          className="w-full resize-none rounded-md border border-line-strong bg-inset-soft px-2 py-1.5 text-sm text-fg-strong outline-none focus:border-accent"
+          className="w-full resize-none rounded-md border border-line-strong bg-inset-soft px-2 py-1.5 text-sm text-fg-strong outline-none focus:border-accent-text"
         />
         <div className="flex justify-end gap-2 text-xs">
           <button type="button" onMouseDown={(e) => e.preventDefault()} onClick={() => finish(false)} className="rounded border border-line px-2 py-0.5 text-fg-muted">

@@ -77,7 +77,7 @@ export const buttonClass =
 export const accentButtonClass =
   'rounded-md bg-accent px-3 py-1.5 text-sm font-medium text-accent-fg hover:bg-accent-dim disabled:opacity-40';
 export const inputClass =
-  'rounded-md border border-line-strong bg-inset-soft px-2.5 py-1.5 text-sm text-fg-strong placeholder:text-fg-faint focus:border-accent focus:outline-none';
+  'rounded-md border border-line-strong bg-inset-soft px-2.5 py-1.5 text-sm text-fg-strong placeholder:text-fg-faint focus:border-accent-text focus:outline-none';
 
 /**
  * A text field that keeps its own draft while focused and saves when it loses
