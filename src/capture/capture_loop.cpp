@@ -32,12 +32,15 @@ void report_display_gone() {
 }
 
 CaptureLoop::CaptureLoop(lib::App& app, Sources sources, Clock clock, platform::CaptureSourceInfo info,
-                         DisplayLost on_display_lost)
+                         DisplayLost on_display_lost, Reopen reopen)
     : app_(app),
-      sources_(sources),
+      foreground_(&sources.foreground),
+      idle_(&sources.idle),
+      session_(&sources.session),
       clock_(std::move(clock)),
       info_(std::move(info)),
-      on_display_lost_(std::move(on_display_lost)) {}
+      on_display_lost_(std::move(on_display_lost)),
+      reopen_(std::move(reopen)) {}
 
 void CaptureLoop::run(std::stop_token stop) {
   std::mutex mutex;
@@ -55,7 +58,8 @@ void CaptureLoop::run(std::stop_token stop) {
 
 void CaptureLoop::tick() {
   const std::int64_t now = std::max<std::int64_t>(clock_(), 0);
-  const bool unavailable = sources_.session.screen_unavailable();
+  reopen_sources(now);
+  const bool unavailable = session_->screen_unavailable();
   std::optional<activity::CaptureSample> sample;
   // Before any idle reading a window in front still counts as what the user
   // does; only the break runtime treats the time as unknown, and it counts
@@ -63,12 +67,12 @@ void CaptureLoop::tick() {
   std::uint64_t idle_ms = 0;
   bool idle_known = false;
   if (!display_lost_) {
-    sample = sources_.foreground.foreground();
+    sample = foreground_->foreground();
     if (const std::optional<std::uint64_t> idle = read_idle(now)) {
       idle_ms = *idle;
       idle_known = now - last_idle_at_ <= kGapMs;
     }
-    if (sources_.foreground.lost()) {
+    if (foreground_->lost()) {
       end_with_display(now);
       sample.reset();
       idle_ms = 0;
@@ -107,11 +111,42 @@ void CaptureLoop::tick() {
 }
 
 std::optional<std::uint64_t> CaptureLoop::read_idle(std::int64_t now) {
-  if (const std::optional<std::uint64_t> reading = sources_.idle.idle_ms()) {
+  if (const std::optional<std::uint64_t> reading = idle_->idle_ms()) {
     last_idle_ = reading;
     last_idle_at_ = now;
   }
   return last_idle_;
+}
+
+void CaptureLoop::reopen_sources(std::int64_t now) {
+  if (!reopen_.open || info_.available() || display_lost_) return;
+  // A clock set back starts the wait again rather than stopping the attempts.
+  if (last_reopen_ && now >= *last_reopen_ && now - *last_reopen_ < reopen_.interval_ms) return;
+  const bool first = !last_reopen_;
+  last_reopen_ = now;
+  if (first) return;
+  platform::FamilySources opened = reopen_.open();
+  if (!opened.foreground) {
+    // What keeps it from reading can change (an extension installed but not
+    // yet enabled); the health says the latest.
+    if (!opened.unavailable_reason.empty()) info_.unavailable_reason = std::move(opened.unavailable_reason);
+    return;
+  }
+  // Idle and session stay as they are when the family brings none of its own.
+  reopened_foreground_ = std::move(opened.foreground);
+  foreground_ = reopened_foreground_.get();
+  if (opened.idle) {
+    reopened_idle_ = std::move(opened.idle);
+    idle_ = reopened_idle_.get();
+  }
+  if (opened.session) {
+    reopened_session_ = std::move(opened.session);
+    session_ = reopened_session_.get();
+  }
+  info_ = platform::CaptureSourceInfo{};
+  info_.source = std::move(opened.source);
+  info_.idle_readable = reopened_idle_ != nullptr;
+  print_line(fmt::format("hourlark: capture reads the desktop through {} now", info_.source));
 }
 
 void CaptureLoop::end_with_display(std::int64_t now) {

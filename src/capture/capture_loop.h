@@ -10,12 +10,14 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <stop_token>
 #include <string>
 
 #include "app/app.h"
 #include "platform/desktop.h"
+#include "platform/desktop_sources.h"
 
 namespace capture {
 
@@ -26,6 +28,8 @@ inline constexpr std::int64_t kAfterGapMs = 1'000;
 // Without a focused window of the program, totals go out at least this often.
 inline constexpr std::int64_t kTickPublishMs = 30'000;
 inline constexpr std::int64_t kTickPeriodMs = 1'000;
+// A source family that cannot read yet is opened again this often.
+inline constexpr std::int64_t kReopenIntervalMs = 30'000;
 
 // The texts of the capture health, as every status place shows them.
 inline constexpr const char* kUnavailablePrefix = "capture unavailable: ";
@@ -44,6 +48,13 @@ struct Sources {
 
 using Clock = std::function<std::int64_t()>;
 
+// Opens the source family again while it cannot read: `open` gives its
+// sources, or the reason it still cannot read. Empty `open`: never again.
+struct Reopen {
+  std::function<platform::FamilySources()> open;
+  std::int64_t interval_ms = kReopenIntervalMs;
+};
+
 class CaptureLoop {
  public:
   // What to do once the desktop is gone for good, called once on the capture
@@ -52,7 +63,7 @@ class CaptureLoop {
   using DisplayLost = std::function<void()>;
 
   CaptureLoop(lib::App& app, Sources sources, Clock clock, platform::CaptureSourceInfo info = {},
-              DisplayLost on_display_lost = {});
+              DisplayLost on_display_lost = {}, Reopen reopen = {});
 
   // One tick: sample, hand over, publish, break step.
   void tick();
@@ -66,6 +77,9 @@ class CaptureLoop {
   // cannot answer (an unknown idle time is not "the user is active"); none
   // before the first reading.
   std::optional<std::uint64_t> read_idle(std::int64_t now);
+  // While the family cannot read: every interval, open it again and, once
+  // it reads, take its sources from this tick on.
+  void reopen_sources(std::int64_t now);
   // The desktop went away: the open segment ends at the last tick that saw
   // it, said once on stderr.
   void end_with_display(std::int64_t now);
@@ -74,10 +88,19 @@ class CaptureLoop {
   void publish_tick(std::int64_t now);
 
   lib::App& app_;
-  Sources sources_;
+  platform::ForegroundSource* foreground_;
+  platform::IdleSource* idle_;
+  platform::SessionSource* session_;
   Clock clock_;
   platform::CaptureSourceInfo info_;
   DisplayLost on_display_lost_;
+  Reopen reopen_;
+  // The first tick counts as the attempt at start; none before it.
+  std::optional<std::int64_t> last_reopen_;
+  // The sources of a family opened again, which the pointers above then use.
+  std::shared_ptr<platform::ForegroundSource> reopened_foreground_;
+  std::shared_ptr<platform::IdleSource> reopened_idle_;
+  std::unique_ptr<platform::SessionSource> reopened_session_;
   std::int64_t previous_tick_ = 0;
   std::int64_t last_publication_ = 0;
   std::optional<std::uint64_t> last_idle_;

@@ -282,5 +282,60 @@ TEST_F(CaptureLoopTest, ChangeEventsCarryTodayNotTheWholeHistory) {
   EXPECT_EQ(payload["segments"][0]["title"], "a.txt");
 }
 
+// A family that cannot read at start (its compositor, scripting interface or
+// extension not up yet) is opened again every interval on the capture
+// thread; nothing is recorded until it reads, everything from that tick on.
+TEST_F(CaptureLoopTest, ASourceThatCannotReadAtStartIsOpenedAgainUntilItReads) {
+  platform::FakeForeground none;  // answers nothing, as while the family cannot read
+  std::vector<std::int64_t> attempts;
+  auto desktop = std::make_shared<platform::FakeForeground>();
+  auto desktop_session = std::make_unique<platform::FakeSession>();
+  platform::FakeSession* family_session = desktop_session.get();
+  Reopen reopen{.open = [&]() -> platform::FamilySources {
+                  attempts.push_back(now);
+                  if (attempts.size() == 1)
+                    return {.unavailable_reason = "the scripting interface is not up"};
+                  if (attempts.size() == 2) return {.unavailable_reason = "the extension is not enabled"};
+                  return {.source = "KWin", .foreground = desktop, .session = std::move(desktop_session)};
+                },
+                .interval_ms = 30'000};
+  loop = std::make_unique<CaptureLoop>(
+      *app, Sources{none, idle, session}, [this] { return now; },
+      platform::CaptureSourceInfo{.unavailable_reason = "KWin is not up"}, CaptureLoop::DisplayLost{},
+      std::move(reopen));
+  desktop->set(window("Editor", "a.txt"));
+  const auto health = [&] {
+    auto store = app->state().lock_store();
+    const activity::CaptureStatus status = (*store)->capture_status(now);
+    return std::pair(status.capture_source, status.capture_problem);
+  };
+
+  const std::int64_t start = now + 1'000;
+  tick_for(1);
+  EXPECT_EQ(health(), std::pair(std::string(), std::string(kUnavailablePrefix) + "KWin is not up"));
+  tick_for(89);
+  EXPECT_EQ(attempts, (std::vector<std::int64_t>{start + 30'000, start + 60'000}));
+  EXPECT_EQ(health(),
+            std::pair(std::string(), std::string(kUnavailablePrefix) + "the extension is not enabled"));
+  EXPECT_TRUE(rows().empty());
+  (void)event_names();
+
+  tick_for(1);  // the third attempt opens the family and records at once
+  EXPECT_EQ(attempts, (std::vector<std::int64_t>{start + 30'000, start + 60'000, start + 90'000}));
+  EXPECT_EQ(health(), std::pair(std::string("KWin"), std::string()));
+  EXPECT_EQ(event_names(), std::vector<std::string>{"activity-changed"});
+  EXPECT_EQ(rows(), (std::vector<Row>{{"Editor", "a.txt", "activity", start + 90'000, std::nullopt}}));
+
+  // The family's own session source now says whether the screen is seen.
+  session.unavailable = true;
+  tick_for(1);
+  EXPECT_FALSE(rows()[0].ended_at);
+  family_session->unavailable = true;
+  tick_for(1);
+  EXPECT_EQ(rows()[0].ended_at, now);
+  tick_for(120);
+  EXPECT_EQ(attempts.size(), 3u);  // a family that reads is not opened again
+}
+
 }  // namespace
 }  // namespace capture

@@ -152,26 +152,36 @@ FamilyChoice choose_family(const SessionFacts& facts) {
 
 DesktopSources open_desktop_sources() { return open_desktop_sources(session_facts_from_environment()); }
 
-DesktopSources open_desktop_sources(const SessionFacts& facts) {
-  const FamilyChoice choice = choose_family(facts);
-  FamilySources opened;
+namespace {
+
+FamilySources open_family(const FamilyChoice& choice, const SessionFacts& facts) {
   switch (choice.family) {
     case Family::kNone:
-      opened.unavailable_reason = choice.reason;
-      break;
+      return {.unavailable_reason = choice.reason};
     case Family::kX11:
-      opened = open_x11(facts);
-      break;
+      return open_x11(facts);
     case Family::kWlroots:
-      opened = open_wlroots(facts);
-      break;
+      return open_wlroots(facts);
     case Family::kKWin:
-      opened = open_kwin(facts);
-      break;
+      return open_kwin(facts);
     case Family::kGnome:
-      opened = open_gnome(facts);
-      break;
+      return open_gnome(facts);
   }
+  return {.unavailable_reason = choice.reason};
+}
+
+// Families that may start to read later in the same session: a compositor or
+// its scripting interface that is not up yet at login, an extension enabled
+// after start. An X11 display that does not answer is gone for good.
+bool may_answer_later(Family family) {
+  return family == Family::kWlroots || family == Family::kKWin || family == Family::kGnome;
+}
+
+}  // namespace
+
+DesktopSources open_desktop_sources(const SessionFacts& facts) {
+  const FamilyChoice choice = choose_family(facts);
+  FamilySources opened = open_family(choice, facts);
 
   DesktopSources s;
   if (opened.foreground) {
@@ -180,6 +190,9 @@ DesktopSources open_desktop_sources(const SessionFacts& facts) {
   } else {
     s.info = {.unavailable_reason = opened.unavailable_reason};
     s.foreground = std::make_shared<NoForeground>();
+    if (may_answer_later(choice.family)) {
+      s.reopen = [choice, facts] { return open_family(choice, facts); };
+    }
   }
   s.idle = opened.idle ? std::move(opened.idle) : std::make_shared<NoIdle>();
   s.session = opened.session ? std::move(opened.session) : std::make_unique<linux_desktop::SessionPresence>();

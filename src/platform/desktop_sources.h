@@ -10,11 +10,16 @@
 // X clients. When the family cannot read (an unknown compositor, GNOME
 // without the extension, no display) the sources answer nothing and `info`
 // says why, so that nothing is recorded that was not observed and every
-// place that shows the capture state can say so. The session (lock, screen
+// place that shows the capture state can say so. A Wayland family that
+// cannot read yet (KWin's scripting interface or the compositor not up at
+// login, the extension not enabled yet) comes with `reopen`, which the
+// capture thread calls every so often until the family reads; the family
+// itself is not chosen again. The session (lock, screen
 // saver) comes from logind and the screen saver unless the family brings its
 // own; the chime from libcanberra.
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -60,6 +65,10 @@ struct DesktopSources {
   std::unique_ptr<SessionSource> session;
   std::unique_ptr<Chime> chime;  // may be null
   CaptureSourceInfo info;
+  // While the chosen family cannot read and may later: opens it again, as
+  // bounded as the first attempt. Empty when trying again cannot help (X11,
+  // no display) or the family reads. Called on the capture thread.
+  std::function<FamilySources()> reopen;
 };
 
 DesktopSources open_desktop_sources();

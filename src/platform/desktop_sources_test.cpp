@@ -61,19 +61,34 @@ TEST(ChooseFamily, NoDisplayAtAllSaysWhy) {
 }
 
 // A desktop that cannot be read gives sources that answer nothing, never a
-// guessed window or an idle time of 0, and says why.
+// guessed window or an idle time of 0, and says why. A Wayland family may
+// start to answer later in the session, so it comes with a way to open it
+// again; X11 and no display at all do not.
 TEST(OpenDesktopSources, ADesktopThatCannotBeReadAnswersNothingAndSaysWhy) {
-  const SessionFacts cases[] = {
-      {.session_type = "tty"}, {.x11_display = ":4242"},  // no X server there
+  struct Case {
+    SessionFacts facts;
+    bool tried_again;
   };
-  for (const SessionFacts& facts : cases) {
+  const Case cases[] = {
+      {{.session_type = "tty"}, false},
+      {{.x11_display = ":4242"}, false},  // no X server there
+      {{.session_type = "wayland", .wayland_display = "hourlark-no-compositor", .current_desktop = "sway"},
+       true},
+  };
+  for (const auto& [facts, tried_again] : cases) {
+    SCOPED_TRACE(facts.session_type + " " + facts.x11_display + facts.wayland_display);
     DesktopSources s = open_desktop_sources(facts);
-    EXPECT_FALSE(s.info.available()) << facts.x11_display;
-    EXPECT_FALSE(s.info.unavailable_reason.empty()) << facts.x11_display;
+    EXPECT_FALSE(s.info.available());
+    EXPECT_FALSE(s.info.unavailable_reason.empty());
     EXPECT_FALSE(s.info.idle_readable);
     ASSERT_TRUE(s.foreground && s.idle && s.session);
     EXPECT_FALSE(s.foreground->foreground());
     EXPECT_FALSE(s.idle->idle_ms());
+    ASSERT_EQ(static_cast<bool>(s.reopen), tried_again);
+    if (!tried_again) continue;
+    const FamilySources again = s.reopen();
+    EXPECT_FALSE(again.foreground);
+    EXPECT_EQ(again.unavailable_reason, s.info.unavailable_reason);
   }
 }
 
