@@ -1,3 +1,4 @@
+import { memo } from 'react';
 import type { Category, Project, TimeEntry } from '../foundation/types';
 import { Menu, menuItemClass } from '../shared/controls/Menu';
 import { Picker, type PickerOption } from '../shared/controls/Picker';
@@ -31,15 +32,16 @@ export const rowGrid = (c: Columns) =>
 const weekday = new Intl.DateTimeFormat(undefined, { weekday: 'short' });
 const dayPart = (t: number) => `${weekday.format(t)} ${new Date(t).getDate()}`;
 
+/** What a row's controls do to its entry; one object shared by every row, so a row redraws only when its own props change. */
 export interface RowActions {
-  toggle: () => void;
-  open: () => void;
-  patch: (patch: Record<string, unknown>) => void;
-  accept: () => void;
-  unapprove: () => void;
-  openInCalendar: () => void;
-  split: () => void;
-  remove: () => void;
+  toggle: (e: TimeEntry) => void;
+  open: (e: TimeEntry) => void;
+  patch: (e: TimeEntry, patch: Record<string, unknown>) => void;
+  accept: (e: TimeEntry) => void;
+  unapprove: (e: TimeEntry) => void;
+  openInCalendar: (e: TimeEntry) => void;
+  split: (e: TimeEntry) => void;
+  remove: (e: TimeEntry) => void;
 }
 
 function FieldCell({
@@ -83,7 +85,7 @@ function FieldCell({
   );
 }
 
-export function EntryRow({
+export const EntryRow = memo(function EntryRow({
   entry: e,
   scale,
   columns,
@@ -126,15 +128,15 @@ export function EntryRow({
       }`}
       style={{ gridTemplateColumns: rowGrid(columns), height: ROW_PX }}
       onClick={(ev) => {
-        if (!(ev.target as HTMLElement).closest('button,input,label,[role=listbox],[role=menu]')) act.open();
+        if (!(ev.target as HTMLElement).closest('button,input,label,[role=listbox],[role=menu]')) act.open(e);
       }}
     >
-      <input type="checkbox" className="accent-accent" aria-label={`Select ${e.description}`} checked={selected} onChange={act.toggle} />
+      <input type="checkbox" className="accent-accent" aria-label={`Select ${e.description}`} checked={selected} onChange={() => act.toggle(e)} />
       <span className="text-xs text-fg-soft tabular-nums">
         {scale !== 'day' && <span className="block text-fg-faint">{dayPart(e.startedAt)}</span>}
         {clockText(e.startedAt)}
       </span>
-      <DescriptionCell entry={e} onSave={(description) => act.patch({ description })} />
+      <DescriptionCell entry={e} onSave={(description) => act.patch(e, { description })} />
       {columns.project && (
         <FieldCell
           label="Project"
@@ -144,7 +146,7 @@ export function EntryRow({
           emptyText="No projects yet"
           confidence={e.ai?.projectConfidence}
           locked={locked}
-          onChoose={(projectId) => act.patch({ projectId })}
+          onChoose={(projectId) => act.patch(e, { projectId })}
         />
       )}
       {columns.category && (
@@ -155,7 +157,7 @@ export function EntryRow({
           placeholder="Choose…"
           confidence={e.ai?.categoryConfidence}
           locked={locked}
-          onChoose={(categoryId) => act.patch({ categoryId })}
+          onChoose={(categoryId) => act.patch(e, { categoryId })}
         />
       )}
       <span className="text-right text-fg-muted tabular-nums">{durationText(entryDuration(e, now))}</span>
@@ -166,7 +168,7 @@ export function EntryRow({
             aria-label={e.billable ? 'Billable' : 'Not billable'}
             disabled={locked}
             className={`text-center ${e.billable ? 'text-accent-text' : 'text-fg-faint'} disabled:cursor-default`}
-            onClick={() => act.patch({ billable: !e.billable })}
+            onClick={() => act.patch(e, { billable: !e.billable })}
           >
             {e.billable ? '$' : '–'}
           </button>
@@ -180,7 +182,7 @@ export function EntryRow({
             </Tooltip>
             {!e.invoiceId && (
               <Tooltip text="Return this entry to pending so it can be edited">
-                <button type="button" className={small} onClick={act.unapprove}>
+                <button type="button" className={small} onClick={() => act.unapprove(e)}>
                   Unapprove
                 </button>
               </Tooltip>
@@ -188,7 +190,7 @@ export function EntryRow({
           </>
         ) : (
           <Tooltip text={acceptTip}>
-            <button type="button" className={small} disabled={busy || !e.categoryId} onClick={act.accept}>
+            <button type="button" className={small} disabled={busy || !e.categoryId} onClick={() => act.accept(e)}>
               ✓ Accept
             </button>
           </Tooltip>
@@ -196,7 +198,7 @@ export function EntryRow({
         <Menu label="⋯" ariaLabel="More actions" buttonClass="rounded px-1.5 text-fg-soft hover:bg-surface-strong">
           {(close) => (
             <>
-              <button type="button" role="menuitem" className={menuItemClass} onClick={() => (close(), act.openInCalendar())}>
+              <button type="button" role="menuitem" className={menuItemClass} onClick={() => (close(), act.openInCalendar(e))}>
                 Open in Calendar
               </button>
               <button
@@ -205,7 +207,7 @@ export function EntryRow({
                 title={locked ? LOCKED_TEXT : undefined}
                 className={menuItemClass}
                 disabled={busy || locked}
-                onClick={() => (close(), act.split())}
+                onClick={() => (close(), act.split(e))}
               >
                 Split
               </button>
@@ -214,7 +216,7 @@ export function EntryRow({
                 role="menuitem"
                 className={`${menuItemClass} text-danger`}
                 disabled={locked}
-                onClick={() => (close(), act.remove())}
+                onClick={() => (close(), act.remove(e))}
               >
                 Delete
               </button>
@@ -224,4 +226,4 @@ export function EntryRow({
       </span>
     </div>
   );
-}
+});

@@ -1,7 +1,7 @@
 // My Timesheet's table: a header row and the entries by group, each group
 // folding. A month holds thousands of entries, so only the rows in view (and
 // some above and below) are drawn; the rest are spacers of their height.
-import { useEffect, useLayoutEffect, useRef, useState, type ReactNode } from 'react';
+import { useEffect, useLayoutEffect, useMemo, useRef, useState, type ReactNode } from 'react';
 import type { Category, Project, TimeEntry } from '../foundation/types';
 import { ColourDot, LoadingSkeleton } from '../shared/controls/basic';
 import type { Period } from '../shared/dates';
@@ -31,7 +31,7 @@ export function EntryTable({
   activeId,
   now,
   onSelectAll,
-  actionsFor,
+  actions,
   narrow = false,
 }: {
   groups: EntryGroup[];
@@ -46,7 +46,8 @@ export function EntryTable({
   activeId: string | null;
   now: number;
   onSelectAll: (all: boolean) => void;
-  actionsFor: (entry: TimeEntry) => RowActions;
+  /** Shared by every row; kept the same object between renders, so rows that did not change are not redrawn. */
+  actions: RowActions;
   /** Beside the review panel: the table may shrink below its usual width, down to what its columns need. */
   narrow?: boolean;
 }) {
@@ -81,7 +82,8 @@ export function EntryTable({
     // eslint-disable-next-line react-hooks/exhaustive-deps
   }, [activeId]);
 
-  const allChecked = filtered.length > 0 && filtered.every((e) => selection.has(e.id));
+  // Worked out again when the list or the selection changes, not at every scroll.
+  const allChecked = useMemo(() => filtered.length > 0 && filtered.every((e) => selection.has(e.id)), [filtered, selection]);
   if (loading && filtered.length === 0 && groups.length === 0) return <LoadingSkeleton />;
   return (
     <div
@@ -148,7 +150,7 @@ export function EntryTable({
                       selected={selection.has(e.id)}
                       active={e.id === activeId}
                       now={now}
-                      act={actionsFor(e)}
+                      act={actions}
                     />
                   ))}
                 {slice.below > 0 && <div aria-hidden style={{ height: slice.below }} />}

@@ -1,6 +1,6 @@
 // My Timesheet: the user's own entries of a day, week or month as a table,
 // with what waits for review, what is approved and the time against the target.
-import { useEffect, useMemo, useState } from 'react';
+import { useEffect, useMemo, useRef, useState } from 'react';
 import { approve_time_entries, delete_time_entries, unapprove_time_entries, update_time_entries, update_time_entry } from '../foundation/commands';
 import { isPrimaryShortcut, isTextInput, shortcutLabel } from '../foundation/platform';
 import { useSettings } from '../foundation/settings';
@@ -19,6 +19,7 @@ import { useCatalog } from '../shared/useCatalog';
 import { AddTimeDialog } from './AddTimeDialog';
 import { BulkBar } from './BulkBar';
 import { readColumns, writeColumns, type Columns } from './columns';
+import type { RowActions } from './EntryRow';
 import { EntryTable } from './EntryTable';
 import { approvable, filterList, groupEntries, inTab, summarize, type Tab } from './model';
 import { readTimesheetRoute, timesheetRoute, type TimesheetRoute } from './route';
@@ -59,15 +60,34 @@ export function MyTimesheetScreen({ route }: ScreenProps) {
 
   useEffect(() => setSelection(new Set()), [start, end]);
 
+  // A month holds thousands of entries: everything worked out over them follows the list, the range and the
+  // choices, never the selection, so ticking a box costs its row and the bulk bar. The running entry's time
+  // counts up to when the list was last read.
   const now = Date.now();
+  const listedAt = useMemo(() => Date.now(), [data.entries, start, end]);
   const shown = useMemo(() => data.entries.filter((e) => e.startedAt >= start && e.startedAt < end), [data.entries, start, end]);
-  const filtered = filterList(shown, r.tab, categoryFilter, projectFilter);
-  const groups = groupEntries(filtered, r.groupBy, catalog, now);
+  const filtered = useMemo(
+    () => filterList(shown, r.tab, categoryFilter, projectFilter),
+    [shown, r.tab, categoryFilter, projectFilter],
+  );
+  const groups = useMemo(() => groupEntries(filtered, r.groupBy, catalog, listedAt), [filtered, r.groupBy, catalog, listedAt]);
   const days = Math.round((end - start) / DAY);
-  const summary = summarize(shown, catalog.categoryById, periodTarget(settings, r.scale, days), now);
-  const toReview = shown.filter(isReviewable);
-  const approveAllList = approvable(toReview);
-  const selected = shown.filter((e) => selection.has(e.id));
+  const targetMs = periodTarget(settings, r.scale, days);
+  const summary = useMemo(
+    () => summarize(shown, catalog.categoryById, targetMs, listedAt),
+    [shown, catalog.categoryById, targetMs, listedAt],
+  );
+  const counts = useMemo(() => {
+    const toReview = shown.filter(isReviewable);
+    return {
+      toReview,
+      approveAll: approvable(toReview),
+      processing: shown.filter(isInProgress).length,
+      approved: shown.filter((e) => inTab(e, 'approved')).length,
+    };
+  }, [shown]);
+  const { toReview, approveAll: approveAllList } = counts;
+  const selected = useMemo(() => shown.filter((e) => selection.has(e.id)), [shown, selection]);
 
   const keep = (patch: Partial<TimesheetRoute>) => replace(timesheetRoute({ ...r, ...patch }));
   const go = (patch: Partial<TimesheetRoute>) => {
@@ -92,6 +112,39 @@ export function MyTimesheetScreen({ route }: ScreenProps) {
     data.reload();
   };
 
+  // One object for every row, whose functions reach this render's state through a ref: a row's props stay
+  // the same unless its own entry, flag or tint changes.
+  const latest = useRef<RowActions>(null!);
+  latest.current = {
+    toggle: (e) =>
+      setSelection((s) => {
+        const next = new Set(s);
+        if (next.has(e.id)) next.delete(e.id);
+        else next.add(e.id);
+        return next;
+      }),
+    open: (e) => review.select(e.id),
+    patch: (e, patch) => void data.run(() => update_time_entry(e.id, patch)),
+    accept: (e) => void approve([e]),
+    unapprove: (e) => void unapprove([e.id], false),
+    openInCalendar: (e) => navigate({ name: 'calendar', scale: 'day', date: dayKey(new Date(e.startedAt)), entryId: e.id }),
+    split: (e) => review.beginSplit(false, e.id),
+    remove: (e) => setConfirmDelete([e]),
+  };
+  const actions = useMemo<RowActions>(
+    () => ({
+      toggle: (e) => latest.current.toggle(e),
+      open: (e) => latest.current.open(e),
+      patch: (e, patch) => latest.current.patch(e, patch),
+      accept: (e) => latest.current.accept(e),
+      unapprove: (e) => latest.current.unapprove(e),
+      openInCalendar: (e) => latest.current.openInCalendar(e),
+      split: (e) => latest.current.split(e),
+      remove: (e) => latest.current.remove(e),
+    }),
+    [],
+  );
+
   const openApproveAll = () => approveAllList.length > 0 && setConfirmApprove(approveAllList);
   useEffect(() => {
     const onKey = (e: KeyboardEvent) => {
@@ -106,8 +159,8 @@ export function MyTimesheetScreen({ route }: ScreenProps) {
 
   const tabs = [
     { label: 'To review', value: 'review' as Tab, count: toReview.length },
-    { label: 'Processing', value: 'processing' as Tab, count: shown.filter(isInProgress).length },
-    { label: 'Approved', value: 'approved' as Tab, count: shown.filter((e) => inTab(e, 'approved')).length },
+    { label: 'Processing', value: 'processing' as Tab, count: counts.processing },
+    { label: 'Approved', value: 'approved' as Tab, count: counts.approved },
     { label: 'All', value: 'all' as Tab, count: shown.length },
   ];
   const hint =
@@ -187,24 +240,9 @@ export function MyTimesheetScreen({ route }: ScreenProps) {
             categories={catalog.categories}
             selection={selection}
             activeId={review.selectedId}
-            now={now}
+            now={listedAt}
             onSelectAll={(all) => setSelection(all ? new Set(filtered.map((e) => e.id)) : new Set())}
-            actionsFor={(e) => ({
-              toggle: () =>
-                setSelection((s) => {
-                  const next = new Set(s);
-                  if (next.has(e.id)) next.delete(e.id);
-                  else next.add(e.id);
-                  return next;
-                }),
-              open: () => review.select(e.id),
-              patch: (patch) => void data.run(() => update_time_entry(e.id, patch)),
-              accept: () => void approve([e]),
-              unapprove: () => void unapprove([e.id], false),
-              openInCalendar: () => navigate({ name: 'calendar', scale: 'day', date: dayKey(new Date(e.startedAt)), entryId: e.id }),
-              split: () => review.beginSplit(false, e.id),
-              remove: () => setConfirmDelete([e]),
-            })}
+            actions={actions}
           />
           {review.detail && (
             <aside className="sticky right-6 z-10 w-[320px] shrink-0 bg-canvas shadow-[-1rem_0_0_0_var(--color-canvas)]">
