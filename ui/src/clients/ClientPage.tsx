@@ -94,7 +94,7 @@ export function ClientPage({
       : `${countText(rollup.unbilledEntries, 'entry', 'entries')}${rollup.unbilledAmount > 0 ? ` · ${amountText(rollup.unbilledAmount, currency)}` : ''}${rollup.unpriced ? ' · some unpriced' : ''}`;
 
   return (
-    <div className="flex flex-col gap-5 px-6 pt-5 pb-8">
+    <div className="flex flex-col gap-5 px-6 pb-8">
       <div className="flex flex-col gap-1">
         <button type="button" className="self-start text-xs text-accent-text hover:underline" onClick={onBack}>
           ‹ Clients

@@ -35,16 +35,17 @@ export function ClientsScreen({ route }: ScreenProps) {
 
   return (
     <div className="flex h-full min-h-0 flex-col overflow-y-auto">
-      {!shown && (
-        <PageHeader
-          title="Clients"
-          actions={
+      <PageHeader
+        title="Clients"
+        crumb={shown?.client.name}
+        actions={
+          !shown && (
             <button type="button" className={buttonAccent} onClick={() => setCreating(true)}>
               + New client
             </button>
-          }
-        />
-      )}
+          )
+        }
+      />
       {error && (
         <div className="px-6 pt-2">
           <ErrorBanner text={error} onRetry={reload} />

@@ -9,7 +9,7 @@ import { ExportNote } from './ExportNote';
 import { instantDateText, centsText, screenDateText, shownStatus, termsLabel } from './money';
 import { PdfViewer } from './PdfViewer';
 import { StatusChip } from './StatusChip';
-import { buttonAccent, buttonDanger, buttonPlain } from './styles';
+import { amountDueSize, buttonAccent, buttonDanger, buttonPlain } from './styles';
 import type { Invoice } from './types';
 
 type Ask = 'void' | 'delete' | null;
@@ -114,7 +114,10 @@ export function InvoicePage({ id, onBack, onChanged }: { id: string; onBack: () 
             <>
               <div className="rounded-lg border border-line bg-surface p-4">
                 <div className="text-[0.6875rem] tracking-wide text-fg-soft uppercase">Amount due</div>
-                <div className="mt-1 text-3xl font-semibold text-fg-strong tabular-nums" data-testid="amount-due">
+                <div
+                  className={`mt-1 ${amountDueSize(centsText(invoice.totalCents))} font-semibold text-fg-strong tabular-nums [overflow-wrap:anywhere]`}
+                  data-testid="amount-due"
+                >
                   {centsText(invoice.totalCents)}
                 </div>
                 <dl className="mt-3">

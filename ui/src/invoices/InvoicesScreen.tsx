@@ -56,6 +56,7 @@ export function InvoicesScreen({ route }: ScreenProps) {
         invoiceId={compose ? undefined : invoiceId}
         compose={compose}
         clients={catalog.clients}
+        projects={catalog.projects}
         onSaved={showSaved}
         onFinalized={showSaved}
         onLeft={() => {

@@ -44,7 +44,7 @@ import { TextField } from './fields';
 import { LineItems } from './LineItems';
 import { Section } from './Section';
 import { TrackedTimeDialog } from './TrackedTimeDialog';
-import { useLivePreview } from './useLivePreview';
+import { UNFINISHED_LINES, useLivePreview } from './useLivePreview';
 
 export interface Compose {
   clientId?: string;
@@ -84,6 +84,7 @@ export function InvoiceEditor({
   invoiceId,
   compose,
   clients,
+  projects,
   onSaved,
   onFinalized,
   onLeft,
@@ -91,6 +92,8 @@ export function InvoiceEditor({
   invoiceId?: string;
   compose?: Compose;
   clients: Client[];
+  /** The catalog's projects, for the names of the tracked-time dialog's picker. */
+  projects: readonly { id: string; name: string }[];
   onSaved: (id: string) => void;
   onFinalized: (id: string) => void;
   onLeft: () => void;
@@ -156,6 +159,7 @@ export function InvoiceEditor({
   }, [catalogReady, invoiceId, composeClient, compose?.projectId]);
 
   const draft = useMemo(() => (state ? draftForCommands(state) : null), [state]);
+  const projectNames = useMemo(() => new Map(projects.map((p) => [p.id, p.name])), [projects]);
   const preview = useLivePreview(draft);
   const ready = useReadyEntries(state);
 
@@ -317,6 +321,7 @@ export function InvoiceEditor({
           quote={preview.quote}
           ready={ready}
           hasClient={!!state.clientId}
+          refusal={preview.problem !== UNFINISHED_LINES ? preview.problem : null}
           onChange={(lines) => edit({ lines })}
           onAddReady={() => addTracked(ready)}
           onAddTracked={() => setPicking(true)}
@@ -439,6 +444,7 @@ export function InvoiceEditor({
           invoiceId={state.id ?? null}
           onLines={new Set(state.lines.flatMap((l) => (l.entryId ? [l.entryId] : [])))}
           initialProjectId={compose?.projectId ?? ''}
+          projectNames={projectNames}
           onAdd={addTracked}
           onClose={() => setPicking(false)}
         />

@@ -80,7 +80,7 @@ function LineRow({
           onChange={(e) => onChange({ rate: e.target.value })}
         />
         <span className="text-fg-faint">=</span>
-        <span className="ml-auto text-fg-strong tabular-nums" data-testid="line-amount">
+        <span className="ml-auto min-w-0 text-right text-fg-strong tabular-nums [overflow-wrap:anywhere]" data-testid="line-amount">
           {amount}
         </span>
       </div>
@@ -94,6 +94,7 @@ export function LineItems({
   quote,
   ready,
   hasClient,
+  refusal,
   onChange,
   onAddReady,
   onAddTracked,
@@ -103,6 +104,8 @@ export function LineItems({
   quote: Invoice | null;
   ready: BillableEntry[];
   hasClient: boolean;
+  /** The program's refusal of the finished lines, shown where the lines are. */
+  refusal: string | null;
   onChange: (lines: EditorLine[]) => void;
   onAddReady: () => void;
   onAddTracked: () => void;
@@ -131,10 +134,15 @@ export function LineItems({
           onRemove={() => onChange(lines.filter((l) => l.key !== line.key))}
         />
       ))}
+      {refusal && (
+        <p role="alert" className="px-1 text-xs text-danger">
+          {refusal}
+        </p>
+      )}
       {priced && lines.length > 0 && (
-        <div className="flex justify-between px-1 pt-1 text-sm font-medium text-fg-strong">
-          <span>Amount due</span>
-          <span className="tabular-nums" data-testid="amount-due">
+        <div className="flex items-baseline justify-between gap-3 px-1 pt-1 text-sm font-medium text-fg-strong">
+          <span className="shrink-0">Amount due</span>
+          <span className="min-w-0 text-right tabular-nums [overflow-wrap:anywhere]" data-testid="amount-due">
             {centsText(quote.totalCents)}
           </span>
         </div>
@@ -150,10 +158,13 @@ export function LineItems({
             + Tracked time
           </button>
         ) : (
+          // A disabled button gets no pointer events, so the tooltip hangs on a focusable wrapper.
           <Tooltip text="Select a client first">
-            <button type="button" className={buttonPlain} disabled>
-              + Tracked time
-            </button>
+            <span tabIndex={0} className="inline-flex" data-testid="tracked-time-needs-client">
+              <button type="button" className={`${buttonPlain} pointer-events-none`} disabled>
+                + Tracked time
+              </button>
+            </span>
           </Tooltip>
         )}
         <button type="button" className={buttonPlain} onClick={() => onAddTyped('retainer')}>

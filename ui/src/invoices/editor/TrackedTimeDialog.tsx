@@ -1,5 +1,8 @@
-// "Add tracked time": the client's approved billable time not yet on the
-// draft, grouped by project, chosen entry by entry.
+// "Add tracked time": the client's approved billable time, grouped by
+// project, chosen entry by entry. Entries already on the draft are listed
+// too, ticked and fixed, so that a project whose time is all on the draft
+// (as after "Create invoice" on its page) shows that time rather than
+// nothing; only the others can be added.
 import { useEffect, useMemo, useState } from 'react';
 import { errorText } from '../../foundation/bridge';
 import { FilterPicker, Picker } from '../../shared/controls/Picker';
@@ -48,11 +51,30 @@ export function selectionStatus(chosen: BillableEntry[]): string {
   return `${chosen.length} selected · ${hundredthsText(hundredths)} h · ${centsText(cents)}${tail}`;
 }
 
+export interface PickerChoice {
+  value: string;
+  label: string;
+}
+
+/**
+ * The project picker's choices: the projects of the entries in order of first
+ * appearance, and the project the dialog was opened on (named from the
+ * catalog) even when none of its entries is in the period.
+ */
+export function projectChoices(entries: BillableEntry[], initialProjectId: string, projectNames: ReadonlyMap<string, string>): PickerChoice[] {
+  const seen = new Map<string, string>();
+  for (const e of entries) if (!seen.has(e.projectId)) seen.set(e.projectId, e.projectName);
+  const initialName = projectNames.get(initialProjectId);
+  if (initialProjectId && !seen.has(initialProjectId) && initialName !== undefined) seen.set(initialProjectId, initialName);
+  return [...seen].map(([value, label]) => ({ value, label }));
+}
+
 export function TrackedTimeDialog({
   clientId,
   invoiceId,
   onLines,
   initialProjectId,
+  projectNames,
   onAdd,
   onClose,
 }: {
@@ -60,6 +82,8 @@ export function TrackedTimeDialog({
   invoiceId: string | null;
   onLines: Set<string>;
   initialProjectId: string;
+  /** Project names by id from the catalog. */
+  projectNames: ReadonlyMap<string, string>;
   onAdd: (entries: BillableEntry[]) => void;
   onClose: () => void;
 }) {
@@ -77,9 +101,8 @@ export function TrackedTimeDialog({
     listBillableEntries(clientId, start, end, invoiceId).then(
       (found) => {
         if (!live) return;
-        const free = found.filter((e) => !onLines.has(e.entryId));
-        setEntries(free);
-        setChosen(new Set(free.map((e) => e.entryId)));
+        setEntries(found);
+        setChosen(new Set(found.filter((e) => !onLines.has(e.entryId)).map((e) => e.entryId)));
         setError(null);
       },
       (e: unknown) => live && setError(errorText(e)),
@@ -91,16 +114,14 @@ export function TrackedTimeDialog({
     // eslint-disable-next-line react-hooks/exhaustive-deps
   }, [clientId, invoiceId, period, range]);
 
-  const projects = useMemo(() => {
-    const seen = new Map<string, string>();
-    for (const e of entries ?? []) if (!seen.has(e.projectId)) seen.set(e.projectId, e.projectName);
-    return [...seen].map(([value, label]) => ({ value, label }));
-  }, [entries]);
-  const visible = (entries ?? []).filter((e) => project === '' || e.projectId === project);
+  const projects = useMemo(() => projectChoices(entries ?? [], initialProjectId, projectNames), [entries, initialProjectId, projectNames]);
+  const shownProject = projects.some((p) => p.value === project) ? project : '';
+  const visible = (entries ?? []).filter((e) => shownProject === '' || e.projectId === shownProject);
+  const addable = visible.filter((e) => !onLines.has(e.entryId));
   const groups = projects
     .map((p) => ({ ...p, entries: visible.filter((e) => e.projectId === p.value) }))
     .filter((g) => g.entries.length > 0);
-  const picked = (entries ?? []).filter((e) => chosen.has(e.entryId) && visible.includes(e));
+  const picked = addable.filter((e) => chosen.has(e.entryId));
 
   const toggle = (ids: string[], on: boolean) => {
     const next = new Set(chosen);
@@ -148,12 +169,12 @@ export function TrackedTimeDialog({
             />
           </>
         )}
-        <FilterPicker name="All projects" value={project} options={projects} onChange={setProject} />
+        <FilterPicker name="All projects" value={shownProject} options={projects} onChange={setProject} />
         <div className="ml-auto flex gap-2 text-xs">
-          <button type="button" className="text-accent-text hover:underline" onClick={() => toggle(visible.map((e) => e.entryId), true)}>
+          <button type="button" className="text-accent-text hover:underline" onClick={() => toggle(addable.map((e) => e.entryId), true)}>
             Select all
           </button>
-          <button type="button" className="text-accent-text hover:underline" onClick={() => toggle(visible.map((e) => e.entryId), false)}>
+          <button type="button" className="text-accent-text hover:underline" onClick={() => toggle(addable.map((e) => e.entryId), false)}>
             None
           </button>
         </div>
@@ -168,31 +189,42 @@ export function TrackedTimeDialog({
       ) : (
         <div className="flex flex-col gap-3">
           {groups.map((g) => {
-            const ids = g.entries.map((e) => e.entryId);
+            const ids = g.entries.filter((e) => !onLines.has(e.entryId)).map((e) => e.entryId);
             const all = ids.every((id) => chosen.has(id));
             return (
               <div key={g.value} className="rounded-md border border-line">
                 <label className="flex items-center gap-2 border-b border-line bg-surface px-3 py-1.5 text-sm font-medium text-fg-strong">
-                  <input type="checkbox" aria-label={`Select all ${g.label} time`} checked={all} onChange={() => toggle(ids, !all)} />
+                  <input
+                    type="checkbox"
+                    aria-label={`Select all ${g.label} time`}
+                    checked={all}
+                    disabled={ids.length === 0}
+                    onChange={() => toggle(ids, !all)}
+                  />
                   <span className="flex-1">{g.label}</span>
                   <span className="text-fg-soft tabular-nums">{hundredthsText(g.entries.reduce((s, e) => s + e.quantityHundredths, 0))} h</span>
                 </label>
-                {g.entries.map((e) => (
-                  <label key={e.entryId} className="flex items-center gap-3 px-3 py-1.5 text-sm">
-                    <input
-                      type="checkbox"
-                      aria-label={`${instantDateText(e.startedAt)} ${e.description}`}
-                      checked={chosen.has(e.entryId)}
-                      onChange={() => toggle([e.entryId], !chosen.has(e.entryId))}
-                    />
-                    <span className="w-14 text-fg-soft">{instantDayText(e.startedAt)}</span>
-                    <span className="min-w-0 flex-1 truncate text-fg">{e.description}</span>
-                    <span className="text-fg-muted tabular-nums">{hundredthsText(e.quantityHundredths)} h</span>
-                    <span className={`w-24 text-right tabular-nums ${e.amountCents === null ? 'text-danger' : 'text-fg-strong'}`}>
-                      {e.amountCents === null ? 'No rate' : centsText(e.amountCents)}
-                    </span>
-                  </label>
-                ))}
+                {g.entries.map((e) => {
+                  const taken = onLines.has(e.entryId);
+                  return (
+                    <label key={e.entryId} className="flex items-center gap-3 px-3 py-1.5 text-sm" data-testid="tracked-entry">
+                      <input
+                        type="checkbox"
+                        aria-label={`${instantDateText(e.startedAt)} ${e.description}`}
+                        checked={taken || chosen.has(e.entryId)}
+                        disabled={taken}
+                        onChange={() => toggle([e.entryId], !chosen.has(e.entryId))}
+                      />
+                      <span className="w-14 text-fg-soft">{instantDayText(e.startedAt)}</span>
+                      <span className="min-w-0 flex-1 truncate text-fg">{e.description}</span>
+                      {taken && <span className="shrink-0 text-xs text-fg-faint">On this invoice</span>}
+                      <span className="text-fg-muted tabular-nums">{hundredthsText(e.quantityHundredths)} h</span>
+                      <span className={`w-24 text-right tabular-nums ${e.amountCents === null ? 'text-danger' : 'text-fg-strong'}`}>
+                        {e.amountCents === null ? 'No rate' : centsText(e.amountCents)}
+                      </span>
+                    </label>
+                  );
+                })}
               </div>
             );
           })}

@@ -1,7 +1,7 @@
 import { describe, expect, it } from 'vitest';
 import type { BillableEntry, InvoiceProfile } from '../types';
-import { baselineText, capTrackedEntries, checkLine, draftForCommands, newState, timeLine, typedLine, type EditorState } from './draft';
-import { periodSpan } from './TrackedTimeDialog';
+import { baselineText, capTrackedEntries, checkLine, draftForCommands, LINE_AMOUNT_TOO_LARGE, newState, timeLine, typedLine, type EditorState } from './draft';
+import { periodSpan, projectChoices } from './TrackedTimeDialog';
 
 const profile: InvoiceProfile = {
   name: 'Studio',
@@ -39,8 +39,16 @@ describe('editor lines', () => {
     ['a finished manual line', { description: 'Setup', quantity: '2', rate: '$1,250.5' }, []],
     ['a comma quantity', { description: 'Setup', quantity: '1,5', rate: '10' }, ['Enter a quantity above 0']],
     ['a blank line', { description: ' ', quantity: '', rate: '' }, ['Add a description', 'Enter a quantity above 0', 'Enter a rate']],
+    ['an amount past the largest line amount', { description: 'Setup', quantity: '10000000', rate: '100' }, [LINE_AMOUNT_TOO_LARGE]],
+    ['the largest quantity at a rate just below the limit', { description: 'Setup', quantity: '9999999.99', rate: '100' }, []],
   ])('%s shows %j', (_, patch, messages) => {
     expect(checkLine({ ...typedLine('manual'), ...patch }).messages).toEqual(messages);
+  });
+
+  it('refuses a time line whose tracked hours at the typed rate pass the largest line amount', () => {
+    const line = { ...timeLine(entry(100)), trackedHundredths: 1_000_000, rate: '10000000' };
+    expect(checkLine(line)).toMatchObject({ messages: [LINE_AMOUNT_TOO_LARGE], rate: true });
+    expect(draftForCommands(withLines([line]))).toBeNull();
   });
 
   it('starts a time line from an entry without a rate empty, so that it needs one', () => {
@@ -114,5 +122,20 @@ describe('tracked time for one invoice', () => {
     ['open end', { from: '2026-03-02', to: '' }, [new Date(2026, 2, 2).getTime(), new Date(2026, 11, 18).getTime()]],
   ])('a date range with %s covers whole local days', (_, range, span) => {
     expect(periodSpan('range', new Date(2026, 11, 17, 15), range)).toEqual(span);
+  });
+});
+
+describe('the tracked-time project picker', () => {
+  const names = new Map([
+    ['p1', 'Website'],
+    ['p2', 'Branding'],
+  ]);
+  const of = (projectId: string, projectName: string): BillableEntry => ({ ...entry(100), projectId, projectName });
+  it.each([
+    ['projects in order of first appearance', [of('p2', 'Branding'), of('p1', 'Website'), of('p2', 'Branding')], '', ['p2:Branding', 'p1:Website']],
+    ['the opening project named from the catalog when none of its time is listed', [of('p2', 'Branding')], 'p1', ['p2:Branding', 'p1:Website']],
+    ['no unknown opening project', [], 'gone', []],
+  ])('%s', (_, entries, initial, shown) => {
+    expect(projectChoices(entries, initial, names).map((c) => `${c.value}:${c.label}`)).toEqual(shown);
   });
 });

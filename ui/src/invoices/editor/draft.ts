@@ -163,15 +163,25 @@ export interface LineCheck {
   rate: boolean;
 }
 
+/** The program prices a line at quantity × rate rounded to cents and refuses any at or above this product. */
+const AMOUNT_PRODUCT_LIMIT = 9_999_999_999_950;
+export const LINE_AMOUNT_TOO_LARGE = 'A line amount can be at most $999,999,999.99';
+
 export function checkLine(line: EditorLine): LineCheck {
   const typed = line.kind !== 'time';
   const description = typed && line.description.trim() === '';
-  const quantity = typed && parseQuantity(line.quantity) === null;
-  const rate = parseRate(line.rate) === null;
+  const hundredths = typed ? parseQuantity(line.quantity) : (line.trackedHundredths ?? null);
+  const cents = parseRate(line.rate);
+  // Caught here, at the line, rather than left to the program's refusal,
+  // which names no line and would leave the last total standing.
+  const tooLarge = hundredths !== null && cents !== null && hundredths * cents >= AMOUNT_PRODUCT_LIMIT;
+  const quantity = (typed && hundredths === null) || (typed && tooLarge);
+  const rate = cents === null || tooLarge;
   const messages = [
     description && 'Add a description',
-    quantity && 'Enter a quantity above 0',
-    rate && 'Enter a rate',
+    typed && hundredths === null && 'Enter a quantity above 0',
+    cents === null && 'Enter a rate',
+    tooLarge && LINE_AMOUNT_TOO_LARGE,
   ].filter((m): m is string => !!m);
   return { messages, description, quantity, rate };
 }

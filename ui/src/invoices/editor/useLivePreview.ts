@@ -1,5 +1,7 @@
 // The editor's preview: one quote and one rendering 400 ms after the draft
-// last changed; only the answers to the latest request count.
+// last changed; only the answers to the latest request count. The last PDF
+// stays on screen through a refusal or an unfinished line, but the quote
+// goes: its amounts and total no longer belong to the lines as typed.
 import { useEffect, useRef, useState } from 'react';
 import { errorText } from '../../foundation/bridge';
 import { quoteInvoice, renderInvoicePreview } from '../api';
@@ -23,7 +25,7 @@ export function useLivePreview(draft: DraftInput | null): LivePreview {
   useEffect(() => {
     const mine = ++latest.current;
     if (draftText === null) {
-      setState((s) => ({ ...s, stale: false, problem: UNFINISHED_LINES }));
+      setState((s) => ({ ...s, quote: null, stale: false, problem: UNFINISHED_LINES }));
       return;
     }
     setState((s) => ({ ...s, stale: true }));
@@ -36,7 +38,7 @@ export function useLivePreview(draft: DraftInput | null): LivePreview {
           if (mine === latest.current) setState({ pdf, quote, stale: false, problem: null });
         },
         (e: unknown) => {
-          if (mine === latest.current) setState((s) => ({ ...s, stale: false, problem: errorText(e) }));
+          if (mine === latest.current) setState((s) => ({ ...s, quote: null, stale: false, problem: errorText(e) }));
         },
       );
     }, PREVIEW_DELAY_MS);
