@@ -5,6 +5,7 @@ unfinished lines, and finalizing into the stored PDF shown in the viewer."""
 import os
 import subprocess
 import tempfile
+import time
 
 from selenium.webdriver.common.by import By
 from selenium.webdriver.common.keys import Keys
@@ -136,3 +137,78 @@ class InvoiceScreensTest(HourlarkTestCase):
         for name in ("dark", "light"):
             theme(app, name)
             app.screenshot(f"invoice-viewer-{name}")
+
+    def test_create_invoice_from_a_project_opens_tracked_time_on_that_project(self):
+        app = self.start()
+        seed.business(app)
+        client, project = seed.client_with_time(app)
+        other = app.invoke("create_project", {"project": {"name": "Branding", "color": "#e5a475", "clientId": client["id"]}})
+        end = int(time.time() * 1000) - 8 * seed.HOUR_MS
+        app.invoke("create_time_entry", {"entry": {"startedAt": end - seed.HOUR_MS, "endedAt": end,
+                                                   "description": "Logo sketches", "projectId": other["id"], "billable": True}})
+
+        self.open_screen(app, "Projects")
+        self.find(app, "//tr[@data-testid='project-row']/td[1][contains(., 'Website')]").click()
+        self.button(app, "Create invoice").click()
+        self.find(app, "//div[@role='group'][@aria-label='Tracked time line']")
+        self.button(app, "+ Tracked time").click()
+        dialog = self.find(app, "//*[@role='dialog'][.//*[normalize-space()='Add tracked time']]")
+        picker = self.find(app, "//*[@role='dialog']//button[@role='combobox'][@aria-label='All projects']")
+        shown = "return arguments[0].querySelector('span').textContent"
+        wait_until(lambda: app.driver.execute_script(shown, picker) == "Website", what="the project's name in the picker")
+        # The dialog fades in; its rows are read once they are drawn (as
+        # textContent: the driver leaves out the truncated description).
+        def drawn_rows():
+            found = dialog.find_elements(By.CSS_SELECTOR, "[data-testid='tracked-entry']")
+            if not found or not all(r.text.strip() for r in found):
+                return None
+            return [app.driver.execute_script("return arguments[0].textContent", r) for r in found]
+        rows = wait_until(drawn_rows, what="the project's entries")
+        self.assertEqual(sorted(n for n in (1, 2) for row in rows if f"Layout pass {n}" in row), [1, 2], rows)
+        self.assertTrue(all("On this invoice" in row for row in rows), rows)
+        self.assertNotIn("Logo sketches", dialog.text)
+        self.assertNotIn(project["id"], dialog.text)
+        for name in ("light", "dark"):
+            theme(app, name)
+            app.screenshot(f"tracked-time-{name}")
+
+        # A line past the largest amount is refused where it is typed, and no total stays behind.
+        dialog.find_element(By.XPATH, ".//button[normalize-space()='Cancel']").click()
+        self.find(app, "//*[@data-testid='amount-due']")
+        self.button(app, "+ Manual item").click()
+        line = self.find(app, "//div[@role='group'][@aria-label='Item line']")
+        line.find_element(By.XPATH, ".//input[@aria-label='Description']").send_keys("Licence")
+        quantity = line.find_element(By.XPATH, ".//input[@aria-label='Quantity']")
+        quantity.send_keys(Keys.CONTROL, "a")
+        quantity.send_keys("10000000")
+        line.find_element(By.XPATH, ".//input[@aria-label='Rate']").send_keys("100")
+        self.assertIn("A line amount can be at most $999,999,999.99", line.text)
+        wait_until(lambda: not app.driver.find_elements(By.XPATH, "//*[@data-testid='amount-due']"), what="the stale total to go")
+        for name in ("light", "dark"):
+            theme(app, name)
+            app.screenshot(f"refused-line-{name}")
+
+    def test_a_ten_digit_total_fits_the_amount_due_panel(self):
+        app = self.start()
+        seed.business(app)
+        client, _ = seed.client_with_time(app, hours=())
+        half = seed.manual("Platform licence", 10_000, 617_283_945)
+        big = seed.finalized(app, client, seed.day(0), 30, [half, half])
+
+        self.open_screen(app, "Invoices")
+        self.find(app, f"//tr/td[normalize-space()='{big['number']}']").click()
+        figure = self.find(app, "//*[@data-testid='amount-due'][normalize-space()='$1,234,567,890.00']")
+        fits = app.driver.execute_script(
+            "const f = arguments[0], panel = f.parentElement.getBoundingClientRect(), box = f.getBoundingClientRect();"
+            "return f.scrollWidth <= f.clientWidth && box.right <= panel.right && box.left >= panel.left;", figure)
+        self.assertTrue(fits, "the total stays inside its panel")
+        for name in ("light", "dark"):
+            theme(app, name)
+            app.screenshot(f"ten-digit-total-{name}")
+
+        self.open_screen(app, "Clients")
+        self.find(app, "//tr[@data-testid='client-row']/td[1][contains(., 'Acme Corp')]").click()
+        self.find(app, "//h1[contains(., 'Clients')]/span[normalize-space()='/ Acme Corp']")
+        for name in ("light", "dark"):
+            theme(app, name)
+            app.screenshot(f"client-page-{name}")

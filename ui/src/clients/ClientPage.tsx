@@ -100,7 +100,7 @@ export function ClientPage({
           ‹ Clients
         </button>
         <div className="flex flex-wrap items-center gap-3">
-          <h1 className="text-lg font-semibold text-fg-strong">{client.name}</h1>
+          <h2 className="text-lg font-semibold text-fg-strong">{client.name}</h2>
           <span className={`rounded-full px-2 py-0.5 text-xs ${archived ? 'bg-surface-strong text-fg-muted' : 'bg-success-soft text-success'}`}>
             {archived ? 'Archived' : 'Active'}
           </span>

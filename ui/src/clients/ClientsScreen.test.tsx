@@ -51,7 +51,7 @@ describe('clients screen', () => {
   it('offers Archive but not Delete for a client with invoices, and shows unpriced ready time', async () => {
     const { bridge, nav } = setUp({ name: 'clients', clientId: 'c1' });
     expect(await screen.findByText(/1 entry · some unpriced/)).toBeTruthy();
-    expect(screen.getByRole('heading', { level: 1 })).toHaveTextContent('Clients / Acme');
+    expect(screen.getByRole('heading', { level: 1 })).toHaveTextContent(/^Clients\s*\/ Acme$/);
     expect(screen.getByRole('button', { name: 'Delete' })).toBeDisabled();
     fireEvent.click(screen.getByRole('button', { name: 'Archive' }));
     await vi.waitFor(() => expect(bridge.calls('update_client')).toEqual([{ id: 'c1', patch: { archived: true } }]));

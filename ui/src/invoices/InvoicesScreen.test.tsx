@@ -150,6 +150,93 @@ describe('invoice editor', () => {
   });
 });
 
+describe('invoice editor lines', () => {
+  const quoted = (a: Record<string, unknown>) => {
+    const draft = a.draft as { lines: { quantityHundredths?: number; rateCents: number }[] };
+    if (draft.lines.some((l) => l.rateCents === 4_200)) throw 'A time entry is no longer available to invoice (it may be on another invoice or changed)';
+    const amounts = draft.lines.map((l) => ((l.quantityHundredths ?? 100) * l.rateCents) / 100);
+    return { ...summary('', {}), totalCents: amounts.reduce((x, y) => x + y, 0), lines: amounts.map((amountCents, i) => ({ id: String(i), amountCents })) };
+  };
+
+  it('drops the last total when a line is refused, and says why at the lines', async () => {
+    installMockBridge({
+      ...catalog,
+      list_invoices: () => [],
+      get_invoice_profile: () => profile,
+      list_billable_entries: () => [],
+      quote_invoice: quoted,
+      render_invoice_preview: () => new Uint8Array([37, 80, 68, 70]),
+    });
+    showScreen({ name: 'invoices', compose: JSON.stringify({ clientId: 'c1' }) });
+    fireEvent.click(await screen.findByRole('button', { name: '+ Manual item' }));
+    const line = screen.getByRole('group', { name: 'Item line' });
+    fireEvent.change(within(line).getByLabelText('Description'), { target: { value: 'Setup' } });
+    fireEvent.change(within(line).getByLabelText('Rate'), { target: { value: '100' } });
+    expect(await screen.findByTestId('amount-due')).toHaveTextContent('$100.00');
+
+    fireEvent.change(within(line).getByLabelText('Quantity'), { target: { value: '10000000' } });
+    expect(within(line).getByText('A line amount can be at most $999,999,999.99')).toBeTruthy();
+    expect(screen.queryByTestId('amount-due')).toBeNull();
+    expect(within(line).getByTestId('line-amount')).toHaveTextContent('-');
+
+    fireEvent.change(within(line).getByLabelText('Quantity'), { target: { value: '1' } });
+    expect(await screen.findByTestId('amount-due')).toHaveTextContent('$100.00');
+    fireEvent.change(within(line).getByLabelText('Rate'), { target: { value: '42' } });
+    expect(await screen.findByRole('alert')).toHaveTextContent('A time entry is no longer available to invoice');
+    expect(screen.queryByTestId('amount-due')).toBeNull();
+  });
+
+  it('opens tracked time from a project on that project, with its time already on the draft listed', async () => {
+    const billable = (entryId: string, projectId: string, projectName: string) => ({
+      entryId,
+      projectId,
+      projectName,
+      description: `Work ${entryId}`,
+      startedAt: Date.now() - 7_200_000,
+      endedAt: Date.now() - 3_600_000,
+      quantityHundredths: 100,
+      rateCents: 10_000,
+      amountCents: 10_000,
+      onThisInvoice: false,
+    });
+    installMockBridge({
+      ...catalog,
+      list_projects: () => [
+        { id: 'p1', name: 'Website', clientId: 'c1' },
+        { id: 'p2', name: 'Branding', clientId: 'c1' },
+      ],
+      list_invoices: () => [],
+      get_invoice_profile: () => profile,
+      list_billable_entries: () => [billable('e1', 'p1', 'Website'), billable('e2', 'p1', 'Website'), billable('e3', 'p2', 'Branding')],
+      quote_invoice: quoted,
+      render_invoice_preview: () => new Uint8Array([37, 80, 68, 70]),
+    });
+    showScreen({ name: 'invoices', compose: JSON.stringify({ clientId: 'c1', projectId: 'p1' }) });
+    expect(await screen.findAllByRole('group', { name: 'Tracked time line' })).toHaveLength(2);
+    fireEvent.click(screen.getByRole('button', { name: '+ Tracked time' }));
+    const dialog = await screen.findByRole('dialog', { name: 'Add tracked time' });
+    await within(dialog).findByLabelText('Select all Website time');
+    expect(within(dialog).getByRole('combobox', { name: 'All projects' })).toHaveTextContent('Website');
+    const rows = within(dialog).getAllByTestId('tracked-entry');
+    expect(rows.map((r) => r.textContent)).toEqual([expect.stringMatching(/Work e1.*On this invoice/), expect.stringMatching(/Work e2.*On this invoice/)]);
+    expect(within(rows[0]).getByRole('checkbox')).toBeDisabled();
+    expect(within(dialog).getByRole('button', { name: 'Add time' })).toBeDisabled();
+
+    fireEvent.click(within(dialog).getByRole('combobox', { name: 'All projects' }));
+    fireEvent.click(within(dialog).getByRole('option', { name: 'All projects' }));
+    fireEvent.click(within(dialog).getByRole('button', { name: 'Add 1 entry' }));
+    expect(await screen.findAllByRole('group', { name: 'Tracked time line' })).toHaveLength(3);
+  });
+
+  it('says why "+ Tracked time" is off without a client', async () => {
+    installMockBridge({ ...catalog, list_invoices: () => [], get_invoice_profile: () => profile, list_billable_entries: () => [] });
+    showScreen({ name: 'invoices', compose: JSON.stringify({}) });
+    expect(await screen.findByRole('button', { name: '+ Tracked time' })).toBeDisabled();
+    fireEvent.mouseEnter(screen.getByTestId('tracked-time-needs-client'));
+    expect(await screen.findByRole('tooltip')).toHaveTextContent('Select a client first');
+  });
+});
+
 describe('leaving the editor', () => {
   const editorBridge = (saved: { id: string } | null = null) =>
     installMockBridge({

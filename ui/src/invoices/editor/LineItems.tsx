@@ -80,7 +80,7 @@ function LineRow({
           onChange={(e) => onChange({ rate: e.target.value })}
         />
         <span className="text-fg-faint">=</span>
-        <span className="ml-auto min-w-0 text-right text-fg-strong tabular-nums [overflow-wrap:anywhere]" data-testid="line-amount">
+        <span className="ml-auto text-fg-strong tabular-nums" data-testid="line-amount">
           {amount}
         </span>
       </div>
