@@ -2,13 +2,16 @@
 // of a real KWin (kwin_wayland on a virtual output, a private session bus),
 // native GTK windows activated by a helper KWin script and renamed by a
 // signal; the database read as it is written, and the Scripting interface
-// asked whether our script is still loaded after the program quit.
+// asked whether our script is still loaded after the program quit. Also a
+// program started at login before KWin is up, which records once it is.
 #include <gtest/gtest.h>
 #include <signal.h>
 
 #include <algorithm>
 #include <filesystem>
+#include <fstream>
 #include <optional>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -30,10 +33,15 @@ class KWinCaptureE2E : public ::testing::Test {
     }
     // The program reads this session as KDE's, never the X display the test
     // command may also provide.
-    kwin.emplace(std::vector<std::string>{"XDG_SESSION_TYPE=wayland", "XDG_CURRENT_DESKTOP=KDE", "DISPLAY="});
-    ASSERT_TRUE(kwin->ready()) << "KWin did not start";
+    kwin.emplace(std::vector<std::string>{"XDG_SESSION_TYPE=wayland", "XDG_CURRENT_DESKTOP=KDE", "DISPLAY="},
+                 start_kwin());
+    if (start_kwin()) {
+      ASSERT_TRUE(kwin->ready()) << "KWin did not start";
+    }
     env = kwin->env();
   }
+
+  virtual bool start_kwin() const { return true; }
 
   Child window(const std::string& title, const std::string& renamed) {
     const char* src = std::getenv("HOURLARK_SOURCE_DIR");
@@ -73,6 +81,17 @@ class KWinCaptureE2E : public ::testing::Test {
     });
   }
 
+  // What `kelo status --json` says, or "" when it did not answer.
+  std::string status() {
+    const std::string file = kwin->file("kelo-status.out");
+    fs::remove(file);
+    Child kelo({KELO_PATH, "status", "--json"}, env, file);
+    if (kelo.wait() != 0) return "";
+    std::ostringstream text;
+    text << std::ifstream(file).rdbuf();
+    return text.str();
+  }
+
   std::optional<testing_support::KWinSession> kwin;
   std::vector<std::string> env;
   std::string db_path;
@@ -107,6 +126,40 @@ TEST_F(KWinCaptureE2E, ActivationAndCaptionChangesReachTheStoreAndTheScriptLeave
   EXPECT_EQ(hourlark.wait(), 0);
   EXPECT_FALSE(open_title()) << "quitting closes the open segment";
   EXPECT_FALSE(kwin->script_loaded("hourlark-foreground")) << "the script is gone after the program exits";
+}
+
+// The program started with the session, before KWin: capture says why it
+// cannot record, tries again on its own, and records once KWin is up.
+class KWinLateE2E : public KWinCaptureE2E {
+ protected:
+  bool start_kwin() const override { return false; }
+};
+
+TEST_F(KWinLateE2E, AProgramStartedBeforeKWinRecordsOnceKWinIsUp) {
+  Child hourlark({HOURLARK_PATH, "--background"}, env, kwin->file("hourlark.log"));
+  db_path = (kwin->home() / ".local/share/hourlark/activity.db").string();
+  ASSERT_TRUE(wait_until([&] { return fs::exists(db_path); }));
+  ASSERT_TRUE(wait_until([&] {
+    Child kelo({KELO_PATH, "settings", "set", "trackingHours.enabled", "false"}, env);
+    return kelo.wait() == 0;
+  }));
+  ASSERT_TRUE(wait_until([&] { return status().find("capture unavailable: KWin") != std::string::npos; }))
+      << status();
+
+  kwin->start();
+  ASSERT_TRUE(kwin->ready()) << "KWin did not start";
+  Child alpha = window("Alpha notes", "Alpha notes");
+  // The program looks again every 30 s; room for a few tries on a loaded machine.
+  const auto retry = std::chrono::minutes(2);
+  ASSERT_TRUE(wait_until([&] { return kwin->script_loaded("hourlark-foreground"); }, retry))
+      << "the program loads its script once KWin answers";
+  ASSERT_TRUE(in_front("Alpha notes"));
+  const std::string now = status();
+  EXPECT_NE(now.find("\"KWin\""), std::string::npos) << "the source in use is named: " << now;
+  EXPECT_EQ(now.find("capture unavailable"), std::string::npos) << now;
+
+  hourlark.signal(SIGTERM);
+  EXPECT_EQ(hourlark.wait(), 0);
 }
 
 }  // namespace

@@ -32,8 +32,9 @@ inline bool kwin_runs_here() {
 class KWinSession {
  public:
   // KWin and every client started here get `extra_env` on top of the bus,
-  // a private home, runtime folder and Wayland display.
-  explicit KWinSession(const std::vector<std::string>& extra_env = {}) {
+  // a private home, runtime folder and Wayland display. With `start_kwin`
+  // false only the bus runs until start(): a session whose KWin is not up yet.
+  explicit KWinSession(const std::vector<std::string>& extra_env = {}, bool start_kwin = true) {
     if (bus_.address().empty()) return;
     setenv("DBUS_SESSION_BUS_ADDRESS", bus_.address().c_str(), 1);
     std::filesystem::create_directories(home());
@@ -52,6 +53,12 @@ class KWinSession {
             "GDK_BACKEND=wayland",
             "QT_QPA_PLATFORM=offscreen"};
     env_.insert(env_.end(), extra_env.begin(), extra_env.end());
+    if (start_kwin) start();
+  }
+
+  // Starts KWin and waits until its scripting interface answers.
+  void start() {
+    if (env_.empty() || kwin_) return;
     kwin_.emplace(
         std::vector<std::string>{(tmp_.path() / "bin/kwin_wayland").string(), "--virtual", "--no-lockscreen",
                                  "--socket", "wayland-test", "--width", "1024", "--height", "768"},
