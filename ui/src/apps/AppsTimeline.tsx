@@ -9,7 +9,7 @@ import { addDays, sameDay, startOfDay } from '../shared/dates';
 import { durationText } from '../shared/format';
 import { hourLabels, hoursOfDay } from '../shared/timeline';
 import { Donut } from '../shared/charts/Donut';
-import { clockText } from '../shared/format';
+import { clockText, hourText } from '../shared/format';
 import type { Category, Project, TrackedApp } from '../foundation/types';
 import { CategoryPicker, ProjectPicker } from './DefaultPickers';
 import { appForName, dayHourSpan, dayItems, playheadAfterKey } from './model';
@@ -180,7 +180,7 @@ export function AppsTimeline({
         <div className="relative mt-1 h-4 text-[10px] text-fg-faint">
           {hours.map((h) => (
             <span key={h} data-testid="apps-hour" className="absolute -translate-x-1/2 whitespace-nowrap" style={{ left: place(dayStart + h * HOUR) }}>
-              {new Date(dayStart + h * HOUR).toLocaleTimeString(undefined, { hour: 'numeric' })}
+              {hourText(dayStart + h * HOUR)}
             </span>
           ))}
         </div>

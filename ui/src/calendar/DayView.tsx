@@ -5,7 +5,7 @@ import type { BreakRecord, Segment, TimeEntry } from '../foundation/types';
 import { breakEnd, takenBreaks } from '../shared/breakText';
 import { EmptyState } from '../shared/controls/basic';
 import { effectiveEnd, runningEntry } from '../shared/entries';
-import { clockText, durationText } from '../shared/format';
+import { clockSpanText, clockText, durationText } from '../shared/format';
 import { hourLabel } from '../shared/timeline';
 import { EntryBlock, type BlockLabels, type BlockStatus } from './EntryBlock';
 import { dragSpan, keyboardSpan, type Span } from './geometry';
@@ -256,7 +256,7 @@ export function DayView({
               className="pointer-events-none absolute inset-x-0.5 rounded-md border-2 border-dashed border-accent bg-accent-soft px-2 text-xs text-fg-strong"
               style={{ top: yOf(preview.startedAt), height: yOf(preview.endedAt) - yOf(preview.startedAt) }}
             >
-              {clockText(preview.startedAt)}–{clockText(preview.endedAt)}
+              {clockSpanText(preview.startedAt, preview.endedAt)}
             </div>
           )}
           {nowInDay && (

@@ -3,7 +3,7 @@
 import type { CSSProperties } from 'react';
 import type { TimeEntry } from '../foundation/types';
 import { confidenceTier, entryConfidence, type EntryStatus, TIER_COLOURS } from '../shared/entries';
-import { clockText, durationText, percentText } from '../shared/format';
+import { clockSpanText, durationText, percentText } from '../shared/format';
 import { useInView } from '../shared/useInView';
 import { blockDensity, blockLines } from './geometry';
 
@@ -45,7 +45,7 @@ export function blockTitle(entry: TimeEntry, status: BlockStatus): string {
 }
 
 export function blockTimeText(entry: TimeEntry, status: BlockStatus, end: number): string {
-  const span = `${clockText(entry.startedAt)}–${clockText(end)}`;
+  const span = clockSpanText(entry.startedAt, end);
   if (status === 'recording') return `${span} · recording`;
   if (status === 'building') return `${span} · building`;
   return `${span} · ${durationText(end - entry.startedAt)}`;

@@ -2,10 +2,8 @@
 import { useState } from 'react';
 import { FormDialog } from '../shared/controls/dialogs';
 import { FormField } from '../shared/controls/basic';
-import { clockText, durationText } from '../shared/format';
-import { hhmm, splitAllowed, splitTime } from './model';
-
-const MINUTE = 60_000;
+import { clockSpanText, clockText, durationText, hhmmText } from '../shared/format';
+import { splitAllowed, splitHint, splitTime } from './model';
 
 export function SplitDialog({
   start,
@@ -24,14 +22,14 @@ export function SplitDialog({
   onSplit: (at: number) => void;
   onClose: () => void;
 }) {
-  const [text, setText] = useState(hhmm(proposed));
+  const [text, setText] = useState(hhmmText(proposed));
   const at = splitTime(text, start);
   const valid = at !== null && splitAllowed(start, end, at);
   const part = (label: string, from: number, to: number, recording: boolean) => (
     <div className="flex-1 rounded-md border border-line bg-surface p-2 text-xs">
       <div className="text-fg-soft">{label}</div>
       <div className="mt-0.5 flex items-center gap-1.5 text-fg-strong">
-        {clockText(from)}–{recording ? 'now' : clockText(to)}
+        {recording ? `${clockText(from)}–now` : clockSpanText(from, to)}
         {recording && <span aria-hidden className="size-1.5 animate-recording rounded-full bg-danger" />}
       </div>
       <div className="text-fg-soft">{recording ? 'Recording' : durationText(to - from)}</div>
@@ -48,7 +46,7 @@ export function SplitDialog({
       onClose={onClose}
     >
       <div className="flex flex-col gap-3">
-        <FormField label="Split at" controlId="split-at" hint={valid ? undefined : `Pick a time between ${clockText(start + MINUTE)} and ${clockText(end - MINUTE)}.`}>
+        <FormField label="Split at" controlId="split-at" hint={valid ? undefined : splitHint(start, end)}>
           <input
             id="split-at"
             value={text}

@@ -1,8 +1,8 @@
 // Start and end as HH:MM fields: each commits on blur or Enter, Escape or a
 // text that is not a time restores it, and an end before the start is refused.
 import { useEffect, useState, type KeyboardEvent } from 'react';
-import { durationText } from '../shared/format';
-import { hhmm, timeOnDate } from './model';
+import { durationText, hhmmText } from '../shared/format';
+import { timeOnDate } from './model';
 
 function TimeField({
   label,
@@ -17,7 +17,7 @@ function TimeField({
   lockedText?: string;
   onCommit: (next: number) => boolean;
 }) {
-  const shown = hhmm(value);
+  const shown = hhmmText(value);
   const [text, setText] = useState(shown);
   useEffect(() => setText(shown), [shown]);
   const commit = () => {

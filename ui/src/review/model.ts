@@ -1,6 +1,7 @@
 // Pure rules of the review panel: which suggestion a field shows, the order of
 // its options, merge neighbours, split limits, time fields and history labels.
 import type { AiStatus, Category, Project, TimeEntry } from '../foundation/types';
+import { hhmmText } from '../shared/format';
 import { colourOf } from '../timesheets/labels';
 import type { EntryDetail, EntryEvent, ReviewField, Suggestion } from './types';
 
@@ -96,15 +97,16 @@ export function splitPickRange(start: number, end: number): { min: number; max: 
   return { min: Math.ceil((start + MINUTE) / MINUTE) * MINUTE, max: Math.floor((end - MINUTE) / MINUTE) * MINUTE };
 }
 
-export const roundToMinute = (ms: number) => Math.round(ms / MINUTE) * MINUTE;
-
-const pad2 = (n: number) => String(n).padStart(2, '0');
-
-/** "HH:MM" of an instant, local time. */
-export function hhmm(instant: number): string {
-  const d = new Date(instant);
-  return `${pad2(d.getHours())}:${pad2(d.getMinutes())}`;
+/**
+ * The hint under a split time out of range. It names the first and last
+ * allowed whole minutes as the field takes them, so either can be typed back.
+ */
+export function splitHint(start: number, end: number): string {
+  const { min, max } = splitPickRange(start, end);
+  return `Pick a time between ${hhmmText(min)} and ${hhmmText(max)}.`;
 }
+
+export const roundToMinute = (ms: number) => Math.round(ms / MINUTE) * MINUTE;
 
 /** "HH:MM" placed on the calendar date of `reference`; null when the text is not a time. */
 export function timeOnDate(text: string, reference: number): number | null {

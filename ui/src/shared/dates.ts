@@ -1,5 +1,6 @@
 // Local-time date arithmetic. The program's working day runs from 05:00 to
 // 05:00, so work after midnight counts for the evening before.
+import { displayLocale } from './format';
 
 export type Period = 'day' | 'week' | 'month';
 export interface Range {
@@ -108,7 +109,7 @@ export function stepPeriod(period: Period, date: Date, n: number): Date {
   return addMonths(date, n);
 }
 
-const fmt = (options: Intl.DateTimeFormatOptions) => new Intl.DateTimeFormat(undefined, options);
+const fmt = (options: Intl.DateTimeFormatOptions) => new Intl.DateTimeFormat(displayLocale, options);
 const shortWeekday = fmt({ weekday: 'short' });
 const shortMonthDay = fmt({ month: 'short', day: 'numeric' });
 const shortMonth = fmt({ month: 'short' });

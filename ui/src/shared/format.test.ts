@@ -1,5 +1,20 @@
 import { describe, expect, it } from 'vitest';
-import { amountText, centsText, countText, displayLocaleOf, durationText, hoursShort, hoursText, relativeText } from './format';
+import { splitHint } from '../review/model';
+import {
+  amountText,
+  centsText,
+  clockSpanText,
+  clockText,
+  countText,
+  displayLocaleOf,
+  durationText,
+  hhmmText,
+  hoursShort,
+  hoursText,
+  hourText,
+  relativeText,
+} from './format';
+import { hourLabel } from './timeline';
 
 const H = 3_600_000;
 
@@ -85,5 +100,34 @@ describe('money', () => {
     ['POSIX', 'en-US'],
   ])('the locale %s is shown as %s', (resolved, shown) => {
     expect(displayLocaleOf(resolved)).toBe(shown);
+  });
+});
+
+describe('clock times', () => {
+  const morning = new Date(2026, 11, 18, 9, 5).getTime();
+  const afternoon = new Date(2026, 11, 18, 14, 30).getTime();
+  // Locales may set the day period off with a narrow no-break space.
+  const plain = (text: string) => text.replace(/\s/g, ' ');
+
+  // Each place on screen, the formatter it uses, and what it shows for a
+  // morning and an afternoon time under a 12-hour and a 24-hour locale.
+  const places: [string, (instant: number, locale: string) => string, [string, string], [string, string]][] = [
+    ['review start and end fields', (t) => hhmmText(t), ['09:05', '14:30'], ['09:05', '14:30']],
+    ['split field', (t) => hhmmText(t), ['09:05', '14:30'], ['09:05', '14:30']],
+    ['split hint', (t) => splitHint(t - 60_000, t + 3_600_000), ['Pick a time between 09:05 and 10:04.', 'Pick a time between 14:30 and 15:29.'], ['Pick a time between 09:05 and 10:04.', 'Pick a time between 14:30 and 15:29.']],
+    ['split parts, calendar blocks, drag preview', (t, l) => clockSpanText(t, t + 3_600_000, l), ['9:05 AM–10:05 AM', '2:30 PM–3:30 PM'], ['09:05–10:05', '14:30–15:30']],
+    ['evidence log, history, pulse, split picker, tooltips', clockText, ['9:05 AM', '2:30 PM'], ['09:05', '14:30']],
+    ['calendar hour labels', (t, l) => hourLabel(new Date(t).getHours() + 24, l), ['9 AM', '2 PM'], ['09', '14']],
+    ['apps hour labels', hourText, ['9 AM', '2 PM'], ['09', '14']],
+  ];
+  it.each(places)('%s', (_, format, us, gb) => {
+    expect([morning, afternoon].map((t) => plain(format(t, 'en-US')))).toEqual(us);
+    expect([morning, afternoon].map((t) => plain(format(t, 'en-GB')))).toEqual(gb);
+  });
+
+  it('names the split bounds as whole minutes that can be typed back', () => {
+    const start = new Date(2026, 11, 18, 9, 0, 30).getTime();
+    const end = new Date(2026, 11, 18, 9, 10, 30).getTime();
+    expect(splitHint(start, end)).toBe('Pick a time between 09:02 and 09:09.');
   });
 });

@@ -38,14 +38,48 @@ export function displayLocaleOf(resolved: string): string {
 export const displayLocale = displayLocaleOf(new Intl.NumberFormat().resolvedOptions().locale);
 
 // Building a locale formatter costs far more than using one, and long tables
-// format hundreds of values per render: each kind is built once.
-const clockFormat = new Intl.DateTimeFormat(displayLocale, { hour: 'numeric', minute: '2-digit' });
-const monthDayFormat = new Intl.DateTimeFormat(displayLocale, { month: 'short', day: 'numeric' });
-const monthDayYearFormat = new Intl.DateTimeFormat(displayLocale, { month: 'short', day: 'numeric', year: 'numeric' });
+// format hundreds of values per render: each kind is built once per locale.
+const dateFormats = new Map<string, Intl.DateTimeFormat>();
+function dateFormat(locale: string, kind: string, options: Intl.DateTimeFormatOptions): Intl.DateTimeFormat {
+  const key = `${locale}/${kind}`;
+  let format = dateFormats.get(key);
+  if (!format) {
+    format = new Intl.DateTimeFormat(locale, options);
+    dateFormats.set(key, format);
+  }
+  return format;
+}
 const moneyFormats = new Map<string, Intl.NumberFormat>();
 
-export function clockText(instant: Date | number): string {
-  return clockFormat.format(new Date(instant));
+// Every time of day on screen is written by one of the helpers below, so no
+// screen mixes a 12-hour and a 24-hour clock of its own making. Shown times
+// follow the display locale, hour cycle included; only the time fields, which
+// read and write "HH:MM", use the 24-hour form whatever the locale.
+
+/**
+ * The locale's hour and two-digit minute in its own short time form: "9:05 AM"
+ * in en-US, "09:05" in en-GB, as the time fields write it there.
+ */
+export function clockText(instant: Date | number, locale = displayLocale): string {
+  return dateFormat(locale, 'clock', { timeStyle: 'short' }).format(new Date(instant));
+}
+
+/** A start and an end as clock times joined by an en dash. */
+export function clockSpanText(start: Date | number, end: Date | number, locale = displayLocale): string {
+  return `${clockText(start, locale)}–${clockText(end, locale)}`;
+}
+
+/** The locale's hour alone, for hour labels: "2 PM" in en-US, "14" in en-GB. */
+export function hourText(instant: Date | number, locale = displayLocale): string {
+  return dateFormat(locale, 'hour', { hour: 'numeric' }).format(new Date(instant));
+}
+
+const pad2 = (n: number) => String(n).padStart(2, '0');
+
+/** The 24-hour "HH:MM" of an instant in local time, as time fields read and write it. */
+export function hhmmText(instant: Date | number): string {
+  const d = new Date(instant);
+  return `${pad2(d.getHours())}:${pad2(d.getMinutes())}`;
 }
 
 function moneyFormat(currency: string, digits: number): Intl.NumberFormat {
@@ -86,7 +120,10 @@ export function centsText(cents: number): string {
 export function shortDate(instant: Date | number, now: Date | number = Date.now()): string {
   const d = new Date(instant);
   const sameYear = d.getFullYear() === new Date(now).getFullYear();
-  return (sameYear ? monthDayFormat : monthDayYearFormat).format(d);
+  return (sameYear
+    ? dateFormat(displayLocale, 'monthDay', { month: 'short', day: 'numeric' })
+    : dateFormat(displayLocale, 'monthDayYear', { month: 'short', day: 'numeric', year: 'numeric' })
+  ).format(d);
 }
 
 export function relativeText(instant: Date | number, now: Date | number = Date.now()): string {

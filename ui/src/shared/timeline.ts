@@ -1,4 +1,5 @@
 // Geometry of the day timeline: hour positions, visible hours and blocks.
+import { hourText } from './format';
 
 export type HourMode = 'elapsed' | 'clock';
 
@@ -71,6 +72,6 @@ export function hourAtOffset(offset: number, span: HourSpan, hourHeight: number)
 }
 
 /** The locale's label for an hour of the clock. */
-export function hourLabel(hour: number): string {
-  return new Date(2000, 0, 1, hour % 24).toLocaleTimeString(undefined, { hour: 'numeric' });
+export function hourLabel(hour: number, locale?: string): string {
+  return hourText(new Date(2000, 0, 1, hour % 24), locale);
 }

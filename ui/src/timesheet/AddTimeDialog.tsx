@@ -6,11 +6,10 @@ import { FormField } from '../shared/controls/basic';
 import { FormDialog } from '../shared/controls/dialogs';
 import { Picker } from '../shared/controls/Picker';
 import { dayKey, parseDayKey } from '../shared/dates';
+import { hhmmText } from '../shared/format';
 import { parseTime } from '../shared/tracking';
 import { colourOf } from '../timesheets/labels';
 
-const pad = (n: number) => String(n).padStart(2, '0');
-const hhmm = (d: Date) => `${pad(d.getHours())}:${pad(d.getMinutes())}`;
 const field = 'w-full rounded-md border border-line-strong bg-inset-soft px-3 py-1.5 text-sm text-fg';
 
 /** The instant of a day key at "HH:MM" in local time, or null. */
@@ -38,8 +37,8 @@ export function AddTimeDialog({
 }) {
   const first = initialStart !== undefined ? new Date(initialStart) : null;
   const [day, setDay] = useState(dayKey(first ?? date));
-  const [start, setStart] = useState(first ? hhmm(first) : '09:00');
-  const [end, setEnd] = useState(first ? hhmm(new Date(first.getTime() + 3_600_000)) : '10:00');
+  const [start, setStart] = useState(first ? hhmmText(first) : '09:00');
+  const [end, setEnd] = useState(first ? hhmmText(first.getTime() + 3_600_000) : '10:00');
   const [description, setDescription] = useState('');
   const [categoryId, setCategoryId] = useState('');
   const [projectId, setProjectId] = useState('');
