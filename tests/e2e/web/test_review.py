@@ -3,6 +3,7 @@ week: drawing a session, the locked approved entry, split limits, merge, and
 undo and redo through the real store."""
 
 import datetime
+import re
 
 from selenium.webdriver.common.action_chains import ActionChains
 from selenium.webdriver.common.actions.action_builder import ActionBuilder
@@ -163,6 +164,58 @@ class ReviewScreensTest(HourlarkTestCase):
         wait_until(lambda: app.driver.execute_script(count) >= len(ids), what="the week's blocks")
         self.walk_with_j("[data-testid=week-view]", [None] * (len(ids) + 2))
         self.shots("calendar-week-walked")
+
+    def test_clock_times_follow_the_locale_and_time_fields_keep_hh_mm(self):
+        # The engine may set the day period off with a narrow no-break space.
+        plain = lambda text: re.sub(r"\s", " ", text)
+        day = (datetime.datetime.now() - datetime.timedelta(hours=5)).date() - datetime.timedelta(days=2)
+        # A C session reads as US English; a British one has a 24-hour clock.
+        # The time fields and the split hint read HH:MM under both.
+        cases = (("C.UTF-8", "9:05 AM–2:30 PM", ("9 AM", "2 PM"), "9:05 AM–12:00 PM"),
+                 ("en_GB.UTF-8", "09:05–14:30", ("09", "14"), "09:05–12:00"))
+        entry = None
+        for language, span, hours, first_part in cases:
+            with self.subTest(language=language):
+                self.home.env["LANG"] = self.home.env["LC_ALL"] = language
+                self.app = app = self.start()
+                try:
+                    if entry is None:
+                        entry = app.invoke("create_time_entry", {"entry": {
+                            "startedAt": local_ms(day, 9 + 5 / 60), "endedAt": local_ms(day, 14.5),
+                            "description": "Clock check", "review": True}})
+                    self.one("button[aria-label='Previous day']").click()
+                    self.one("button[aria-label='Previous day']").click()
+                    block = self.one(f"[data-testid=day-view] button[data-entry-id='{entry['id']}']")
+                    name = lambda: plain(block.get_attribute("aria-label"))
+                    wait_until(lambda: span in name(), what=f"{span} on the block, not {name()!r}")
+                    labels = app.driver.execute_script(
+                        "return [...document.querySelectorAll('[data-testid=day-view] span')].map((s) => s.textContent)")
+                    for hour in hours:
+                        self.assertIn(hour, [plain(t) for t in labels])
+
+                    block.click()
+                    wait_until(lambda: self.panel_times() == ["09:05", "14:30"], what="the panel's HH:MM times")
+                    self.shots(f"clock-day-{language}")
+
+                    self.button("Split").click()
+                    self.one("[role=slider][aria-label^='Split here']").send_keys(Keys.ENTER)
+                    field = self.one("[role=dialog] #split-at")
+                    field.send_keys(Keys.CONTROL, "a")
+                    field.send_keys("09:05")
+                    hint = "Pick a time between 09:06 and 14:29."
+                    wait_until(lambda: self.app.driver.find_elements(By.XPATH, f"//*[@role='dialog']//*[normalize-space(.)='{hint}']"),
+                               what="the hint in HH:MM")
+                    field.send_keys(Keys.CONTROL, "a")
+                    field.send_keys("12:00")
+                    dialog = self.one("[role=dialog]")
+                    shown = lambda: plain(dialog.get_attribute("textContent"))
+                    wait_until(lambda: first_part in shown(), what=f"{first_part} in {shown()!r}")
+                    app.screenshot(f"clock-split-{language}")
+                finally:
+                    # One program per home at a time: the next start must not
+                    # meet this one's single-instance guard.
+                    self.apps.remove(app)
+                    app.quit()
 
     def test_review_week_draw_lock_split_merge_undo(self):
         self.app = app = self.start()
