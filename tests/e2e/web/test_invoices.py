@@ -24,6 +24,10 @@ return performance.getEntriesByName('invoice-page-drawn').some((m) => m.startTim
 SENT_AFTER = """
 return performance.getEntriesByName('invoice-preview-sent').map((m) => m.startTime).filter((t) => t > arguments[0]);
 """
+SETTLED = """
+const done = arguments[0];
+requestAnimationFrame(() => done(document.getAnimations().every((a) => !(a instanceof CSSTransition))));
+"""
 
 
 def theme(app, name):
@@ -32,6 +36,9 @@ def theme(app, name):
     app.invoke("update_settings", {"settings": settings})
     wait_until(lambda: app.driver.execute_script("return document.documentElement.dataset.theme") == name,
                what=f"the {name} theme")
+    # The colours change through CSS transitions: a shot is taken once a frame
+    # has started them and none is still running.
+    wait_until(lambda: app.driver.execute_async_script(SETTLED), what=f"the {name} theme's transitions")
 
 
 def pdf_text(pdf):
@@ -209,6 +216,11 @@ class InvoiceScreensTest(HourlarkTestCase):
         self.open_screen(app, "Clients")
         self.find(app, "//tr[@data-testid='client-row']/td[1][contains(., 'Acme Corp')]").click()
         self.find(app, "//h1[contains(., 'Clients')]/span[normalize-space()='/ Acme Corp']")
+        card = self.find(app, "//div[contains(@class, 'shape-cell')][div[normalize-space()='Invoiced']]")
+        row = self.find(app, f"//li/button[span[normalize-space()='{big['number']}']]")
+        for box in (card, row):
+            self.assertTrue(app.driver.execute_script("return arguments[0].scrollWidth <= arguments[0].clientWidth", box),
+                            box.text)
         for name in ("light", "dark"):
             theme(app, name)
             app.screenshot(f"client-page-{name}")

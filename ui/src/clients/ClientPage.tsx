@@ -39,6 +39,12 @@ function Section({ title, action, children }: { title: string; action?: ReactNod
 
 const text = (value: unknown) => (typeof value === 'string' && value.trim() ? value : null);
 
+/** A money figure for a quarter-width card: long amounts (ten digits and more) are set smaller, and wrap rather than overflow. */
+function MoneyFigure({ cents }: { cents: number }) {
+  const text = centsText(cents);
+  return <span className={`${text.length > 13 ? 'text-base' : ''} [overflow-wrap:anywhere]`}>{text}</span>;
+}
+
 export function ClientPage({
   client,
   rollup,
@@ -135,7 +141,7 @@ export function ClientPage({
         <StatCard label="Ready to invoice" value={durationText(rollup.unbilledMs)} sub={readySub} tone={rollup.unbilledMs > 0 ? 'accent' : undefined} />
         <StatCard
           label="Invoiced"
-          value={centsText(rollup.invoicedCents)}
+          value={<MoneyFigure cents={rollup.invoicedCents} />}
           sub={rollup.invoices === 0 ? 'No invoices yet' : `${centsText(rollup.outstandingCents)} outstanding`}
           tone={rollup.outstandingCents > 0 ? 'review' : undefined}
         />
@@ -250,9 +256,9 @@ export function ClientPage({
                   className="flex w-full items-center gap-3 px-3 py-2 text-left text-sm hover:bg-surface"
                   onClick={() => nav.navigate({ name: 'invoices', invoiceId: i.id })}
                 >
-                  <span className="flex-1 font-medium text-fg-strong">{i.number ?? 'Draft'}</span>
+                  <span className="min-w-0 flex-1 truncate font-medium text-fg-strong">{i.number ?? 'Draft'}</span>
                   <StatusChip status={shownStatus(i, today)} />
-                  <span className="w-28 text-right tabular-nums text-fg">{centsText(i.totalCents)}</span>
+                  <span className="min-w-[7rem] shrink-0 text-right whitespace-nowrap tabular-nums text-fg">{centsText(i.totalCents)}</span>
                 </button>
               </li>
             ))}
