@@ -20,7 +20,8 @@ const COLUMNS: { key: LogColumn; label: string; right?: boolean }[] = [
   { key: 'status', label: 'Status' },
   { key: 'duration', label: 'Dur.', right: true },
 ];
-const GRID = 'grid grid-cols-[7.5rem_minmax(0,2.5fr)_minmax(0,1fr)_minmax(0,1fr)_minmax(0,0.8fr)_6.5rem_4.5rem] items-center gap-3 px-3';
+// "When" has room for a date of another year and a clock time with its AM/PM.
+const GRID = 'grid grid-cols-[10rem_minmax(0,2.5fr)_minmax(0,1fr)_minmax(0,1fr)_minmax(0,0.8fr)_6.5rem_4.5rem] items-center gap-3 px-3';
 const MIN_HEIGHT = 320;
 
 export const CAP_NOTE = 'Showing the latest 5,000 entries. Narrow the range or filters to see the rest.';
@@ -95,7 +96,7 @@ function LogRow({ entry: e, top, catalog, now }: { entry: TimeEntry; top: number
       className={`${GRID} absolute inset-x-0 border-b border-line-soft hover:bg-surface`}
       style={{ top, height: LOG_ROW_HEIGHT }}
     >
-      <span className="truncate text-xs text-fg-soft">
+      <span className="truncate text-xs text-fg-soft tabular-nums">
         {shortDate(e.startedAt, now)} {clockText(e.startedAt)}
       </span>
       <span className="truncate text-fg">{e.description}</span>

@@ -55,7 +55,8 @@ export function StatusPill({
       <Tooltip text={text} side="right">
         <span role="status" aria-label={text} className="flex min-w-0 flex-1 items-center gap-2">
           <span data-testid="status-dot" className={`size-2 shrink-0 rounded-full ${DOTS[tone]}`} />
-          {!collapsed && <span className="truncate text-xs text-fg-muted">{text}</span>}
+          {/* The rail is narrow: a longer state wraps to a second line rather than losing its end. */}
+          {!collapsed && <span className="line-clamp-2 text-xs leading-snug break-words text-fg-muted">{text}</span>}
         </span>
       </Tooltip>
       <Tooltip text={tip} side="right">

@@ -73,7 +73,7 @@ export function RecentEntries({
                     selected === e.id ? 'bg-accent-soft' : 'hover:bg-surface-strong'
                   }`}
                 >
-                  <span className="w-32 shrink-0 text-xs text-fg-soft">
+                  <span className="w-40 shrink-0 text-xs whitespace-nowrap text-fg-soft tabular-nums">
                     {shortDate(e.startedAt, now)} {clockText(e.startedAt)}
                   </span>
                   <ColourDot colour={category?.color ?? OTHER_COLOUR} />

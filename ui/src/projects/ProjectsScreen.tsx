@@ -57,17 +57,20 @@ export function ProjectsScreen({ route }: ScreenProps) {
       <PageHeader
         title="Projects"
         crumb={detail?.name}
+        // A project's page has its own way back and its own actions: the list's buttons stay with the list.
         actions={
-          <>
-            <ImportCsvButton onImported={reloadAll} onNotice={setNotice} />
-            <button
-              type="button"
-              onClick={() => newProject()}
-              className="rounded-md bg-accent px-3 py-1.5 text-sm font-medium text-accent-fg hover:bg-accent-dim"
-            >
-              + New project
-            </button>
-          </>
+          !detail && (
+            <>
+              <ImportCsvButton onImported={reloadAll} onNotice={setNotice} />
+              <button
+                type="button"
+                onClick={() => newProject()}
+                className="rounded-md bg-accent px-3 py-1.5 text-sm font-medium text-accent-fg hover:bg-accent-dim"
+              >
+                + New project
+              </button>
+            </>
+          )
         }
       />
       {notice && (

@@ -17,10 +17,11 @@ export const rowGrid = (c: Columns) =>
   [
     '18px',
     '64px',
-    'minmax(6rem,1fr)',
-    // a chosen column keeps room for its picker: a short width scrolls the page sideways instead
-    c.project ? 'minmax(7rem,150px)' : null,
-    c.category ? 'minmax(7rem,150px)' : null,
+    'minmax(5rem,1fr)',
+    // a chosen column keeps room for its picker's dot, a few letters and its arrow; a window too short for
+    // even that scrolls the page sideways instead
+    c.project ? 'minmax(6rem,150px)' : null,
+    c.category ? 'minmax(6rem,150px)' : null,
     '56px',
     c.billable ? '28px' : null,
     // wide enough for "✓ Approved", "Unapprove" and the menu, so every row lines up

@@ -32,7 +32,6 @@ export function EntryTable({
   now,
   onSelectAll,
   actions,
-  narrow = false,
 }: {
   groups: EntryGroup[];
   filtered: TimeEntry[];
@@ -48,8 +47,6 @@ export function EntryTable({
   onSelectAll: (all: boolean) => void;
   /** Shared by every row; kept the same object between renders, so rows that did not change are not redrawn. */
   actions: RowActions;
-  /** Beside the review panel: the table may shrink below its usual width, down to what its columns need. */
-  narrow?: boolean;
 }) {
   const [folded, setFolded] = useState<Set<string>>(new Set());
   const table = useRef<HTMLDivElement>(null);
@@ -89,7 +86,7 @@ export function EntryTable({
     <div
       ref={table}
       role="table"
-      className={`shape-table flex-1 rounded-lg border border-line bg-surface ${narrow ? 'min-w-min' : 'min-w-[52rem]'}`}
+      className="shape-table min-w-min flex-1 rounded-lg border border-line bg-surface"
     >
       <div
         role="row"

@@ -235,7 +235,6 @@ export function MyTimesheetScreen({ route }: ScreenProps) {
             empty={<EmptyState title={emptyTitle(r.tab, r.scale, date)} hint={hint} />}
             scale={r.scale}
             columns={columns}
-            narrow={!!review.detail}
             projects={catalog.projects}
             categories={catalog.categories}
             selection={selection}

@@ -38,8 +38,8 @@ const isWeekend = (d: Date) => d.getDay() === 0 || d.getDay() === 6;
 function ShareBar({ ms, target, colour }: { ms: number; target: number; colour: string }) {
   const share = target > 0 ? Math.min(1, ms / target) : 0;
   return (
-    <span className="flex min-w-0 flex-1 items-center gap-2 text-[0.6875rem] text-fg-soft">
-      <span className="h-1 w-12 overflow-hidden rounded-full bg-surface-strong">
+    <span className="flex min-w-0 items-center gap-2 text-[0.6875rem] text-fg-soft">
+      <span className="h-1 w-12 shrink-0 overflow-hidden rounded-full bg-surface-strong">
         <span className="block h-full" style={{ width: `${share * 100}%`, background: colour }} />
       </span>
       <span className="whitespace-nowrap">
@@ -51,7 +51,17 @@ function ShareBar({ ms, target, colour }: { ms: number; target: number; colour: 
 
 function ReviewMark({ ms }: { ms: number }) {
   if (ms <= 0) return null;
-  return <span className="ml-1 text-[0.6875rem] text-review">+{hoursFigure(ms)}</span>;
+  return <span className="text-[0.6875rem] leading-none text-review">+{hoursFigure(ms)}</span>;
+}
+
+// A figure with its review marker under it: side by side they need more than a narrow day column has.
+function Figure({ ms, reviewMs, empty = '' }: { ms: number; reviewMs: number; empty?: string }) {
+  return (
+    <span className="inline-flex flex-col items-center leading-tight whitespace-nowrap">
+      {hoursFigure(ms) || empty}
+      <ReviewMark ms={reviewMs} />
+    </span>
+  );
 }
 
 function DayCell({ day, tally, onPress }: { day: Date; tally: DayTally; onPress: () => void }) {
@@ -64,13 +74,12 @@ function DayCell({ day, tally, onPress }: { day: Date; tally: DayTally; onPress:
       <button
         type="button"
         onClick={onPress}
-        className={`m-0.5 flex h-8 w-[calc(100%-4px)] items-center justify-center overflow-hidden rounded whitespace-nowrap text-fg-strong ${
+        className={`m-0.5 flex h-8 w-[calc(100%-4px)] items-center justify-center rounded text-fg-strong ${
           tally.reviewMs > 0 ? 'text-xs' : 'text-sm'
         }`}
         style={{ background: 'color-mix(in srgb, var(--accent) 30%, var(--bg-panel))' }}
       >
-        {hoursFigure(tally.ms)}
-        <ReviewMark ms={tally.reviewMs} />
+        <Figure ms={tally.ms} reviewMs={tally.reviewMs} />
       </button>
     </Tooltip>
   );
@@ -180,13 +189,22 @@ export function SheetGrid(p: GridProps) {
               return (
                 <Fragment key={id}>
                   <div role="row" style={grid} className="border-b border-line">
-                    <div role="rowheader" className="flex items-center px-2">
-                      <button type="button" aria-expanded={unfolded} onClick={() => toggle(id)} className="flex min-w-0 flex-1 items-center gap-2 py-1 text-left">
-                        <span aria-hidden className="w-3 text-fg-soft">{unfolded ? '▾' : '▸'}</span>
+                    {/* The name has the column's whole width; the share against the target sits under it. */}
+                    <div role="rowheader" className="flex min-w-0 flex-col justify-center px-2 py-1">
+                      <button
+                        type="button"
+                        aria-expanded={unfolded}
+                        title={label.text}
+                        onClick={() => toggle(id)}
+                        className="flex min-w-0 items-center gap-2 text-left"
+                      >
+                        <span aria-hidden className="w-3 shrink-0 text-fg-soft">{unfolded ? '▾' : '▸'}</span>
                         <ColourDot colour={label.colour} />
                         <span className={`truncate ${label.ghost ? 'text-fg-faint' : 'text-fg-strong'}`}>{label.text}</span>
                       </button>
-                      <ShareBar ms={row.ms} target={p.target} colour={label.colour} />
+                      <span className="pl-5">
+                        <ShareBar ms={row.ms} target={p.target} colour={label.colour} />
+                      </span>
                     </div>
                     {row.days.map((t, i) => (
                       <div role="cell" key={i} style={tint(p.days[i])}>
@@ -204,9 +222,9 @@ export function SheetGrid(p: GridProps) {
                           const cl = rowLabel(other, c.key, p.catalog);
                           return (
                             <div role="row" key={c.key} style={grid} className="border-b border-line text-xs text-fg-muted">
-                              <div role="rowheader" className="flex items-center gap-2 py-1 pl-10">
+                              <div role="rowheader" className="flex min-w-0 items-center gap-2 py-1 pr-2 pl-10" title={cl.text}>
                                 <ColourDot colour={cl.colour} size={6} />
-                                <span className={cl.ghost ? 'text-fg-faint' : ''}>{cl.text}</span>
+                                <span className={`truncate ${cl.ghost ? 'text-fg-faint' : ''}`}>{cl.text}</span>
                               </div>
                               {c.days.map((t, i) => (
                                 <div role="cell" key={i} className="py-1 text-center">{hoursFigure(t.ms) || '–'}</div>
@@ -224,21 +242,19 @@ export function SheetGrid(p: GridProps) {
           </Fragment>
         ))}
         <div role="row" style={grid} className="text-sm font-medium">
-          <div role="rowheader" className="flex items-center gap-2 px-3 py-2">
+          <div role="rowheader" className="flex flex-col justify-center px-3 py-2">
             <span>
               Total <span className="text-fg-faint">(hours)</span>
             </span>
             <ShareBar ms={p.sheet.ms} target={p.target} colour="var(--accent)" />
           </div>
           {p.sheet.days.map((t, i) => (
-            <div role="cell" key={i} className="py-2 text-center whitespace-nowrap">
-              {hoursFigure(t.ms) || '–'}
-              <ReviewMark ms={t.reviewMs} />
+            <div role="cell" key={i} className="flex items-center justify-center py-2">
+              <Figure ms={t.ms} reviewMs={t.reviewMs} empty="–" />
             </div>
           ))}
-          <div role="cell" className="px-3 py-2 text-right whitespace-nowrap">
-            {hoursFigure(p.sheet.ms) || '–'}
-            <ReviewMark ms={p.sheet.reviewMs} />
+          <div role="cell" className="flex items-center justify-end px-3 py-2">
+            <Figure ms={p.sheet.ms} reviewMs={p.sheet.reviewMs} empty="–" />
           </div>
         </div>
       </div>

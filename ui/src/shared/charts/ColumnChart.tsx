@@ -1,8 +1,33 @@
-import { useState } from 'react';
+import { useLayoutEffect, useRef, useState } from 'react';
 import { durationText, hoursShort } from '../format';
-import { columnTicks, labelEvery } from './model';
+import { columnTicks, labelStride } from './model';
 
 const HOUR = 3_600_000;
+// The gap-1 between columns and between labels.
+const GAP_PX = 4;
+
+/** How many columns one label needs, measured in the label row's own font; follows the row's width. */
+function useLabelStride(columns: Column[]): [React.RefObject<HTMLDivElement | null>, number] {
+  const row = useRef<HTMLDivElement>(null);
+  const [widths, setWidths] = useState({ widest: 0, row: 0 });
+  const labels = columns.map((c) => c.label).join('\n');
+  useLayoutEffect(() => {
+    const el = row.current;
+    const context = el && typeof ResizeObserver !== 'undefined' ? document.createElement('canvas').getContext('2d') : null;
+    if (!el || !context) return;
+    const measure = () => {
+      const style = getComputedStyle(el);
+      context.font = `${style.fontWeight} ${style.fontSize} ${style.fontFamily}`;
+      const widest = Math.max(0, ...labels.split('\n').map((l) => context.measureText(l).width));
+      setWidths((w) => (w.widest === widest && w.row === el.clientWidth ? w : { widest, row: el.clientWidth }));
+    };
+    measure();
+    const observer = new ResizeObserver(measure);
+    observer.observe(el);
+    return () => observer.disconnect();
+  }, [labels]);
+  return [row, labelStride(columns.length, widths.widest, widths.row, GAP_PX)];
+}
 
 export interface ColumnSeries {
   key: string;
@@ -22,7 +47,7 @@ export function ColumnChart({ columns, series, height = 180 }: { columns: Column
   const sums = columns.map((c) => series.reduce((sum, s) => sum + (c.values[s.key] ?? 0), 0));
   const ticks = columnTicks(Math.max(0, ...sums) / HOUR);
   const topMs = ticks[ticks.length - 1] * HOUR;
-  const every = labelEvery(columns.length);
+  const [labelRow, every] = useLabelStride(columns);
   const hovered = hover ? columns[hover.col] : null;
   const hoveredSeries = hover ? series.find((s) => s.key === hover.key) : null;
   return (
@@ -58,9 +83,10 @@ export function ColumnChart({ columns, series, height = 180 }: { columns: Column
           ))}
         </div>
       </div>
-      <div className="ml-10 flex gap-1">
+      {/* A label may reach over its unlabelled neighbours: it is centred on its own column. */}
+      <div ref={labelRow} className="ml-10 flex gap-1">
         {columns.map((c, i) => (
-          <div key={i} className="flex-1 truncate text-center">
+          <div key={i} className="flex min-w-0 flex-1 justify-center whitespace-nowrap">
             {i % every === 0 ? c.label : ''}
           </div>
         ))}

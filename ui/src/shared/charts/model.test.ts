@@ -1,5 +1,5 @@
 import { describe, expect, it } from 'vitest';
-import { columnTicks, donutSlices, labelEvery, type Slice } from './model';
+import { columnTicks, donutSlices, labelEvery, labelStride, type Slice } from './model';
 
 const slices = (n: number): Slice[] =>
   Array.from({ length: n }, (_, i) => ({ key: `s${i}`, label: `S${i}`, ms: (n - i) * 1000, colour: '#000' }));
@@ -44,5 +44,18 @@ describe('column scale', () => {
     [365, 23],
   ])('%i columns label every %i', (n, k) => {
     expect(labelEvery(n)).toBe(k);
+  });
+});
+
+describe('label stride', () => {
+  // Twelve week labels ("Oct 12") about 36 px wide, columns 4 px apart.
+  it.each([
+    ['unmeasured keeps the count rule', 12, 36, 0, 1],
+    ['wide columns label every week', 12, 36, 800, 1],
+    ['42 px columns leave too little room between labels', 12, 36, 460, 2],
+    ['very narrow columns skip more', 12, 36, 200, 3],
+    ['a year of days never labels more often than the count rule', 365, 20, 5000, 23],
+  ])('%s', (_, columns, widest, row, k) => {
+    expect(labelStride(columns, widest, row, 4)).toBe(k);
   });
 });

@@ -55,6 +55,21 @@ export function labelEvery(columns: number): number {
   return Math.max(1, Math.ceil(columns / 16));
 }
 
+/** Room kept between two neighbouring labels, in px. */
+export const LABEL_SPACE_PX = 8;
+
+/**
+ * Every k-th column gets a label, so that labels as wide as the widest one
+ * never meet: `rowPx` is the width of the label row, split into `columns`
+ * columns with `gapPx` between them. Unmeasured (0 px) gives `labelEvery`.
+ */
+export function labelStride(columns: number, widestPx: number, rowPx: number, gapPx: number): number {
+  const every = labelEvery(columns);
+  if (columns <= 0 || rowPx <= 0) return every;
+  const pitch = (rowPx + gapPx) / columns;
+  return Math.max(every, Math.ceil((widestPx + LABEL_SPACE_PX) / pitch));
+}
+
 /** Points along a circle for an SVG arc from angle a0 to a1 (radians, 0 at 12 o'clock, clockwise). */
 export function arcPath(cx: number, cy: number, r: number, a0: number, a1: number): string {
   const pt = (a: number) => [cx + r * Math.sin(a), cy - r * Math.cos(a)];
