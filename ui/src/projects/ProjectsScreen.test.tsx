@@ -132,7 +132,13 @@ describe('projects screen', () => {
     render(<Window start={{ name: 'projects', tab: 'active', range: '30d' }} />);
     const tableRow = await screen.findByTestId('project-row');
     expect(within(tableRow).getByText('50.0 / 40h · over')).toHaveClass('text-danger');
+    expect(screen.getByRole('button', { name: '+ New project' })).toBeInTheDocument();
+    expect(screen.getByText('Import CSV')).toBeInTheDocument();
     fireEvent.click(tableRow);
+    // The page has one way back; the list's own buttons stay with the list.
+    expect(screen.getAllByText('‹ Projects')).toHaveLength(1);
+    expect(screen.queryByRole('button', { name: '+ New project' })).toBeNull();
+    expect(screen.queryByText('Import CSV')).toBeNull();
     const card = screen.getByText('Budget used').parentElement!;
     expect(within(card).getByText('125%')).toHaveClass('text-danger');
     expect(await screen.findByText('No rules yet. Add AI hints to create them.')).toBeInTheDocument();
@@ -149,6 +155,7 @@ describe('projects screen', () => {
     await act(async () => fireEvent.click(within(screen.getByRole('alertdialog')).getByRole('button', { name: 'Delete' })));
     expect(b.calls('delete_project')).toEqual([{ id: 'p1' }]);
     expect(JSON.parse(screen.getByTestId('route').textContent!)).toEqual({ name: 'projects', tab: 'active', range: '30d' });
+    expect(await screen.findByRole('button', { name: '+ New project' })).toBeInTheDocument();
   });
 
   it('keeps the view and shows the refusal when a delete fails', async () => {
