@@ -20,8 +20,8 @@ export const rowGrid = (c: Columns) =>
     'minmax(5rem,1fr)',
     // a chosen column keeps room for its picker's dot, a few letters and its arrow; a window too short for
     // even that scrolls the page sideways instead
-    c.project ? 'minmax(6rem,150px)' : null,
-    c.category ? 'minmax(6rem,150px)' : null,
+    c.project ? 'minmax(6.5rem,150px)' : null,
+    c.category ? 'minmax(6.5rem,150px)' : null,
     '56px',
     c.billable ? '28px' : null,
     // wide enough for "✓ Approved", "Unapprove" and the menu, so every row lines up
