@@ -62,6 +62,28 @@ describe('my timesheet screen', () => {
     await waitFor(() => expect(bridge.calls('list_time_entries')).toEqual([{ startMs: at(9), endMs: at(16) - 1 }]));
   });
 
+  it('reads the range once at a time: events during a read make one more read, whose list is shown', async () => {
+    const first = [makeEntry({ id: 'a', description: 'Mockups', startedAt: at(11, 9), endedAt: at(11, 10) })];
+    const pending: ((list: TimeEntry[]) => void)[] = [];
+    const { bridge } = renderSheet({ name: 'timesheet', scale: 'week', date: '2026-03-11', tab: 'all' }, first, {
+      list_time_entries: () => new Promise<TimeEntry[]>((resolve) => pending.push(resolve)),
+    });
+    await screen.findByText('Mockups');
+    bridge.emit('suggestion-ready');
+    bridge.emit('suggestion-ready');
+    bridge.emit('entries-changed');
+    bridge.emit('suggestion-ready');
+    await waitFor(() => expect(pending).toHaveLength(1));
+    pending[0]([makeEntry({ id: 'a', description: 'Stale read', startedAt: at(11, 9), endedAt: at(11, 10) })]);
+    await waitFor(() => expect(pending).toHaveLength(2));
+    pending[1]([makeEntry({ id: 'a', description: 'Latest read', startedAt: at(11, 9), endedAt: at(11, 10) })]);
+    await screen.findByText('Latest read');
+    expect(bridge.calls('list_time_entries')).toHaveLength(2);
+    // once idle, the next event reads again
+    bridge.emit('entries-changed');
+    await waitFor(() => expect(pending).toHaveLength(3));
+  });
+
   it('keeps the columns choice in storage across a restart', async () => {
     const entries = [makeEntry({ id: 'a', description: 'Mockups', projectId: 'p1', startedAt: at(11, 9), endedAt: at(11, 10) })];
     const first = renderSheet({ name: 'timesheet', date: '2026-03-11' }, entries);

@@ -38,7 +38,27 @@ export function useTimesheetEntries(start: number, end: number) {
     if (current.current === start) setLoading(false);
   }, [fetch, start]);
 
-  const reload = useCallback(() => void fetch(list_time_entries), [fetch]);
+  // The program sends "entries-changed" and "suggestion-ready" in bursts (a categorizing run answers entry after
+  // entry), and a month's list is thousands of entries: one read at a time, and the events that come during it
+  // make one more read after it, of the range shown by then.
+  const latestFetch = useRef(fetch);
+  latestFetch.current = fetch;
+  const reading = useRef({ busy: false, again: false });
+  const reload = useCallback(() => {
+    const r = reading.current;
+    if (r.busy) {
+      r.again = true;
+      return;
+    }
+    r.busy = true;
+    void (async () => {
+      do {
+        r.again = false;
+        await latestFetch.current(list_time_entries);
+      } while (r.again);
+      r.busy = false;
+    })();
+  }, []);
 
   useEffect(() => {
     void rebuild();
