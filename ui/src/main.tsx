@@ -12,7 +12,7 @@ async function start() {
   const cls = rootClassFor(label);
   if (cls) document.documentElement.classList.add(cls);
   watchMotion();
-  const Root = rootFor(label);
+  const Root = await rootFor(label);
   createRoot(document.getElementById('root')!).render(
     <StrictMode>
       <Root />

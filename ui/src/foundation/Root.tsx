@@ -1,13 +1,15 @@
 import type { ComponentType } from 'react';
 import { MainWindow } from '../main/MainWindow';
-import { PulseRoot } from '../pulse/PulseRoot';
-import { ReminderRoot } from '../reminder/ReminderRoot';
 import type { WindowLabel } from './bridge';
 
-/** The root view of a window, by its label; any other label gets the main window. */
-export function rootFor(label: WindowLabel): ComponentType {
-  if (label === 'pulse') return PulseRoot;
-  if (label === 'reminder') return ReminderRoot;
+/**
+ * The root view of a window, by its label; any other label gets the main
+ * window. The main window's shell is in the page's first script; the panels'
+ * pages load their own code, so the main window never parses it.
+ */
+export async function rootFor(label: WindowLabel): Promise<ComponentType> {
+  if (label === 'pulse') return (await import('../pulse/PulseRoot')).PulseRoot;
+  if (label === 'reminder') return (await import('../reminder/ReminderRoot')).ReminderRoot;
   return MainWindow;
 }
 

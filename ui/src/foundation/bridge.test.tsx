@@ -90,7 +90,7 @@ describe('root view by window label', () => {
     ['pulse', PulseRoot],
     ['reminder', ReminderRoot],
     ['something-else', MainWindow],
-  ])('%s', (label, root) => {
-    expect(rootFor(label)).toBe(root);
+  ])('%s', async (label, root) => {
+    await expect(rootFor(label)).resolves.toBe(root);
   });
 });

@@ -1,4 +1,4 @@
-import { useCallback, useEffect, useMemo, useRef, useState } from 'react';
+import { Suspense, useCallback, useEffect, useMemo, useRef, useState } from 'react';
 import { page_restored } from '../foundation/commands';
 import { useBreakStateValue, useMediaQuery, useUpdateStatus } from '../foundation/hooks';
 import { isMac } from '../foundation/platform';
@@ -11,7 +11,7 @@ import { bucketOf, dayKey } from '../shared/dates';
 import { Icon } from './Icon';
 import { NavigationContext, type LeaveGuard, type Navigation } from './navigation';
 import * as history from './routes';
-import { SCREENS } from './screens';
+import { preloadAllScreens, preloadScreen, SCREENS } from './screens';
 import { Sidebar } from './Sidebar';
 import { StatusPill } from './StatusPill';
 import { Toast, ToastContext, useToast } from './Toast';
@@ -95,6 +95,11 @@ function TitleBar({
   );
 }
 
+/** Stands in for a screen whose code is still on its way: the bare canvas, nothing that flashes. */
+function ScreenLoading() {
+  return <div className="h-full" aria-busy="true" />;
+}
+
 function MainShell() {
   const [h, setH] = useState(() => history.initialHistory(Date.now(), history.routeFromFragment(window.location.hash)));
   const [calendarMount, setCalendarMount] = useState(0);
@@ -133,6 +138,17 @@ function MainShell() {
       () => undefined,
     );
   }, [show]);
+  // The opening screen's code first, then every other screen's behind it, so a later visit draws at once.
+  const openingScreen = useRef(route.name).current;
+  useEffect(() => {
+    let alive = true;
+    void preloadScreen(openingScreen).then(() => {
+      if (alive) void preloadAllScreens();
+    });
+    return () => {
+      alive = false;
+    };
+  }, [openingScreen]);
   const replace = useCallback((r: history.Route) => setH((cur) => history.replace(cur, r)), []);
   const openSettings = useCallback(() => navigate({ name: 'settings' }), [navigate]);
   const undoError = useWindowKeys(show, openSettings);
@@ -191,7 +207,9 @@ function MainShell() {
           />
           <main className="min-w-0 flex-1 overflow-hidden" data-route={route.name}>
             <ToastContext.Provider value={show}>
-              <Screen key={route.name === 'calendar' ? `calendar-${calendarMount}` : route.name} route={route} />
+              <Suspense fallback={<ScreenLoading />}>
+                <Screen key={route.name === 'calendar' ? `calendar-${calendarMount}` : route.name} route={route} />
+              </Suspense>
             </ToastContext.Provider>
           </main>
         </div>
