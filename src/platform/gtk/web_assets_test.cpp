@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+#include <string_view>
+#include <vector>
+
 #include "platform/gtk/bridge_script.h"
 
 namespace {
@@ -57,6 +61,48 @@ TEST(WebAssetsTest, EmbeddedTableIsSortedAndHasTheIndexPage) {
   auto index = platform::gtk::find_asset("hourlark://app/", assets);
   ASSERT_TRUE(index);
   EXPECT_NE(index->bytes.find("<html"), std::string_view::npos);
+}
+
+// Every "./name.js" (or .mjs, .css) that the page or one of its scripts names:
+// the chunks a screen loads on first use must be embedded as well, or that
+// screen stays empty. pdf.js is left out: it carries a default worker path of
+// its own that the viewer replaces.
+std::vector<std::string> named_files(const WebAsset& asset) {
+  std::vector<std::string> names;
+  const auto slash = asset.path.rfind('/');
+  const std::string dir(slash == std::string_view::npos ? "" : asset.path.substr(0, slash + 1));
+  const std::string_view text = asset.bytes;
+  for (auto at = text.find("\"./"); at != std::string_view::npos; at = text.find("\"./", at + 1)) {
+    const auto end = text.find('"', at + 1);
+    if (end == std::string_view::npos) break;
+    const auto name = text.substr(at + 3, end - at - 3);
+    const bool plain =
+        name.find_first_not_of("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789_-./") ==
+        std::string_view::npos;
+    if (plain && (name.ends_with(".js") || name.ends_with(".mjs") || name.ends_with(".css")))
+      names.push_back(dir + std::string(name));
+  }
+  return names;
+}
+
+TEST(WebAssetsTest, EveryScriptAndStyleThePageNamesIsEmbedded) {
+  const auto& assets = platform::gtk::embedded_web_assets();
+  for (const auto& asset : assets) {
+    const bool page = asset.path.ends_with(".html");
+    const bool script = asset.path.ends_with(".js") && !asset.path.starts_with("assets/pdf.");
+    if (!page && !script) continue;
+    for (const auto& name : named_files(asset))
+      EXPECT_TRUE(platform::gtk::find_asset("hourlark://app/" + name, assets))
+          << asset.path << " names " << name;
+  }
+}
+
+TEST(WebAssetsTest, NamedFilesAreResolvedBesideTheNamingFile) {
+  const WebAsset chunk{"assets/index.js",
+                       R"(import("./Calendar.js");x="./a b.js";y="./style.css";z="./data.json")"};
+  EXPECT_EQ(named_files(chunk), (std::vector<std::string>{"assets/Calendar.js", "assets/style.css"}));
+  const WebAsset page{"index.html", R"(<script src="./assets/index.js"></script>)"};
+  EXPECT_EQ(named_files(page), (std::vector<std::string>{"assets/index.js"}));
 }
 
 TEST(BridgeScriptTest, KeysAreFreshAndWordsAreScriptLiterals) {
