@@ -7,6 +7,7 @@ gzip-compressed (level 9), against the budget.
 
 import gzip
 import os
+import re
 import sys
 
 BUDGET_GZIP_KB = 150  # every script and style sheet the page loads
@@ -31,6 +32,13 @@ def main():
         return 1
     for name, raw, packed in rows:
         print(f"{name:28} {raw / 1024:8.1f} KB  {packed / 1024:7.1f} KB gzip")
+    # What the page names itself loads before its first paint; the rest (each
+    # screen's chunk) loads on demand.
+    with open(os.path.join(dist, "index.html"), encoding="utf-8") as f:
+        named = {os.path.normpath(n) for n in re.findall(r'(?:src|href)="\./([^"]+\.(?:js|css))"', f.read())}
+    first = [r for r in rows if os.path.normpath(r[0]) in named]
+    print(f"{'before the first paint':28} {sum(r[1] for r in first) / 1024:8.1f} KB  "
+          f"{sum(r[2] for r in first) / 1024:7.1f} KB gzip  ({', '.join(r[0] for r in first)})")
     total = sum(r[2] for r in rows) / 1024
     print(f"{'total':28} {sum(r[1] for r in rows) / 1024:8.1f} KB  {total:7.1f} KB gzip"
           f"  (budget {BUDGET_GZIP_KB} KB gzip: {'within' if total <= BUDGET_GZIP_KB else 'OVER'})")
