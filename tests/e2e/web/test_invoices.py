@@ -163,18 +163,11 @@ class InvoiceScreensTest(HourlarkTestCase):
         picker = self.find(app, "//*[@role='dialog']//button[@role='combobox'][@aria-label='All projects']")
         shown = "return arguments[0].querySelector('span').textContent"
         wait_until(lambda: app.driver.execute_script(shown, picker) == "Website", what="the project's name in the picker")
-        # The dialog fades in; its rows are read once they are drawn (as
-        # textContent: the driver leaves out the truncated description).
-        def drawn_rows():
-            found = dialog.find_elements(By.CSS_SELECTOR, "[data-testid='tracked-entry']")
-            if not found or not all(r.text.strip() for r in found):
-                return None
-            return [app.driver.execute_script("return arguments[0].textContent", r) for r in found]
-        rows = wait_until(drawn_rows, what="the project's entries")
-        self.assertEqual(sorted(n for n in (1, 2) for row in rows if f"Layout pass {n}" in row), [1, 2], rows)
-        self.assertTrue(all("On this invoice" in row for row in rows), rows)
+        # The project's time is all on the draft already: nothing of it is waiting.
+        wait_until(lambda: "No approved billable time is waiting" in dialog.text, what="nothing waiting")
         self.assertNotIn("Logo sketches", dialog.text)
         self.assertNotIn(project["id"], dialog.text)
+        self.assertEqual(dialog.find_elements(By.CSS_SELECTOR, "[data-testid='tracked-entry']"), [])
         for name in ("light", "dark"):
             theme(app, name)
             app.screenshot(f"tracked-time-{name}")

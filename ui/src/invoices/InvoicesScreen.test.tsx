@@ -215,12 +215,10 @@ describe('invoice editor lines', () => {
     expect(await screen.findAllByRole('group', { name: 'Tracked time line' })).toHaveLength(2);
     fireEvent.click(screen.getByRole('button', { name: '+ Tracked time' }));
     const dialog = await screen.findByRole('dialog', { name: 'Add tracked time' });
-    await within(dialog).findByLabelText('Select all Website time');
+    // The project's own time is all on the draft already: its name, and nothing waiting.
+    expect(await within(dialog).findByText(/No approved billable time is waiting/)).toBeInTheDocument();
     expect(within(dialog).getByRole('combobox', { name: 'All projects' })).toHaveTextContent('Website');
-    const rows = within(dialog).getAllByTestId('tracked-entry');
-    expect(rows.map((r) => r.textContent)).toEqual([expect.stringMatching(/Work e1.*On this invoice/), expect.stringMatching(/Work e2.*On this invoice/)]);
-    expect(within(rows[0]).getByRole('checkbox')).toBeDisabled();
-    expect(within(dialog).getByRole('button', { name: 'Add time' })).toBeDisabled();
+    expect(within(dialog).queryAllByTestId('tracked-entry')).toHaveLength(0);
 
     fireEvent.click(within(dialog).getByRole('combobox', { name: 'All projects' }));
     fireEvent.click(within(dialog).getByRole('option', { name: 'All projects' }));

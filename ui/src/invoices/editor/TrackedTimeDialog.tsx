@@ -1,8 +1,5 @@
-// "Add tracked time": the client's approved billable time, grouped by
-// project, chosen entry by entry. Entries already on the draft are listed
-// too, ticked and fixed, so that a project whose time is all on the draft
-// (as after "Create invoice" on its page) shows that time rather than
-// nothing; only the others can be added.
+// "Add tracked time": the client's approved billable time not yet on the
+// draft, grouped by project, chosen entry by entry.
 import { useEffect, useMemo, useState } from 'react';
 import { errorText } from '../../foundation/bridge';
 import { FilterPicker, Picker } from '../../shared/controls/Picker';
@@ -101,8 +98,9 @@ export function TrackedTimeDialog({
     listBillableEntries(clientId, start, end, invoiceId).then(
       (found) => {
         if (!live) return;
-        setEntries(found);
-        setChosen(new Set(found.filter((e) => !onLines.has(e.entryId)).map((e) => e.entryId)));
+        const free = found.filter((e) => !onLines.has(e.entryId));
+        setEntries(free);
+        setChosen(new Set(free.map((e) => e.entryId)));
         setError(null);
       },
       (e: unknown) => live && setError(errorText(e)),
@@ -117,11 +115,10 @@ export function TrackedTimeDialog({
   const projects = useMemo(() => projectChoices(entries ?? [], initialProjectId, projectNames), [entries, initialProjectId, projectNames]);
   const shownProject = projects.some((p) => p.value === project) ? project : '';
   const visible = (entries ?? []).filter((e) => shownProject === '' || e.projectId === shownProject);
-  const addable = visible.filter((e) => !onLines.has(e.entryId));
   const groups = projects
     .map((p) => ({ ...p, entries: visible.filter((e) => e.projectId === p.value) }))
     .filter((g) => g.entries.length > 0);
-  const picked = addable.filter((e) => chosen.has(e.entryId));
+  const picked = visible.filter((e) => chosen.has(e.entryId));
 
   const toggle = (ids: string[], on: boolean) => {
     const next = new Set(chosen);
@@ -171,10 +168,10 @@ export function TrackedTimeDialog({
         )}
         <FilterPicker name="All projects" value={shownProject} options={projects} onChange={setProject} />
         <div className="ml-auto flex gap-2 text-xs">
-          <button type="button" className="text-accent-text hover:underline" onClick={() => toggle(addable.map((e) => e.entryId), true)}>
+          <button type="button" className="text-accent-text hover:underline" onClick={() => toggle(visible.map((e) => e.entryId), true)}>
             Select all
           </button>
-          <button type="button" className="text-accent-text hover:underline" onClick={() => toggle(addable.map((e) => e.entryId), false)}>
+          <button type="button" className="text-accent-text hover:underline" onClick={() => toggle(visible.map((e) => e.entryId), false)}>
             None
           </button>
         </div>
@@ -189,42 +186,31 @@ export function TrackedTimeDialog({
       ) : (
         <div className="flex flex-col gap-3">
           {groups.map((g) => {
-            const ids = g.entries.filter((e) => !onLines.has(e.entryId)).map((e) => e.entryId);
+            const ids = g.entries.map((e) => e.entryId);
             const all = ids.every((id) => chosen.has(id));
             return (
               <div key={g.value} className="rounded-md border border-line">
                 <label className="flex items-center gap-2 border-b border-line bg-surface px-3 py-1.5 text-sm font-medium text-fg-strong">
-                  <input
-                    type="checkbox"
-                    aria-label={`Select all ${g.label} time`}
-                    checked={all}
-                    disabled={ids.length === 0}
-                    onChange={() => toggle(ids, !all)}
-                  />
+                  <input type="checkbox" aria-label={`Select all ${g.label} time`} checked={all} onChange={() => toggle(ids, !all)} />
                   <span className="flex-1">{g.label}</span>
                   <span className="text-fg-soft tabular-nums">{hundredthsText(g.entries.reduce((s, e) => s + e.quantityHundredths, 0))} h</span>
                 </label>
-                {g.entries.map((e) => {
-                  const taken = onLines.has(e.entryId);
-                  return (
-                    <label key={e.entryId} className="flex items-center gap-3 px-3 py-1.5 text-sm" data-testid="tracked-entry">
-                      <input
-                        type="checkbox"
-                        aria-label={`${instantDateText(e.startedAt)} ${e.description}`}
-                        checked={taken || chosen.has(e.entryId)}
-                        disabled={taken}
-                        onChange={() => toggle([e.entryId], !chosen.has(e.entryId))}
-                      />
-                      <span className="w-14 text-fg-soft">{instantDayText(e.startedAt)}</span>
-                      <span className="min-w-0 flex-1 truncate text-fg">{e.description}</span>
-                      {taken && <span className="shrink-0 text-xs text-fg-faint">On this invoice</span>}
-                      <span className="text-fg-muted tabular-nums">{hundredthsText(e.quantityHundredths)} h</span>
-                      <span className={`w-24 text-right tabular-nums ${e.amountCents === null ? 'text-danger' : 'text-fg-strong'}`}>
-                        {e.amountCents === null ? 'No rate' : centsText(e.amountCents)}
-                      </span>
-                    </label>
-                  );
-                })}
+                {g.entries.map((e) => (
+                  <label key={e.entryId} className="flex items-center gap-3 px-3 py-1.5 text-sm" data-testid="tracked-entry">
+                    <input
+                      type="checkbox"
+                      aria-label={`${instantDateText(e.startedAt)} ${e.description}`}
+                      checked={chosen.has(e.entryId)}
+                      onChange={() => toggle([e.entryId], !chosen.has(e.entryId))}
+                    />
+                    <span className="w-14 text-fg-soft">{instantDayText(e.startedAt)}</span>
+                    <span className="min-w-0 flex-1 truncate text-fg">{e.description}</span>
+                    <span className="text-fg-muted tabular-nums">{hundredthsText(e.quantityHundredths)} h</span>
+                    <span className={`w-24 text-right tabular-nums ${e.amountCents === null ? 'text-danger' : 'text-fg-strong'}`}>
+                      {e.amountCents === null ? 'No rate' : centsText(e.amountCents)}
+                    </span>
+                  </label>
+                ))}
               </div>
             );
           })}
