@@ -4,8 +4,9 @@
 // count), idle time from Mutter's IdleMonitor, and the lock from GNOME's
 // screen saver on top of logind. Without the extension it reads no window
 // and says why (unavailable_reason), and picks the extension up once the
-// user enables it. Opened at start-up (main thread); afterwards used by the
-// capture thread only. Every D-Bus call is bounded by kCallTimeoutMs.
+// user enables it. Opened at start-up (main thread), or later by the capture
+// thread when the shell was not ready yet; used by the capture thread
+// only. Every D-Bus call is bounded by kCallTimeoutMs.
 #pragma once
 
 #include <chrono>

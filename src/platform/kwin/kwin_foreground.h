@@ -4,8 +4,9 @@
 // D-Bus object of ours on every activation, caption and full-screen change;
 // foreground() answers the latest report. Reports are taken only from the
 // connection that owns org.kde.KWin. The script is unloaded when the source
-// is destroyed. Opened at start-up (main thread); afterwards used by the
-// capture thread only. Every D-Bus call is bounded by kCallTimeoutMs.
+// is destroyed. Opened at start-up (main thread), or later by the capture
+// thread when KWin was not up yet; used by the capture thread only. Every
+// D-Bus call is bounded by kCallTimeoutMs.
 #pragma once
 
 #include <expected>

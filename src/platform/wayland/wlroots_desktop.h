@@ -3,7 +3,8 @@
 // notifications, both kept up to date by the connection's own event thread.
 // foreground() and idle_ms() only read what the listeners stored, so every
 // call answers at once whatever the compositor does. Opened by the main
-// thread at start-up; read by the capture thread.
+// thread at start-up, or later by the capture thread when the compositor did
+// not answer yet; read by the capture thread.
 #pragma once
 
 #include <cstdint>
