@@ -295,6 +295,12 @@ GtkWindow* WebShell::create_window(const WindowSpec& spec) {
   WebKitSettings* settings = webkit_settings_new_with_settings(
       "javascript-can-open-windows-automatically", FALSE, "allow-file-access-from-file-urls", FALSE,
       "allow-universal-access-from-file-urls", FALSE, "enable-developer-extras", config_.automation, nullptr);
+  // The interface is pages that mostly stand still. With accelerated
+  // compositing every frame of an animation (the recording dot's ring)
+  // composites the whole window again, which where GL is drawn in software
+  // (no GPU driver: virtual machines, remote and headless displays) took five
+  // cores for that one dot; painting only what changed costs a few percent of one.
+  webkit_settings_set_hardware_acceleration_policy(settings, WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);
   WebKitWebView* related = view("main");
   GObject* object = related != nullptr
                         ? G_OBJECT(g_object_new(WEBKIT_TYPE_WEB_VIEW, "related-view", related,

@@ -272,10 +272,12 @@ class SystemTest(HourlarkTestCase):
 
     def test_permissions_report_the_session(self):
         app = self.start()
-        records = app.invoke("check_permissions")
+        # The capture loop names its source at its first tick, which a page
+        # that loads quickly can ask before.
+        records = wait_until(lambda: (r := app.invoke("check_permissions"))[0]["granted"] and r,
+                             what="the capture source")  # the X11 display answers
         self.assertEqual([r["id"] for r in records], ["accessibility", "automation"])
         self.assertTrue(records[0]["required"])
-        self.assertTrue(records[0]["granted"])  # the X11 display answers
         self.assertFalse(records[1]["granted"])
         for r in records:
             self.assertNotIn("x-apple", r["settingsUrl"])
