@@ -7,10 +7,8 @@ that time, as a share of one core. Target: under 0.2 % of one core.
 
     bench/capture_idle_cpu.py --build build [--seconds 60]
 
-Sources it can run here: X11 (Xvfb + openbox + xterm). The other desktop
-families are measured the same way once their compositors can start
-headless on the machine (--session wayland with WAYLAND_DISPLAY set by the
-caller).
+Sources it runs: X11 (Xvfb + openbox + xterm). The Wayland families
+(wlroots, KWin, GNOME) are measured in-process by desktop_idle_cpu_bench.
 """
 
 import argparse

@@ -7,7 +7,8 @@
 # speaks exactly what the extension speaks. The test steers it through
 # org.example.GnomeStandin on the same connection: EnableExtension,
 # SetFocus(title, wmClass, appId, pid, fullScreen) (which also sends
-# FocusChanged), SetIdle(ms) and SetLocked(locked).
+# FocusChanged), SetIdle(ms) and SetLocked(locked) (which also sends the
+# screen saver's ActiveChanged).
 import re
 import sys
 
@@ -27,6 +28,7 @@ SHELL_XML = """<node>
   </interface>
   <interface name="org.gnome.ScreenSaver">
     <method name="GetActive"><arg type="b" direction="out"/></method>
+    <signal name="ActiveChanged"><arg type="b"/></signal>
   </interface>
   <interface name="org.example.GnomeStandin">
     <method name="EnableExtension"/>
@@ -71,6 +73,8 @@ def shell_call(conn, sender, path, interface, method, params, invocation):
         invocation.return_value(None)
     elif method == "SetLocked":
         state["locked"] = params.unpack()[0]
+        conn.emit_signal(None, "/org/gnome/ScreenSaver", "org.gnome.ScreenSaver", "ActiveChanged",
+                         GLib.Variant("(b)", (state["locked"],)))
         invocation.return_value(None)
 
 

@@ -42,9 +42,14 @@ struct GnomeDesktop::Peer {
   bool extension_answers = false;
   std::optional<linux_desktop::WindowReport> window;
   std::optional<std::chrono::steady_clock::time_point> asked_at;
+  // The screen saver's state from its change signal, asked once after each
+  // (re)start of the shell: asking every tick doubled the loop's cost.
+  guint lock_watch = 0;
+  std::optional<bool> locked;
 
   ~Peer() {
     if (focus_watch != 0) g_dbus_connection_signal_unsubscribe(bus->connection(), focus_watch);
+    if (lock_watch != 0) g_dbus_connection_signal_unsubscribe(bus->connection(), lock_watch);
   }
 
   void take(const linux_desktop::WindowReport& report) {
@@ -75,11 +80,36 @@ struct GnomeDesktop::Peer {
     peer->take(report_of(parameters));
   }
 
-  // The shell restarted or went away: its extension went with it.
+  static void on_lock_changed(GDBusConnection*, const gchar* sender, const gchar*, const gchar*, const gchar*,
+                              GVariant* parameters, gpointer data) {
+    auto* peer = static_cast<Peer*>(data);
+    if (!peer->shell->sent(sender)) return;
+    if (!g_variant_is_of_type(parameters, G_VARIANT_TYPE("(b)"))) return;
+    gboolean active = FALSE;
+    g_variant_get(parameters, "(b)", &active);
+    peer->locked = active != FALSE;
+  }
+
+  bool screen_saver_active() {
+    if (!locked) {
+      // Asked by name: the bus hands the call to the shell's connection only.
+      auto reply = bus->call("org.gnome.ScreenSaver", "/org/gnome/ScreenSaver", "org.gnome.ScreenSaver",
+                             "GetActive", nullptr, "(b)", kCallTimeoutMs);
+      if (!reply) return false;
+      gboolean active = FALSE;
+      g_variant_get(reply->get(), "(b)", &active);
+      locked = active != FALSE;
+    }
+    return *locked;
+  }
+
+  // The shell restarted or went away: its extension and its screen saver
+  // went with it.
   void on_shell_changed() {
     extension_answers = false;
     window.reset();
     asked_at.reset();
+    locked.reset();
   }
 };
 
@@ -96,6 +126,9 @@ std::unique_ptr<GnomeDesktop> GnomeDesktop::open(Clock clock) {
     raw->focus_watch = g_dbus_connection_signal_subscribe(
         raw->bus->connection(), kShellName, kFocusInterface, "FocusChanged", kFocusPath, nullptr,
         G_DBUS_SIGNAL_FLAGS_NONE, &Peer::on_focus_changed, raw, nullptr);
+    raw->lock_watch = g_dbus_connection_signal_subscribe(
+        raw->bus->connection(), "org.gnome.ScreenSaver", "org.gnome.ScreenSaver", "ActiveChanged",
+        "/org/gnome/ScreenSaver", nullptr, G_DBUS_SIGNAL_FLAGS_NONE, &Peer::on_lock_changed, raw, nullptr);
   });
   peer->ask_if_due();
   return std::unique_ptr<GnomeDesktop>(new GnomeDesktop(std::move(peer)));
@@ -124,13 +157,8 @@ std::optional<std::uint64_t> GnomeDesktop::idle_ms() {
 
 bool GnomeDesktop::screen_unavailable() {
   if (presence_.screen_unavailable()) return true;
-  // Asked by name: the bus hands the call to the shell's connection only.
-  auto reply = peer_->bus->call("org.gnome.ScreenSaver", "/org/gnome/ScreenSaver", "org.gnome.ScreenSaver",
-                                "GetActive", nullptr, "(b)", kCallTimeoutMs);
-  if (!reply) return false;
-  gboolean active = FALSE;
-  g_variant_get(reply->get(), "(b)", &active);
-  return active != FALSE;
+  peer_->bus->dispatch_pending();
+  return peer_->screen_saver_active();
 }
 
 std::optional<std::string> GnomeDesktop::unavailable_reason() const {

@@ -164,7 +164,9 @@ TEST_F(GnomeDesktopTest, ReadsIdleAndLockAndForgetsTheExtensionWhenTheShellResta
   EXPECT_EQ(source->idle_ms(), 93'000u);
   EXPECT_FALSE(source->screen_unavailable());
   tell("SetLocked", g_variant_new("(b)", TRUE));
-  EXPECT_TRUE(source->screen_unavailable());
+  EXPECT_TRUE(wait_until([&] { return source->screen_unavailable(); }));
+  tell("SetLocked", g_variant_new("(b)", FALSE));
+  EXPECT_TRUE(wait_until([&] { return !source->screen_unavailable(); }));
   ASSERT_EQ(wait_for_title(*source, "Editor"), "Editor");
 
   // The shell restarts without the extension: no window and the reason, and
