@@ -4,7 +4,7 @@
 
 #include <cmath>
 
-#include "utf8.h"
+#include "util/unicode.h"
 
 namespace hourlark_ml {
 namespace {
@@ -92,14 +92,14 @@ void JsonWriter::end_array() {
 
 void JsonWriter::key(std::string_view name) {
   before_value();
-  append_escaped(out_, repair_utf8(name));
+  append_escaped(out_, util::make_valid_utf8(name));
   out_ += ':';
   after_key_ = true;
 }
 
 void JsonWriter::string(std::string_view text) {
   before_value();
-  append_escaped(out_, repair_utf8(text));
+  append_escaped(out_, util::make_valid_utf8(text));
 }
 
 void JsonWriter::integer(std::int64_t value) {

@@ -4,7 +4,7 @@
 #include <chrono>
 #include <map>
 
-#include "utf8.h"
+#include "util/unicode.h"
 
 namespace hourlark_ml {
 namespace {
@@ -67,7 +67,7 @@ std::vector<NamedChoice> uniqueNames(const std::vector<Choice>& choices) {
   std::vector<NamedChoice> out;
   out.reserve(choices.size());
   for (const auto& choice : choices) {
-    std::string name(trim_white_space(choice.name));
+    std::string name(util::trim(choice.name));
     const int count = ++seen[name];
     if (count > 1) name += " (" + std::to_string(count) + ")";
     out.push_back({std::move(name), choice.id});
@@ -96,7 +96,7 @@ std::string FoundationClassifier::detail(const Choice& choice) {
   std::string joined;
   for (const auto& part : {choice.description, choice.hint}) {
     if (!part) continue;
-    const std::string_view trimmed = trim_white_space(*part);
+    const std::string_view trimmed = util::trim(*part);
     if (trimmed.empty()) continue;
     if (!joined.empty()) joined += ' ';
     joined += trimmed;
@@ -119,7 +119,7 @@ std::string FoundationClassifier::instructions() const {
     append_list(out, *projects_, *params_.projects);
   }
   if (params_.customInstructions) {
-    const std::string_view custom = trim_white_space(*params_.customInstructions);
+    const std::string_view custom = util::trim(*params_.customInstructions);
     if (!custom.empty()) {
       out += kUserSection;
       out += custom;
@@ -197,7 +197,7 @@ std::expected<ClassifyResult, std::string> FoundationClassifier::run() {
 
     if (!result.description) {
       if (auto description = answer->value(kDescriptionProperty)) {
-        result.description = std::string(trim_white_space(*description));
+        result.description = std::string(util::trim(*description));
       }
     }
   }

@@ -5,8 +5,8 @@
 #include <cerrno>
 
 #include "engine.h"
-#include "utf8.h"
 #include "util/files.h"
+#include "util/unicode.h"
 
 namespace hourlark_ml {
 namespace {
@@ -58,7 +58,7 @@ class LineServer {
     line.swap(line_);
     if (too_long) return write_reply(out_fd_, std::string(kMalformedReply));
     if (line.empty()) return true;
-    return write_reply(out_fd_, handle_(repair_utf8(line)));
+    return write_reply(out_fd_, handle_(util::make_valid_utf8(line)));
   }
 
   int out_fd_;

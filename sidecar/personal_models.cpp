@@ -9,9 +9,9 @@
 #include <filesystem>
 
 #include "model_folder.h"
-#include "utf8.h"
 #include "util/json_decode.h"
 #include "util/os_error.h"
+#include "util/unicode.h"
 
 namespace hourlark_ml {
 namespace fs = std::filesystem;
@@ -86,7 +86,8 @@ class WorkingFolder {
 std::expected<std::vector<TrainRow>, std::string> PersonalModels::readRows(const std::string& path) {
   auto text = read_file(path);
   if (!text) return std::unexpected(std::move(text).error());
-  if (!is_valid_utf8(*text)) return std::unexpected(fmt::format("{}: the file is not valid UTF-8", path));
+  if (!util::is_valid_utf8(*text))
+    return std::unexpected(fmt::format("{}: the file is not valid UTF-8", path));
   std::vector<TrainRow> rows;
   std::size_t line_number = 0;
   std::string_view rest = *text;

@@ -9,6 +9,8 @@
 #include <cerrno>
 #include <cstdio>
 
+#include "util/fd.h"
+#include "util/files.h"
 #include "util/os_error.h"
 
 namespace ai {
@@ -25,19 +27,12 @@ std::expected<void, std::string> create_ml_dir(const fs::path& ml_dir) {
 }
 
 std::expected<void, std::string> write_private_file(const fs::path& path, std::string_view text) {
-  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0600);
-  if (fd < 0) return std::unexpected(util::os_error_text(errno));
-  while (!text.empty()) {
-    const ssize_t n = ::write(fd, text.data(), text.size());
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) {
-      const int err = n < 0 ? errno : EIO;
-      ::close(fd);
-      return std::unexpected(util::os_error_text(err));
-    }
-    text.remove_prefix(static_cast<std::size_t>(n));
-  }
-  if (::close(fd) != 0) return std::unexpected(util::os_error_text(errno));
+  util::Fd fd(::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0600));
+  if (!fd) return std::unexpected(util::os_error_text(errno));
+  if (auto written = util::write_all(fd.get(), text); !written)
+    return std::unexpected(util::os_error_text(written.error()));
+  // Closing is where some file systems report a failed write.
+  if (auto closed = fd.close(); !closed) return std::unexpected(util::os_error_text(closed.error()));
   return {};
 }
 

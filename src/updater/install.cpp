@@ -13,6 +13,7 @@
 
 #include <fmt/format.h>
 
+#include "util/fd.h"
 #include "util/os_error.h"
 #include "util/try.h"
 
@@ -22,24 +23,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// An owned descriptor for the walk below.
-class Fd {
- public:
-  explicit Fd(int fd = -1) : fd_(fd) {}
-  Fd(Fd&& o) noexcept : fd_(std::exchange(o.fd_, -1)) {}
-  Fd& operator=(Fd&& o) noexcept {
-    std::swap(fd_, o.fd_);
-    return *this;
-  }
-  ~Fd() {
-    if (fd_ >= 0) ::close(fd_);
-  }
-  int get() const { return fd_; }
-  bool ok() const { return fd_ >= 0; }
-
- private:
-  int fd_;
-};
+using util::Fd;
 
 struct ArchiveDeleter {
   void operator()(archive* a) const { archive_read_free(a); }
@@ -70,12 +54,12 @@ std::expected<std::vector<std::string>, std::string> name_parts(std::string_view
 std::expected<Fd, std::string> open_parent(int root, const std::vector<std::string>& parts,
                                            const std::string& name) {
   Fd dir(::fcntl(root, F_DUPFD_CLOEXEC, 0));
-  if (!dir.ok()) return std::unexpected(system_error("open", name));
+  if (!dir.valid()) return std::unexpected(system_error("open", name));
   for (std::size_t i = 0; i + 1 < parts.size(); ++i) {
     if (::mkdirat(dir.get(), parts[i].c_str(), 0755) != 0 && errno != EEXIST)
       return std::unexpected(system_error("create the folder for", name));
     Fd next(::openat(dir.get(), parts[i].c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
-    if (!next.ok()) return std::unexpected(system_error("open the folder for", name));
+    if (!next.valid()) return std::unexpected(system_error("open the folder for", name));
     dir = std::move(next);
   }
   return dir;
@@ -84,7 +68,7 @@ std::expected<Fd, std::string> open_parent(int root, const std::vector<std::stri
 std::expected<void, std::string> write_file(archive* a, int parent, const std::string& leaf, mode_t mode,
                                             const std::string& name, std::uint64_t& budget) {
   Fd out(::openat(parent, leaf.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode));
-  if (!out.ok()) return std::unexpected(system_error("create", name));
+  if (!out.valid()) return std::unexpected(system_error("create", name));
   const void* block = nullptr;
   std::size_t size = 0;
   la_int64_t offset = 0;
@@ -179,7 +163,7 @@ std::expected<void, std::string> unpack_archive(std::string_view data, const fs:
   if (archive_read_open_memory(a.get(), data.data(), data.size()) != ARCHIVE_OK)
     return std::unexpected(fmt::format("the update archive is damaged: {}", archive_error_string(a.get())));
   Fd root(::open(dest.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
-  if (!root.ok()) return std::unexpected(system_error("open", dest.string()));
+  if (!root.valid()) return std::unexpected(system_error("open", dest.string()));
 
   std::uint64_t budget = limits.max_bytes;
   std::uint64_t entries = 0;

@@ -14,6 +14,8 @@
 #include <cerrno>
 #include <utility>
 
+#include "util/fd.h"
+#include "util/files.h"
 #include "util/os_error.h"
 #include "util/unicode.h"
 
@@ -84,11 +86,6 @@ class LineChannel {
 
 namespace {
 
-void close_fd(int& fd) {
-  if (fd >= 0) ::close(fd);
-  fd = -1;
-}
-
 // Reads the child's output into lines until its end, a read error, a line
 // that is not UTF-8 or longer than `max_line`, or a signal on `wake_fd`.
 void read_replies(int out_fd, int wake_fd, std::size_t max_line, LineChannel& channel) {
@@ -138,23 +135,12 @@ std::expected<void, std::string> write_line(int fd, std::string_view data) {
   const bool was_pending = sigismember(&pending, SIGPIPE) == 1;
 
   std::expected<void, std::string> result;
-  while (!data.empty()) {
-    const ssize_t n = ::write(fd, data.data(), data.size());
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) {
-      const int err = errno;
-      if (err == EPIPE && !was_pending) {
-        const timespec zero{};
-        sigtimedwait(&pipe_only, nullptr, &zero);
-      }
-      result = std::unexpected(util::os_error_text(err));
-      break;
+  if (auto written = util::write_all(fd, data); !written) {
+    if (written.error() == EPIPE && !was_pending) {
+      const timespec zero{};
+      sigtimedwait(&pipe_only, nullptr, &zero);
     }
-    if (n == 0) {
-      result = std::unexpected(std::string("failed to write whole buffer"));
-      break;
-    }
-    data.remove_prefix(static_cast<std::size_t>(n));
+    result = std::unexpected(util::os_error_text(written.error()));
   }
   pthread_sigmask(SIG_SETMASK, &old_mask, nullptr);
   return result;
@@ -174,22 +160,20 @@ std::optional<std::uint64_t> reply_id(const json::Value& reply) {
 struct SidecarClient::Process {
   pid_t pid = -1;
   bool exited = false;
-  int stdin_fd = -1;
-  int stdout_fd = -1;
-  int wake_fd = -1;
+  util::Fd stdin_fd;
+  util::Fd stdout_fd;
+  util::Fd wake_fd;
   std::shared_ptr<LineChannel> replies;
   std::thread reader;
 
   // Ends the reader and closes every descriptor; the child must be reaped.
   ~Process() {
-    close_fd(stdin_fd);
+    stdin_fd.reset();
     if (reader.joinable()) {
       const std::uint64_t one = 1;
-      [[maybe_unused]] ssize_t w = ::write(wake_fd, &one, sizeof one);
+      [[maybe_unused]] ssize_t w = ::write(wake_fd.get(), &one, sizeof one);
       reader.join();
     }
-    close_fd(stdout_fd);
-    close_fd(wake_fd);
   }
 };
 
@@ -210,7 +194,7 @@ void SidecarClient::stop() {
   std::unique_ptr<Process> process = std::move(process_);
   if (!process) return;
   if (!process->exited) ::kill(process->pid, SIGKILL);
-  close_fd(process->stdin_fd);
+  process->stdin_fd.reset();
   if (!process->exited) {
     int status = 0;
     while (::waitpid(process->pid, &status, 0) < 0 && errno == EINTR) {
@@ -228,40 +212,42 @@ std::expected<void, std::string> SidecarClient::start() {
     return std::unexpected(
         fmt::format("could not start {}: {}", options_.executable->string(), util::os_error_text(err)));
   }
+  util::Fd child_in(in_pipe[0]);
+  util::Fd to_child(in_pipe[1]);
   if (::pipe2(out_pipe, O_CLOEXEC) != 0) {
     const int err = errno;
-    ::close(in_pipe[0]);
-    ::close(in_pipe[1]);
     note_failure();
     return std::unexpected(
         fmt::format("could not start {}: {}", options_.executable->string(), util::os_error_text(err)));
   }
+  util::Fd child_out(out_pipe[1]);
+  util::Fd from_child(out_pipe[0]);
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_adddup2(&actions, in_pipe[0], 0);
-  posix_spawn_file_actions_adddup2(&actions, out_pipe[1], 1);
+  posix_spawn_file_actions_adddup2(&actions, child_in.get(), 0);
+  posix_spawn_file_actions_adddup2(&actions, child_out.get(), 1);
   const std::string path = options_.executable->string();
   char* argv[] = {const_cast<char*>(path.c_str()), nullptr};
   pid_t pid = -1;
   const int rc = ::posix_spawn(&pid, path.c_str(), &actions, nullptr, argv, environ);
   posix_spawn_file_actions_destroy(&actions);
-  ::close(in_pipe[0]);
-  ::close(out_pipe[1]);
+  // Only the child keeps its ends: the reader sees the end of output when it exits.
+  child_in.reset();
+  child_out.reset();
   if (rc != 0) {
-    ::close(in_pipe[1]);
-    ::close(out_pipe[0]);
     note_failure();
     return std::unexpected(fmt::format("could not start {}: {}", path, util::os_error_text(rc)));
   }
 
   auto process = std::make_unique<Process>();
   process->pid = pid;
-  process->stdin_fd = in_pipe[1];
-  process->stdout_fd = out_pipe[0];
-  process->wake_fd = ::eventfd(0, EFD_CLOEXEC);
+  process->stdin_fd = std::move(to_child);
+  process->stdout_fd = std::move(from_child);
+  process->wake_fd.reset(::eventfd(0, EFD_CLOEXEC));
   process->replies = std::make_shared<LineChannel>();
-  process->reader = std::thread([fd = process->stdout_fd, wake = process->wake_fd, max = options_.max_line,
-                                 channel = process->replies] { read_replies(fd, wake, max, *channel); });
+  process->reader =
+      std::thread([fd = process->stdout_fd.get(), wake = process->wake_fd.get(), max = options_.max_line,
+                   channel = process->replies] { read_replies(fd, wake, max, *channel); });
   process_ = std::move(process);
   return {};
 }
@@ -317,7 +303,7 @@ SidecarClient::Result SidecarClient::call(std::string_view method, const json::V
   request["p"] = params;
   std::string line = json::dump_sorted(request);
   line.push_back('\n');
-  if (auto written = write_line(process_->stdin_fd, line); !written) {
+  if (auto written = write_line(process_->stdin_fd.get(), line); !written) {
     stop();
     note_failure();
     return std::unexpected(fmt::format("could not write to the sidecar: {}", written.error()));

@@ -1,8 +1,6 @@
 #include "platform/linux/autostart.h"
 
-#include <fcntl.h>
 #include <glib.h>
-#include <stdio.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -13,6 +11,7 @@
 #include <fmt/format.h>
 
 #include "settings/paths.h"
+#include "util/files.h"
 #include "util/os_error.h"
 #include "util/unicode.h"
 
@@ -58,28 +57,10 @@ std::expected<void, std::string> write_file(const fs::path& path, const std::str
   fs::create_directories(path.parent_path(), ec);
   if (ec)
     return std::unexpected(fmt::format("could not create {}: {}", path.parent_path().string(), ec.message()));
-  const fs::path tmp = path.string() + ".tmp";
-  const int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0644);
-  if (fd < 0)
-    return std::unexpected(fmt::format("could not write {}: {}", tmp.string(), util::os_error_text(errno)));
-  std::size_t done = 0;
-  while (done < text.size()) {
-    const ssize_t n = ::write(fd, text.data() + done, text.size() - done);
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) {
-      const int err = errno;
-      ::close(fd);
-      ::unlink(tmp.c_str());
-      return std::unexpected(fmt::format("could not write {}: {}", tmp.string(), util::os_error_text(err)));
-    }
-    done += static_cast<std::size_t>(n);
-  }
-  ::close(fd);
-  if (::rename(tmp.c_str(), path.c_str()) != 0) {
-    const int err = errno;
-    ::unlink(tmp.c_str());
-    return std::unexpected(fmt::format("could not write {}: {}", path.string(), util::os_error_text(err)));
-  }
+  // Readable by the session that starts the program, as desktop files are.
+  if (auto done = util::replace_atomically(path, text, 0644); !done)
+    return std::unexpected(
+        fmt::format("could not write {}: {}", path.string(), util::os_error_text(done.error().err)));
   return {};
 }
 

@@ -52,16 +52,13 @@ std::expected<void, std::string> SleepWatcher::take_inhibitor() {
   gint32 index = -1;
   g_variant_get(reply, "(h)", &index);
   g_variant_unref(reply);
-  inhibitor_fd_ = fds != nullptr ? g_unix_fd_list_get(fds, index, &error) : -1;
+  inhibitor_fd_.reset(fds != nullptr ? g_unix_fd_list_get(fds, index, &error) : -1);
   if (fds != nullptr) g_object_unref(fds);
-  if (inhibitor_fd_ < 0) return std::unexpected(take_error(error));
+  if (!inhibitor_fd_) return std::unexpected(take_error(error));
   return {};
 }
 
-void SleepWatcher::release_inhibitor() {
-  if (inhibitor_fd_ >= 0) ::close(inhibitor_fd_);
-  inhibitor_fd_ = -1;
-}
+void SleepWatcher::release_inhibitor() { inhibitor_fd_.reset(); }
 
 void SleepWatcher::on_prepare_for_sleep(GDBusConnection*, const gchar*, const gchar*, const gchar*,
                                         const gchar*, GVariant* parameters, gpointer data) {

@@ -12,6 +12,8 @@
 #include <memory>
 #include <string>
 
+#include "util/fd.h"
+
 namespace platform::linux_session {
 
 class SleepWatcher {
@@ -32,7 +34,7 @@ class SleepWatcher {
 
   GDBusConnection* bus_ = nullptr;
   guint subscription_ = 0;
-  int inhibitor_fd_ = -1;
+  util::Fd inhibitor_fd_;
   std::function<void()> before_sleep_;
 };
 

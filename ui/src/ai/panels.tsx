@@ -35,10 +35,15 @@ export function ThresholdSlider({
   const [local, setLocal] = useState(value);
   const [text, setText] = useState(String(value));
   const [editing, setEditing] = useState(false);
-  useEffect(() => {
+  // A new stored value is taken during the render, never in an effect: an
+  // effect leaves one committed render where the old value looks like a move,
+  // and on a busy page its save timer could fire first and store it back.
+  const [stored, setStored] = useState(value);
+  if (stored !== value) {
+    setStored(value);
     setLocal(value);
     setText(String(value));
-  }, [value]);
+  }
   const latest = useRef(onChange);
   latest.current = onChange;
   useEffect(() => {
