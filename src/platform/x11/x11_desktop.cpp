@@ -11,6 +11,7 @@
 #include <atomic>
 #include <cstring>
 #include <mutex>
+#include <utility>
 #include <vector>
 
 #include "util/unicode.h"
@@ -174,6 +175,16 @@ struct X11Desktop::Connection {
     }
     return facts;
   }
+
+  std::optional<std::uint64_t> idle() {
+    if (!screensaver) return std::nullopt;
+    XScreenSaverInfo* info = XScreenSaverAllocInfo();
+    if (info == nullptr) return std::nullopt;
+    std::optional<std::uint64_t> ms;
+    if (XScreenSaverQueryInfo(display, root, info) != 0) ms = info->idle;
+    XFree(info);
+    return ms;
+  }
 };
 
 namespace {
@@ -241,13 +252,20 @@ X11Desktop::~X11Desktop() = default;
 
 std::optional<activity::CaptureSample> X11Desktop::foreground() {
   Connection* c = connection_.get();
+  idle_with_window_.reset();
   if (c->dead) return std::nullopt;
-  auto facts = caller_.call<std::optional<WindowFacts>>([c]() -> std::optional<WindowFacts> {
-    if (c->dead) return std::nullopt;
-    return c->active_window();
+  struct Reading {
+    std::optional<WindowFacts> window;
+    std::optional<std::uint64_t> idle;
+  };
+  auto reading = caller_.call<Reading>([c]() -> Reading {
+    if (c->dead) return {};
+    return {c->active_window(), c->idle()};
   });
-  if (!facts || !*facts) return std::nullopt;
-  const WindowFacts& f = **facts;
+  if (!reading) return std::nullopt;
+  idle_with_window_ = reading->idle;
+  if (!reading->window) return std::nullopt;
+  const WindowFacts& f = *reading->window;
   auto name = names_.lookup(f.res_class, f.res_name, f.pid);
   if (!name) return std::nullopt;
   return activity::CaptureSample{
@@ -262,15 +280,11 @@ bool X11Desktop::lost() { return connection_->dead || g_display_gone; }
 
 std::optional<std::uint64_t> X11Desktop::idle_ms() {
   Connection* c = connection_.get();
+  if (auto taken = std::exchange(idle_with_window_, std::nullopt)) return *taken;
   if (c->dead || !c->screensaver) return std::nullopt;
   auto idle = caller_.call<std::optional<std::uint64_t>>([c]() -> std::optional<std::uint64_t> {
     if (c->dead) return std::nullopt;
-    XScreenSaverInfo* info = XScreenSaverAllocInfo();
-    if (info == nullptr) return std::nullopt;
-    std::optional<std::uint64_t> ms;
-    if (XScreenSaverQueryInfo(c->display, c->root, info) != 0) ms = info->idle;
-    XFree(info);
-    return ms;
+    return c->idle();
   });
   if (!idle) return std::nullopt;
   return *idle;

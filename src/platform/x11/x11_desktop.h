@@ -1,7 +1,9 @@
 // The X11 desktop: the window in front (_NET_ACTIVE_WINDOW with its PID,
 // title and class) and the input idle time (XScreenSaver), on a connection of
 // its own. Every query runs through a BoundedCaller, so a hung X server costs
-// a tick at most its budget. Used by the capture thread only.
+// a tick at most its budget. The window and the idle time of one tick are
+// read in one call: each hand-over to the caller's thread costs more than the
+// X requests themselves. Used by the capture thread only.
 #pragma once
 
 #include <chrono>
@@ -25,8 +27,11 @@ class X11Desktop final : public ForegroundSource, public IdleSource {
   static std::unique_ptr<X11Desktop> open(const char* display_name = nullptr);
   ~X11Desktop() override;
 
+  // Also reads the idle time, which the next idle_ms() answers.
   std::optional<activity::CaptureSample> foreground() override;
   bool lost() override;
+  // The reading taken with the last foreground() when this is the first
+  // call since; else a reading of its own.
   std::optional<std::uint64_t> idle_ms() override;
 
   struct Connection;
@@ -37,6 +42,8 @@ class X11Desktop final : public ForegroundSource, public IdleSource {
   std::unique_ptr<Connection> connection_;
   linux_desktop::AppNames names_;
   BoundedCaller caller_{kCallBudget};
+  // Taken with the window, answered once by idle_ms().
+  std::optional<std::optional<std::uint64_t>> idle_with_window_;
 };
 
 // The toolkit's own connection to the same X server (GDK's): when the server
