@@ -15,6 +15,7 @@
 #include "app/notifiers.h"
 #include "app/run.h"
 #include "platform/gtk/app_identity.h"
+#include "platform/gtk/main_thread.h"
 #include "platform/linux/logind_sleep.h"
 #include "platform/x11/x11_desktop.h"
 #include "shell/config.h"
@@ -61,6 +62,7 @@ std::vector<std::filesystem::path> icon_dirs() {
 int run(const std::vector<std::string>& args) {
   platform::gtk::set_program_identity(kAppId, "Hourlark");
   if (!gtk_init_check(nullptr, nullptr)) return lib::run(args);
+  platform::record_main_thread();
   // GTK's start capitalizes the class it takes from the program name; the
   // desktop entry's StartupWMClass names the id as it is.
   gdk_set_program_class(std::string(kAppId).c_str());

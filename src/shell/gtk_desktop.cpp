@@ -12,6 +12,7 @@
 #include "app/notifiers.h"
 #include "commands/registry.h"
 #include "platform/gtk/bridge_script.h"
+#include "platform/gtk/main_thread.h"
 #include "platform/gtk/save_dialog.h"
 #include "platform/gtk/tray_icons.h"
 #include "pulse/tray.h"
@@ -109,6 +110,7 @@ void GtkDesktop::post(std::function<void()> fn) {
 }
 
 void GtkDesktop::deliver(const std::string& event, const std::string& payload) {
+  platform::assert_main_thread();
   if (event == "activity-tick") {
     web_->emit_live(event, payload);
   } else {
@@ -139,6 +141,7 @@ void GtkDesktop::set_status_item(bool enabled, const activity::TimerList& timers
 }
 
 void GtkDesktop::apply_status_item(bool enabled, const activity::TimerList& timers) {
+  platform::assert_main_thread();
   if (!enabled) {
     status_item_.reset();
     panels_->remove_pulse();
@@ -150,6 +153,7 @@ void GtkDesktop::apply_status_item(bool enabled, const activity::TimerList& time
 }
 
 void GtkDesktop::refresh_status_item() {
+  platform::assert_main_thread();
   if (!status_item_) return;
   activity::TimerList timers;
   {
@@ -186,6 +190,7 @@ platform::gtk::StatusItemLook GtkDesktop::status_look(const activity::TimerList&
 
 // The menu's choices run the same operations as the commands do.
 void GtkDesktop::on_menu_choice(const std::string& id) {
+  platform::assert_main_thread();
   lib::on_tray_menu_event(*app_, id,
                           lib::TrayActions{.open_window =
                                                [this] {
@@ -225,6 +230,7 @@ bool GtkDesktop::display_answers() {
 
 std::optional<platform::gtk::MessageReply> GtkDesktop::shell_command(std::string_view label,
                                                                      std::string_view name) {
+  platform::assert_main_thread();
   using Reply = platform::gtk::MessageReply;
   const bool main = label == kMainLabel;
   // Only the main window opens addresses and folders, and only its page
@@ -267,6 +273,7 @@ std::optional<platform::gtk::MessageReply> GtkDesktop::shell_command(std::string
 
 void GtkDesktop::on_command(std::string_view label, std::string name, platform::gtk::MessageArgs args,
                             std::function<void(platform::gtk::MessageReply)> reply) {
+  platform::assert_main_thread();
   if (auto answered = shell_command(label, name)) return reply(std::move(*answered));
   commands::Payload payload;
   if (auto* bytes = std::get_if<std::vector<std::uint8_t>>(&args)) {
@@ -281,6 +288,7 @@ void GtkDesktop::on_command(std::string_view label, std::string name, platform::
 }
 
 void GtkDesktop::on_close_request(std::string_view label) {
+  platform::assert_main_thread();
   if (label == kPulseLabel) return web_->hide(label);
   const settings::Settings s = app_->state().settings();
   if (s.trayEnabled && s.closeBehavior == settings::CloseBehavior::Hide) {
@@ -293,6 +301,7 @@ void GtkDesktop::on_close_request(std::string_view label) {
 }
 
 void GtkDesktop::on_focus_changed(std::string_view label, bool focused) {
+  platform::assert_main_thread();
   panels_->on_focus_changed(label, focused);
   const bool any = web_->any_window_focused();
   const bool before = app_->state().window_focused.exchange(any);
@@ -306,10 +315,12 @@ void GtkDesktop::on_focus_changed(std::string_view label, bool focused) {
 }
 
 void GtkDesktop::on_visibility_changed(std::string_view label, bool visible) {
+  platform::assert_main_thread();
   panels_->on_visibility_changed(label, visible);
 }
 
 void GtkDesktop::on_page_stopped(std::string_view label, std::string_view reason) {
+  platform::assert_main_thread();
   const auto step = recovery_.stopped(label, PageRecovery::Clock::now());
   std::fputs(fmt::format("the {} window's page stopped ({}); {} time(s) since start\n", label, reason,
                          recovery_.total(label))
@@ -323,6 +334,7 @@ void GtkDesktop::on_page_stopped(std::string_view label, std::string_view reason
 // A page that keeps stopping is not reloaded again on its own: a plain GTK
 // message (it needs no web process) waits for the user.
 void GtkDesktop::ask_to_reload(std::string_view label) {
+  platform::assert_main_thread();
   if (!asking_.insert(std::string(label)).second) return;
   GtkWindow* parent = web_->visible(label) ? web_->window(label) : nullptr;
   GtkWidget* dialog =

@@ -4,6 +4,7 @@
 
 #include <string>
 #include <system_error>
+#include "platform/gtk/main_thread.h"
 
 namespace platform::gtk {
 
@@ -15,6 +16,7 @@ void set_program_identity(std::string_view app_id, std::string_view display_name
 }
 
 bool set_default_icon(std::string_view icon_name, const std::vector<std::filesystem::path>& icon_dirs) {
+  assert_main_thread();
   const std::string name(icon_name);
   GtkIconTheme* theme = gtk_icon_theme_get_default();
   if (theme == nullptr) return false;

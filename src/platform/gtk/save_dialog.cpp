@@ -1,6 +1,7 @@
 #include "platform/gtk/save_dialog.h"
 
 #include <system_error>
+#include "platform/gtk/main_thread.h"
 
 namespace platform::gtk {
 
@@ -16,6 +17,7 @@ std::optional<std::filesystem::path> start_folder(const std::optional<std::files
 }
 
 std::optional<std::filesystem::path> choose_save_path(GtkWindow* parent, const SaveRequest& request) {
+  assert_main_thread();
   GtkFileChooserNative* dialog = gtk_file_chooser_native_new(
       request.title.c_str(), parent, GTK_FILE_CHOOSER_ACTION_SAVE, "_Save", "_Cancel");
   GtkFileChooser* chooser = GTK_FILE_CHOOSER(dialog);

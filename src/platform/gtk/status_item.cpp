@@ -1,6 +1,7 @@
 #include "platform/gtk/status_item.h"
 
 #include <libayatana-appindicator/app-indicator.h>
+#include "platform/gtk/main_thread.h"
 
 namespace platform::gtk {
 
@@ -24,6 +25,7 @@ struct MenuChoice {
 
 StatusItem::StatusItem(const StatusItemLook& look, std::function<void(const std::string& id)> on_choice)
     : on_choice_(std::move(on_choice)) {
+  assert_main_thread();
   indicator_ = app_indicator_new_with_path(kId, look.icon.c_str(), APP_INDICATOR_CATEGORY_APPLICATION_STATUS,
                                            look.icon_dir.c_str());
   menu_ = GTK_MENU(gtk_menu_new());
@@ -35,6 +37,7 @@ StatusItem::StatusItem(const StatusItemLook& look, std::function<void(const std:
 }
 
 StatusItem::~StatusItem() {
+  assert_main_thread();
   app_indicator_set_status(indicator_, APP_INDICATOR_STATUS_PASSIVE);
   g_object_unref(indicator_);
   gtk_widget_destroy(GTK_WIDGET(menu_));
@@ -42,6 +45,7 @@ StatusItem::~StatusItem() {
 }
 
 void StatusItem::update(const StatusItemLook& look) {
+  assert_main_thread();
   app_indicator_set_icon_theme_path(indicator_, look.icon_dir.c_str());
   app_indicator_set_icon_full(indicator_, look.icon.c_str(), look.title.c_str());
   app_indicator_set_title(indicator_, look.title.c_str());
@@ -49,6 +53,7 @@ void StatusItem::update(const StatusItemLook& look) {
 }
 
 void StatusItem::fill_menu(const std::vector<MenuEntry>& entries) {
+  assert_main_thread();
   GList* old = gtk_container_get_children(GTK_CONTAINER(menu_));
   for (GList* l = old; l != nullptr; l = l->next) gtk_widget_destroy(GTK_WIDGET(l->data));
   g_list_free(old);

@@ -9,6 +9,7 @@
 #include <cstring>
 
 #include "platform/gtk/bridge_script.h"
+#include "platform/gtk/main_thread.h"
 
 namespace platform::gtk {
 
@@ -248,6 +249,7 @@ void on_automation_started(WebKitWebContext*, WebKitAutomationSession* session, 
 
 WebShell::WebShell(WebShellConfig config, WebShellDelegate& delegate)
     : config_(std::move(config)), delegate_(delegate) {
+  assert_main_thread();
   const std::string cache = config_.storage_dir + "/cache";
   WebKitWebsiteDataManager* data = webkit_website_data_manager_new(
       "base-data-directory", config_.storage_dir.c_str(), "base-cache-directory", cache.c_str(), nullptr);
@@ -266,6 +268,7 @@ WebShell::WebShell(WebShellConfig config, WebShellDelegate& delegate)
 }
 
 WebShell::~WebShell() {
+  assert_main_thread();
   for (auto& [label, w] : windows_) {
     if (w->window != nullptr) {
       g_signal_handlers_disconnect_by_data(w->window, w.get());
@@ -277,6 +280,7 @@ WebShell::~WebShell() {
 }
 
 GtkWindow* WebShell::create_window(const WindowSpec& spec) {
+  assert_main_thread();
   if (auto* existing = window(spec.label)) return existing;
   auto w = std::make_unique<Window>();
   w->shell = this;
@@ -350,16 +354,19 @@ GtkWindow* WebShell::create_window(const WindowSpec& spec) {
 }
 
 GtkWindow* WebShell::window(std::string_view label) const {
+  assert_main_thread();
   auto it = windows_.find(label);
   return it == windows_.end() ? nullptr : GTK_WINDOW(it->second->window);
 }
 
 WebKitWebView* WebShell::view(std::string_view label) const {
+  assert_main_thread();
   auto it = windows_.find(label);
   return it == windows_.end() ? nullptr : it->second->view;
 }
 
 void WebShell::present(std::string_view label) {
+  assert_main_thread();
   GtkWindow* w = window(label);
   if (w == nullptr) return;
   gtk_widget_show(GTK_WIDGET(w));
@@ -368,22 +375,27 @@ void WebShell::present(std::string_view label) {
 }
 
 void WebShell::show_passive(std::string_view label) {
+  assert_main_thread();
   if (GtkWindow* w = window(label)) gtk_widget_show(GTK_WIDGET(w));
 }
 
 void WebShell::hide(std::string_view label) {
+  assert_main_thread();
   if (GtkWindow* w = window(label)) gtk_widget_hide(GTK_WIDGET(w));
 }
 
 void WebShell::reload(std::string_view label) {
+  assert_main_thread();
   if (WebKitWebView* v = view(label)) webkit_web_view_reload(v);
 }
 
 void WebShell::minimize(std::string_view label) {
+  assert_main_thread();
   if (GtkWindow* w = window(label)) gtk_window_iconify(w);
 }
 
 void WebShell::begin_move(std::string_view label) {
+  assert_main_thread();
   GtkWindow* w = window(label);
   GdkDisplay* display = gdk_display_get_default();
   GdkSeat* seat = display != nullptr ? gdk_display_get_default_seat(display) : nullptr;
@@ -398,6 +410,7 @@ void WebShell::begin_move(std::string_view label) {
 }
 
 void WebShell::toggle_maximize(std::string_view label) {
+  assert_main_thread();
   GtkWindow* w = window(label);
   if (w == nullptr) return;
   if (gtk_window_is_maximized(w)) {
@@ -408,6 +421,7 @@ void WebShell::toggle_maximize(std::string_view label) {
 }
 
 WindowFrame WebShell::frame(std::string_view label) const {
+  assert_main_thread();
   WindowFrame out;
   GtkWindow* w = window(label);
   if (w == nullptr) return out;
@@ -421,12 +435,14 @@ WindowFrame WebShell::frame(std::string_view label) const {
 }
 
 bool WebShell::visible(std::string_view label) const {
+  assert_main_thread();
   GtkWindow* w = window(label);
   return w != nullptr && gtk_widget_get_visible(GTK_WIDGET(w));
 }
 
 void WebShell::move_resize(std::string_view label, std::int64_t x, std::int64_t y, double width,
                            double height) {
+  assert_main_thread();
   GtkWindow* w = window(label);
   if (w == nullptr) return;
   const int scale = scale_factor(label);
@@ -461,11 +477,13 @@ void WebShell::move_resize(std::string_view label, std::int64_t x, std::int64_t 
 }
 
 int WebShell::scale_factor(std::string_view label) const {
+  assert_main_thread();
   GtkWindow* w = window(label);
   return w == nullptr ? 1 : std::max(1, gtk_widget_get_scale_factor(GTK_WIDGET(w)));
 }
 
 std::vector<MonitorInfo> monitors() {
+  assert_main_thread();
   std::vector<MonitorInfo> out;
   GdkDisplay* display = gdk_display_get_default();
   if (display == nullptr) return out;
@@ -490,6 +508,7 @@ std::vector<MonitorInfo> monitors() {
 }
 
 std::optional<std::pair<int, int>> pointer_position() {
+  assert_main_thread();
   GdkDisplay* display = gdk_display_get_default();
   if (display == nullptr) return std::nullopt;
   GdkSeat* seat = gdk_display_get_default_seat(display);
@@ -504,6 +523,7 @@ std::optional<std::pair<int, int>> pointer_position() {
 }
 
 void WebShell::destroy(std::string_view label) {
+  assert_main_thread();
   auto it = windows_.find(label);
   if (it == windows_.end()) return;
   g_signal_handlers_disconnect_by_data(it->second->window, it->second.get());
@@ -512,6 +532,7 @@ void WebShell::destroy(std::string_view label) {
 }
 
 bool WebShell::any_window_focused() const {
+  assert_main_thread();
   for (const auto& [label, w] : windows_)
     if (gtk_window_is_active(GTK_WINDOW(w->window))) return true;
   return false;
@@ -519,6 +540,7 @@ bool WebShell::any_window_focused() const {
 
 void WebShell::emit(std::string_view event, std::string_view payload_json,
                     std::optional<std::string_view> label) {
+  assert_main_thread();
   const std::string script = event_script(event, payload_json);
   for (const auto& [name, w] : windows_) {
     if (label && name != *label) continue;
@@ -527,6 +549,7 @@ void WebShell::emit(std::string_view event, std::string_view payload_json,
 }
 
 void WebShell::emit_live(std::string_view event, std::string_view payload_json) {
+  assert_main_thread();
   std::string script = event_script(event, payload_json);
   for (const auto& [name, w] : windows_) {
     if (gtk_widget_get_visible(w->window)) evaluate(w->view, script);
