@@ -67,6 +67,25 @@ bool eventually(F check, std::chrono::milliseconds limit = 15s) {
   return check();
 }
 
+// The preloaded library that moves a program's wall clock by the offset in
+// a file, read afresh at every call.
+std::optional<fs::path> faketime_library() {
+  std::error_code ec;
+  for (const auto& dir : fs::directory_iterator("/usr/lib", ec)) {
+    const fs::path candidate = dir.path() / "faketime" / "libfaketimeMT.so.1";
+    if (fs::exists(candidate, ec)) return candidate;
+  }
+  return std::nullopt;
+}
+
+// Puts the program's wall clock `offset` ahead of the real one, through a
+// new file renamed over the old, so that it never reads half a line.
+void set_clock_offset(const std::string& file, std::chrono::seconds offset) {
+  const std::string temporary = file + ".new";
+  std::ofstream(temporary) << "+" << offset.count() << "\n";
+  fs::rename(temporary, file);
+}
+
 struct Segment {
   std::int64_t id = 0;
   std::string app;
@@ -106,11 +125,15 @@ class CaptureE2E : public ::testing::Test {
     }));
   }
 
-  void start_hourlark(std::vector<std::string> args = {"--background"}) {
+  // `extra_env` is for the program alone, not for kelo beside it.
+  void start_hourlark(std::vector<std::string> args = {"--background"},
+                      std::vector<std::string> extra_env = {}) {
     // In the background: its own window would take the focus from the
     // terminals the test moves between.
     args.insert(args.begin(), HOURLARK_PATH);
-    hourlark.emplace(args, env, tmp.file("hourlark.log"));
+    std::vector<std::string> program_env = env;
+    program_env.insert(program_env.end(), extra_env.begin(), extra_env.end());
+    hourlark.emplace(args, program_env, tmp.file("hourlark.log"));
     const std::string db = (data_dir() / "activity.db").string();
     ASSERT_TRUE(eventually([&] { return fs::exists(db); }));
     db_path = db;
@@ -138,6 +161,13 @@ class CaptureE2E : public ::testing::Test {
     return out;
   }
 
+  std::optional<Segment> segment(std::int64_t id) {
+    for (const auto& s : segments()) {
+      if (s.id == id) return s;
+    }
+    return std::nullopt;
+  }
+
   std::optional<Segment> open_segment() {
     for (const auto& s : segments()) {
       if (!s.ended_at) return s;
@@ -158,8 +188,18 @@ class CaptureE2E : public ::testing::Test {
 };
 
 TEST_F(CaptureE2E, RecordsRealWindowSwitchesAndEndsTheSegmentAfterAStall) {
+  // The program's wall clock is moved forward while it is stopped instead of
+  // the test waiting out the stops: the capture loop then sees the gap at
+  // its next tick, as after a real stop or sleep. Its monotonic clock, which
+  // paces the ticks, runs on as it is.
+  const std::optional<fs::path> faketime = faketime_library();
+  if (!faketime) GTEST_SKIP() << "libfaketime is not installed";
+  const std::string offset_file = tmp.file("clock-offset");
+  set_clock_offset(offset_file, 0s);
   activate("alpha title");
-  start_hourlark();
+  start_hourlark({"--background"},
+                 {"LD_PRELOAD=" + faketime->string(), "FAKETIME_TIMESTAMP_FILE=" + offset_file,
+                  "FAKETIME_NO_CACHE=1", "FAKETIME_DONT_FAKE_MONOTONIC=1"});
   ASSERT_TRUE(eventually([&] { return open_titled("alpha title"); })) << "the terminal in front is recorded";
   // Both terminals are one application, so another title is a new segment at once.
   activate("beta title");
@@ -168,35 +208,35 @@ TEST_F(CaptureE2E, RecordsRealWindowSwitchesAndEndsTheSegmentAfterAStall) {
   ASSERT_GE(before.size(), 2u);
   EXPECT_EQ(before[before.size() - 2].title, "alpha title");
   EXPECT_TRUE(before[before.size() - 2].ended_at);
+  const std::int64_t beta_id = before.back().id;
 
-  // Stopped for 9 s: nothing closes.
+  // Stopped for 7 s, which with the tick's own second is a gap under the
+  // limit even on a busy machine: the segment goes on through the stop, and
+  // the next switch ends it after the stop, not at it.
+  const std::int64_t first_stop_ms = wall_ms();
   ASSERT_EQ(kill(hourlark->pid(), SIGSTOP), 0);
-  std::this_thread::sleep_for(9s);
+  set_clock_offset(offset_file, 7s);
   ASSERT_EQ(kill(hourlark->pid(), SIGCONT), 0);
-  std::this_thread::sleep_for(2s);
-  auto open = open_segment();
-  ASSERT_TRUE(open);
-  EXPECT_EQ(open->id, before.back().id) << "a 9 s stop keeps the segment";
+  activate("alpha title");
+  ASSERT_TRUE(eventually([&] { return open_titled("alpha title"); }));
+  const std::optional<Segment> beta = segment(beta_id);
+  ASSERT_TRUE(beta && beta->ended_at);
+  EXPECT_GE(*beta->ended_at, first_stop_ms + 7'000) << "a 7 s stop keeps the segment";
+  const std::int64_t alpha_id = open_segment()->id;
 
   // Stopped for 15 s: the segment ends one second after the last tick.
-  const auto stopped_at = std::chrono::system_clock::now();
+  const std::int64_t stop_ms = wall_ms() + 7'000;  // on the program's clock
   ASSERT_EQ(kill(hourlark->pid(), SIGSTOP), 0);
-  std::this_thread::sleep_for(15s);
+  set_clock_offset(offset_file, 22s);
   ASSERT_EQ(kill(hourlark->pid(), SIGCONT), 0);
   ASSERT_TRUE(eventually([&] {
     auto s = open_segment();
-    return s && s->id != before.back().id;
+    return s && s->id != alpha_id;
   }));
-  const auto after = segments();
-  const Segment* stalled = nullptr;
-  for (const auto& s : after) {
-    if (s.id == before.back().id) stalled = &s;
-  }
+  const std::optional<Segment> stalled = segment(alpha_id);
   ASSERT_TRUE(stalled && stalled->ended_at);
-  const std::int64_t stop_ms =
-      std::chrono::duration_cast<std::chrono::milliseconds>(stopped_at.time_since_epoch()).count();
-  EXPECT_LE(*stalled->ended_at, stop_ms + 2'500) << "ended at the last tick before the stop plus one second";
-  EXPECT_GE(after.back().started_at, stop_ms + 14'000) << "the fresh segment starts after the stop";
+  EXPECT_LE(*stalled->ended_at, stop_ms + 1'000) << "ended at the last tick before the stop plus one second";
+  EXPECT_GE(open_segment()->started_at, stop_ms + 15'000) << "the fresh segment starts after the stop";
 
   ASSERT_EQ(kill(hourlark->pid(), SIGTERM), 0);
   EXPECT_EQ(hourlark->wait(), 0);
