@@ -110,6 +110,14 @@ std::expected<void, std::string> write_dataset(const fs::path& path, const std::
 
 long percent(double accuracy) { return std::lround(accuracy * 100); }
 
+// "Category model is gone from this computer; a new one is trained when due".
+std::string gone_note(const std::set<std::string, std::less<>>& kinds) {
+  std::string models;
+  for (const auto& kind : kinds) models += (models.empty() ? "" : " and ") + fmt::format("{} model", kind);
+  return fmt::format("{} {} gone from this computer; {} trained again when due", capitalize(models),
+                     kinds.size() > 1 ? "are" : "is", kinds.size() > 1 ? "they are" : "it is");
+}
+
 struct Trained {
   std::string path;
   std::uint32_t train_examples = 0;
@@ -148,7 +156,8 @@ void AiWorker::retrain(bool requested) {
     for (std::string_view kind : {store::kKindCategory, store::kKindProject}) {
       const std::int64_t last = store::latest_training_time(conn_, kind).value_or(std::nullopt).value_or(0);
       const std::uint32_t n = store::count_labelled_embeddings_since(conn_, last).value_or(0);
-      if (n >= kNewLabelsForRetrain || (std::max<std::int64_t>(now - last, 0) >= kDayMs && n > 0))
+      if (missing_models_.contains(kind) || n >= kNewLabelsForRetrain ||
+          (std::max<std::int64_t>(now - last, 0) >= kDayMs && n > 0))
         kinds.push_back(kind);
     }
     if (kinds.empty()) return;
@@ -160,8 +169,11 @@ void AiWorker::retrain(bool requested) {
                           : !idle || *idle < kUserIdleForTraining ? "waiting for this computer to be idle"
                                                                   : nullptr;
     if (waiting != nullptr) {
-      host_.runtime.change_status(
-          [&](AiStatus& s) { s.retrain_note = fmt::format("Retrain due, {}", waiting); });
+      host_.runtime.change_status([&](AiStatus& s) {
+        s.retrain_note = missing_models_.empty()
+                             ? fmt::format("Retrain due, {}", waiting)
+                             : fmt::format("{} · Retrain due, {}", gone_note(missing_models_), waiting);
+      });
       return;
     }
   }
@@ -169,8 +181,10 @@ void AiWorker::retrain(bool requested) {
   host_.runtime.change_status([](AiStatus& s) { s.retrain = "running"; });
   publish_busy(true);
   std::vector<std::string> notes;
-  for (std::string_view kind : kinds)
+  for (std::string_view kind : kinds) {
+    if (auto it = missing_models_.find(kind); it != missing_models_.end()) missing_models_.erase(it);
     if (auto note = train_one(kind, requested)) notes.push_back(std::move(*note));
+  }
   refit_calibration(true);
   std::optional<std::string> joined;
   for (const auto& n : notes) joined = joined ? *joined + " \u00b7 " + n : n;
@@ -180,6 +194,36 @@ void AiWorker::retrain(bool requested) {
   });
   publish_busy(false);
   refresh_status_counts();
+}
+
+bool AiWorker::retire_missing_models() {
+  std::vector<std::string> gone;
+  for (std::string_view kind : {store::kKindCategory, store::kKindProject}) {
+    auto active = store::active_model_artifact(conn_, kind);
+    if (!active || !*active) continue;
+    std::error_code ec;
+    if (fs::exists((*active)->path, ec) || ec) continue;
+    auto retired = with_store(host_.state, [&](activity::ActivityStore& s) {
+      return s.connection.execute("UPDATE model_artifacts SET active = 0 WHERE id = ?1;", (*active)->id);
+    });
+    if (!retired) {
+      print_line(fmt::format("ai worker: personal model: {}", retired.error()));
+      continue;
+    }
+    missing_models_.emplace(kind);
+    gone.push_back((*active)->path);
+  }
+  if (gone.empty()) return false;
+  std::string paths;
+  for (const auto& p : gone) paths += (paths.empty() ? "" : ", ") + p;
+  print_line(fmt::format("ai worker: personal model: the model folder is gone: {}", paths));
+  host_.runtime.change_status([&](AiStatus& s) {
+    if (missing_models_.contains(store::kKindCategory)) s.personal_model = false;
+    s.retrain_note = gone_note(missing_models_);
+  });
+  // The next pass looks at once whether the retraining can run.
+  last_retrain_check_.reset();
+  return true;
 }
 
 std::optional<std::string> AiWorker::train_one(std::string_view kind, bool requested) {

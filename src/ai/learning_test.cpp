@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 
 #include "ai/commands.h"
@@ -145,6 +146,72 @@ TEST(Retraining, AWorseModelIsDiscardedAndAFolderOutsideMlIsNeverTouched) {
             std::to_string(kWallNow));
   EXPECT_EQ((*reply)["learningSince"], kWallNow);
   EXPECT_FALSE(f.runtime().status_snapshot().personal_model);
+}
+
+TEST(Retraining, AModelFolderThatVanishedIsRetiredWithOneLineAndRetrainedWhenDue) {
+  WorkerFixture f;
+  const auto cats = add_labelled(f, 24);
+  testing_support::TempDir dir;
+  const auto exe = write_fake_sidecar(
+      dir.path() / "sidecar",
+      {{"train",
+        "out=$(printf '%s' \"$line\" | sed 's/.*\"out\":\"\\([^\"]*\\)\".*/\\1/'); mkdir \"$out\"; "
+        "printf '{\"id\":%s,\"r\":{\"path\":\"%s\",\"trainExamples\":24}}\\n' \"$id\" \"$out\""},
+       {"personal_predict", testing_support::reply_with("{\"hypotheses\":[{\"" + cats[0] + "\":0.9}]}")}});
+  // Both models were trained just now, so only their loss can make a retraining due.
+  std::vector<fs::path> folders;
+  for (std::string kind : {"category", "project"}) {
+    folders.push_back(f.ml_dir() / (kind + "-old.mlmodelc"));
+    fs::create_directories(folders.back());
+    f.with_db([&](db::Connection& c) {
+      EXPECT_TRUE(
+          c.execute("INSERT INTO model_artifacts (id, kind, path, trained_at, n_examples, active) "
+                    "VALUES (?1, ?2, ?3, ?4, 24, 1)",
+                    "old-" + kind, kind, folders.back().string(), kWallNow));
+    });
+  }
+  std::optional<std::int64_t> idle = 1000;
+  f.machine.idle_ms = [&] { return idle; };
+  auto w = f.worker(exe);
+  w->refresh_status_counts();
+  ASSERT_TRUE(f.runtime().status_snapshot().personal_model);
+  ASSERT_TRUE(w->personal_predict("category", "Editor 100%"));
+  w->retrain(false);
+  EXPECT_FALSE(f.runtime().status_snapshot().retrain_note);
+
+  for (const auto& folder : folders) fs::remove_all(folder);
+  ::testing::internal::CaptureStderr();
+  for (int block = 0; block < 2; ++block) {
+    EXPECT_FALSE(w->personal_predict("category", "Editor 100%"));
+    EXPECT_FALSE(w->personal_predict("project", "Editor 100%"));
+    w->refresh_status_counts();
+  }
+  const std::string printed = ::testing::internal::GetCapturedStderr();
+  EXPECT_EQ(std::count(printed.begin(), printed.end(), '\n'), 1) << printed;
+  EXPECT_NE(printed.find("the model folder is gone"), std::string::npos) << printed;
+
+  AiStatus s = f.runtime().status_snapshot();
+  EXPECT_FALSE(s.personal_model);
+  EXPECT_EQ(s.retrain_note,
+            "Category model and project model are gone from this computer; they are trained again when due");
+  EXPECT_EQ(scalar<std::int64_t>(f, "SELECT COUNT(*) FROM model_artifacts WHERE active = 1"), 0);
+
+  // Due at once, and still waiting for an idle computer...
+  w->retrain(false);
+  EXPECT_EQ(f.runtime().status_snapshot().retrain_note,
+            "Category model and project model are gone from this computer; they are trained again when due"
+            " \u00b7 Retrain due, waiting for this computer to be idle");
+  // ...then trained at the next check once it is.
+  idle = 600'000;
+  f.mono += std::chrono::minutes(11);
+  w->retrain(false);
+  s = f.runtime().status_snapshot();
+  ASSERT_TRUE(s.retrain_note);
+  EXPECT_TRUE(s.retrain_note->starts_with("Category model updated")) << *s.retrain_note;
+  EXPECT_TRUE(s.personal_model);
+  const std::string path =
+      scalar<std::string>(f, "SELECT path FROM model_artifacts WHERE kind = 'category' AND active = 1");
+  EXPECT_TRUE(fs::is_directory(path));
 }
 
 TEST(Retraining, WithoutTheSidecarARequestSaysSo) {

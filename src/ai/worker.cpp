@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <filesystem>
 
 #include "activity/clock.h"
 #include "activity/column_read.h"
@@ -358,6 +359,7 @@ void AiWorker::requeue_fallback_suggestions() {
 }
 
 void AiWorker::refresh_status_counts() {
+  retire_missing_models();
   const std::int64_t now = now_ms();
   const std::uint32_t queued = static_cast<std::uint32_t>(
       conn_
@@ -442,6 +444,11 @@ json::Result<std::vector<json::Value>> read_hypotheses(const json::Value& reply)
 std::optional<store::VoteMap> AiWorker::personal_predict(std::string_view kind, const std::string& text) {
   auto model = store::active_model_artifact(conn_, kind);
   if (!model || !*model) return std::nullopt;
+  // A vanished folder would fail in the sidecar on every block.
+  if (std::error_code ec; !std::filesystem::exists((*model)->path, ec) && !ec) {
+    retire_missing_models();
+    return std::nullopt;
+  }
   auto failed = [](const std::string& e) {
     print_line(fmt::format("ai worker: personal model: {}", e));
     return std::optional<store::VoteMap>{};

@@ -17,6 +17,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <set>
 #include <stop_token>
 #include <string>
 #include <string_view>
@@ -98,6 +99,11 @@ class AiWorker {
   void refresh_status_counts();
   void refit_calibration(bool force);
   void retrain(bool requested);
+  // An active personal model whose folder is gone (deleted by hand, a
+  // cleaner, a restored backup) is no longer used: its row becomes inactive,
+  // one line is printed, the status says the model is gone and that kind's
+  // retraining is due. True when a model was retired.
+  bool retire_missing_models();
   // Up to 10 due jobs, each marked running, worked and marked done or failed.
   void run_due_jobs();
   // Copies a long write-ahead log back into the database on the worker's own
@@ -149,6 +155,8 @@ class AiWorker {
   std::optional<Clock::time_point> last_engine_check_;
   std::optional<Clock::time_point> last_retrain_check_;
   std::optional<Clock::time_point> last_refit_;
+  // Kinds whose active model vanished and has not been trained again.
+  std::set<std::string, std::less<>> missing_models_;
   // A job could not be marked running: wait before the next pass instead of
   // taking the same job again at once.
   bool jobs_blocked_ = false;
