@@ -37,3 +37,30 @@ describe('window capture on GNOME', () => {
     expect(bridge.calls('install_gnome_extension')).toHaveLength(1);
   });
 });
+
+describe('permission rows', () => {
+  const automation = (granted: boolean, required: boolean, settingsUrl: string) => ({
+    id: 'automation',
+    name: 'Automation',
+    description: 'Allows Hourlark to read active tab URLs from supported web browsers to categorize time spent on websites.',
+    required,
+    granted,
+    settingsUrl,
+  });
+  it.each([
+    ['one this computer can never grant', automation(false, false, ''), false],
+    ['one granted', automation(true, false, ''), true],
+    ['one required', automation(false, true, ''), true],
+    ['one with a settings page to grant it in', automation(false, false, 'settings://privacy'), true],
+  ])('%s is shown: %s', async (_, permission, shown) => {
+    installMockBridge({ check_permissions: () => [capture('Reads the application and window title in front through X11.', true), permission] });
+    render(
+      <SettingsProvider>
+        <OverviewSection update={null} onError={vi.fn()} />
+      </SettingsProvider>,
+    );
+    await screen.findByText('Window capture');
+    expect(!!screen.queryByText('Automation')).toBe(shown);
+    expect(screen.queryAllByText('Not granted')).toHaveLength(shown && !permission.granted ? 1 : 0);
+  });
+});

@@ -10,6 +10,12 @@ import { cleanNotes } from './sections';
 /** Only addresses this computer's opener can show get a button. */
 const openable = (url: string) => url !== '' && !url.startsWith('x-apple');
 
+/**
+ * A permission that is not needed, not given and has no settings page to give it in is one this
+ * computer cannot grant at all (reading browser tabs here): its record stays, its row is not shown.
+ */
+export const canApply = (p: Permission) => p.required || p.granted || openable(p.settingsUrl);
+
 /** Window capture on GNOME needs our shell extension: a permission that says so offers to install it. */
 export const needsGnomeExtension = (p: Permission) => p.id === 'accessibility' && !p.granted && p.description.includes('Hourlark extension');
 
@@ -43,10 +49,11 @@ function Permissions({ onError }: { onError: (e: string | null) => void }) {
   useEffect(load, []);
   useWindowFocus(load);
   if (list === null) return <p className="text-sm text-fg-soft">Checking permissions…</p>;
-  if (list.length === 0) return null;
+  const shown = list.filter(canApply);
+  if (shown.length === 0) return null;
   return (
     <Group title="Permissions">
-      {list.map((p) => (
+      {shown.map((p) => (
         <Row
           key={p.id}
           block
