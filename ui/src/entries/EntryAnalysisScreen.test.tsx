@@ -84,6 +84,18 @@ describe('time-entry analysis screen', () => {
     expect(field).toHaveValue('design ');
   });
 
+  it('cuts long names in the log with an ellipsis and keeps the whole name in a tooltip', async () => {
+    const long = 'Quarterly planning and stakeholder alignment';
+    const entries = [makeEntry({ description: long, categoryId: 'c1', projectId: 'p1', dominantApp: 'org.example.LongApplicationName', startedAt: at(2), endedAt: at(2, 1) })];
+    renderScreen({ name: 'entries', date: '2026-03-11', view: 'log' }, { query_time_entries: () => entries });
+    const row = within(await screen.findByTestId('entry-log')).getByRole('row');
+    for (const name of [long, 'Design', 'Site', 'org.example.LongApplicationName']) {
+      const cell = within(row).getByTitle(name);
+      expect(cell).toHaveTextContent(name);
+      expect(cell).toHaveClass('truncate');
+    }
+  });
+
   it('lists 5,000 entries with the note, drawing only the rows in view, newest first', async () => {
     const entries: TimeEntry[] = Array.from({ length: 5000 }, (_, i) =>
       makeEntry({ id: `e${i}`, description: `Entry ${i}`, startedAt: at(1) + i * 60_000, endedAt: at(1) + i * 60_000 + 30_000 }),

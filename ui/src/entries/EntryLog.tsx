@@ -99,22 +99,30 @@ function LogRow({ entry: e, top, catalog, now }: { entry: TimeEntry; top: number
       <span className="truncate text-xs text-fg-soft tabular-nums">
         {shortDate(e.startedAt, now)} {clockText(e.startedAt)}
       </span>
-      <span className="truncate text-fg">{e.description}</span>
+      <span className="truncate text-fg" title={e.description}>
+        {e.description}
+      </span>
       <span className="flex min-w-0 items-center gap-1.5">
         <ColourDot colour={category ? colourOf(category) : 'var(--fg-ghost)'} />
-        <span className={`truncate ${category ? 'text-fg-muted' : 'text-fg-soft'}`}>{category?.name ?? 'Uncategorized'}</span>
+        <span className={`min-w-0 truncate ${category ? 'text-fg-muted' : 'text-fg-soft'}`} title={category?.name ?? 'Uncategorized'}>
+          {category?.name ?? 'Uncategorized'}
+        </span>
       </span>
       <span className="flex min-w-0 items-center gap-1.5">
         {project ? (
           <>
             <ColourDot colour={colourOf(project)} />
-            <span className="truncate text-fg-muted">{project.name}</span>
+            <span className="min-w-0 truncate text-fg-muted" title={project.name}>
+              {project.name}
+            </span>
           </>
         ) : (
           <span className="text-fg-faint">–</span>
         )}
       </span>
-      <span className="truncate text-fg-muted">{e.dominantApp ?? '–'}</span>
+      <span className="truncate text-fg-muted" title={e.dominantApp ?? undefined}>
+        {e.dominantApp ?? '–'}
+      </span>
       <span>
         <StatusBadge entry={e} />
       </span>
