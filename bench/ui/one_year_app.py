@@ -38,10 +38,11 @@ def options(script, runs=None):
 
 
 @contextlib.contextmanager
-def one_year_app(build, name):
+def one_year_app(build, name, before=None):
     """Yields (app, now_ms): the driven program on a private copy of the
     one-year database and the database's own "now"; ends both afterwards.
-    Screenshots go to <build>/bench-artifacts."""
+    `before(home)`, when given, runs just before the program starts (a
+    window manager, a status area). Screenshots go to <build>/bench-artifacts."""
     os.environ["HOURLARK_PATH"] = os.path.join(build, "src", "hourlark")
     os.environ["HOURLARK_E2E_ARTIFACTS"] = os.path.join(build, "bench-artifacts")
     os.makedirs(os.environ["HOURLARK_E2E_ARTIFACTS"], exist_ok=True)
@@ -54,6 +55,8 @@ def one_year_app(build, name):
     try:
         os.makedirs(home.data_dir, exist_ok=True)
         shutil.copy(source_db, home.database)
+        if before:
+            before(home)
         app = harness.DrivenApp(home, [], name)
         try:
             yield app, now_ms

@@ -90,7 +90,7 @@ export function WeekView({
       data-testid="week-view"
       onScroll={(e) => memory.set(key, { top: e.currentTarget.scrollTop, left: e.currentTarget.scrollLeft })}
     >
-      <div ref={head} className="sticky top-0 z-30 flex border-b border-line bg-panel/95 backdrop-blur">
+      <div ref={head} className="sticky top-0 z-30 flex border-b border-line bg-panel">
         <div className="w-12 shrink-0" />
         {days.map((d, i) => {
           const total = perDay[i].reduce((s, x) => s + entryDuration(x, now), 0);

@@ -17,11 +17,11 @@ export const rowGrid = (c: Columns) =>
   [
     '18px',
     '64px',
-    'minmax(5rem,1fr)',
-    // a chosen column keeps room for its picker's dot, a few letters and its arrow; a window too short for
-    // even that scrolls the page sideways instead
-    c.project ? 'minmax(6.5rem,150px)' : null,
-    c.category ? 'minmax(6.5rem,150px)' : null,
+    'minmax(4rem,1fr)',
+    // a chosen column keeps room for its picker's dot, a few letters and its arrow: every column fits the
+    // narrow window in the largest size mode
+    c.project ? 'minmax(5rem,150px)' : null,
+    c.category ? 'minmax(5rem,150px)' : null,
     '56px',
     c.billable ? '28px' : null,
     // wide enough for "✓ Approved", "Unapprove" and the menu, so every row lines up
@@ -66,8 +66,9 @@ function FieldCell({
 }) {
   if (options.length === 0 && emptyText) return <span className="truncate text-xs text-fg-faint">{emptyText}</span>;
   return (
-    // the picker shrinks to its cell, its text cut short, instead of running into the next one
-    <span className="flex min-w-0 items-center gap-1 [&>div]:min-w-0 [&>div>button]:max-w-full">
+    // the picker shrinks to its cell, its text cut short, instead of running into the next one; a cell too
+    // narrow for a name and the confidence keeps the name (the review panel shows the confidence)
+    <span className="@container flex min-w-0 items-center gap-1 [&>div]:min-w-0 [&>div>button]:max-w-full">
       <Picker
         look="inline"
         ariaLabel={label}
@@ -78,7 +79,7 @@ function FieldCell({
         onChange={(v) => onChoose(v === value ? '' : v)}
       />
       {!locked && confidence !== undefined && (
-        <span className="text-[0.6875rem]" style={{ color: TIER_COLOURS[confidenceTier(confidence)].text }}>
+        <span className="hidden text-[0.6875rem] @min-[8rem]:inline" style={{ color: TIER_COLOURS[confidenceTier(confidence)].text }}>
           {percentText(confidence)}
         </span>
       )}

@@ -86,7 +86,7 @@ export function EntryTable({
     <div
       ref={table}
       role="table"
-      className="shape-table min-w-min flex-1 rounded-lg border border-line bg-surface"
+      className="shape-table min-w-0 flex-1 rounded-lg border border-line bg-surface"
     >
       <div
         role="row"
@@ -95,11 +95,11 @@ export function EntryTable({
         style={{ gridTemplateColumns: rowGrid(columns) }}
       >
         <input type="checkbox" className="accent-accent" aria-label="Select all shown" checked={allChecked} onChange={(e) => onSelectAll(e.target.checked)} />
-        <span>Time</span>
-        <span>Description</span>
-        {columns.project && <span>Project</span>}
-        {columns.category && <span>Category</span>}
-        <span className="text-right">Dur.</span>
+        <span className="truncate">Time</span>
+        <span className="truncate">Description</span>
+        {columns.project && <span className="truncate">Project</span>}
+        {columns.category && <span className="truncate">Category</span>}
+        <span className="truncate text-right">Dur.</span>
         {columns.billable && <span className="text-center">$</span>}
         <span />
       </div>

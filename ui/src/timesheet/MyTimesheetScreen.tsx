@@ -225,9 +225,10 @@ export function MyTimesheetScreen({ route }: ScreenProps) {
           />
         )}
         {error && <ErrorBanner text={error} onRetry={data.loadError ? () => void data.rebuild() : undefined} />}
-        {/* Beside the review panel the table keeps every chosen column: when the width is short the page
-            scrolls sideways, and the panel stays in view at the right edge, over the row's last cells. */}
-        <div className={`flex items-start gap-4 ${review.detail ? 'min-w-min' : ''}`}>
+        {/* The review panel sits beside the table where both fit with every chosen column at its least
+            width; in a narrower window it lies over the table's right edge instead, so the page never
+            scrolls sideways and no column is dropped. */}
+        <div className="@container/sheet relative flex items-start gap-4">
           <EntryTable
             groups={groups}
             filtered={filtered}
@@ -244,7 +245,7 @@ export function MyTimesheetScreen({ route }: ScreenProps) {
             actions={actions}
           />
           {review.detail && (
-            <aside className="sticky right-6 z-10 w-[320px] shrink-0 bg-canvas shadow-[-1rem_0_0_0_var(--color-canvas)]">
+            <aside className="absolute top-0 right-0 z-10 w-[320px] bg-canvas shadow-[-1rem_0_1.5rem_0_var(--color-canvas)] @min-[62rem]/sheet:static @min-[62rem]/sheet:shrink-0 @min-[62rem]/sheet:shadow-none">
               <ReviewColumn review={review} entries={data.entries} onClose={() => review.select(null)} />
             </aside>
           )}
