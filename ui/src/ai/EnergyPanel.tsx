@@ -4,7 +4,8 @@ import type { EnergySummary } from '../foundation/types';
 import { Segmented, StatCard } from '../shared/controls/basic';
 import { ConfirmDialog } from '../shared/controls/dialogs';
 import { Tooltip } from '../shared/controls/Tooltip';
-import { Badge, buttonClass } from '../settings/rows';
+import { Badge } from '../settings/rows';
+import { Button } from '../shared/controls/Button';
 
 const ENERGY_RANGES = [
   { value: 1, label: '24h' },
@@ -126,14 +127,11 @@ export function EnergyPanel({
       </div>
       <div className="flex items-center gap-4 border-t border-line pt-4">
         <p className="min-w-0 flex-1 text-xs text-fg-soft">Telemetry persists in SQLite across restarts for repeatable benchmarks.</p>
-        <button
-          type="button"
-          className={buttonClass}
+        <Button variant="plain"
           disabled={resetting || summary.samplesCount === 0}
-          onClick={() => setConfirming(true)}
-        >
+          onClick={() => setConfirming(true)}>
           Reset benchmark…
-        </button>
+        </Button>
       </div>
       {confirming && (
         <ConfirmDialog

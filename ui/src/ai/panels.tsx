@@ -4,8 +4,8 @@ import { useEffect, useRef, useState } from 'react';
 import type { AiMetrics, AiStatus, CalibrationBin } from '../foundation/types';
 import { StatCard } from '../shared/controls/basic';
 import { countText, percentText } from '../shared/format';
-import { buttonClass } from '../settings/rows';
 import { calibrationNote, formatShare, modelLine, thresholdPreview } from './texts';
+import { Button } from '../shared/controls/Button';
 
 const THRESHOLD_MIN = 50;
 const THRESHOLD_MAX = 100;
@@ -364,14 +364,11 @@ export function PersonalModelPanel({
           {status.retrainNote}
         </p>
       )}
-      <button
-        type="button"
+      <Button variant="plain"
         onClick={onRetrain}
-        disabled={retrain === 'queued' || retrain === 'running' || status?.sidecar === 'unavailable'}
-        className={buttonClass}
-      >
+        disabled={retrain === 'queued' || retrain === 'running' || status?.sidecar === 'unavailable'}>
         {retrain === 'queued' ? 'Retrain queued…' : retrain === 'running' ? 'Retraining…' : 'Retrain now'}
-      </button>
+      </Button>
     </div>
   );
 }

@@ -39,6 +39,7 @@ import { MonthView } from './MonthView';
 import { Summary } from './Summary';
 import { useCalendarData } from './useCalendarData';
 import { WeekView } from './WeekView';
+import { Button } from '../shared/controls/Button';
 
 const longDay = new Intl.DateTimeFormat(undefined, { weekday: 'long', month: 'long', day: 'numeric' });
 const UNITS: Record<Period, string> = { day: 'day', week: 'week', month: 'month' };
@@ -278,9 +279,9 @@ export function CalendarScreen({ route }: ScreenProps) {
                 {durationText(reviewedMs)} reviewed {r.scale === 'day' ? 'today' : 'this week'}
                 {processing > 0 && ` · ${processing} still categorizing`}
               </p>
-              <button type="button" onClick={() => setRun(false)} className="mt-2 rounded-md border border-line-strong px-3 py-1 text-sm hover:bg-surface">
+              <Button variant="plain" size="sm" className="mt-2" onClick={() => setRun(false)}>
                 Back to summary
-              </button>
+              </Button>
             </div>
           ) : (
             <Summary scale={r.scale} summary={summary} target={target} processing={processing} segments={data.segments} now={now} />

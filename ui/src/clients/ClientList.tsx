@@ -4,9 +4,10 @@ import { EmptyState, StatCard, Tabs } from '../shared/controls/basic';
 import { Picker } from '../shared/controls/Picker';
 import { durationText, amountText, relativeText } from '../shared/format';
 import { centsText } from '../invoices/money';
-import { buttonAccent, headCell } from '../invoices/styles';
+import { headCell } from '../invoices/styles';
 import type { Client } from '../foundation/types';
 import { listRows, RANGES, rangeLabel, type RangeValue, type Rollup } from './model';
+import { Button } from '../shared/controls/Button';
 
 export type ClientTab = 'active' | 'archived';
 
@@ -72,9 +73,9 @@ export function ClientList({
           title="Add your first client"
           hint="Clients own the projects you bill. Give one a default rate and currency and its projects fall back to it."
           action={
-            <button type="button" className={buttonAccent} onClick={onNew}>
+            <Button variant="primary" onClick={onNew}>
               + New client
-            </button>
+            </Button>
           }
         />
       ) : shown.length === 0 ? (

@@ -6,7 +6,7 @@ import type { Client, Project } from '../foundation/types';
 import { composeRoute } from '../invoices/InvoicesScreen';
 import { centsText, shownStatus } from '../invoices/money';
 import { StatusChip } from '../invoices/StatusChip';
-import { buttonAccent, buttonDanger, buttonPlain, headCell } from '../invoices/styles';
+import { headCell } from '../invoices/styles';
 import type { InvoiceSummary } from '../invoices/types';
 import { useNavigation } from '../main/navigation';
 import { TABS } from '../projects/model';
@@ -19,6 +19,7 @@ import { countText, durationText, amountText, relativeText, shortDate } from '..
 import { ClientForm } from './ClientForm';
 import { currencyOf, rateText } from './ClientList';
 import { rangeLabel, type ProjectStats, type RangeValue, type Rollup } from './model';
+import { Button } from '../shared/controls/Button';
 
 const RECENT_INVOICES = 6;
 
@@ -102,9 +103,9 @@ export function ClientPage({
   return (
     <div className="flex flex-col gap-5 px-6 pb-8">
       <div className="flex flex-col gap-1">
-        <button type="button" className="self-start text-xs text-accent-text hover:underline" onClick={onBack}>
+        <Button variant="link" size="xs" className="self-start" onClick={onBack}>
           ‹ Clients
-        </button>
+        </Button>
         <div className="flex flex-wrap items-center gap-3">
           <h2 className="text-lg font-semibold text-fg-strong">{client.name}</h2>
           <span className={`rounded-full px-2 py-0.5 text-xs ${archived ? 'bg-surface-strong text-fg-muted' : 'bg-success-soft text-success'}`}>
@@ -112,17 +113,17 @@ export function ClientPage({
           </span>
           <span className="text-sm text-fg-soft">{[text(client.email), rate].filter(Boolean).join(' · ')}</span>
           <div className="ml-auto flex gap-2">
-            <button type="button" className={buttonPlain} onClick={() => setEditing(true)}>
+            <Button variant="plain" onClick={() => setEditing(true)}>
               Edit
-            </button>
-            <button type="button" className={buttonPlain} onClick={() => void act(() => update_client(client.id, { archived: !archived }))}>
+            </Button>
+            <Button variant="plain" onClick={() => void act(() => update_client(client.id, { archived: !archived }))}>
               {archived ? 'Restore' : 'Archive'}
-            </button>
+            </Button>
             <Tooltip text={rollup.invoices > 0 ? 'This client has invoices, so it can only be archived' : 'Delete client'}>
               <span tabIndex={rollup.invoices > 0 ? 0 : -1}>
-                <button type="button" className={buttonDanger} disabled={rollup.invoices > 0} onClick={() => setDeleting(true)}>
+                <Button variant="danger" disabled={rollup.invoices > 0} onClick={() => setDeleting(true)}>
                   Delete
-                </button>
+                </Button>
               </span>
             </Tooltip>
           </div>
@@ -151,9 +152,9 @@ export function ClientPage({
           <span className="flex-1">
             {durationText(rollup.unbilledMs)} ready to invoice across {countText(rollup.unbilledEntries, 'approved entry', 'approved entries')}
           </span>
-          <button type="button" className={buttonAccent} onClick={() => nav.navigate(composeRoute({ clientId: client.id }))}>
+          <Button variant="primary" onClick={() => nav.navigate(composeRoute({ clientId: client.id }))}>
             Create invoice
-          </button>
+          </Button>
         </div>
       )}
       <Section
@@ -213,9 +214,9 @@ export function ClientPage({
                       <td className={`px-3 py-2 tabular-nums ${s && s.unbilledMs > 0 ? 'text-accent-text' : 'text-fg-faint'}`}>{s && s.unbilledMs > 0 ? durationText(s.unbilledMs) : '–'}</td>
                       <td className="px-3 py-2 text-right">
                         <Tooltip text={`Remove ${p.name} from ${client.name}`}>
-                          <button type="button" className="text-xs text-fg-soft hover:text-danger" onClick={() => void act(() => update_project(p.id, { clientId: null }))}>
+                          <Button variant="remove" size="bare" className="text-xs"  onClick={() => void act(() => update_project(p.id, { clientId: null }))}>
                             Detach
-                          </button>
+                          </Button>
                         </Tooltip>
                       </td>
                     </tr>

@@ -4,12 +4,12 @@ import { useNavigation } from '../main/navigation';
 import type { ScreenProps } from '../main/screens';
 import { ErrorBanner, PageHeader } from '../shared/controls/basic';
 import { useCatalog } from '../shared/useCatalog';
-import { buttonAccent } from '../invoices/styles';
 import { ClientForm } from './ClientForm';
 import { ClientList, type ClientTab } from './ClientList';
 import { ClientPage } from './ClientPage';
 import { isRange, rollUp, type RangeValue } from './model';
 import { useClientData } from './useClientData';
+import { Button } from '../shared/controls/Button';
 
 export function ClientsScreen({ route }: ScreenProps) {
   const nav = useNavigation();
@@ -40,9 +40,9 @@ export function ClientsScreen({ route }: ScreenProps) {
         crumb={shown?.client.name}
         actions={
           !shown && (
-            <button type="button" className={buttonAccent} onClick={() => setCreating(true)}>
+            <Button variant="primary" onClick={() => setCreating(true)}>
               + New client
-            </button>
+            </Button>
           )
         }
       />

@@ -30,6 +30,7 @@ import type { Metric, RollupRow, Unit } from './rollup';
 import { analysisSpan, stepAnalysis, type AnalysisRange } from './span';
 import { useCommand } from './useCommand';
 import { ViewsMenu } from './ViewsMenu';
+import { Button } from '../shared/controls/Button';
 
 const RANGES: { label: string; value: AnalysisRange }[] = [
   { label: 'Day', value: 'day' },
@@ -223,9 +224,9 @@ export function EntryAnalysisScreen({ route }: ScreenProps) {
               title="No entries match"
               hint="Try a wider date range or fewer filters."
               action={
-                <button type="button" className="rounded-md border border-line px-2.5 py-1 text-sm" onClick={() => keep({ filters: {} })}>
+                <Button variant="plain" size="sm" onClick={() => keep({ filters: {} })}>
                   Clear filters
-                </button>
+                </Button>
               }
             />
           ) : (

@@ -5,6 +5,7 @@ import { platform } from '../foundation/platform';
 import { Menu, menuItemClass } from '../shared/controls/Menu';
 import { countText } from '../shared/format';
 import type { EntryQuery } from './route';
+import { Button } from '../shared/controls/Button';
 
 type Notice = { ok: true; path: string; count: number; revealError?: string } | { ok: false; error: string };
 
@@ -56,19 +57,16 @@ export function ExportMenu({ query }: { query: EntryQuery }) {
               : `Export failed: ${notice.error}`}
           </span>
           {notice.ok && (
-            <button
-              type="button"
-              className="shrink-0 rounded border border-line px-2 py-0.5 text-xs hover:bg-surface"
+            <Button variant="plain" size="tiny" className="shrink-0"
               onClick={() =>
                 open_external(folderOf(notice.path)).catch((e) => setNotice({ ...notice, revealError: errorText(e) }))
-              }
-            >
+              }>
               Show in {platform.fileBrowser}
-            </button>
+            </Button>
           )}
-          <button type="button" aria-label="Dismiss" className="text-fg-soft hover:text-fg-strong" onClick={() => setNotice(null)}>
+          <Button variant="ghost" size="bare" aria-label="Dismiss" onClick={() => setNotice(null)}>
             ✕
-          </button>
+          </Button>
         </div>
       )}
     </>

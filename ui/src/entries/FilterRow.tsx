@@ -3,6 +3,7 @@ import { FilterPicker, type PickerOption } from '../shared/controls/Picker';
 import { colourOf } from '../timesheets/labels';
 import { hasFilters, type AnalysisFilters } from './route';
 import { SearchField } from './SearchField';
+import { Button } from '../shared/controls/Button';
 
 const STATUS: PickerOption[] = [
   { label: 'Pending', value: 'pending' },
@@ -75,9 +76,9 @@ export function FilterRow({
       />
       <SearchField value={filters.search} onCommit={(search) => set({ search })} />
       {hasFilters(filters) && (
-        <button type="button" className="text-sm text-accent-text hover:underline" onClick={() => onChange({})}>
+        <Button variant="link" size="sm" onClick={() => onChange({})}>
           Clear filters
-        </button>
+        </Button>
       )}
     </div>
   );

@@ -2,6 +2,8 @@ import { useState } from 'react';
 import type { Route } from '../main/routes';
 import { Menu, menuItemClass } from '../shared/controls/Menu';
 import { readViews, withoutView, withView, writeViews, type SavedView } from './views';
+import { Button } from '../shared/controls/Button';
+import { TextInput } from '../shared/controls/inputs';
 
 /** Saved views: named routes, written back to storage at every change. */
 export function ViewsMenu({ current, onOpen }: { current: Route; onOpen: (route: Route) => void }) {
@@ -28,14 +30,11 @@ export function ViewsMenu({ current, onOpen }: { current: Route; onOpen: (route:
               >
                 <span className="truncate">{v.name}</span>
               </button>
-              <button
-                type="button"
+              <Button variant="remove" size="bare" className="px-2"
                 aria-label={`Delete view ${v.name}`}
-                className="px-2 text-fg-soft hover:text-danger"
-                onClick={() => keep(withoutView(views, v.name))}
-              >
+                onClick={() => keep(withoutView(views, v.name))}>
                 ✕
-              </button>
+              </Button>
             </div>
           ))}
           <form
@@ -48,20 +47,19 @@ export function ViewsMenu({ current, onOpen }: { current: Route; onOpen: (route:
               setName('');
             }}
           >
-            <input
+            <TextInput
               aria-label="Name this view"
               placeholder="Name this view"
               value={name}
               onChange={(e) => setName(e.target.value)}
-              className="min-w-0 flex-1 rounded border border-line bg-inset-soft px-2 py-1 text-sm"
+              variant="compact"
+              className="min-w-0 flex-1"
             />
-            <button
+            <Button variant="primary" size="compact"
               type="submit"
-              disabled={!name.trim()}
-              className="rounded bg-accent px-2 py-1 text-sm text-accent-fg disabled:opacity-50"
-            >
+              disabled={!name.trim()}>
               Save
-            </button>
+            </Button>
           </form>
         </div>
       )}

@@ -1,6 +1,7 @@
 import { errorText } from '../foundation/bridge';
 import { platform } from '../foundation/platform';
 import { openExternal } from './api';
+import { Button } from '../shared/controls/Button';
 
 /** The folder that holds a written file. */
 export const folderOf = (path: string) => path.slice(0, Math.max(1, path.lastIndexOf('/')));
@@ -11,9 +12,9 @@ export function ExportNote({ text, path, onError }: { text: string; path: string
   return (
     <div className="flex flex-wrap items-center gap-2 rounded-md border border-line bg-surface px-3 py-2 text-sm text-fg">
       <span className="min-w-0 flex-1 break-all">{text}</span>
-      <button type="button" className="rounded border border-line-strong px-2 py-0.5 text-xs hover:bg-surface-strong" onClick={() => void reveal()}>
+      <Button variant="plain" size="tiny" onClick={() => void reveal()}>
         Show in {platform.fileBrowser}
-      </button>
+      </Button>
     </div>
   );
 }

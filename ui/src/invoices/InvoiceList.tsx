@@ -9,8 +9,9 @@ import { dayKey } from '../shared/dates';
 import { deleteDraftInvoice } from './api';
 import { instantDateText, centsText, screenDateText, shownStatus, STATUS_LABELS, STATUS_ORDER, type ShownStatus } from './money';
 import { StatusChip } from './StatusChip';
-import { buttonAccent, buttonPlain, headCell } from './styles';
+import { headCell } from './styles';
 import type { InvoiceSummary } from './types';
+import { Button } from '../shared/controls/Button';
 
 export interface ShownInvoice extends InvoiceSummary {
   shown: ShownStatus;
@@ -87,12 +88,12 @@ export function InvoiceList({
           options={STATUS_ORDER.map((s) => ({ label: STATUS_LABELS[s], value: s }))}
         />
         <div className="ml-auto flex gap-2">
-          <button type="button" className={buttonPlain} onClick={onSettings}>
+          <Button variant="plain" onClick={onSettings}>
             Invoice settings
-          </button>
-          <button type="button" className={buttonAccent} onClick={onNew}>
+          </Button>
+          <Button variant="primary" onClick={onNew}>
             + New invoice
-          </button>
+          </Button>
         </div>
       </div>
       <div className="grid grid-cols-3 gap-3">
@@ -108,9 +109,9 @@ export function InvoiceList({
           title="No invoices yet"
           hint="Create your first invoice from tracked time, or start from scratch with a retainer or manual line."
           action={
-            <button type="button" className={buttonAccent} onClick={onNew}>
+            <Button variant="primary" onClick={onNew}>
               + New invoice
-            </button>
+            </Button>
           }
         />
       ) : rows.length === 0 ? (
@@ -151,17 +152,14 @@ export function InvoiceList({
                   <td className="w-10 px-3 py-2 text-right">
                     {i.status === 'draft' && (
                       <Tooltip text="Delete draft">
-                        <button
-                          type="button"
+                        <Button variant="remove" size="bare" className="px-1.5"
                           aria-label={`Delete draft invoice for ${i.clientName}`}
-                          className="rounded px-1.5 text-fg-faint hover:bg-danger-soft hover:text-danger"
                           onClick={(e) => {
                             e.stopPropagation();
                             setDeleting(i);
-                          }}
-                        >
+                          }}>
                           ✕
-                        </button>
+                        </Button>
                       </Tooltip>
                     )}
                   </td>

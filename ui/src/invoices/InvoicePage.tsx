@@ -9,8 +9,9 @@ import { ExportNote } from './ExportNote';
 import { instantDateText, centsText, screenDateText, shownStatus, termsLabel } from './money';
 import { PdfViewer } from './PdfViewer';
 import { StatusChip } from './StatusChip';
-import { amountDueSize, buttonAccent, buttonDanger, buttonPlain } from './styles';
+import { amountDueSize } from './styles';
 import type { Invoice } from './types';
+import { Button } from '../shared/controls/Button';
 
 type Ask = 'void' | 'delete' | null;
 
@@ -95,15 +96,15 @@ export function InvoicePage({ id, onBack, onChanged }: { id: string; onBack: () 
   return (
     <div className="flex h-full min-h-0 flex-col">
       <header className="flex items-center gap-3 px-6 pt-5 pb-3">
-        <button type="button" aria-label="Back to invoices" className="rounded px-1.5 text-lg text-fg-soft hover:bg-surface" onClick={onBack}>
+        <Button variant="ghost" size="bare" className="px-1.5 text-lg" aria-label="Back to invoices" onClick={onBack}>
           ←
-        </button>
+        </Button>
         <h1 className="text-lg font-semibold text-fg-strong">{invoice?.number ?? 'Invoice'}</h1>
         {status && <StatusChip status={status} />}
         {invoice?.status === 'void' && (
-          <button type="button" className={`${buttonDanger} ml-auto`} disabled={busy} onClick={() => setAsk('delete')}>
+          <Button variant="danger" className="ml-auto" disabled={busy} onClick={() => setAsk('delete')}>
             Delete invoice
-          </button>
+          </Button>
         )}
       </header>
       <div className="flex min-h-0 flex-1 gap-4 px-6 pb-6 max-[900px]:flex-col max-[900px]:overflow-y-auto">
@@ -132,23 +133,23 @@ export function InvoicePage({ id, onBack, onChanged }: { id: string; onBack: () 
                 </dl>
               </div>
               <div className="flex flex-wrap gap-2">
-                <button type="button" className={buttonPlain} disabled={busy} onClick={() => void exportPdf()}>
+                <Button variant="plain" disabled={busy} onClick={() => void exportPdf()}>
                   Export PDF
-                </button>
+                </Button>
                 {invoice.status === 'open' && (
-                  <button type="button" className={buttonAccent} disabled={busy} onClick={() => void act(() => setInvoicePaid(id, true))}>
+                  <Button variant="primary" disabled={busy} onClick={() => void act(() => setInvoicePaid(id, true))}>
                     Mark paid
-                  </button>
+                  </Button>
                 )}
                 {invoice.status === 'paid' && (
-                  <button type="button" className={buttonPlain} disabled={busy} onClick={() => void act(() => setInvoicePaid(id, false))}>
+                  <Button variant="plain" disabled={busy} onClick={() => void act(() => setInvoicePaid(id, false))}>
                     Mark unpaid
-                  </button>
+                  </Button>
                 )}
                 {invoice.status === 'open' && (
-                  <button type="button" className={buttonDanger} disabled={busy} onClick={() => setAsk('void')}>
+                  <Button variant="danger" disabled={busy} onClick={() => setAsk('void')}>
                     Void
-                  </button>
+                  </Button>
                 )}
               </div>
               <p className="text-xs text-fg-soft">
@@ -162,9 +163,9 @@ export function InvoicePage({ id, onBack, onChanged }: { id: string; onBack: () 
             <div className="flex h-full flex-col items-center justify-center gap-3 p-6 text-center" role="alert">
               <p className="max-w-sm text-sm text-fg">{pdfError}</p>
               {invoice && invoice.status !== 'draft' && (
-                <button type="button" className={buttonAccent} disabled={busy} onClick={() => void act(() => redrawInvoicePdf(id))}>
+                <Button variant="primary" disabled={busy} onClick={() => void act(() => redrawInvoicePdf(id))}>
                   Draw the PDF again
-                </button>
+                </Button>
               )}
             </div>
           ) : (

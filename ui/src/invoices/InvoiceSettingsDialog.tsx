@@ -8,8 +8,8 @@ import { FormDialog } from '../shared/controls/dialogs';
 import { clearInvoiceLogo, getInvoiceLogo, getInvoiceProfile, setInvoiceLogo, updateInvoiceProfile } from './api';
 import { TextField } from './editor/fields';
 import { nextNumberHint, parseNextNumber, TERMS_CHOICES, termsLabel } from './money';
-import { buttonPlain } from './styles';
 import type { InvoiceProfile } from './types';
+import { Button } from '../shared/controls/Button';
 
 export const LOGO_LIMIT_BYTES = 5_242_880;
 
@@ -151,13 +151,13 @@ export function InvoiceSettingsDialog({ onSaved, onClose }: { onSaved: (profile:
               <div className="flex h-14 w-40 items-center justify-center overflow-hidden rounded border border-line bg-white">
                 {logo.url ? <img src={logo.url} alt="Logo" className="max-h-full max-w-full object-contain" /> : <span className="text-xs text-neutral-500">No logo</span>}
               </div>
-              <button type="button" className={buttonPlain} onClick={() => fileRef.current?.click()}>
+              <Button variant="plain" onClick={() => fileRef.current?.click()}>
                 {logo.url ? 'Replace logo' : 'Choose logo'}
-              </button>
+              </Button>
               {logo.url && (
-                <button type="button" className={buttonPlain} onClick={() => void removeLogo()}>
+                <Button variant="plain" onClick={() => void removeLogo()}>
                   Remove
-                </button>
+                </Button>
               )}
               <input
                 ref={fileRef}

@@ -10,6 +10,7 @@ import { InvoiceList } from './InvoiceList';
 import { InvoicePage } from './InvoicePage';
 import { InvoiceSettingsDialog } from './InvoiceSettingsDialog';
 import { useInvoices } from './useInvoices';
+import { Button } from '../shared/controls/Button';
 
 function composeOf(value: unknown): Compose | undefined {
   if (typeof value !== 'string') return undefined;
@@ -80,9 +81,9 @@ export function InvoicesScreen({ route }: ScreenProps) {
       {invoiceId && invoices !== null ? (
         <div className="flex flex-col items-center gap-3 py-12 text-sm text-fg-soft">
           That invoice no longer exists.
-          <button type="button" className="rounded border border-line px-2 py-0.5 text-xs" onClick={toList}>
+          <Button variant="plain" size="tiny" onClick={toList}>
             Retry
-          </button>
+          </Button>
         </div>
       ) : invoiceId ? null : (
         <InvoiceList

@@ -6,6 +6,7 @@ import { errorText } from '../foundation/bridge';
 import { countText } from '../shared/format';
 import { openPdf, type PdfDocument } from './pdfRenderer';
 import { PdfPageImage } from './PdfPageImage';
+import { Button } from '../shared/controls/Button';
 
 export const ZOOM_STEPS = [0.5, 0.75, 1, 1.25, 1.5, 2] as const;
 const RELEASE_AFTER_MS = 1000;
@@ -90,7 +91,6 @@ export function PdfViewer({
   const zoom = ZOOM_STEPS[zoomIndex];
   const width = pageWidth(areaWidth, zoom);
   const pages = doc?.numPages ?? 0;
-  const zoomButton = 'size-6 rounded border border-line text-sm hover:bg-surface disabled:opacity-40';
 
   return (
     <div className="flex h-full min-h-0 flex-col bg-inset-soft">
@@ -98,19 +98,16 @@ export function PdfViewer({
         {doc && <span>{countText(pages, 'page')}</span>}
         {stale && <span className="text-accent-text">Updating...</span>}
         <div className="ml-auto flex items-center gap-1.5">
-          <button type="button" aria-label="Zoom out" className={zoomButton} disabled={zoomIndex === 0} onClick={() => setZoomIndex(zoomIndex - 1)}>
+          <Button variant="plain" size="bare" className="size-6 text-sm" aria-label="Zoom out"  disabled={zoomIndex === 0} onClick={() => setZoomIndex(zoomIndex - 1)}>
             -
-          </button>
+          </Button>
           <span className="w-10 text-center tabular-nums">{Math.round(zoom * 100)}%</span>
-          <button
-            type="button"
+          <Button variant="plain" size="bare" className="size-6 text-sm"
             aria-label="Zoom in"
-            className={zoomButton}
             disabled={zoomIndex === ZOOM_STEPS.length - 1}
-            onClick={() => setZoomIndex(zoomIndex + 1)}
-          >
+            onClick={() => setZoomIndex(zoomIndex + 1)}>
             +
-          </button>
+          </Button>
         </div>
       </div>
       <div ref={areaRef} className="min-h-0 flex-1 overflow-auto p-2">

@@ -19,6 +19,7 @@ import { usePendingCount, useTracking } from './useTracking';
 import { useWindowKeys } from './useUndoKeys';
 import { pressTitleBar, useWindowFrame, WindowButtons } from './WindowControls';
 import { buttonLayout } from './windowFrame';
+import { Button } from '../shared/controls/Button';
 
 export const NARROW_QUERY = '(max-width: 959px)';
 
@@ -50,7 +51,6 @@ function TitleBar({
   collapsed: boolean;
   onToggleSidebar: () => void;
 }) {
-  const btn = 'rounded p-1 text-fg-soft hover:bg-surface hover:text-fg-strong disabled:opacity-30 disabled:hover:bg-transparent';
   const sidebarTip = collapsed ? 'Expand sidebar' : 'Collapse sidebar';
   // Where the shell leaves the title bar to the page, this bar is the window's only one: it moves the
   // window and carries the window buttons where the desktop puts them.
@@ -69,19 +69,19 @@ function TitleBar({
         </div>
       )}
       <Tooltip text={sidebarTip}>
-        <button type="button" aria-label={sidebarTip} className={btn} onClick={onToggleSidebar}>
+        <Button variant="ghost" size="icon" aria-label={sidebarTip} onClick={onToggleSidebar}>
           <Icon name="sidebar" />
-        </button>
+        </Button>
       </Tooltip>
       <Tooltip text="Back">
-        <button type="button" aria-label="Back" className={btn} disabled={!canBack} onClick={onBack}>
+        <Button variant="ghost" size="icon" aria-label="Back" disabled={!canBack} onClick={onBack}>
           <Icon name="back" />
-        </button>
+        </Button>
       </Tooltip>
       <Tooltip text="Forward">
-        <button type="button" aria-label="Forward" className={btn} disabled={!canForward} onClick={onForward}>
+        <Button variant="ghost" size="icon" aria-label="Forward" disabled={!canForward} onClick={onForward}>
           <Icon name="forward" />
-        </button>
+        </Button>
       </Tooltip>
       <div className="pointer-events-none absolute inset-x-0 text-center text-xs font-semibold tracking-wide text-fg-muted">
         Hourlark

@@ -3,6 +3,7 @@ import { errorText } from '../foundation/bridge';
 import { import_projects_csv } from '../foundation/commands';
 import { Tooltip } from '../shared/controls/Tooltip';
 import { importNotice } from './model';
+import { Button } from '../shared/controls/Button';
 
 /** "Import CSV": sends the chosen file's text, reloads after it, and reports the result as a notice. */
 export function ImportCsvButton({ onImported, onNotice }: { onImported: () => Promise<void>; onNotice: (text: string) => void }) {
@@ -24,13 +25,10 @@ export function ImportCsvButton({ onImported, onNotice }: { onImported: () => Pr
     <>
       <input ref={input} type="file" accept=".csv,text/csv" hidden aria-label="CSV file" onChange={(e) => void chosen(e)} />
       <Tooltip text="Columns: name, client, budget, due date">
-        <button
-          type="button"
-          className="rounded-md border border-line-strong px-3 py-1.5 text-sm text-fg hover:bg-surface"
-          onClick={() => input.current?.click()}
-        >
+        <Button variant="plain"
+          onClick={() => input.current?.click()}>
           Import CSV
-        </button>
+        </Button>
       </Tooltip>
     </>
   );

@@ -13,9 +13,9 @@ import { EntryReviewPanel } from '../review/EntryReviewPanel';
 import { MatchedApps, RecentEntries, RuleList, TimeCharts } from './DetailSections';
 import { BUDGET_WARN, budgetPercentText, budgetUsage, currencyOf, effectiveRate, isWarning } from './model';
 import { useProjectDetail } from './useProjectDetail';
+import { Button } from '../shared/controls/Button';
 
 const HOUR = 3_600_000;
-const button = 'rounded-md border border-line-strong px-3 py-1.5 text-sm text-fg hover:bg-surface';
 
 function statusWord(status: string | undefined): string {
   const s = status ?? 'active';
@@ -77,9 +77,9 @@ export function ProjectDetail({
   return (
     <div className="flex flex-col gap-4 px-6 pb-6">
       <div>
-        <button type="button" onClick={onBack} className="text-sm text-fg-soft hover:text-fg-strong">
+        <Button variant="ghost" size="bare" className="text-sm" onClick={onBack}>
           ‹ Projects
-        </button>
+        </Button>
       </div>
       <div className="flex flex-wrap items-start gap-3">
         <div className="min-w-0 flex-1">
@@ -92,27 +92,27 @@ export function ProjectDetail({
           {project.description && <p className="mt-2 text-sm text-fg">{project.description}</p>}
         </div>
         <div className="flex gap-2">
-          <button type="button" className={button} onClick={onEdit}>
+          <Button variant="plain" onClick={onEdit}>
             Edit
-          </button>
+          </Button>
           {project.status === 'active' ? (
-            <button type="button" className={button} onClick={() => void setStatus('completed')}>
+            <Button variant="plain" onClick={() => void setStatus('completed')}>
               Complete
-            </button>
+            </Button>
           ) : (
-            <button type="button" className={button} onClick={() => void setStatus('active')}>
+            <Button variant="plain" onClick={() => void setStatus('active')}>
               Reopen
-            </button>
+            </Button>
           )}
           {project.status !== 'archived' && (
-            <button type="button" className={button} onClick={() => void setStatus('archived')}>
+            <Button variant="plain" onClick={() => void setStatus('archived')}>
               Archive
-            </button>
+            </Button>
           )}
           <Tooltip text="Delete project">
-            <button type="button" className={`${button} text-danger`} onClick={() => setConfirming(true)}>
+            <Button variant="plain" className="text-danger" onClick={() => setConfirming(true)}>
               Delete
-            </button>
+            </Button>
           </Tooltip>
         </div>
       </div>
@@ -146,15 +146,12 @@ export function ProjectDetail({
             {!project.clientId && ' · assign a client to invoice this time'}
           </p>
           {project.clientId && (
-            <button
-              type="button"
-              className={button}
+            <Button variant="plain"
               onClick={() =>
                 nav.navigate({ name: 'invoices', compose: JSON.stringify({ clientId: project.clientId, projectId: project.id }) })
-              }
-            >
+              }>
               Create invoice
-            </button>
+            </Button>
           )}
         </div>
       )}

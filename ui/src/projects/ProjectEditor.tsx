@@ -10,10 +10,11 @@ import { Picker, type PickerOption } from '../shared/controls/Picker';
 import { HintPreviewRows } from './HintPreviewRows';
 import { canSubmit, initialFields, newProjectPayload, projectValues, type EditorFields, type EditorPreset } from './model';
 import { useHintPreview } from './useHintPreview';
+import { Button } from '../shared/controls/Button';
+import { inputClass } from '../shared/controls/inputs';
 
 const NEW_CLIENT = '\u0000new';
-const input = 'w-full rounded-md border border-line-strong bg-inset px-3 py-1.5 text-sm text-fg-strong disabled:opacity-50';
-const small = 'rounded-md border border-line-strong px-2.5 py-1 text-xs text-fg hover:bg-surface';
+const input = inputClass('field', false, 'w-full');
 
 function Field({ label, id, hint, children }: { label: string; id?: string; hint?: string; children: ReactNode }) {
   return (
@@ -129,9 +130,9 @@ export function ProjectEditor({
                 value={f.newClient}
                 onChange={(e) => set('newClient', e.target.value)}
               />
-              <button type="button" className={small} onClick={() => set('newClient', null)}>
+              <Button variant="plain" size="xs" onClick={() => set('newClient', null)}>
                 Cancel
-              </button>
+              </Button>
             </div>
           )}
         </Field>

@@ -14,6 +14,7 @@ import { ProjectEditor } from './ProjectEditor';
 import { ProjectsEmpty, ProjectsTable } from './ProjectsTable';
 import { SuggestionBanner } from './SuggestionBanner';
 import { useProjectStats } from './useProjectStats';
+import { Button } from '../shared/controls/Button';
 
 type EditorState = { project: Project | null; preset: EditorPreset } | null;
 
@@ -62,13 +63,10 @@ export function ProjectsScreen({ route }: ScreenProps) {
           !detail && (
             <>
               <ImportCsvButton onImported={reloadAll} onNotice={setNotice} />
-              <button
-                type="button"
-                onClick={() => newProject()}
-                className="rounded-md bg-accent px-3 py-1.5 text-sm font-medium text-accent-fg hover:bg-accent-dim"
-              >
+              <Button variant="primary"
+                onClick={() => newProject()}>
                 + New project
-              </button>
+              </Button>
             </>
           )
         }
@@ -76,9 +74,9 @@ export function ProjectsScreen({ route }: ScreenProps) {
       {notice && (
         <div role="status" className="mx-6 mb-3 flex items-center gap-3 rounded-md border border-line bg-surface px-3 py-2 text-sm text-fg">
           <span className="min-w-0 flex-1">{notice}</span>
-          <button type="button" aria-label="Dismiss" className="text-fg-soft hover:text-fg-strong" onClick={() => setNotice(null)}>
+          <Button variant="ghost" size="bare" aria-label="Dismiss" onClick={() => setNotice(null)}>
             ✕
-          </button>
+          </Button>
         </div>
       )}
       {detail ? (

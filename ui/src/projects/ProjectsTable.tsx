@@ -5,6 +5,7 @@ import { Tooltip } from '../shared/controls/Tooltip';
 import { durationText, relativeText, shortDate } from '../shared/format';
 import { BudgetCell } from './BudgetCell';
 import { budgetUsage, isOverdue, type ProjectTab } from './model';
+import { Button } from '../shared/controls/Button';
 
 const head = 'px-3 py-2 text-left text-[0.6875rem] font-medium tracking-wide text-fg-soft uppercase';
 const cell = 'px-3 py-2 align-middle';
@@ -96,9 +97,9 @@ export function ProjectsEmpty({
         title="Create your first project"
         hint="Projects say which work time belongs to. Add hints like a folder or repo and Hourlark assigns matching time for you."
         action={
-          <button type="button" onClick={onNew} className="mt-1 rounded-md bg-accent px-3 py-1.5 text-sm font-medium text-accent-fg">
+          <Button variant="primary" className="mt-1" onClick={onNew}>
             + New project
-          </button>
+          </Button>
         }
       />
     );

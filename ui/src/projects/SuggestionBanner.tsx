@@ -1,8 +1,8 @@
 import type { ProjectCandidate } from '../foundation/types';
 import { durationText } from '../shared/format';
 import { SUGGESTION_DAYS } from './model';
+import { Button } from '../shared/controls/Button';
 
-const button = 'rounded-md border border-line-strong px-2.5 py-1 text-xs text-fg hover:bg-surface';
 
 /** A project that recent activity points at, with "Create" and "Dismiss". */
 export function SuggestionBanner({
@@ -23,12 +23,12 @@ export function SuggestionBanner({
         Suggested <strong className="text-fg-strong">"{suggestion.name}"</strong> · {durationText(suggestion.ms)} in the last{' '}
         {SUGGESTION_DAYS} days · matched {suggestion.evidence.join(', ')}
       </p>
-      <button type="button" className={button} onClick={onCreate}>
+      <Button variant="plain" size="xs" onClick={onCreate}>
         Create
-      </button>
-      <button type="button" className={button} onClick={onDismiss}>
+      </Button>
+      <Button variant="plain" size="xs" onClick={onDismiss}>
         Dismiss
-      </button>
+      </Button>
     </div>
   );
 }

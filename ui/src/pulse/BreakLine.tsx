@@ -2,9 +2,9 @@ import { end_break, pause_break_reminders, start_break } from '../foundation/com
 import type { BreakState } from '../foundation/types';
 import { Tooltip } from '../shared/controls/Tooltip';
 import { breakLine } from './model';
+import { Button } from '../shared/controls/Button';
 
 const HOUR = 3_600_000;
-const button = 'rounded-md border border-line px-2 py-0.5 text-xs text-fg hover:bg-surface';
 const quietly = (p: Promise<unknown>) => p.catch((e) => console.error('break action failed', e));
 
 /** The running break with its end button, or the next break with pause and "take one now". */
@@ -15,9 +15,9 @@ export function BreakLine({ state, now }: { state: BreakState; now: number }) {
       <div className="flex items-center gap-2">
         <span aria-hidden className="size-2 shrink-0 animate-pulse rounded-full bg-break" />
         <span className="min-w-0 flex-1 truncate text-sm text-fg">{view.text}</span>
-        <button type="button" className={button} onClick={() => void quietly(end_break())}>
+        <Button variant="plain" size="tiny" onClick={() => void quietly(end_break())}>
           End break
-        </button>
+        </Button>
       </div>
     );
   return (
@@ -29,20 +29,20 @@ export function BreakLine({ state, now }: { state: BreakState; now: number }) {
       <div className="flex gap-2">
         {view.paused ? (
           <Tooltip text="Turn reminders back on">
-            <button type="button" className={button} onClick={() => void quietly(pause_break_reminders(null))}>
+            <Button variant="plain" size="tiny" onClick={() => void quietly(pause_break_reminders(null))}>
               Resume
-            </button>
+            </Button>
           </Tooltip>
         ) : (
           <Tooltip text="Pause reminders for an hour">
-            <button type="button" className={button} onClick={() => void quietly(pause_break_reminders(now + HOUR))}>
+            <Button variant="plain" size="tiny" onClick={() => void quietly(pause_break_reminders(now + HOUR))}>
               Pause 1h
-            </button>
+            </Button>
           </Tooltip>
         )}
-        <button type="button" className={button} onClick={() => void quietly(start_break())}>
+        <Button variant="plain" size="tiny" onClick={() => void quietly(start_break())}>
           Take a break now
-        </button>
+        </Button>
       </div>
     </div>
   );

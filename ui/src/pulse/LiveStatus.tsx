@@ -2,6 +2,7 @@ import { set_capture_enabled } from '../foundation/commands';
 import type { ActivitySnapshot } from '../foundation/types';
 import { Tooltip } from '../shared/controls/Tooltip';
 import { isActive, type Dot, type LiveLine } from './model';
+import { Button } from '../shared/controls/Button';
 
 const DOTS: Record<Dot, string> = { ghost: 'bg-fg-ghost', accent: 'bg-accent', soft: 'bg-fg-soft', danger: 'bg-danger' };
 
@@ -20,14 +21,11 @@ export function LiveStatus({ line, live }: { line: LiveLine; live: ActivitySnaps
       </div>
       {line.button && (
         <Tooltip text={line.button === 'pause' ? 'Pause tracking' : 'Resume tracking'}>
-          <button
-            type="button"
+          <Button variant="plain" size="bare" className="flex size-7 shrink-0 items-center justify-center text-xs"
             aria-label={line.button === 'pause' ? 'Pause tracking' : 'Resume tracking'}
-            onClick={toggle}
-            className="flex size-7 shrink-0 items-center justify-center rounded-md border border-line text-xs text-fg hover:bg-surface"
-          >
+            onClick={toggle}>
             {line.button === 'pause' ? '❚❚' : '▶'}
-          </button>
+          </Button>
         </Tooltip>
       )}
     </div>

@@ -14,6 +14,7 @@ import { liveLine, todayTotals } from './model';
 import { TimerList } from './TimerList';
 import { TodayRing } from './TodayRing';
 import { usePulseData } from './usePulseData';
+import { Button } from '../shared/controls/Button';
 
 const logged = (p: Promise<unknown>) => void p.catch((e) => console.error('pulse action failed', e));
 const openMain = (review: boolean) => logged(open_main_window(review, null));
@@ -96,19 +97,15 @@ export function PulsePanelView() {
       {error && <div className="border-t border-line px-4 py-2 text-xs text-danger">{error}</div>}
       <div className="flex items-center gap-2 border-t border-line bg-surface px-4 py-2.5 text-xs">
         {toReview > 0 ? (
-          <button type="button" onClick={() => openMain(true)} className="font-medium text-accent-text hover:underline">
+          <Button variant="link" size="bare" className="font-medium" onClick={() => openMain(true)}>
             {toReview} to review →
-          </button>
+          </Button>
         ) : (
           <span className="text-fg-soft">{entries.length > 0 ? 'All caught up ✓' : 'Nothing to review'}</span>
         )}
-        <button
-          type="button"
-          onClick={() => openMain(false)}
-          className="ml-auto rounded-md border border-line px-2 py-1 text-fg hover:bg-surface-strong"
-        >
+        <Button variant="plain" size="xs" className="ml-auto" onClick={() => openMain(false)}>
           Open Hourlark <span className="ml-1 text-fg-faint">{shortcutLabel('O')}</span>
-        </button>
+        </Button>
       </div>
     </div>
   );

@@ -3,6 +3,7 @@ import { Tooltip } from '../shared/controls/Tooltip';
 import { elapsedMs, stopwatchClock } from '../timers/clock';
 import type { Stopwatches } from '../timers/useStopwatches';
 import { listedTimers } from './model';
+import { Button } from '../shared/controls/Button';
 
 /** The stopwatches, running ones first, each with a button to pause or resume it. */
 export function TimerList({ stopwatches }: { stopwatches: Stopwatches }) {
@@ -30,14 +31,11 @@ export function TimerList({ stopwatches }: { stopwatches: Stopwatches }) {
             </button>
             <span className={`tabular-nums ${running ? 'text-accent-text' : 'text-fg-muted'}`}>{stopwatchClock(elapsedMs(t, stopwatches.now))}</span>
             <Tooltip text={action}>
-              <button
-                type="button"
+              <Button variant="plain" size="bare" className="flex size-6 items-center justify-center text-[0.625rem]"
                 aria-label={action}
-                onClick={() => (running ? stopwatches.pause(t.id) : stopwatches.start(t.id))}
-                className="flex size-6 items-center justify-center rounded border border-line text-[0.625rem] text-fg hover:bg-surface"
-              >
+                onClick={() => (running ? stopwatches.pause(t.id) : stopwatches.start(t.id))}>
                 {running ? '❚❚' : '▶'}
-              </button>
+              </Button>
             </Tooltip>
           </div>
         );

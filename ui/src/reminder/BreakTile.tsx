@@ -3,8 +3,8 @@ import type { BreakInfo } from '../foundation/types';
 import { countdownText } from '../shared/breakText';
 import { act } from './act';
 import { tileProgress } from './model';
+import { Button } from '../shared/controls/Button';
 
-const plain = 'rounded-md border border-line-strong px-2.5 py-1 text-xs text-fg hover:bg-surface';
 
 /** The running break: its time counting up, and when expanded its progress, paused stopwatches and buttons. */
 export function BreakTile({
@@ -40,12 +40,12 @@ export function BreakTile({
           {over && <div className="mt-2 text-xs text-fg">Welcome back when you're ready.</div>}
           {paused.length > 0 && <div className="mt-1 text-xs text-fg-soft">Paused: {paused.join(', ')}</div>}
           <div className="mt-3 flex gap-1.5">
-            <button type="button" className={plain} onClick={() => act(end_break)}>
+            <Button variant="plain" size="xs" onClick={() => act(end_break)}>
               End break
-            </button>
-            <button type="button" className={plain} onClick={() => act(extend_break)}>
+            </Button>
+            <Button variant="plain" size="xs" onClick={() => act(extend_break)}>
               +5 min
-            </button>
+            </Button>
           </div>
         </>
       )}

@@ -6,10 +6,9 @@ import { addDays, startOfDay } from '../shared/dates';
 import { act } from './act';
 import { CardMenu, MenuItem, type Menu } from './menus';
 import { reminderButtons, reminderTitle, SCHEDULED_SNOOZE_MINUTES, workedText } from './model';
+import { Button } from '../shared/controls/Button';
 
 const HOUR = 3_600_000;
-const plain = 'rounded-md border border-line-strong px-2.5 py-1 text-xs text-fg hover:bg-surface';
-const primary = 'rounded-md bg-accent px-2.5 py-1 text-xs font-medium text-accent-fg hover:bg-accent-dim';
 
 /** A due break: start it, snooze it, skip it, or pause reminders from the "More options" menu. */
 export function ReminderCard({
@@ -41,42 +40,36 @@ export function ReminderCard({
       {worked && <div className="mt-0.5 text-xs text-fg-soft">{worked}</div>}
       {reminder.message && <div className="mt-1 text-xs text-fg">{reminder.message}</div>}
       <div className="mt-3 flex items-center gap-1.5">
-        <button type="button" className={primary} onClick={() => act(start_break)}>
+        <Button variant="primary" size="xs" onClick={() => act(start_break)}>
           {labels.start}
-        </button>
+        </Button>
         {labels.snooze &&
           (labels.split ? (
             <div ref={split} className="inline-flex">
-              <button type="button" className={`${plain} rounded-r-none`} onClick={() => act(() => snooze_break(reminder.snoozeMinutes))}>
+              <Button variant="plain" size="xs" className="rounded-r-none" onClick={() => act(() => snooze_break(reminder.snoozeMinutes))}>
                 {labels.snooze}
-              </button>
-              <button
-                type="button"
+              </Button>
+              <Button variant="plain" size="xs" className="rounded-l-none border-l-0 px-1.5"
                 aria-label="Choose snooze length"
                 aria-expanded={menu === 'snooze'}
-                className={`${plain} rounded-l-none border-l-0 px-1.5`}
-                onClick={() => toggle('snooze')}
-              >
+                onClick={() => toggle('snooze')}>
                 ▾
-              </button>
+              </Button>
             </div>
           ) : (
-            <button type="button" className={plain} onClick={() => act(() => snooze_break(SCHEDULED_SNOOZE_MINUTES))}>
+            <Button variant="plain" size="xs" onClick={() => act(() => snooze_break(SCHEDULED_SNOOZE_MINUTES))}>
               {labels.snooze}
-            </button>
+            </Button>
           ))}
-        <button type="button" className={plain} onClick={() => act(skip_break)}>
+        <Button variant="plain" size="xs" onClick={() => act(skip_break)}>
           {labels.skip}
-        </button>
-        <button
-          type="button"
+        </Button>
+        <Button variant="plain" size="xs" className="ml-auto px-2"
           aria-label="More options"
           aria-expanded={menu === 'more'}
-          className={`${plain} ml-auto px-2`}
-          onClick={() => toggle('more')}
-        >
+          onClick={() => toggle('more')}>
           ⋯
-        </button>
+        </Button>
       </div>
       {menu === 'snooze' && (
         <CardMenu label="Snooze length" upward={upward} align={{ left: split.current?.offsetLeft ?? 0 }} menuRef={menuRef}>

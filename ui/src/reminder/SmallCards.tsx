@@ -4,8 +4,8 @@ import { lengthText } from '../shared/breakText';
 import { Tooltip } from '../shared/controls/Tooltip';
 import { act } from './act';
 import { isScheduled, welcomeText } from './model';
+import { Button } from '../shared/controls/Button';
 
-const plain = 'rounded-md border border-line-strong px-2.5 py-1 text-xs text-fg hover:bg-surface';
 
 export function StopwatchReminderCard({ stopwatch, now }: { stopwatch: StopwatchReminderState; now: number }) {
   return (
@@ -17,12 +17,12 @@ export function StopwatchReminderCard({ stopwatch, now }: { stopwatch: Stopwatch
         </span>
       </div>
       <div className="mt-3 flex gap-1.5">
-        <button type="button" className={plain} onClick={() => act(() => pause_timer(stopwatch.id))}>
+        <Button variant="plain" size="xs" onClick={() => act(() => pause_timer(stopwatch.id))}>
           Pause
-        </button>
-        <button type="button" className={plain} onClick={() => act(() => dismiss_stopwatch_reminder(stopwatch.id, stopwatch.startedAt))}>
+        </Button>
+        <Button variant="plain" size="xs" onClick={() => act(() => dismiss_stopwatch_reminder(stopwatch.id, stopwatch.startedAt))}>
           Keep going
-        </button>
+        </Button>
       </div>
     </>
   );

@@ -7,6 +7,7 @@ import type { AiStatus } from '../foundation/types';
 import { useAppEvent } from '../foundation/useAppEvent';
 import { useWindowFocus } from '../settings/useWindowFocus';
 import { aiBannerReason } from './model';
+import { Button } from '../shared/controls/Button';
 
 /** The engine's status: loaded on mount and whenever the window gains the focus, replaced by every change. */
 export function useAiStatus(): AiStatus | null {
@@ -38,9 +39,9 @@ export function AiBanner({ status }: { status: AiStatus | null }) {
       <p className="min-w-0 flex-1">
         {reason}. Suggestions use your rules and personal model until it&apos;s ready; entries are re-checked when it is.
       </p>
-      <button type="button" aria-label="Dismiss" title="Dismiss" className="text-fg-soft hover:text-fg-strong" onClick={dismiss}>
+      <Button variant="ghost" size="bare" aria-label="Dismiss" title="Dismiss" onClick={dismiss}>
         ✕
-      </button>
+      </Button>
     </div>
   );
 }

@@ -1,6 +1,7 @@
 // The entry's description: a click or E opens a growing text area; Enter
 // saves, Shift+Enter breaks the line, Escape cancels, leaving the field saves.
 import { useEffect, useLayoutEffect, useRef, useState, type KeyboardEvent } from 'react';
+import { Button } from '../shared/controls/Button';
 
 export function DescriptionField({
   text,
@@ -67,12 +68,12 @@ export function DescriptionField({
           className="w-full resize-none rounded-md border border-line-strong bg-inset-soft px-2 py-1.5 text-sm text-fg-strong outline-none focus:border-accent-text"
         />
         <div className="flex justify-end gap-2 text-xs">
-          <button type="button" onMouseDown={(e) => e.preventDefault()} onClick={() => finish(false)} className="rounded border border-line px-2 py-0.5 text-fg-muted">
+          <Button variant="plain" size="tiny" onMouseDown={(e) => e.preventDefault()} onClick={() => finish(false)}>
             Cancel
-          </button>
-          <button type="button" onMouseDown={(e) => e.preventDefault()} onClick={() => finish(true)} className="rounded bg-accent px-2 py-0.5 text-accent-fg">
+          </Button>
+          <Button variant="primary" size="tiny" onMouseDown={(e) => e.preventDefault()} onClick={() => finish(true)}>
             Save
-          </button>
+          </Button>
         </div>
       </div>
     );

@@ -8,6 +8,7 @@ import { confidenceTier, TIER_COLOURS, TIER_WORDS } from '../shared/entries';
 import { percentText } from '../shared/format';
 import { meterSteps, type FieldOption, type FieldSuggestion } from './model';
 import type { ReviewField } from './types';
+import { Button } from '../shared/controls/Button';
 
 const TITLES: Record<ReviewField, string> = { category: 'Category', project: 'Project' };
 const KEYS: Record<ReviewField, string> = { category: 'C', project: 'P' };
@@ -95,16 +96,13 @@ export function FieldCard(p: FieldCardProps) {
         {suggested && !agree && p.suggestedName && <span className="text-xs text-fg-soft">AI suggested {p.suggestedName}</span>}
         {suggested && agree && <span className="text-xs text-fg-soft">{suggested.outcome === 'auto' ? 'auto-approved' : 'suggested'}</span>}
         {p.value && (
-          <button
-            type="button"
+          <Button variant="remove" size="bare" className="ml-auto px-1"
             aria-label={`Delete ${p.field}`}
             title={p.locked ? p.lockedText : `Delete ${p.field}`}
             disabled={p.locked}
-            onClick={p.onDelete}
-            className="ml-auto rounded px-1 text-fg-faint hover:text-danger disabled:opacity-40 disabled:hover:text-fg-faint"
-          >
+            onClick={p.onDelete}>
             ×
-          </button>
+          </Button>
         )}
       </div>
       {p.open && (

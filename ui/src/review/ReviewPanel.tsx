@@ -16,6 +16,7 @@ import { SplitDialog } from './SplitDialog';
 import { TimesRow } from './TimesRow';
 import type { EntryDetail, ReviewField } from './types';
 import type { EntryReview } from './useEntryReview';
+import { Button } from '../shared/controls/Button';
 
 export interface ReviewCatalog {
   categories: Category[];
@@ -37,10 +38,6 @@ export interface ReviewPanelProps {
 }
 
 const ADJACENT_APPROVED = 'The adjacent entry is approved. Unapprove it to merge.';
-const btn =
-  'rounded-md border border-line-strong px-2 py-1 text-sm whitespace-nowrap text-fg hover:bg-surface-strong disabled:opacity-40 disabled:hover:bg-transparent';
-const primary =
-  'rounded-md bg-accent px-2 py-1 text-sm font-medium whitespace-nowrap text-accent-fg hover:bg-accent-dim disabled:opacity-40 disabled:hover:bg-accent';
 // A shortcut under its button's word keeps the actions on one row of the 320-px column.
 const withKey = 'flex flex-col items-center leading-tight';
 const keyHint = 'text-[0.5625rem] font-normal';
@@ -136,9 +133,9 @@ export function ReviewPanel({ review, detail, catalog, suggestProjects, runPosit
     const blocked = other.status === 'approved';
     return (
       <Tooltip key={label} text={locked ? LOCKED_TEXT : blocked ? ADJACENT_APPROVED : tip}>
-        <button type="button" className={btn} disabled={locked || blocked} onClick={() => void review.merge(other.id)}>
+        <Button variant="plain" size="compact" className="whitespace-nowrap" disabled={locked || blocked} onClick={() => void review.merge(other.id)}>
           {label}
-        </button>
+        </Button>
       </Tooltip>
     );
   };
@@ -161,9 +158,9 @@ export function ReviewPanel({ review, detail, catalog, suggestProjects, runPosit
           )}
         </h2>
         <Tooltip text="Close (Esc)">
-          <button type="button" aria-label="Close" className="ml-auto rounded px-1.5 text-fg-soft hover:text-fg-strong" onClick={onClose}>
+          <Button variant="ghost" size="bare" className="ml-auto px-1.5" aria-label="Close" onClick={onClose}>
             ✕
-          </button>
+          </Button>
         </Tooltip>
       </div>
 
@@ -190,9 +187,9 @@ export function ReviewPanel({ review, detail, catalog, suggestProjects, runPosit
       {detail.job?.state === 'failed' && !locked && (
         <div role="alert" title={detail.job.lastError} className="flex items-center gap-2 rounded-md border border-danger/40 bg-danger-soft px-3 py-2 text-xs text-danger">
           <span className="flex-1">Couldn&apos;t categorize this entry</span>
-          <button type="button" className="rounded border border-danger/40 px-2 py-0.5" onClick={() => void review.retry()}>
+          <Button variant="danger" size="tiny" onClick={() => void review.retry()}>
             Retry
-          </button>
+          </Button>
         </div>
       )}
 
@@ -231,12 +228,12 @@ export function ReviewPanel({ review, detail, catalog, suggestProjects, runPosit
           </p>
           <p className="mt-1 text-fg-soft">You&apos;ve corrected this {rule.corrections} times. A rule applies it automatically from now on.</p>
           <div className="mt-2 flex gap-2">
-            <button type="button" className={primary} onClick={() => void review.resolveRule(rule, true)}>
+            <Button variant="primary" size="compact" className="whitespace-nowrap" onClick={() => void review.resolveRule(rule, true)}>
               Create rule
-            </button>
-            <button type="button" className={btn} onClick={() => void review.resolveRule(rule, false)}>
+            </Button>
+            <Button variant="plain" size="compact" className="whitespace-nowrap" onClick={() => void review.resolveRule(rule, false)}>
               Dismiss
-            </button>
+            </Button>
           </div>
         </div>
       )}
@@ -246,27 +243,27 @@ export function ReviewPanel({ review, detail, catalog, suggestProjects, runPosit
           <>
             <span className="self-center text-sm text-accent-text">Approved ✓</span>
             <Tooltip text={entry.invoiceId ? "Invoiced entries can't be unapproved" : 'Return to pending to edit'}>
-              <button type="button" className={btn} disabled={!!entry.invoiceId} onClick={() => void review.unapprove()}>
+              <Button variant="plain" size="compact" className="whitespace-nowrap" disabled={!!entry.invoiceId} onClick={() => void review.unapprove()}>
                 Unapprove
-              </button>
+              </Button>
             </Tooltip>
           </>
         ) : (
           <>
             <Tooltip text={acceptable ? `Accept (${shortcutLabel('Enter')})` : 'Pick a category first (1–9)'}>
-              <button type="button" className={`${primary} ${withKey}`} disabled={!acceptable} onClick={() => void review.accept(entry.id)}>
+              <Button variant="primary" size="compact" className={`whitespace-nowrap ${withKey}`} disabled={!acceptable} onClick={() => void review.accept(entry.id)}>
                 Accept <span className={keyHint}>{shortcutLabel('Enter')}</span>
-              </button>
+              </Button>
             </Tooltip>
-            <button type="button" className={`${btn} ${withKey}`} onClick={() => void review.reject(entry.id)}>
+            <Button variant="plain" size="compact" className={`whitespace-nowrap ${withKey}`} onClick={() => void review.reject(entry.id)}>
               Reject <span className={`${keyHint} text-fg-soft`}>{shortcutLabel('Backspace')}</span>
-            </button>
+            </Button>
           </>
         )}
         <Tooltip text={locked ? LOCKED_TEXT : 'Split in two (S)'}>
-          <button type="button" className={btn} disabled={locked} onClick={() => review.beginSplit(pickOnTimeline)}>
+          <Button variant="plain" size="compact" className="whitespace-nowrap" disabled={locked} onClick={() => review.beginSplit(pickOnTimeline)}>
             Split
-          </button>
+          </Button>
         </Tooltip>
         {both ? (
           <>
@@ -277,9 +274,9 @@ export function ReviewPanel({ review, detail, catalog, suggestProjects, runPosit
           mergeButton('Merge', 'Merge adjacent entries (M)', candidates.earlier ?? candidates.later)
         )}
         <Tooltip text={locked ? LOCKED_TEXT : 'Delete entry'}>
-          <button type="button" aria-label="Delete time entry" className={`${btn} ml-auto`} disabled={locked} onClick={() => setConfirm({ kind: 'entry' })}>
+          <Button variant="plain" size="compact" className="whitespace-nowrap ml-auto" aria-label="Delete time entry" disabled={locked} onClick={() => setConfirm({ kind: 'entry' })}>
             ✕
-          </button>
+          </Button>
         </Tooltip>
       </div>
 

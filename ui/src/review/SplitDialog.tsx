@@ -4,6 +4,7 @@ import { FormDialog } from '../shared/controls/dialogs';
 import { FormField } from '../shared/controls/basic';
 import { clockSpanText, clockText, durationText, hhmmText } from '../shared/format';
 import { splitAllowed, splitHint, splitTime } from './model';
+import { TextInput } from '../shared/controls/inputs';
 
 export function SplitDialog({
   start,
@@ -47,11 +48,12 @@ export function SplitDialog({
     >
       <div className="flex flex-col gap-3">
         <FormField label="Split at" controlId="split-at" hint={valid ? undefined : splitHint(start, end)}>
-          <input
+          <TextInput
             id="split-at"
             value={text}
             onChange={(e) => setText(e.target.value)}
-            className="w-24 rounded-md border border-line-strong bg-inset-soft px-2 py-1 text-sm text-fg-strong tabular-nums"
+            variant="compact"
+            className="w-24 tabular-nums"
           />
         </FormField>
         {valid && at !== null && (

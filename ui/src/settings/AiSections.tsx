@@ -13,7 +13,8 @@ import { ConfirmDialog } from '../shared/controls/dialogs';
 import { Picker } from '../shared/controls/Picker';
 import { Segmented, Switch } from '../shared/controls/basic';
 import { MAX_PROMPT, METRICS_RANGES, SUGGEST_OPTIONS } from './options';
-import { buttonClass, DraftText, Group, Row, Section } from './rows';
+import { DraftText, Group, Row, Section } from './rows';
+import { Button } from '../shared/controls/Button';
 
 /** The AI metrics window the settings screen shares between the threshold preview and the AI section. */
 export function useMetricsWindow() {
@@ -140,9 +141,9 @@ export function AiSection({
           title="Reset learned data"
           description="Forget personal models, calibration, and the similar-entry index. Entries, categories, projects, and rules stay."
         >
-          <button type="button" className={buttonClass} onClick={() => setConfirming(true)}>
+          <Button variant="plain" onClick={() => setConfirming(true)}>
             Reset…
-          </button>
+          </Button>
         </Row>
       </Group>
       {confirming && (

@@ -7,8 +7,9 @@ import type { LaunchAtLoginState } from '../foundation/types';
 import { Picker } from '../shared/controls/Picker';
 import { Switch } from '../shared/controls/basic';
 import { ACCENT_OPTIONS, CLOSE_OPTIONS, RETENTION_OPTIONS, SHAPE_OPTIONS, SIZE_OPTIONS, THEME_OPTIONS } from './options';
-import { buttonClass, Group, Row, Section } from './rows';
+import { Group, Row, Section } from './rows';
 import { useWindowFocus } from './useWindowFocus';
+import { Button } from '../shared/controls/Button';
 
 const pickerWidth = 'w-48';
 
@@ -79,13 +80,10 @@ export function GeneralSection({ onError }: { onError: (e: string | null) => voi
       <Group title="App behavior">
         <Row title="Launch at login" description={launchDescription(launch)}>
           {launch === 'requiresApproval' && isMac && (
-            <button
-              type="button"
-              className={buttonClass}
-              onClick={() => open_external('x-apple.systempreferences:com.apple.LoginItems-Settings.extension').catch((e) => onError(errorText(e)))}
-            >
+            <Button variant="plain"
+              onClick={() => open_external('x-apple.systempreferences:com.apple.LoginItems-Settings.extension').catch((e) => onError(errorText(e)))}>
               Open Login Items
-            </button>
+            </Button>
           )}
           <Switch
             label="Launch at login"
@@ -149,13 +147,10 @@ export function DataSection({ onError }: { onError: (e: string | null) => void }
               {path('Data folder', storage.dataDir)}
               {path('Database', storage.databaseFile)}
               {path('Preferences', storage.configFile)}
-              <button
-                type="button"
-                className={`${buttonClass} mt-2`}
-                onClick={() => open_external(storage.dataDir).then(() => onError(null), (e) => onError(errorText(e)))}
-              >
+              <Button variant="plain" className="mt-2"
+                onClick={() => open_external(storage.dataDir).then(() => onError(null), (e) => onError(errorText(e)))}>
                 Open folder in {platform.fileBrowser}
-              </button>
+              </Button>
             </div>
           ) : (
             <p className="text-xs text-fg-soft">Locating…</p>

@@ -17,7 +17,8 @@ import {
   stopwatchReminderOptions,
   workMinuteOptions,
 } from './options';
-import { buttonClass, DraftText, Group, Row, Section } from './rows';
+import { DraftText, Group, Row, Section } from './rows';
+import { Button } from '../shared/controls/Button';
 
 const DAY_LETTERS = ['M', 'T', 'W', 'T', 'F', 'S', 'S'];
 const DAY_NAMES = ['Monday', 'Tuesday', 'Wednesday', 'Thursday', 'Friday', 'Saturday', 'Sunday'];
@@ -56,9 +57,9 @@ function ScheduleBlock({
         />
         <Switch label={`${label} enabled`} checked={schedule.enabled} onChange={(enabled) => onChange({ enabled })} />
         <Tooltip text="Delete">
-          <button type="button" aria-label={`Delete ${label}`} onClick={onDelete} className="rounded px-2 py-1 text-fg-soft hover:bg-danger-soft hover:text-danger">
+          <Button variant="remove" size="bare" className="px-2 py-1" aria-label={`Delete ${label}`} onClick={onDelete}>
             ✕
-          </button>
+          </Button>
         </Tooltip>
       </div>
       <div className="flex flex-wrap items-center gap-4 text-sm text-fg-soft">
@@ -139,13 +140,10 @@ export function NotificationsSection({ breakState, onError }: { breakState: Brea
         </Row>
         {breakState.pausedUntil != null && (
           <Row title="Reminders are paused" description={`No reminders until ${clockText(breakState.pausedUntil)}`}>
-            <button
-              type="button"
-              className={buttonClass}
-              onClick={() => pause_break_reminders(null).then(() => onError(null), (e) => onError(errorText(e)))}
-            >
+            <Button variant="plain"
+              onClick={() => pause_break_reminders(null).then(() => onError(null), (e) => onError(errorText(e)))}>
               Resume reminders
-            </button>
+            </Button>
           </Row>
         )}
         {breaks.enabled && (
@@ -201,13 +199,10 @@ export function NotificationsSection({ breakState, onError }: { breakState: Brea
           />
         </Row>
         <Row title="Chime" description="A short sound when a reminder appears">
-          <button
-            type="button"
-            className={buttonClass}
-            onClick={() => preview_break_chime().then(() => onError(null), (e) => onError(errorText(e)))}
-          >
+          <Button variant="plain"
+            onClick={() => preview_break_chime().then(() => onError(null), (e) => onError(errorText(e)))}>
             Preview
-          </button>
+          </Button>
           <Switch label="Chime" checked={breaks.chime} onChange={(chime) => setBreaks({ chime })} />
         </Row>
       </Group>
@@ -226,14 +221,11 @@ export function NotificationsSection({ breakState, onError }: { breakState: Brea
           />
         ))}
         <div className="px-4 py-3">
-          <button
-            type="button"
-            className={buttonClass}
+          <Button variant="plain"
             disabled={full}
-            onClick={() => !full && setBreaks({ schedules: [...breaks.schedules, newSchedule()] })}
-          >
+            onClick={() => !full && setBreaks({ schedules: [...breaks.schedules, newSchedule()] })}>
             Add scheduled break
-          </button>
+          </Button>
         </div>
       </Group>
       <Group title="Stopwatch reminders">

@@ -4,8 +4,9 @@ import { check_for_updates, check_permissions, install_gnome_extension, install_
 import type { Permission, UpdateStatus } from '../foundation/types';
 import { shortDate } from '../shared/format';
 import { useWindowFocus } from './useWindowFocus';
-import { Badge, buttonClass, accentButtonClass, Group, Row, Section } from './rows';
+import { Badge, Group, Row, Section } from './rows';
 import { cleanNotes } from './sections';
+import { Button } from '../shared/controls/Button';
 
 /** Only addresses this computer's opener can show get a button. */
 const openable = (url: string) => url !== '' && !url.startsWith('x-apple');
@@ -23,9 +24,7 @@ function GnomeExtensionButton({ onError }: { onError: (e: string | null) => void
   const [done, setDone] = useState<string | null>(null);
   if (done) return <span className="text-xs text-fg-soft">{done}</span>;
   return (
-    <button
-      type="button"
-      className={buttonClass}
+    <Button variant="plain"
       onClick={() =>
         install_gnome_extension().then(
           (r) => {
@@ -34,10 +33,9 @@ function GnomeExtensionButton({ onError }: { onError: (e: string | null) => void
           },
           (e) => onError(errorText(e)),
         )
-      }
-    >
+      }>
       Install the GNOME extension
-    </button>
+    </Button>
   );
 }
 
@@ -69,13 +67,10 @@ function Permissions({ onError }: { onError: (e: string | null) => void }) {
             <span className={`text-sm ${p.granted ? 'text-success' : 'text-danger'}`}>{p.granted ? 'Granted' : 'Not granted'}</span>
             {needsGnomeExtension(p) && <GnomeExtensionButton onError={onError} />}
             {openable(p.settingsUrl) && (
-              <button
-                type="button"
-                className={buttonClass}
-                onClick={() => open_external(p.settingsUrl).then(() => onError(null), (e) => onError(errorText(e)))}
-              >
+              <Button variant="plain"
+                onClick={() => open_external(p.settingsUrl).then(() => onError(null), (e) => onError(errorText(e)))}>
                 Open {p.name} settings
-              </button>
+              </Button>
             )}
           </div>
         </Row>
@@ -119,13 +114,13 @@ function Updates({ status }: { status: UpdateStatus | null }) {
     <Group title="Updates">
       <Row title="Hourlark updates" description={updateText(status)}>
         {available ? (
-          <button type="button" className={accentButtonClass} disabled={busy} onClick={() => run(install_update)}>
+          <Button variant="primary" disabled={busy} onClick={() => run(install_update)}>
             Install &amp; restart
-          </button>
+          </Button>
         ) : (
-          <button type="button" className={buttonClass} disabled={busy || !status} onClick={() => run(check_for_updates)}>
+          <Button variant="plain" disabled={busy || !status} onClick={() => run(check_for_updates)}>
             Check for updates
-          </button>
+          </Button>
         )}
       </Row>
       {error && (

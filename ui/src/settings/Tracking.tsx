@@ -5,6 +5,7 @@ import { Switch } from '../shared/controls/basic';
 import { insideTrackingHours } from '../shared/tracking';
 import { weeklyTargetOptions } from './options';
 import { Badge, DraftText, Group, Row, Section } from './rows';
+import { Button } from '../shared/controls/Button';
 
 const DAY_NAMES: Record<WeekdayField, string> = {
   monday: 'Monday',
@@ -16,7 +17,6 @@ const DAY_NAMES: Record<WeekdayField, string> = {
   sunday: 'Sunday',
 };
 
-const linkClass = 'text-xs text-accent-text hover:underline';
 
 export function TrackingSection() {
   const { settings, update } = useSettings();
@@ -49,9 +49,9 @@ export function TrackingSection() {
               </label>
             </div>
             {note}
-            <button type="button" className={linkClass} onClick={() => setHours({ perDay: true })}>
+            <Button variant="link" size="xs" onClick={() => setHours({ perDay: true })}>
               Customize per day
-            </button>
+            </Button>
           </Row>
         )}
         {hours.enabled && hours.perDay && (
@@ -60,9 +60,9 @@ export function TrackingSection() {
             title="Hours per day"
             description="Set hours for each day of the week. Unchecked days will not track."
           >
-            <button type="button" className={linkClass} onClick={() => setHours({ perDay: false })}>
+            <Button variant="link" size="xs" onClick={() => setHours({ perDay: false })}>
               Collapse to single window
-            </button>
+            </Button>
             <div className="space-y-2">
               {WEEKDAY_FIELDS.map((day) => {
                 const d = hours[day];

@@ -1,6 +1,7 @@
 // Building blocks of the settings page: sections, titled groups, rows and
 // text fields that keep their own draft while focused.
 import { useEffect, useState, type ReactNode } from 'react';
+import { inputClass } from '../shared/controls/inputs';
 
 export function Section({ id, title, description, children }: { id: string; title: string; description: string; children: ReactNode }) {
   return (
@@ -72,12 +73,6 @@ export function Badge({ children, tone = 'muted' }: { children: ReactNode; tone?
   return <span className={`rounded-full border px-2 py-0.5 text-[0.6875rem] ${tones[tone]}`}>{children}</span>;
 }
 
-export const buttonClass =
-  'rounded-md border border-line-strong px-3 py-1.5 text-sm text-fg hover:bg-surface disabled:opacity-40 disabled:hover:bg-transparent';
-export const accentButtonClass =
-  'rounded-md bg-accent px-3 py-1.5 text-sm font-medium text-accent-fg hover:bg-accent-dim disabled:opacity-40';
-export const inputClass =
-  'rounded-md border border-line-strong bg-inset-soft px-2.5 py-1.5 text-sm text-fg-strong placeholder:text-fg-faint focus:border-accent-text focus:outline-none';
 
 /**
  * A text field that keeps its own draft while focused and saves when it loses
@@ -120,7 +115,7 @@ export function DraftText({
     placeholder,
     onFocus: () => setFocused(true),
     onBlur: commit,
-    className: `${inputClass} ${className}`,
+    className: inputClass('field', false, className),
   };
   if (multiline)
     return <textarea rows={3} {...common} onChange={(e) => setDraft(e.target.value)} className={`${common.className} w-full resize-y`} />;

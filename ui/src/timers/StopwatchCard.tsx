@@ -5,6 +5,7 @@ import { Tooltip } from '../shared/controls/Tooltip';
 import { elapsedMs, stopwatchClock } from './clock';
 import { StopwatchRing } from './StopwatchRing';
 import type { StopwatchActions } from './useStopwatches';
+import { Button } from '../shared/controls/Button';
 
 type Confirm = 'reset' | 'delete' | null;
 
@@ -68,14 +69,11 @@ export function StopwatchCard({ timer, now, actions }: { timer: Timer; now: numb
               </button>
             </Tooltip>
             <Tooltip text="Rename">
-              <button
-                type="button"
+              <Button variant="ghost" size="bare" className="px-1 opacity-0 group-hover:opacity-100 focus:opacity-100"
                 aria-label="Rename tracker"
-                onClick={() => setEditing(true)}
-                className="rounded px-1 text-fg-soft opacity-0 group-hover:opacity-100 focus:opacity-100"
-              >
+                onClick={() => setEditing(true)}>
                 ✎
-              </button>
+              </Button>
             </Tooltip>
           </>
         )}
@@ -95,24 +93,18 @@ export function StopwatchCard({ timer, now, actions }: { timer: Timer; now: numb
       </div>
       <div className="flex justify-end gap-2">
         <Tooltip text="Reset to zero and stop">
-          <button
-            type="button"
+          <Button variant="plain" size="tiny"
             aria-label="Reset to zero and stop"
-            onClick={() => setConfirm('reset')}
-            className="rounded border border-line-strong px-2 py-0.5 text-xs text-fg hover:bg-surface"
-          >
+            onClick={() => setConfirm('reset')}>
             ↺
-          </button>
+          </Button>
         </Tooltip>
         <Tooltip text="Delete">
-          <button
-            type="button"
+          <Button variant="plain" size="tiny"
             aria-label="Delete"
-            onClick={() => setConfirm('delete')}
-            className="rounded border border-line-strong px-2 py-0.5 text-xs text-fg hover:bg-surface"
-          >
+            onClick={() => setConfirm('delete')}>
             ×
-          </button>
+          </Button>
         </Tooltip>
       </div>
       {confirm === 'reset' && (

@@ -4,6 +4,8 @@ import { EmptyState, ErrorBanner, PageHeader } from '../shared/controls/basic';
 import { elapsedMs, stopwatchClock } from './clock';
 import { StopwatchCard } from './StopwatchCard';
 import { useStopwatches, type Stopwatches } from './useStopwatches';
+import { Button } from '../shared/controls/Button';
+import { TextInput } from '../shared/controls/inputs';
 
 function NewTrackerForm({ onCreate }: { onCreate: (label: string) => void }) {
   const [name, setName] = useState('');
@@ -16,20 +18,18 @@ function NewTrackerForm({ onCreate }: { onCreate: (label: string) => void }) {
   };
   return (
     <form onSubmit={submit} className="flex gap-2">
-      <input
+      <TextInput
         value={name}
         onChange={(e) => setName(e.target.value)}
         placeholder="What are you working on?"
         aria-label="New tracker name"
-        className="min-w-0 flex-1 rounded-md border border-line-strong bg-inset px-3 py-1.5 text-sm text-fg-strong"
+        className="min-w-0 flex-1"
       />
-      <button
+      <Button variant="primary"
         type="submit"
-        disabled={!trimmed}
-        className="rounded-md bg-accent px-3 py-1.5 text-sm font-medium text-accent-fg hover:bg-accent-dim disabled:opacity-50"
-      >
+        disabled={!trimmed}>
         New tracker
-      </button>
+      </Button>
     </form>
   );
 }

@@ -9,8 +9,9 @@ import { dayKey, parseDayKey } from '../shared/dates';
 import { hhmmText } from '../shared/format';
 import { parseTime } from '../shared/tracking';
 import { colourOf } from '../timesheets/labels';
+import { inputClass } from '../shared/controls/inputs';
 
-const field = 'w-full rounded-md border border-line-strong bg-inset-soft px-3 py-1.5 text-sm text-fg';
+const field = inputClass('field', false, 'w-full');
 
 /** The instant of a day key at "HH:MM" in local time, or null. */
 export function atTime(day: string, time: string): number | null {

@@ -5,8 +5,8 @@ import { durationText } from '../shared/format';
 import { totalDuration } from '../shared/entries';
 import { colourOf } from '../timesheets/labels';
 import { approvable, bulkLockedText } from './model';
+import { Button } from '../shared/controls/Button';
 
-const btn = 'rounded-md border border-line px-2 py-1 text-xs hover:bg-surface-strong disabled:opacity-40';
 
 export function BulkBar({
   selected,
@@ -31,9 +31,9 @@ export function BulkBar({
   const locked = bulkLockedText(selected);
   const lockTip = (child: React.ReactElement<Record<string, unknown>>) => (locked ? <Tooltip text={locked}>{child}</Tooltip> : child);
   const approveButton = (
-    <button type="button" className={btn} disabled={k === 0} onClick={onApprove}>
+    <Button variant="plain" size="xs" disabled={k === 0} onClick={onApprove}>
       Approve {k}
-    </button>
+    </Button>
   );
   return (
     <div className="shape-strip flex flex-wrap items-center gap-2 rounded-md border border-accent/40 bg-accent-soft px-3 py-2 text-sm">
@@ -43,9 +43,9 @@ export function BulkBar({
       {k < n ? <Tooltip text="Entries without a category, or still categorizing, are skipped">{approveButton}</Tooltip> : approveButton}
       {unapprovable.length > 0 && (
         <Tooltip text="Return approved entries to pending to edit them">
-          <button type="button" className={btn} onClick={() => onUnapprove(unapprovable.map((e) => e.id))}>
+          <Button variant="plain" size="xs" onClick={() => onUnapprove(unapprovable.map((e) => e.id))}>
             Unapprove {unapprovable.length}
-          </button>
+          </Button>
         </Tooltip>
       )}
       {lockTip(
@@ -62,23 +62,23 @@ export function BulkBar({
         </span>,
       )}
       {lockTip(
-        <button type="button" className={btn} disabled={!!locked} onClick={() => onPatch({ billable: true })}>
+        <Button variant="plain" size="xs" disabled={!!locked} onClick={() => onPatch({ billable: true })}>
           Billable
-        </button>,
+        </Button>,
       )}
       {lockTip(
-        <button type="button" className={btn} disabled={!!locked} onClick={() => onPatch({ billable: false })}>
+        <Button variant="plain" size="xs" disabled={!!locked} onClick={() => onPatch({ billable: false })}>
           Not billable
-        </button>,
+        </Button>,
       )}
       {lockTip(
-        <button type="button" className={`${btn} text-danger`} disabled={!!locked} onClick={onDelete}>
+        <Button variant="plain" size="xs" className="text-danger" disabled={!!locked} onClick={onDelete}>
           Delete {n}
-        </button>,
+        </Button>,
       )}
-      <button type="button" className={`${btn} ml-auto`} onClick={onClear}>
+      <Button variant="plain" size="xs" className="ml-auto" onClick={onClear}>
         Clear
-      </button>
+      </Button>
     </div>
   );
 }

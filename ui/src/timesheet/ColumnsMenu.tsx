@@ -9,7 +9,7 @@ const LABELS: [keyof Columns, string][] = [
 
 export function ColumnsMenu({ columns, onChange }: { columns: Columns; onChange: (c: Columns) => void }) {
   return (
-    <Menu label="Columns ▾" buttonClass="rounded-md border border-line px-2 py-1 text-xs hover:bg-surface">
+    <Menu label="Columns ▾" size="xs">
       {() =>
         LABELS.map(([key, label]) => (
           <label key={key} className="flex items-center gap-2 rounded px-2 py-1 hover:bg-surface-strong">

@@ -9,6 +9,7 @@ import { clockText, durationText, percentText } from '../shared/format';
 import { colourOf } from '../timesheets/labels';
 import type { Columns } from './columns';
 import { DescriptionCell } from './DescriptionCell';
+import { Button } from '../shared/controls/Button';
 
 /** Every row's height: two lines of the time cell and its padding. */
 export const ROW_PX = 45;
@@ -118,7 +119,6 @@ export const EntryRow = memo(function EntryRow({
     .map((c) => ({ label: c.name, value: c.id, colour: colourOf(c) }));
   const acceptTip = busy ? 'Still categorizing' : e.categoryId ? 'Accept' : 'Choose a category first';
   const approvedWord = e.approvedBy === 'auto' || e.approvedBy === 'rule' ? `✓ ${e.approvedBy}` : '✓ Approved';
-  const small = 'rounded-md border border-line px-2 py-0.5 text-xs hover:bg-surface-strong disabled:opacity-40';
 
   return (
     <div
@@ -184,20 +184,20 @@ export const EntryRow = memo(function EntryRow({
             </Tooltip>
             {!e.invoiceId && (
               <Tooltip text="Return this entry to pending so it can be edited">
-                <button type="button" className={small} onClick={() => act.unapprove(e)}>
+                <Button variant="plain" size="tiny" onClick={() => act.unapprove(e)}>
                   Unapprove
-                </button>
+                </Button>
               </Tooltip>
             )}
           </>
         ) : (
           <Tooltip text={acceptTip}>
-            <button type="button" className={small} disabled={busy || !e.categoryId} onClick={() => act.accept(e)}>
+            <Button variant="plain" size="tiny" disabled={busy || !e.categoryId} onClick={() => act.accept(e)}>
               ✓ Accept
-            </button>
+            </Button>
           </Tooltip>
         )}
-        <Menu label="⋯" ariaLabel="More actions" buttonClass="rounded px-1.5 text-fg-soft hover:bg-surface-strong">
+        <Menu label="⋯" ariaLabel="More actions" variant="ghost" size="bare" className="px-1.5">
           {(close) => (
             <>
               <button type="button" role="menuitem" className={menuItemClass} onClick={() => (close(), act.openInCalendar(e))}>

@@ -6,6 +6,7 @@ import { colourOf } from '../timesheets/labels';
 import type { Columns } from './columns';
 import { ColumnsMenu } from './ColumnsMenu';
 import type { GroupBy } from './model';
+import { Button } from '../shared/controls/Button';
 
 const GROUPS: { label: string; value: GroupBy }[] = [
   { label: 'Project', value: 'project' },
@@ -49,7 +50,6 @@ export function ToolRow({
   onReview: () => void;
   onApproveAll: () => void;
 }) {
-  const btn = 'rounded-md border border-line px-2.5 py-1 text-sm hover:bg-surface disabled:opacity-40';
   return (
     <div className="flex flex-wrap items-center gap-2">
       <span className="text-xs text-fg-soft">Group:</span>
@@ -73,24 +73,21 @@ export function ToolRow({
       )}
       <ColumnsMenu columns={columns} onChange={onColumns} />
       <div className="ml-auto flex items-center gap-2">
-        <button type="button" className={btn} onClick={onAddTime}>
+        <Button variant="plain" size="sm" onClick={onAddTime}>
           + Add time
-        </button>
+        </Button>
         {toReview > 0 && (
-          <button type="button" className={`${btn} border-review/50 text-review`} onClick={onReview}>
+          <Button variant="plain" size="sm" className="border-review/50 text-review" onClick={onReview}>
             Review {toReview}
-          </button>
+          </Button>
         )}
         <Tooltip text={`Approve all (${APPROVE_ALL_SHORTCUT})`}>
-          <button
-            type="button"
+          <Button variant="primary" size="sm" className="flex items-center gap-2"
             disabled={!canApproveAll}
-            className="flex items-center gap-2 rounded-md bg-accent px-2.5 py-1 text-sm font-medium text-accent-fg hover:bg-accent-dim disabled:opacity-40"
-            onClick={onApproveAll}
-          >
+            onClick={onApproveAll}>
             Approve all
             <span className="text-[0.6875rem] opacity-70">{APPROVE_ALL_SHORTCUT}</span>
-          </button>
+          </Button>
         </Tooltip>
       </div>
     </div>

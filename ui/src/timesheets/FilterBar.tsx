@@ -4,6 +4,7 @@ import type { Category, Client, Project } from '../foundation/types';
 import { ColourDot } from '../shared/controls/basic';
 import { colourOf } from './labels';
 import { filterCount, type SheetFilters } from './sheet';
+import { Button } from '../shared/controls/Button';
 
 type ListKey = keyof SheetFilters;
 interface Option {
@@ -80,31 +81,30 @@ export function FilterBar({
     </fieldset>
   );
   const badge = (n: number) => n > 0 && <span className="ml-1 rounded-full bg-accent px-1.5 text-[0.625rem] text-accent-fg">{n}</span>;
-  const button = 'relative rounded-md border border-line px-2.5 py-1 text-sm hover:bg-surface';
   const popover = 'absolute top-full left-0 z-20 mt-1 rounded-md border border-line bg-panel p-3 shadow-lg';
   const total = filterCount(filters);
 
   return (
     <div ref={bar} className="flex items-center gap-2 px-6 pb-3">
       <div className="relative">
-        <button type="button" aria-expanded={open === 'all'} className={button} onClick={() => setOpen(open === 'all' ? null : 'all')}>
+        <Button variant="plain" size="sm" className="relative" aria-expanded={open === 'all'} onClick={() => setOpen(open === 'all' ? null : 'all')}>
           Filters{badge(total)}
-        </button>
+        </Button>
         {open === 'all' && <div className={`${popover} flex w-[40rem] gap-4`}>{SECTIONS.map((s) => section(s.key, s.title))}</div>}
       </div>
       {SECTIONS.map((s) => (
         <div key={s.key} className="relative">
-          <button type="button" aria-expanded={open === s.key} className={button} onClick={() => setOpen(open === s.key ? null : s.key)}>
+          <Button variant="plain" size="sm" className="relative" aria-expanded={open === s.key} onClick={() => setOpen(open === s.key ? null : s.key)}>
             {s.title}
             {badge(filters?.[s.key]?.length ?? 0)}
-          </button>
+          </Button>
           {open === s.key && <div className={`${popover} w-[15rem]`}>{section(s.key, s.title)}</div>}
         </div>
       ))}
       {total > 0 && (
-        <button type="button" className="text-sm text-fg-soft hover:text-fg" onClick={() => onChange(undefined)}>
+        <Button variant="ghost" size="bare" className="text-sm" onClick={() => onChange(undefined)}>
           Clear
-        </button>
+        </Button>
       )}
     </div>
   );

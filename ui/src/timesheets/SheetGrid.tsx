@@ -8,6 +8,7 @@ import { ColourDot } from '../shared/controls/basic';
 import { Tooltip } from '../shared/controls/Tooltip';
 import { groupLabel, rowLabel } from './labels';
 import { hoursFigure, type DayTally, type RowKind, type TallyNode } from './sheet';
+import { Button } from '../shared/controls/Button';
 
 export interface Catalog {
   projectById: Map<string, Project>;
@@ -99,15 +100,15 @@ function EntryLine({ entry, rows, catalog, onAccept, onReview }: {
   else if (isInProgress(entry)) state = <span className="text-xs text-fg-soft">Processing</span>;
   else if (entry.categoryId)
     state = (
-      <button type="button" className="rounded border border-line px-2 py-0.5 text-xs hover:bg-surface" onClick={() => onAccept(entry)}>
+      <Button variant="plain" size="tiny" onClick={() => onAccept(entry)}>
         Accept
-      </button>
+      </Button>
     );
   else
     state = (
-      <button type="button" className="rounded border border-line px-2 py-0.5 text-xs hover:bg-surface" onClick={onReview}>
+      <Button variant="plain" size="tiny" onClick={onReview}>
         Review
-      </button>
+      </Button>
     );
   return (
     <div className="flex items-center gap-3 px-3 py-1.5 pl-10 text-sm">

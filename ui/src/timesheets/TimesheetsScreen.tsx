@@ -18,6 +18,7 @@ import { FilterBar } from './FilterBar';
 import { readSheetRoute, sheetRoute, type SheetRoute } from './route';
 import { buildSheet, daySummary, filterEntries, normalFilters, type RowKind } from './sheet';
 import { SheetGrid } from './SheetGrid';
+import { Button } from '../shared/controls/Button';
 
 interface Loaded {
   start: number;
@@ -159,9 +160,9 @@ export function TimesheetsScreen({ route }: ScreenProps) {
                 <EmptyState
                   title="Nothing matches these filters"
                   action={
-                    <button type="button" className="rounded-md border border-line px-2.5 py-1 text-sm" onClick={() => keep({ filters: undefined })}>
+                    <Button variant="plain" size="sm" onClick={() => keep({ filters: undefined })}>
                       Clear filters
-                    </button>
+                    </Button>
                   }
                 />
               ) : (

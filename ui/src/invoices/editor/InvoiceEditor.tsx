@@ -23,7 +23,6 @@ import { ExportNote } from '../ExportNote';
 import { InvoiceSettingsDialog } from '../InvoiceSettingsDialog';
 import { dueDateKey, centsText, screenDateText, TERMS_CHOICES, termsLabel } from '../money';
 import { PdfViewer } from '../PdfViewer';
-import { buttonAccent, buttonDanger, buttonPlain, input } from '../styles';
 import type { BillableEntry, InvoiceProfile } from '../types';
 import {
   billToOf,
@@ -45,6 +44,8 @@ import { LineItems } from './LineItems';
 import { Section } from './Section';
 import { TrackedTimeDialog } from './TrackedTimeDialog';
 import { UNFINISHED_LINES, useLivePreview } from './useLivePreview';
+import { Button } from '../../shared/controls/Button';
+import { inputClass } from '../../shared/controls/inputs';
 
 export interface Compose {
   clientId?: string;
@@ -276,13 +277,13 @@ export function InvoiceEditor({
         <p className="text-xs text-fg-faint">Filled in from Invoice settings. Changes here apply to this invoice only.</p>
         <div className="flex gap-2">
           {fromDiffers(state, profile) && (
-            <button type="button" className={buttonPlain} onClick={() => edit(fromBlockOf(profile))}>
+            <Button variant="plain" onClick={() => edit(fromBlockOf(profile))}>
               Reset to settings
-            </button>
+            </Button>
           )}
-          <button type="button" className={buttonPlain} onClick={() => setSettings(true)}>
+          <Button variant="plain" onClick={() => setSettings(true)}>
             Edit invoice settings
-          </button>
+          </Button>
         </div>
       </Section>
       <Section title="Invoice details" summary={`Issued ${screenDateText(state.issueDate)}`} initiallyOpen>
@@ -291,7 +292,7 @@ export function InvoiceEditor({
             Issue date
             <input
               type="date"
-              className={input}
+              className={inputClass('field', false, 'w-full')}
               value={state.issueDate}
               onChange={(e) => e.target.value && edit({ issueDate: e.target.value })}
             />
@@ -351,9 +352,9 @@ export function InvoiceEditor({
   return (
     <div className="flex h-full min-h-0 flex-col">
       <header className="flex items-center gap-3 px-6 pt-5 pb-3">
-        <button type="button" aria-label="Back to invoices" className="rounded px-1.5 text-lg text-fg-soft hover:bg-surface" onClick={leave}>
+        <Button variant="ghost" size="bare" className="px-1.5 text-lg" aria-label="Back to invoices" onClick={leave}>
           ←
-        </button>
+        </Button>
         <h1 className="text-lg font-semibold text-fg-strong">{state.id ? 'Edit draft invoice' : 'Create draft invoice'}</h1>
         <span className="text-xs text-fg-soft" data-testid="editor-status">
           {dirty ? 'Unsaved changes' : message && !message.path ? message.text : ''}
@@ -361,13 +362,13 @@ export function InvoiceEditor({
         <div className="ml-auto flex items-center gap-2">
           {!wide && <Segmented name="View" value={pane} options={[{ label: 'Edit', value: 'edit' }, { label: 'Preview', value: 'preview' }]} onChange={setPane} />}
           {state.id && (
-            <button type="button" className={buttonDanger} disabled={busy} onClick={() => setAsk('delete')}>
+            <Button variant="danger" disabled={busy} onClick={() => setAsk('delete')}>
               Delete draft
-            </button>
+            </Button>
           )}
-          <button type="button" className={buttonPlain} disabled={!draft || busy} onClick={() => void exportDraft()}>
+          <Button variant="plain" disabled={!draft || busy} onClick={() => void exportDraft()}>
             Export draft PDF
-          </button>
+          </Button>
         </div>
       </header>
       <div className="flex flex-col gap-2 px-6">
@@ -379,21 +380,18 @@ export function InvoiceEditor({
         {(wide || pane === 'preview') && <div className="min-h-0 min-w-0 flex-1 overflow-hidden rounded-lg border border-line">{viewer}</div>}
       </div>
       <footer className="flex justify-end gap-2 border-t border-line px-6 py-3">
-        <button type="button" className={buttonPlain} onClick={leave}>
+        <Button variant="plain" onClick={leave}>
           Cancel
-        </button>
-        <button
-          type="button"
-          className={buttonPlain}
+        </Button>
+        <Button variant="plain"
           disabled={!canSave}
           title={draft ? undefined : 'Finish the draft before saving'}
-          onClick={() => void run(async () => void (await save().then(onSaved)))}
-        >
+          onClick={() => void run(async () => void (await save().then(onSaved)))}>
           {busy ? 'Working...' : 'Save draft'}
-        </button>
-        <button type="button" className={buttonAccent} disabled={!draft || busy} onClick={askFinalize}>
+        </Button>
+        <Button variant="primary" disabled={!draft || busy} onClick={askFinalize}>
           Finalize invoice
-        </button>
+        </Button>
       </footer>
       {ask === 'finalize' && (
         <ConfirmDialog

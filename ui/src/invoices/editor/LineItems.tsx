@@ -2,9 +2,10 @@
 // errors, the amounts of the latest quote, and the buttons that add lines.
 import { Tooltip } from '../../shared/controls/Tooltip';
 import { hundredthsText, centsText } from '../money';
-import { buttonPlain, input, inputError } from '../styles';
 import type { BillableEntry, Invoice } from '../types';
 import { checkLine, type EditorLine } from './draft';
+import { Button } from '../../shared/controls/Button';
+import { TextInput } from '../../shared/controls/inputs';
 
 const KIND_NAMES = { time: 'Tracked time', retainer: 'Retainer', manual: 'Item' } as const;
 
@@ -28,42 +29,43 @@ function LineRow({
 }) {
   const check = checkLine(line);
   const label = `${KIND_NAMES[line.kind]} line`;
-  const outline = (bad: boolean) => `${input} ${bad ? inputError : ''}`;
   return (
     <div role="group" aria-label={label} className="flex flex-col gap-2 rounded-md border border-line bg-panel p-2.5">
       <div className="flex items-start gap-2">
         <div className="min-w-0 flex-1">
-          <input
+          <TextInput
             aria-label="Description"
             maxLength={2000}
             placeholder={line.kind === 'retainer' ? 'Monthly retainer, September 2026' : 'Description'}
-            className={outline(check.description)}
+            invalid={check.description}
+            className="w-full"
             value={line.description}
             onChange={(e) => onChange({ description: e.target.value })}
           />
           {line.detail && <div className="mt-1 text-xs text-fg-faint">{line.detail}</div>}
         </div>
-        <button type="button" aria-label="Remove line" className="rounded px-1.5 py-1 text-fg-faint hover:bg-danger-soft hover:text-danger" onClick={onRemove}>
+        <Button variant="remove" size="bare" className="px-1.5 py-1" aria-label="Remove line"  onClick={onRemove}>
           ✕
-        </button>
+        </Button>
       </div>
       <div className="flex items-center gap-2 text-sm">
         {line.kind === 'time' ? (
           <span className="w-28 text-fg-muted tabular-nums">{hundredthsText(line.trackedHundredths ?? 0)} h</span>
         ) : (
           <>
-            <input
+            <TextInput
               aria-label="Quantity"
               inputMode="decimal"
-              className={`${outline(check.quantity)} w-20`}
+              invalid={check.quantity}
+              className="w-20"
               value={line.quantity}
               onChange={(e) => onChange({ quantity: e.target.value })}
             />
-            <input
+            <TextInput
               aria-label="Unit"
               maxLength={16}
               placeholder="unit"
-              className={`${input} w-16`}
+              className="w-16"
               value={line.unit}
               onChange={(e) => onChange({ unit: e.target.value })}
             />
@@ -71,11 +73,12 @@ function LineRow({
         )}
         <span className="text-fg-faint">×</span>
         <span className="text-fg-soft">$</span>
-        <input
+        <TextInput
           aria-label="Rate"
           inputMode="decimal"
           placeholder="0.00"
-          className={`${outline(check.rate)} w-24`}
+          invalid={check.rate}
+          className="w-24"
           value={line.rate}
           onChange={(e) => onChange({ rate: e.target.value })}
         />
@@ -119,9 +122,9 @@ export function LineItems({
       {hasClient && ready.length > 0 && (
         <div className="flex items-center gap-3 rounded-md border border-accent/40 bg-accent-soft px-3 py-2 text-sm text-fg">
           <span className="flex-1">{readyBanner(ready)}</span>
-          <button type="button" className={buttonPlain} onClick={onAddReady}>
+          <Button variant="plain" onClick={onAddReady}>
             Add all
-          </button>
+          </Button>
         </div>
       )}
       {lines.length === 0 && <p className="text-sm text-fg-soft">No line items yet. Add tracked time, a retainer, or a manual item.</p>}
@@ -154,25 +157,25 @@ export function LineItems({
       )}
       <div className="flex flex-wrap gap-2">
         {hasClient ? (
-          <button type="button" className={buttonPlain} onClick={onAddTracked}>
+          <Button variant="plain" onClick={onAddTracked}>
             + Tracked time
-          </button>
+          </Button>
         ) : (
           // A disabled button gets no pointer events, so the tooltip hangs on a focusable wrapper.
           <Tooltip text="Select a client first">
             <span tabIndex={0} className="inline-flex" data-testid="tracked-time-needs-client">
-              <button type="button" className={`${buttonPlain} pointer-events-none`} disabled>
+              <Button variant="plain" className="pointer-events-none" disabled>
                 + Tracked time
-              </button>
+              </Button>
             </span>
           </Tooltip>
         )}
-        <button type="button" className={buttonPlain} onClick={() => onAddTyped('retainer')}>
+        <Button variant="plain" onClick={() => onAddTyped('retainer')}>
           + Retainer / fixed fee
-        </button>
-        <button type="button" className={buttonPlain} onClick={() => onAddTyped('manual')}>
+        </Button>
+        <Button variant="plain" onClick={() => onAddTyped('manual')}>
           + Manual item
-        </button>
+        </Button>
       </div>
     </div>
   );

@@ -8,6 +8,8 @@ import { addDays, addMonths, startOfDay } from '../../shared/dates';
 import { listBillableEntries } from '../api';
 import { hundredthsText, instantDateText, instantDayText, centsText } from '../money';
 import type { BillableEntry } from '../types';
+import { Button } from '../../shared/controls/Button';
+import { TextInput } from '../../shared/controls/inputs';
 
 export type TrackedPeriod = 'all' | 'month' | 'last' | 'range';
 const PERIODS: { label: string; value: TrackedPeriod }[] = [
@@ -147,19 +149,19 @@ export function TrackedTimeDialog({
         <Picker<TrackedPeriod> look="filter" ariaLabel="Period" value={period} options={PERIODS} onChange={setPeriod} />
         {period === 'range' && (
           <>
-            <input
+            <TextInput
               type="date"
               aria-label="From"
-              className="rounded-md border border-line bg-surface px-2 py-1 text-sm text-fg"
+              variant="compact"
               value={range.from}
               max={range.to || undefined}
               onChange={(e) => setRange({ ...range, from: e.target.value })}
             />
             <span className="text-sm text-fg-soft">to</span>
-            <input
+            <TextInput
               type="date"
               aria-label="To"
-              className="rounded-md border border-line bg-surface px-2 py-1 text-sm text-fg"
+              variant="compact"
               value={range.to}
               min={range.from || undefined}
               onChange={(e) => setRange({ ...range, to: e.target.value })}
@@ -168,12 +170,12 @@ export function TrackedTimeDialog({
         )}
         <FilterPicker name="All projects" value={shownProject} options={projects} onChange={setProject} />
         <div className="ml-auto flex gap-2 text-xs">
-          <button type="button" className="text-accent-text hover:underline" onClick={() => toggle(visible.map((e) => e.entryId), true)}>
+          <Button variant="link" size="bare" onClick={() => toggle(visible.map((e) => e.entryId), true)}>
             Select all
-          </button>
-          <button type="button" className="text-accent-text hover:underline" onClick={() => toggle(visible.map((e) => e.entryId), false)}>
+          </Button>
+          <Button variant="link" size="bare" onClick={() => toggle(visible.map((e) => e.entryId), false)}>
             None
-          </button>
+          </Button>
         </div>
       </div>
       {entries === null ? (

@@ -1,5 +1,5 @@
 import { useId } from 'react';
-import { input } from '../styles';
+import { inputClass } from '../../shared/controls/inputs';
 
 interface TextFieldProps {
   label: string;
@@ -29,7 +29,7 @@ export function TextField({ label, value, onChange, maxLength, rows, placeholder
           rows={rows}
           maxLength={maxLength}
           placeholder={placeholder}
-          className={`${input} resize-y`}
+          className={inputClass('field', false, 'w-full resize-y')}
           value={value}
           onChange={(e) => onChange(e.target.value)}
         />
@@ -42,7 +42,7 @@ export function TextField({ label, value, onChange, maxLength, rows, placeholder
           required={required}
           maxLength={maxLength}
           placeholder={placeholder}
-          className={input}
+          className={inputClass('field', false, 'w-full')}
           value={value}
           onChange={(e) => onChange(e.target.value)}
         />

@@ -1,4 +1,5 @@
 import { useEffect, useRef, useState, type ReactNode } from 'react';
+import { Button, type ButtonSize, type ButtonVariant } from './Button';
 
 /**
  * A button that opens a small panel under it (menus such as "Columns ▾" or
@@ -9,14 +10,19 @@ export function Menu({
   ariaLabel,
   title,
   align = 'right',
-  buttonClass = 'rounded-md border border-line px-2.5 py-1 text-sm hover:bg-surface',
+  variant = 'plain',
+  size = 'sm',
+  className,
   children,
 }: {
   label: ReactNode;
   ariaLabel?: string;
   title?: string;
   align?: 'left' | 'right';
-  buttonClass?: string;
+  /** The look of the opening button. */
+  variant?: ButtonVariant;
+  size?: ButtonSize;
+  className?: string;
   children: (close: () => void) => ReactNode;
 }) {
   const [open, setOpen] = useState(false);
@@ -36,17 +42,18 @@ export function Menu({
   }, [open]);
   return (
     <div ref={rootRef} className="relative inline-block">
-      <button
-        type="button"
+      <Button
+        variant={variant}
+        size={size}
+        className={className}
         aria-label={ariaLabel}
         title={title}
         aria-haspopup="menu"
         aria-expanded={open}
-        className={buttonClass}
         onClick={() => setOpen((o) => !o)}
       >
         {label}
-      </button>
+      </Button>
       {open && (
         <div
           role="menu"

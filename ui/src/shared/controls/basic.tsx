@@ -2,6 +2,7 @@
 import { useId, type ReactNode } from 'react';
 import type { Period } from '../dates';
 import { Tooltip } from './Tooltip';
+import { Button } from './Button';
 
 export interface Choice<V extends string | number> {
   label: string;
@@ -95,24 +96,23 @@ export function StepNav({
   onToday: () => void;
   isCurrent: boolean;
 }) {
-  const cls = 'rounded-md border border-line px-2 py-1 text-sm hover:bg-surface';
   return (
     <div className="inline-flex items-center gap-1">
       <Tooltip text={`Previous ${unit}`}>
-        <button type="button" aria-label={`Previous ${unit}`} className={cls} onClick={() => onStep(-1)}>
+        <Button variant="plain" size="compact" aria-label={`Previous ${unit}`} onClick={() => onStep(-1)}>
           ‹
-        </button>
+        </Button>
       </Tooltip>
       <Tooltip text="Jump to today">
-        <button type="button" className={`${cls} relative`} onClick={onToday}>
+        <Button variant="plain" size="compact" className="relative" onClick={onToday}>
           Today
           {!isCurrent && <span aria-hidden className="absolute -top-0.5 -right-0.5 size-1.5 rounded-full bg-accent" />}
-        </button>
+        </Button>
       </Tooltip>
       <Tooltip text={`Next ${unit}`}>
-        <button type="button" aria-label={`Next ${unit}`} className={cls} onClick={() => onStep(1)}>
+        <Button variant="plain" size="compact" aria-label={`Next ${unit}`} onClick={() => onStep(1)}>
           ›
-        </button>
+        </Button>
       </Tooltip>
     </div>
   );
@@ -185,9 +185,9 @@ export function StatCard({
   );
   const cls = `shape-cell border border-line bg-surface p-3 text-left ${pressed ? 'shape-pressed' : ''}`;
   return onPress ? (
-    <button type="button" aria-pressed={pressed} className={`${cls} hover:bg-surface-strong`} onClick={onPress}>
+    <Button variant="plain" size="compact" className="hover:bg-surface-strong" aria-pressed={pressed} onClick={onPress}>
       {body}
-    </button>
+    </Button>
   ) : (
     <div className={cls}>{body}</div>
   );
@@ -224,9 +224,9 @@ export function ErrorBanner({ text, onRetry }: { text: string; onRetry?: () => v
     <div role="alert" className="flex items-center gap-3 rounded-md border border-danger/40 bg-danger-soft px-3 py-2 text-sm text-danger">
       <span className="min-w-0 flex-1 break-words">{text}</span>
       {onRetry && (
-        <button type="button" onClick={onRetry} className="rounded border border-danger/40 px-2 py-0.5 text-xs">
+        <Button variant="danger" size="tiny" onClick={onRetry}>
           Retry
-        </button>
+        </Button>
       )}
     </div>
   );

@@ -1,5 +1,6 @@
 import { useEffect, useRef, type FormEvent, type ReactNode } from 'react';
 import { createPortal } from 'react-dom';
+import { Button } from './Button';
 
 function useEscape(onEscape: () => void) {
   const latest = useRef(onEscape);
@@ -28,8 +29,6 @@ function Backdrop({ onClose, children }: { onClose: () => void; children: ReactN
   );
 }
 
-const plain = 'rounded-md border border-line-strong px-3 py-1.5 text-sm text-fg hover:bg-surface';
-const accent = 'rounded-md bg-accent px-3 py-1.5 text-sm font-medium text-accent-fg hover:bg-accent-dim disabled:opacity-50';
 
 export function ConfirmDialog({
   title,
@@ -63,16 +62,13 @@ export function ConfirmDialog({
         <h2 className="text-base font-semibold text-fg-strong">{title}</h2>
         <p className="mt-2 text-sm text-fg-muted">{text}</p>
         <div className="mt-5 flex justify-end gap-2">
-          <button type="button" className={destructive ? accent : plain} onClick={onCancel}>
+          {/* A destructive question makes the safe answer the prominent one. */}
+          <Button variant={destructive ? 'primary' : 'plain'} onClick={onCancel}>
             Cancel
-          </button>
-          <button
-            type="button"
-            className={destructive ? `${plain} text-danger` : accent}
-            onClick={onConfirm}
-          >
+          </Button>
+          <Button variant={destructive ? 'plain' : 'primary'} className={destructive ? 'text-danger' : ''} onClick={onConfirm}>
             {confirmLabel}
-          </button>
+          </Button>
         </div>
       </div>
     </Backdrop>
@@ -122,9 +118,9 @@ export function FormDialog({
       >
         <div className="flex items-center border-b border-line px-5 py-3">
           <h2 className="text-base font-semibold text-fg-strong">{title}</h2>
-          <button type="button" aria-label="Close" className="ml-auto text-fg-soft hover:text-fg-strong" onClick={onClose}>
+          <Button variant="ghost" size="bare" className="ml-auto" aria-label="Close" onClick={onClose}>
             ✕
-          </button>
+          </Button>
         </div>
         <div className="min-h-0 flex-1 overflow-y-auto px-5 py-4">{children}</div>
         {error && (
@@ -133,12 +129,12 @@ export function FormDialog({
           </div>
         )}
         <div className="flex justify-end gap-2 border-t border-line px-5 py-3">
-          <button type="button" className={plain} onClick={onClose}>
+          <Button variant="plain" onClick={onClose}>
             Cancel
-          </button>
-          <button type="submit" className={accent} disabled={!canSubmit}>
+          </Button>
+          <Button variant="primary" type="submit" disabled={!canSubmit}>
             {submitLabel}
-          </button>
+          </Button>
         </div>
       </form>
     </Backdrop>
