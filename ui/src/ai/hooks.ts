@@ -2,9 +2,10 @@
 import { useCallback, useEffect, useRef, useState } from 'react';
 import { errorText } from '../foundation/bridge';
 import { ai_metrics, ai_status, get_energy_summary, reset_energy_history } from '../foundation/commands';
-import type { AiMetrics, AiStatus, EnergySummary } from '../foundation/types';
+import type { AiStatus, EnergySummary } from '../foundation/types';
 import { useProgramValue } from '../foundation/hooks';
 import { useAppEvent } from '../foundation/useAppEvent';
+import { useCommand } from '../shared/useCommand';
 
 export function useAiStatus(): AiStatus | null {
   return useProgramValue<AiStatus | null>(ai_status, 'ai-status-changed', null);
@@ -14,80 +15,32 @@ const RELOAD_DELAY_MS = 400;
 
 /** Metrics for a window of days; reloads 400 ms after the last of a burst of changes. */
 export function useAiMetrics(days: number) {
-  const [metrics, setMetrics] = useState<AiMetrics | null>(null);
-  const [error, setError] = useState<string | null>(null);
-  const request = useRef(0);
+  const { data: metrics, error, retry, adopt } = useCommand(() => ai_metrics(days), String(days));
   const timer = useRef<ReturnType<typeof setTimeout> | undefined>(undefined);
-  const load = useCallback(() => {
-    const mine = ++request.current;
-    ai_metrics(days).then(
-      (m) => {
-        if (mine !== request.current) return;
-        setMetrics(m);
-        setError(null);
-      },
-      (e) => mine === request.current && setError(errorText(e)),
-    );
-  }, [days]);
-  useEffect(() => {
-    load();
-    return () => {
-      request.current++;
-      clearTimeout(timer.current);
-    };
-  }, [load]);
+  useEffect(() => () => clearTimeout(timer.current), [days]);
   const later = () => {
     clearTimeout(timer.current);
-    timer.current = setTimeout(load, RELOAD_DELAY_MS);
+    timer.current = setTimeout(() => void retry(), RELOAD_DELAY_MS);
   };
   useAppEvent('entries-changed', later);
   useAppEvent('ai-status-changed', later);
-  const adopt = useCallback((m: AiMetrics) => {
-    request.current++;
-    setMetrics(m);
-    setError(null);
-  }, []);
   return { metrics, error, adopt };
 }
 
 export function useEnergySummary(days = 7) {
-  const [summary, setSummary] = useState<EnergySummary | null>(null);
-  const [error, setError] = useState<string | null>(null);
-  const [loading, setLoading] = useState(false);
   // Only the newest request's reply counts: a slow one for an older window never replaces it.
-  const request = useRef(0);
-  const refresh = useCallback(() => {
-    const mine = ++request.current;
-    setLoading(true);
-    get_energy_summary(days)
-      .then(
-        (s) => {
-          if (mine !== request.current) return;
-          setSummary(s);
-          setError(null);
-        },
-        (e) => mine === request.current && setError(errorText(e)),
-      )
-      .finally(() => mine === request.current && setLoading(false));
-  }, [days]);
-  useEffect(() => {
-    refresh();
-    return () => {
-      request.current++;
-    };
-  }, [refresh]);
-  useAppEvent<EnergySummary>('energy-changed', (s) => (s?.windowDays === days ? setSummary(s) : refresh()));
+  const { data: summary, error, loading, retry, adopt } = useCommand(() => get_energy_summary(days), String(days));
+  const refresh = useCallback(() => void retry(), [retry]);
+  useAppEvent<EnergySummary>('energy-changed', (s) => (s?.windowDays === days ? adopt(s) : refresh()));
+  const [resetError, setResetError] = useState<string | null>(null);
+  useEffect(() => setResetError(null), [summary]);
   const resetHistory = useCallback(async () => {
     try {
-      const fresh = await reset_energy_history();
-      request.current++;
-      setSummary(fresh);
-      setError(null);
-      setLoading(false);
+      adopt(await reset_energy_history());
     } catch (e) {
-      setError(errorText(e));
+      setResetError(errorText(e));
       throw e;
     }
-  }, []);
-  return { summary, error, loading, refresh, resetHistory, adopt: setSummary };
+  }, [adopt]);
+  return { summary, error: resetError ?? error, loading, refresh, resetHistory, adopt };
 }

@@ -7,7 +7,7 @@ import { boundaryLabel, type Period } from '../shared/dates';
 import { groupLabeller, type CatalogMaps } from './labels';
 import type { AnalysisGroup, EntryQuery } from './route';
 import { tableRows, type RollupRow } from './rollup';
-import { useCommand } from './useCommand';
+import { useCommand } from '../shared/useCommand';
 
 type Answers = [RollupRow[], RollupRow[], RollupRow[], RollupRow[]];
 

@@ -28,7 +28,7 @@ import { RollupTable } from './RollupTable';
 import { analysisRoute, entryQuery, hasFilters, readAnalysisRoute, stackOf, type AnalysisGroup, type AnalysisRoute, type AnalysisView } from './route';
 import type { Metric, RollupRow, Unit } from './rollup';
 import { analysisSpan, stepAnalysis, type AnalysisRange } from './span';
-import { useCommand } from './useCommand';
+import { useCommand } from '../shared/useCommand';
 import { ViewsMenu } from './ViewsMenu';
 import { Button } from '../shared/controls/Button';
 
@@ -119,7 +119,7 @@ export function EntryAnalysisScreen({ route }: ScreenProps) {
   const onChanged = () => {
     clearTimeout(settle.current);
     settle.current = setTimeout(() => {
-      totals.retry();
+      void totals.retry();
       setVersion((v) => v + 1);
     }, EVENT_SETTLE_MS);
   };

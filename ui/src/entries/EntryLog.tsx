@@ -9,7 +9,7 @@ import type { CatalogMaps } from './labels';
 import { INITIAL_SORT, LOG_CAP, LOG_ROW_HEIGHT, nextSort, sortLog, visibleRows, type LogColumn } from './log';
 import type { EntryQuery } from './route';
 import { StatusBadge } from './StatusBadge';
-import { useCommand } from './useCommand';
+import { useCommand } from '../shared/useCommand';
 
 const COLUMNS: { key: LogColumn; label: string; right?: boolean }[] = [
   { key: 'when', label: 'When' },

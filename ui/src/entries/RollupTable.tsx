@@ -6,7 +6,7 @@ import { GROUP_TITLES, groupLabeller, type CatalogMaps } from './labels';
 import type { AnalysisGroup, EntryQuery } from './route';
 import { cellText, columnTotals, footerText, tableRows, type Metric, type Unit } from './rollup';
 import { RowPreview, rowQuery } from './RowPreview';
-import { useCommand } from './useCommand';
+import { useCommand } from '../shared/useCommand';
 
 export function RollupTable({
   query,

@@ -6,7 +6,7 @@ import { colourOf } from '../timesheets/labels';
 import type { CatalogMaps } from './labels';
 import type { AnalysisGroup, EntryQuery } from './route';
 import { StatusBadge } from './StatusBadge';
-import { useCommand } from './useCommand';
+import { useCommand } from '../shared/useCommand';
 
 const PREVIEW = 50;
 

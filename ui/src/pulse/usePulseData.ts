@@ -1,9 +1,10 @@
-import { useCallback, useEffect, useRef, useState } from 'react';
-import { errorText } from '../foundation/bridge';
 import { activity_snapshot, list_time_entries } from '../foundation/commands';
 import type { ActivitySnapshot, TimeEntry } from '../foundation/types';
 import { useAppEvent } from '../foundation/useAppEvent';
 import { addDays, bucketOf, startOfDay } from '../shared/dates';
+import { useCommand } from '../shared/useCommand';
+
+const NO_ENTRIES: TimeEntry[] = [];
 
 /**
  * The live capture value (snapshot, then every tick) and the entries of the
@@ -11,42 +12,11 @@ import { addDays, bucketOf, startOfDay } from '../shared/dates';
  * program's change events.
  */
 export function usePulseData(now: number) {
-  const [live, setLive] = useState<ActivitySnapshot | null>(null);
-  const [entries, setEntries] = useState<TimeEntry[]>([]);
-  const [loaded, setLoaded] = useState(false);
-  const [error, setError] = useState<string | null>(null);
+  const snapshot = useCommand(() => activity_snapshot(startOfDay(new Date()).getTime()), 'snapshot');
   const dayStart = bucketOf(now).getTime();
-  const generation = useRef(0);
-
-  const reloadEntries = useCallback(async () => {
-    const mine = ++generation.current;
-    const end = addDays(new Date(dayStart), 1).getTime() - 1;
-    try {
-      const list = await list_time_entries(dayStart, end);
-      if (mine !== generation.current) return;
-      setEntries(list);
-      setError(null);
-    } catch (e) {
-      if (mine === generation.current) setError(errorText(e));
-    } finally {
-      if (mine === generation.current) setLoaded(true);
-    }
-  }, [dayStart]);
-
-  useEffect(() => {
-    void reloadEntries();
-  }, [reloadEntries]);
-
-  useEffect(() => {
-    let alive = true;
-    activity_snapshot(startOfDay(new Date()).getTime()).then(
-      (s) => alive && setLive(s),
-      (e) => alive && setError(errorText(e)),
-    );
-    return () => {
-      alive = false;
-    };
-  }, []);
+  const day = useCommand(() => list_time_entries(dayStart, addDays(new Date(dayStart), 1).getTime() - 1), String(dayStart));
+  const reloadEntries = day.retry;
+  const setLive = snapshot.adopt;
 
   useAppEvent<ActivitySnapshot>('activity-tick', setLive);
   useAppEvent<ActivitySnapshot>('activity-changed', (s) => {
@@ -56,5 +26,6 @@ export function usePulseData(now: number) {
   useAppEvent('entries-changed', () => void reloadEntries());
   useAppEvent('suggestion-ready', () => void reloadEntries());
 
-  return { live, entries, loaded, error, reloadEntries };
+  const error = day.error ?? snapshot.error;
+  return { live: snapshot.data, entries: day.data ?? NO_ENTRIES, loaded: day.loaded, error, reloadEntries };
 }

@@ -1,46 +1,26 @@
-import { useCallback, useEffect, useMemo, useRef, useState } from 'react';
-import { errorText } from '../foundation/bridge';
+import { useMemo } from 'react';
 import { list_categories, list_clients, list_projects } from '../foundation/commands';
 import type { Category, Client, Project } from '../foundation/types';
 import { useAppEvent } from '../foundation/useAppEvent';
+import { useCommand } from './useCommand';
 
 const byId = <T extends { id: string }>(items: T[]) => new Map(items.map((i) => [i.id, i]));
+const NONE = { categories: [] as Category[], projects: [] as Project[], clients: [] as Client[] };
+
+async function readCatalog() {
+  const [categories, projects, clients] = await Promise.all([list_categories(), list_projects(), list_clients()]);
+  return { categories, projects, clients };
+}
 
 /** Categories, projects and clients with maps by id; reloads on every "entries-changed". */
 export function useCatalog() {
-  const [categories, setCategories] = useState<Category[]>([]);
-  const [projects, setProjects] = useState<Project[]>([]);
-  const [clients, setClients] = useState<Client[]>([]);
-  const [error, setError] = useState<string | null>(null);
-  const [loaded, setLoaded] = useState(false);
-  const generation = useRef(0);
+  const catalog = useCommand(readCatalog, 'catalog');
+  useAppEvent('entries-changed', () => void catalog.retry());
+  const { data, error, loaded, retry: reload } = catalog;
 
-  const reload = useCallback(async () => {
-    const mine = ++generation.current;
-    try {
-      const [c, p, cl] = await Promise.all([list_categories(), list_projects(), list_clients()]);
-      if (mine !== generation.current) return;
-      setCategories(c);
-      setProjects(p);
-      setClients(cl);
-      setError(null);
-    } catch (e) {
-      if (mine === generation.current) setError(errorText(e));
-    } finally {
-      if (mine === generation.current) setLoaded(true);
-    }
-  }, []);
-
-  useEffect(() => {
-    void reload();
-    return () => {
-      generation.current++;
-    };
-  }, [reload]);
-  useAppEvent('entries-changed', () => void reload());
-
-  return useMemo(
-    () => ({
+  return useMemo(() => {
+    const { categories, projects, clients } = data ?? NONE;
+    return {
       categories,
       projects,
       clients,
@@ -51,7 +31,6 @@ export function useCatalog() {
       /** Set once the first load has answered, successfully or not. */
       loaded,
       reload,
-    }),
-    [categories, projects, clients, error, loaded, reload],
-  );
+    };
+  }, [data, error, loaded, reload]);
 }
