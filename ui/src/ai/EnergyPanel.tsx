@@ -127,9 +127,11 @@ export function EnergyPanel({
       </div>
       <div className="flex items-center gap-4 border-t border-line pt-4">
         <p className="min-w-0 flex-1 text-xs text-fg-soft">Telemetry persists in SQLite across restarts for repeatable benchmarks.</p>
-        <Button variant="plain"
+        <Button
+          variant="plain"
           disabled={resetting || summary.samplesCount === 0}
-          onClick={() => setConfirming(true)}>
+          onClick={() => setConfirming(true)}
+        >
           Reset benchmark…
         </Button>
       </div>

@@ -57,10 +57,14 @@ export function ExportMenu({ query }: { query: EntryQuery }) {
               : `Export failed: ${notice.error}`}
           </span>
           {notice.ok && (
-            <Button variant="plain" size="tiny" className="shrink-0"
+            <Button
+              variant="plain"
+              size="tiny"
+              className="shrink-0"
               onClick={() =>
                 open_external(folderOf(notice.path)).catch((e) => setNotice({ ...notice, revealError: errorText(e) }))
-              }>
+              }
+            >
               Show in {platform.fileBrowser}
             </Button>
           )}

@@ -30,9 +30,13 @@ export function ViewsMenu({ current, onOpen }: { current: Route; onOpen: (route:
               >
                 <span className="truncate">{v.name}</span>
               </button>
-              <Button variant="remove" size="bare" className="px-2"
+              <Button
+                variant="remove"
+                size="bare"
+                className="px-2"
                 aria-label={`Delete view ${v.name}`}
-                onClick={() => keep(withoutView(views, v.name))}>
+                onClick={() => keep(withoutView(views, v.name))}
+              >
                 ✕
               </Button>
             </div>
@@ -55,9 +59,12 @@ export function ViewsMenu({ current, onOpen }: { current: Route; onOpen: (route:
               variant="compact"
               className="min-w-0 flex-1"
             />
-            <Button variant="primary" size="compact"
+            <Button
+              variant="primary"
+              size="compact"
               type="submit"
-              disabled={!name.trim()}>
+              disabled={!name.trim()}
+            >
               Save
             </Button>
           </form>

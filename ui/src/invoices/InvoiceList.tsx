@@ -152,12 +152,16 @@ export function InvoiceList({
                   <td className="w-10 px-3 py-2 text-right">
                     {i.status === 'draft' && (
                       <Tooltip text="Delete draft">
-                        <Button variant="remove" size="bare" className="px-1.5"
+                        <Button
+                          variant="remove"
+                          size="bare"
+                          className="px-1.5"
                           aria-label={`Delete draft invoice for ${i.clientName}`}
                           onClick={(e) => {
                             e.stopPropagation();
                             setDeleting(i);
-                          }}>
+                          }}
+                        >
                           ✕
                         </Button>
                       </Tooltip>

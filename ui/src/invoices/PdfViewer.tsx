@@ -102,10 +102,14 @@ export function PdfViewer({
             -
           </Button>
           <span className="w-10 text-center tabular-nums">{Math.round(zoom * 100)}%</span>
-          <Button variant="plain" size="bare" className="size-6 text-sm"
+          <Button
+            variant="plain"
+            size="bare"
+            className="size-6 text-sm"
             aria-label="Zoom in"
             disabled={zoomIndex === ZOOM_STEPS.length - 1}
-            onClick={() => setZoomIndex(zoomIndex + 1)}>
+            onClick={() => setZoomIndex(zoomIndex + 1)}
+          >
             +
           </Button>
         </div>

@@ -146,10 +146,12 @@ export function ProjectDetail({
             {!project.clientId && ' · assign a client to invoice this time'}
           </p>
           {project.clientId && (
-            <Button variant="plain"
+            <Button
+              variant="plain"
               onClick={() =>
                 nav.navigate({ name: 'invoices', compose: JSON.stringify({ clientId: project.clientId, projectId: project.id }) })
-              }>
+              }
+            >
               Create invoice
             </Button>
           )}

@@ -63,8 +63,10 @@ export function ProjectsScreen({ route }: ScreenProps) {
           !detail && (
             <>
               <ImportCsvButton onImported={reloadAll} onNotice={setNotice} />
-              <Button variant="primary"
-                onClick={() => newProject()}>
+              <Button
+                variant="primary"
+                onClick={() => newProject()}
+              >
                 + New project
               </Button>
             </>

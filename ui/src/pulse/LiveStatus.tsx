@@ -21,9 +21,13 @@ export function LiveStatus({ line, live }: { line: LiveLine; live: ActivitySnaps
       </div>
       {line.button && (
         <Tooltip text={line.button === 'pause' ? 'Pause tracking' : 'Resume tracking'}>
-          <Button variant="plain" size="bare" className="flex size-7 shrink-0 items-center justify-center text-xs"
+          <Button
+            variant="plain"
+            size="bare"
+            className="flex size-7 shrink-0 items-center justify-center text-xs"
             aria-label={line.button === 'pause' ? 'Pause tracking' : 'Resume tracking'}
-            onClick={toggle}>
+            onClick={toggle}
+          >
             {line.button === 'pause' ? '❚❚' : '▶'}
           </Button>
         </Tooltip>

@@ -31,9 +31,13 @@ export function TimerList({ stopwatches }: { stopwatches: Stopwatches }) {
             </button>
             <span className={`tabular-nums ${running ? 'text-accent-text' : 'text-fg-muted'}`}>{stopwatchClock(elapsedMs(t, stopwatches.now))}</span>
             <Tooltip text={action}>
-              <Button variant="plain" size="bare" className="flex size-6 items-center justify-center text-[0.625rem]"
+              <Button
+                variant="plain"
+                size="bare"
+                className="flex size-6 items-center justify-center text-[0.625rem]"
                 aria-label={action}
-                onClick={() => (running ? stopwatches.pause(t.id) : stopwatches.start(t.id))}>
+                onClick={() => (running ? stopwatches.pause(t.id) : stopwatches.start(t.id))}
+              >
                 {running ? '❚❚' : '▶'}
               </Button>
             </Tooltip>

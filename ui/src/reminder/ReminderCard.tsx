@@ -49,10 +49,14 @@ export function ReminderCard({
               <Button variant="plain" size="xs" className="rounded-r-none" onClick={() => act(() => snooze_break(reminder.snoozeMinutes))}>
                 {labels.snooze}
               </Button>
-              <Button variant="plain" size="xs" className="rounded-l-none border-l-0 px-1.5"
+              <Button
+                variant="plain"
+                size="xs"
+                className="rounded-l-none border-l-0 px-1.5"
                 aria-label="Choose snooze length"
                 aria-expanded={menu === 'snooze'}
-                onClick={() => toggle('snooze')}>
+                onClick={() => toggle('snooze')}
+              >
                 ▾
               </Button>
             </div>
@@ -64,10 +68,14 @@ export function ReminderCard({
         <Button variant="plain" size="xs" onClick={() => act(skip_break)}>
           {labels.skip}
         </Button>
-        <Button variant="plain" size="xs" className="ml-auto px-2"
+        <Button
+          variant="plain"
+          size="xs"
+          className="ml-auto px-2"
           aria-label="More options"
           aria-expanded={menu === 'more'}
-          onClick={() => toggle('more')}>
+          onClick={() => toggle('more')}
+        >
           ⋯
         </Button>
       </div>

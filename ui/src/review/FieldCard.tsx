@@ -96,11 +96,15 @@ export function FieldCard(p: FieldCardProps) {
         {suggested && !agree && p.suggestedName && <span className="text-xs text-fg-soft">AI suggested {p.suggestedName}</span>}
         {suggested && agree && <span className="text-xs text-fg-soft">{suggested.outcome === 'auto' ? 'auto-approved' : 'suggested'}</span>}
         {p.value && (
-          <Button variant="remove" size="bare" className="ml-auto px-1"
+          <Button
+            variant="remove"
+            size="bare"
+            className="ml-auto px-1"
             aria-label={`Delete ${p.field}`}
             title={p.locked ? p.lockedText : `Delete ${p.field}`}
             disabled={p.locked}
-            onClick={p.onDelete}>
+            onClick={p.onDelete}
+          >
             ×
           </Button>
         )}

@@ -80,8 +80,10 @@ export function GeneralSection({ onError }: { onError: (e: string | null) => voi
       <Group title="App behavior">
         <Row title="Launch at login" description={launchDescription(launch)}>
           {launch === 'requiresApproval' && isMac && (
-            <Button variant="plain"
-              onClick={() => open_external('x-apple.systempreferences:com.apple.LoginItems-Settings.extension').catch((e) => onError(errorText(e)))}>
+            <Button
+              variant="plain"
+              onClick={() => open_external('x-apple.systempreferences:com.apple.LoginItems-Settings.extension').catch((e) => onError(errorText(e)))}
+            >
               Open Login Items
             </Button>
           )}
@@ -147,8 +149,11 @@ export function DataSection({ onError }: { onError: (e: string | null) => void }
               {path('Data folder', storage.dataDir)}
               {path('Database', storage.databaseFile)}
               {path('Preferences', storage.configFile)}
-              <Button variant="plain" className="mt-2"
-                onClick={() => open_external(storage.dataDir).then(() => onError(null), (e) => onError(errorText(e)))}>
+              <Button
+                variant="plain"
+                className="mt-2"
+                onClick={() => open_external(storage.dataDir).then(() => onError(null), (e) => onError(errorText(e)))}
+              >
                 Open folder in {platform.fileBrowser}
               </Button>
             </div>

@@ -140,8 +140,10 @@ export function NotificationsSection({ breakState, onError }: { breakState: Brea
         </Row>
         {breakState.pausedUntil != null && (
           <Row title="Reminders are paused" description={`No reminders until ${clockText(breakState.pausedUntil)}`}>
-            <Button variant="plain"
-              onClick={() => pause_break_reminders(null).then(() => onError(null), (e) => onError(errorText(e)))}>
+            <Button
+              variant="plain"
+              onClick={() => pause_break_reminders(null).then(() => onError(null), (e) => onError(errorText(e)))}
+            >
               Resume reminders
             </Button>
           </Row>
@@ -199,8 +201,10 @@ export function NotificationsSection({ breakState, onError }: { breakState: Brea
           />
         </Row>
         <Row title="Chime" description="A short sound when a reminder appears">
-          <Button variant="plain"
-            onClick={() => preview_break_chime().then(() => onError(null), (e) => onError(errorText(e)))}>
+          <Button
+            variant="plain"
+            onClick={() => preview_break_chime().then(() => onError(null), (e) => onError(errorText(e)))}
+          >
             Preview
           </Button>
           <Switch label="Chime" checked={breaks.chime} onChange={(chime) => setBreaks({ chime })} />
@@ -221,9 +225,11 @@ export function NotificationsSection({ breakState, onError }: { breakState: Brea
           />
         ))}
         <div className="px-4 py-3">
-          <Button variant="plain"
+          <Button
+            variant="plain"
             disabled={full}
-            onClick={() => !full && setBreaks({ schedules: [...breaks.schedules, newSchedule()] })}>
+            onClick={() => !full && setBreaks({ schedules: [...breaks.schedules, newSchedule()] })}
+          >
             Add scheduled break
           </Button>
         </div>

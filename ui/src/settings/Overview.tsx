@@ -24,7 +24,8 @@ function GnomeExtensionButton({ onError }: { onError: (e: string | null) => void
   const [done, setDone] = useState<string | null>(null);
   if (done) return <span className="text-xs text-fg-soft">{done}</span>;
   return (
-    <Button variant="plain"
+    <Button
+      variant="plain"
       onClick={() =>
         install_gnome_extension().then(
           (r) => {
@@ -33,7 +34,8 @@ function GnomeExtensionButton({ onError }: { onError: (e: string | null) => void
           },
           (e) => onError(errorText(e)),
         )
-      }>
+      }
+    >
       Install the GNOME extension
     </Button>
   );
@@ -67,8 +69,10 @@ function Permissions({ onError }: { onError: (e: string | null) => void }) {
             <span className={`text-sm ${p.granted ? 'text-success' : 'text-danger'}`}>{p.granted ? 'Granted' : 'Not granted'}</span>
             {needsGnomeExtension(p) && <GnomeExtensionButton onError={onError} />}
             {openable(p.settingsUrl) && (
-              <Button variant="plain"
-                onClick={() => open_external(p.settingsUrl).then(() => onError(null), (e) => onError(errorText(e)))}>
+              <Button
+                variant="plain"
+                onClick={() => open_external(p.settingsUrl).then(() => onError(null), (e) => onError(errorText(e)))}
+              >
                 Open {p.name} settings
               </Button>
             )}

@@ -69,9 +69,13 @@ export function StopwatchCard({ timer, now, actions }: { timer: Timer; now: numb
               </button>
             </Tooltip>
             <Tooltip text="Rename">
-              <Button variant="ghost" size="bare" className="px-1 opacity-0 group-hover:opacity-100 focus:opacity-100"
+              <Button
+                variant="ghost"
+                size="bare"
+                className="px-1 opacity-0 group-hover:opacity-100 focus:opacity-100"
                 aria-label="Rename tracker"
-                onClick={() => setEditing(true)}>
+                onClick={() => setEditing(true)}
+              >
                 ✎
               </Button>
             </Tooltip>
@@ -93,16 +97,22 @@ export function StopwatchCard({ timer, now, actions }: { timer: Timer; now: numb
       </div>
       <div className="flex justify-end gap-2">
         <Tooltip text="Reset to zero and stop">
-          <Button variant="plain" size="tiny"
+          <Button
+            variant="plain"
+            size="tiny"
             aria-label="Reset to zero and stop"
-            onClick={() => setConfirm('reset')}>
+            onClick={() => setConfirm('reset')}
+          >
             ↺
           </Button>
         </Tooltip>
         <Tooltip text="Delete">
-          <Button variant="plain" size="tiny"
+          <Button
+            variant="plain"
+            size="tiny"
             aria-label="Delete"
-            onClick={() => setConfirm('delete')}>
+            onClick={() => setConfirm('delete')}
+          >
             ×
           </Button>
         </Tooltip>

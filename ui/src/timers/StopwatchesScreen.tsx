@@ -25,9 +25,11 @@ function NewTrackerForm({ onCreate }: { onCreate: (label: string) => void }) {
         aria-label="New tracker name"
         className="min-w-0 flex-1"
       />
-      <Button variant="primary"
+      <Button
+        variant="primary"
         type="submit"
-        disabled={!trimmed}>
+        disabled={!trimmed}
+      >
         New tracker
       </Button>
     </form>
