@@ -1,21 +1,20 @@
 // The day timeline from 05:00 to 05:00: hour labels, the activity strip, the
 // entry lane (draw on it to add a session) and the category and project lanes.
-import { useLayoutEffect, useRef, useState, type PointerEvent as ReactPointerEvent, type WheelEvent } from 'react';
+import { useRef } from 'react';
 import type { BreakRecord, Segment, TimeEntry } from '../foundation/types';
-import { breakEnd, takenBreaks } from '../shared/breakText';
 import { EmptyState } from '../shared/controls/basic';
 import { effectiveEnd, runningEntry } from '../shared/entries';
-import { clockSpanText, clockText, durationText } from '../shared/format';
-import { hourLabel } from '../shared/timeline';
+import { clockSpanText } from '../shared/format';
+import { ActivityStrip, BreakBlocks, HourLabels, NowLine, SideLane } from './DayLanes';
 import { EntryBlock, type BlockLabels, type BlockStatus } from './EntryBlock';
-import { dragSpan, keyboardSpan, type Span } from './geometry';
-import { ScrollMemory } from './model';
+import { keyboardSpan, type Span } from './geometry';
 import { SplitPicker } from './SplitPicker';
 import { TimelineEmpty } from './TimelineEmpty';
+import { useDayScale } from './useDayScale';
+import { useLaneDrag } from './useLaneDrag';
 import { useRevealSelected } from './useRevealSelected';
 
 const HOUR = 3_600_000;
-const memory = new ScrollMemory<{ top: number; hourHeight: number }>();
 
 export interface TimelineProps {
   entries: TimeEntry[];
@@ -55,85 +54,14 @@ export function DayView({
 }) {
   const scroller = useRef<HTMLDivElement>(null);
   const lane = useRef<HTMLDivElement>(null);
-  const hours = Math.round((dayEnd - dayStart) / HOUR);
-  const key = `calendar:day:${dayStart}`;
-  const [hourHeight, setHourHeight] = useState(() => memory.get(key)?.hourHeight ?? 60);
-  const [drag, setDrag] = useState<{ from: number; to: number; y0: number; moved: boolean } | null>(null);
+  const head = useRef<HTMLDivElement>(null);
+  const { hours, hourHeight, remember, onWheel, placed } = useDayScale(scroller, dayStart, dayEnd, now);
+  useRevealSelected(scroller, head, selectedId, placed);
 
   const yOf = (t: number) => ((t - dayStart) / HOUR) * hourHeight;
   const timeAt = (y: number) => dayStart + (y / hourHeight) * HOUR;
-
-  // First show: the remembered place, else now centred outside 09:00–17:00, else 09:00 at the top.
-  // The place is set once the lane has its new hour height: set at once, a
-  // place below the old, shorter lane would be cut to its end (after about
-  // 19:00 neither now nor the recording entry would be in view).
-  const firstPlace = useRef<{ top: number; hourHeight: number } | null>(null);
-  useLayoutEffect(() => {
-    const el = scroller.current;
-    if (!el) return;
-    const saved = memory.get(key);
-    const viewport = el.clientHeight || 480;
-    const hh = saved?.hourHeight ?? Math.max(24, viewport / 8);
-    let top = saved?.top;
-    if (top === undefined) {
-      const h = new Date(now).getHours();
-      const inDay = now >= dayStart && now < dayEnd;
-      top = inDay && (h < 9 || h >= 17) ? ((now - dayStart) / HOUR) * hh - viewport / 2 : ((9 * HOUR - 5 * HOUR) / HOUR) * hh;
-    }
-    firstPlace.current = { top: Math.max(0, top), hourHeight: hh };
-    setHourHeight(hh);
-    // eslint-disable-next-line react-hooks/exhaustive-deps
-  }, [key]);
-  useLayoutEffect(() => {
-    const el = scroller.current;
-    const place = firstPlace.current;
-    if (!el || !place || place.hourHeight !== hourHeight) return;
-    el.scrollTop = place.top;
-    firstPlace.current = null;
-  }, [key, hourHeight]);
-
-  const head = useRef<HTMLDivElement>(null);
-  useRevealSelected(scroller, head, selectedId, () => firstPlace.current === null);
-
-  const remember = () => scroller.current && memory.set(key, { top: scroller.current.scrollTop, hourHeight });
-
-  const onWheel = (e: WheelEvent) => {
-    if (!e.ctrlKey && !e.metaKey) return;
-    const el = scroller.current;
-    if (!el) return;
-    const viewport = el.clientHeight;
-    const next = Math.min(viewport / 2, Math.max(viewport / hours, hourHeight * Math.exp(-0.01 * e.deltaY)));
-    const pointer = e.clientY - el.getBoundingClientRect().top;
-    const hourUnder = (el.scrollTop + pointer) / hourHeight;
-    setHourHeight(next);
-    el.scrollTop = hourUnder * next - pointer;
-  };
-
-  const laneY = (clientY: number) => clientY - (lane.current?.getBoundingClientRect().top ?? 0);
-  const onDown = (e: ReactPointerEvent) => {
-    if (e.button !== 0 || split) return;
-    e.currentTarget.setPointerCapture?.(e.pointerId);
-    const y = laneY(e.clientY);
-    setDrag({ from: timeAt(y), to: timeAt(y), y0: y, moved: false });
-  };
-  const onMove = (e: ReactPointerEvent) => {
-    if (!drag) return;
-    const y = laneY(e.clientY);
-    setDrag({ ...drag, to: timeAt(y), moved: drag.moved || Math.abs(y - drag.y0) >= 3 });
-  };
-  const onUp = (e: ReactPointerEvent) => {
-    if (!drag) return;
-    const y = laneY(e.clientY);
-    const moved = drag.moved || Math.abs(y - drag.y0) >= 3;
-    setDrag(null);
-    if (!moved) {
-      onClearSelection();
-      return;
-    }
-    const span = dragSpan(drag.from, timeAt(y), dayStart, dayEnd);
-    if (span) onCreate(span);
-  };
-  const preview = drag?.moved ? dragSpan(drag.from, drag.to, dayStart, dayEnd) : null;
+  const drag = useLaneDrag({ lane, timeAt, dayStart, dayEnd, disabled: !!split, onClearSelection, onCreate });
+  const preview = drag.preview;
 
   const running = runningEntry(entries, now);
   const nowInDay = now >= dayStart && now < dayEnd;
@@ -162,28 +90,8 @@ export function DayView({
         <div className="w-[114px] shrink-0 px-2 py-1.5">Projects</div>
       </div>
       <div className="relative flex" style={{ height }}>
-        <div className="relative w-14 shrink-0">
-          {Array.from({ length: hours - 1 }, (_, i) => i + 1).map((h) => (
-            <span key={h} className="absolute right-2 -translate-y-1/2 text-[0.625rem] text-fg-faint tabular-nums" style={{ top: h * hourHeight }}>
-              {hourLabel(new Date(dayStart + h * HOUR).getHours())}
-            </span>
-          ))}
-        </div>
-        <div className="relative w-2.5 shrink-0" aria-label="Activity">
-          {segments
-            .filter((s) => s.kind !== 'break')
-            .map((s) => {
-              const top = yOf(s.startedAt);
-              return (
-                <div
-                  key={s.id}
-                  title={`${s.app}: ${s.title}`}
-                  className={`absolute inset-x-0.5 rounded-sm ${s.entryId ? 'bg-accent' : 'bg-fg-ghost'}`}
-                  style={{ top, height: Math.max(3, yOf(s.endedAt ?? now) - top) }}
-                />
-              );
-            })}
-        </div>
+        <HourLabels dayStart={dayStart} hours={hours} hourHeight={hourHeight} />
+        <ActivityStrip segments={segments} now={now} yOf={yOf} />
         <div
           ref={lane}
           role="button"
@@ -194,10 +102,7 @@ export function DayView({
           data-day-start={dayStart}
           data-hour-height={hourHeight}
           className="relative flex-1 touch-none border-x border-line-soft outline-none select-none"
-          onPointerDown={onDown}
-          onPointerMove={onMove}
-          onPointerUp={onUp}
-          onPointerCancel={() => setDrag(null)}
+          {...drag.handlers}
           onKeyDown={(e) => {
             if (e.target !== e.currentTarget || (e.key !== 'Enter' && e.key !== ' ')) return;
             e.preventDefault();
@@ -207,22 +112,7 @@ export function DayView({
           {Array.from({ length: hours - 1 }, (_, i) => i + 1).map((h) => (
             <div key={h} className="pointer-events-none absolute inset-x-0 border-t border-line-soft" style={{ top: h * hourHeight }} />
           ))}
-          {takenBreaks(breaks).map((b) => {
-            const start = b.startedAt ?? now;
-            const top = yOf(start);
-            const h = Math.max(4, yOf(breakEnd(b, now)) - top - 2);
-            const len = durationText(breakEnd(b, now) - start);
-            return (
-              <div
-                key={b.id}
-                title={`${clockText(start)} · ${len}`}
-                className="pointer-events-none absolute inset-x-0.5 overflow-hidden rounded-md bg-surface-strong px-2 text-[0.625rem] text-fg-soft"
-                style={{ top, height: h }}
-              >
-                {h >= 12 && `Break ${len}`}
-              </div>
-            );
-          })}
+          <BreakBlocks breaks={breaks} now={now} yOf={yOf} />
           {entries.map((e) => {
             const g = geometry(e);
             return (
@@ -259,20 +149,7 @@ export function DayView({
               {clockSpanText(preview.startedAt, preview.endedAt)}
             </div>
           )}
-          {nowInDay && (
-            <div className="pointer-events-none absolute inset-x-0 z-20" style={{ top: nowY }}>
-              {running ? (
-                <span title={`Recording since ${clockText(running.startedAt)}`} className="absolute right-1 -translate-y-1/2 rounded-full bg-danger px-2 py-0.5 text-[0.625rem] text-white">
-                  Recording · {durationText(now - running.startedAt)}
-                </span>
-              ) : (
-                <>
-                  <span className="absolute -left-1 size-2 -translate-y-1/2 rounded-full bg-danger" />
-                  <div className="border-t border-danger" />
-                </>
-              )}
-            </div>
-          )}
+          {nowInDay && <NowLine top={nowY} running={running} now={now} />}
           {entries.length === 0 && !loading && (
             <TimelineEmpty usual={Math.max(0, yOf(dayStart + 4 * HOUR))} nowY={nowInDay ? nowY : null} laneHeight={height} head={head}>
               {future ? (
@@ -283,31 +160,8 @@ export function DayView({
             </TimelineEmpty>
           )}
         </div>
-        {(['category', 'project'] as const).map((lane) => (
-          <div key={lane} className="relative w-[114px] shrink-0 border-r border-line-soft">
-            {entries.map((e) => {
-              const label = labelsOf(e)[lane];
-              if (lane === 'project' && !e.projectId) return null;
-              const g = geometry(e);
-              const text = label?.name ?? (lane === 'category' ? 'Uncategorized' : 'Unknown project');
-              return (
-                <button
-                  key={e.id}
-                  type="button"
-                  tabIndex={-1}
-                  onClick={() => onSelect(e.id)}
-                  className="absolute inset-x-1 overflow-hidden rounded-md px-1.5 text-left text-[0.625rem] text-fg"
-                  style={{
-                    top: g.top,
-                    height: g.height,
-                    background: label ? `color-mix(in srgb, ${label.colour} 20%, transparent)` : 'var(--bg-surface-1)',
-                  }}
-                >
-                  <span className="block truncate pt-0.5">{text}</span>
-                </button>
-              );
-            })}
-          </div>
+        {(['category', 'project'] as const).map((side) => (
+          <SideLane key={side} lane={side} entries={entries} labelsOf={labelsOf} geometry={geometry} onSelect={onSelect} />
         ))}
       </div>
     </div>
