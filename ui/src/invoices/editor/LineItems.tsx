@@ -48,6 +48,7 @@ function LineRow({
           ✕
         </Button>
       </div>
+      {/* Quantity, unit and rate each ask for the whole row and shrink alike: three equal fields. */}
       <div className="flex items-center gap-2 text-sm">
         {line.kind === 'time' ? (
           <span className="w-28 text-fg-muted tabular-nums">{hundredthsText(line.trackedHundredths ?? 0)} h</span>
@@ -57,7 +58,7 @@ function LineRow({
               aria-label="Quantity"
               inputMode="decimal"
               invalid={check.quantity}
-              className="w-20"
+              className="w-full"
               value={line.quantity}
               onChange={(e) => onChange({ quantity: e.target.value })}
             />
@@ -65,7 +66,7 @@ function LineRow({
               aria-label="Unit"
               maxLength={16}
               placeholder="unit"
-              className="w-16"
+              className="w-full"
               value={line.unit}
               onChange={(e) => onChange({ unit: e.target.value })}
             />
@@ -78,7 +79,7 @@ function LineRow({
           inputMode="decimal"
           placeholder="0.00"
           invalid={check.rate}
-          className="w-24"
+          className="w-full"
           value={line.rate}
           onChange={(e) => onChange({ rate: e.target.value })}
         />
