@@ -1,6 +1,6 @@
 // Drawing invoice PDFs: one page (1 line), a few pages (50 lines) and the
-// largest invoice there can be (500 lines), with a logo. Targets: one page
-// under 20 ms, 500 lines under 300 ms. The fonts are parsed once per thread,
+// largest invoice there can be (500 lines), with a logo, in Latin text and in
+// other scripts. Targets: one page under 20 ms, 500 lines under 300 ms. The fonts are parsed once per thread,
 // so the first iteration pays for them and the rest measure rendering alone.
 #include <benchmark/benchmark.h>
 
@@ -64,6 +64,33 @@ void BM_RenderInvoicePdf(benchmark::State& state) {
   state.counters["pdf_bytes"] = static_cast<double>(bytes);
 }
 BENCHMARK(BM_RenderInvoicePdf)->Arg(1)->Arg(50)->Arg(500)->Unit(benchmark::kMillisecond);
+
+// The same invoices with a client named in Chinese and lines in Arabic,
+// Japanese and Korean and with emoji: shaped in installed faces found through
+// fontconfig (the first iteration also opens those faces).
+invoices::pdf::PrintableInvoice other_scripts(int lines) {
+  auto p = sample(lines);
+  p.bill_to_name = "北京星辰科技有限公司";
+  p.bill_to_lines = {"北京市朝阳区建国路88号", "中国"};
+  const char* descriptions[] = {"تصميم الموقع الإلكتروني بعد مراجعة أصحاب المصلحة",
+                                "ウェブサイトの改修とナビゲーションの見直し", "한국어 세부 정보 검토",
+                                "Launch party \U0001F680\U0001F389 review"};
+  for (std::size_t i = 0; i < p.rows.size(); ++i) p.rows[i].description = descriptions[i % 4];
+  return p;
+}
+
+void BM_RenderInvoicePdfOtherScripts(benchmark::State& state) {
+  const auto model = other_scripts(static_cast<int>(state.range(0)));
+  std::size_t bytes = 0;
+  for (auto _ : state) {
+    auto pdf = invoices::pdf::render_invoice_pdf(model);
+    if (!pdf) state.SkipWithError(pdf.error().c_str());
+    bytes = pdf ? pdf->size() : 0;
+    benchmark::DoNotOptimize(pdf);
+  }
+  state.counters["pdf_bytes"] = static_cast<double>(bytes);
+}
+BENCHMARK(BM_RenderInvoicePdfOtherScripts)->Arg(1)->Arg(50)->Arg(500)->Unit(benchmark::kMillisecond);
 
 // A large logo decoded, scaled down to 672 x 224 (Lanczos) and stored as PNG.
 void BM_PrepareLogo3000x1000(benchmark::State& state) {

@@ -26,6 +26,9 @@ set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION utils)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+# Invoice text that the built-in Noto Sans cannot show is set in these
+# installed faces (CJK, Arabic and the other Noto families, colour emoji).
+set(CPACK_DEBIAN_PACKAGE_DEPENDS "fonts-noto-core, fonts-noto-cjk, fonts-noto-color-emoji")
 set(CPACK_DEBIAN_PACKAGE_HOMEPAGE "https://hourlark.tamblewick.com")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "private desktop time tracker")
 set(CPACK_PACKAGE_DESCRIPTION "Hourlark records which program and window you work in, groups that into

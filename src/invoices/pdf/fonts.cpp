@@ -8,6 +8,9 @@
 
 #include <optional>
 
+#include "invoices/pdf/fallback_faces.h"
+#include "invoices/pdf/ft_faces.h"
+
 namespace invoices::pdf {
 namespace font_data {
 extern const unsigned char noto_sans_regular_bytes[];
@@ -17,27 +20,6 @@ extern const std::size_t noto_sans_bold_size;
 }  // namespace font_data
 
 namespace {
-
-// One FreeType library per set of faces; freed when cairo lets go of the last
-// face made from it, which may be after the thread that parsed it has ended.
-struct Library {
-  FT_Library lib = nullptr;
-  ~Library() {
-    if (lib) FT_Done_FreeType(lib);
-  }
-};
-
-struct FaceHolder {
-  std::shared_ptr<Library> library;
-  FT_Face face = nullptr;
-  ~FaceHolder() {
-    if (face) FT_Done_Face(face);
-  }
-};
-
-const cairo_user_data_key_t kHolderKey{};
-
-void destroy_holder(void* p) { delete static_cast<FaceHolder*>(p); }
 
 bool read_metrics(FT_Face face, FaceMetrics& m) {
   if (!FT_IS_SFNT(face) || face->units_per_EM == 0) return false;
@@ -66,28 +48,18 @@ bool read_metrics(FT_Face face, FaceMetrics& m) {
 }
 
 // A face for cairo that owns its FreeType face; nullptr on failure.
-cairo_font_face_t* make_face(const std::shared_ptr<Library>& library, std::string_view bytes,
+cairo_font_face_t* make_face(const std::shared_ptr<FtLibrary>& library, std::string_view bytes,
                              FaceMetrics& metrics) {
-  auto holder = std::make_unique<FaceHolder>();
-  holder->library = library;
+  FT_Face face = nullptr;
   if (FT_New_Memory_Face(library->lib, reinterpret_cast<const FT_Byte*>(bytes.data()),
-                         static_cast<FT_Long>(bytes.size()), 0, &holder->face) != 0) {
-    holder->face = nullptr;
+                         static_cast<FT_Long>(bytes.size()), 0, &face) != 0) {
     return nullptr;
   }
-  if (!read_metrics(holder->face, metrics)) return nullptr;
-  cairo_font_face_t* face = cairo_ft_font_face_create_for_ft_face(holder->face, FT_LOAD_NO_HINTING);
-  if (cairo_font_face_status(face) != CAIRO_STATUS_SUCCESS) {
-    cairo_font_face_destroy(face);
+  if (!read_metrics(face, metrics)) {
+    FT_Done_Face(face);
     return nullptr;
   }
-  if (cairo_font_face_set_user_data(face, &kHolderKey, holder.get(), destroy_holder) !=
-      CAIRO_STATUS_SUCCESS) {
-    cairo_font_face_destroy(face);
-    return nullptr;
-  }
-  holder.release();
-  return face;
+  return make_cairo_face(library, face, FT_LOAD_NO_HINTING);
 }
 
 }  // namespace
@@ -122,16 +94,14 @@ InvoiceFonts::~InvoiceFonts() {
 }
 
 std::shared_ptr<const InvoiceFonts> parse_fonts(std::string_view regular, std::string_view bold) {
-  auto library = std::make_shared<Library>();
-  if (FT_Init_FreeType(&library->lib) != 0) {
-    library->lib = nullptr;
-    return nullptr;
-  }
+  auto library = make_ft_library();
+  if (!library) return nullptr;
   auto fonts = std::make_shared<InvoiceFonts>();
   fonts->regular_face = make_face(library, regular, fonts->regular);
   if (!fonts->regular_face) return nullptr;
   fonts->bold_face = make_face(library, bold, fonts->bold);
   if (!fonts->bold_face) return nullptr;
+  fonts->fallback = std::make_unique<FallbackFaces>();
   return fonts;
 }
 

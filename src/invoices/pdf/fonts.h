@@ -1,7 +1,9 @@
 // The two invoice faces (regular and bold Noto Sans compiled into the
 // program) with the metrics that layout measures text by: the character map
-// and every glyph's horizontal advance. Parsed once per thread on first use
-// and kept for the thread's life; a render shares them by reference.
+// and every glyph's horizontal advance, and the installed faces found for
+// characters Noto Sans cannot show. Parsed once per thread on first use and
+// kept for the thread's life; a render shares them by reference, on the
+// thread that loaded them (the fallback faces are a cache without a lock).
 #pragma once
 
 #include <cstdint>
@@ -13,6 +15,8 @@
 struct _cairo_font_face;
 
 namespace invoices::pdf {
+
+class FallbackFaces;
 
 struct FaceMetrics {
   std::uint16_t units_per_em = 1000;
@@ -35,6 +39,8 @@ struct InvoiceFonts {
   FaceMetrics bold;
   _cairo_font_face* regular_face = nullptr;
   _cairo_font_face* bold_face = nullptr;
+  // Filled as texts ask for faces; a cache, so usable through a const set.
+  std::unique_ptr<FallbackFaces> fallback;
 
   InvoiceFonts() = default;
   InvoiceFonts(const InvoiceFonts&) = delete;

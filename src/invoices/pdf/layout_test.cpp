@@ -313,5 +313,42 @@ TEST_F(LayoutTest, TextsSharingALineKeepAGapBetweenThem) {
   EXPECT_TRUE(find(layout(model(1))[0], "Kestrel Design Studio")) << "short names stay whole";
 }
 
+// Text in other scripts is measured by its shaped width, so it wraps inside
+// its column and keeps the same gaps as Latin text.
+TEST_F(LayoutTest, OtherScriptsWrapInTheirColumnsAndKeepTheirGaps) {
+  const std::string japanese =
+      "非常に長い説明文が折り返されることを確認するためのテキストです。これは二行以上になるはずの長い日本語の"
+      "説明です。";
+  const std::string arabic = "تصميم الموقع الإلكتروني الجديد مع مراجعة شاملة لجميع الصفحات والقوائم والنماذج";
+  for (const auto& description : {japanese, arabic}) {
+    PrintableInvoice p = model(0);
+    p.rows = {{description, "consulting hours", std::nullopt, 150, 100, 100}};
+    auto pages = layout(p);
+    auto quantity = find(pages[0], "1.50 consulting hours");
+    ASSERT_TRUE(quantity);
+    std::string joined;
+    int lines = 0;
+    for (const auto& t : texts(pages[0])) {
+      if (t.x != 54 || t.y < quantity->y || t.y > quantity->y + 40) continue;
+      ++lines;
+      EXPECT_LE(right_edge(t), quantity->x - 6) << t.text;
+      joined += (joined.empty() || description == japanese ? "" : " ") + t.text;
+    }
+    EXPECT_GE(lines, 2) << description;
+    EXPECT_EQ(joined, description);
+  }
+
+  PrintableInvoice named = model(1);
+  named.from_name = "北京星辰科技有限公司" + std::string(60, 'W') + "北京星辰科技有限公司";
+  auto footer = texts(layout(named)[0]);
+  auto page =
+      std::find_if(footer.begin(), footer.end(), [](const Placed& t) { return t.text == "Page 1 of 1"; });
+  auto name = std::find_if(footer.begin(), footer.end(),
+                           [](const Placed& t) { return t.y == 756 && t.text.starts_with("北京"); });
+  ASSERT_TRUE(page != footer.end() && name != footer.end());
+  EXPECT_TRUE(name->text.ends_with("\u2026")) << name->text;
+  EXPECT_LE(right_edge(*name), page->x - 6);
+}
+
 }  // namespace
 }  // namespace invoices::pdf

@@ -3,13 +3,16 @@
 #include <cairo-pdf.h>
 #include <cairo.h>
 #include <stb/stb_image.h>
+#include <unicode/uchar.h>
 
+#include <algorithm>
 #include <cmath>
 #include <memory>
 
 #include <fmt/format.h>
 
 #include "invoices/pdf/text_layout.h"
+#include "invoices/pdf/text_runs.h"
 #include "invoices/text.h"
 
 namespace invoices::pdf {
@@ -58,6 +61,94 @@ void show_run(cairo_t* cr, const InvoiceFonts& fonts, bool bold, const std::u32s
                          cairo_text_cluster_flags_t{});
 }
 
+// A run shaped in a fallback face, with its characters attached glyph
+// cluster by glyph cluster so that the text can be found and copied. The
+// glyphs are handed over in text order (a right-to-left run's reversed,
+// each keeping its place): cairo's backward clusters attach a ligature's
+// characters to the wrong glyph.
+void show_shaped(cairo_t* cr, const TextPiece& piece, std::u32string_view text, float size, double x,
+                 double y) {
+  const FallbackFace& face = *piece.face;
+  const double scale = static_cast<double>(size) / face.units_per_em;
+  std::vector<cairo_glyph_t> glyphs;
+  glyphs.reserve(piece.glyphs.size());
+  double pen = x;
+  for (const auto& g : piece.glyphs) {
+    glyphs.push_back({g.index, pen + g.x_offset * scale, y - g.y_offset * scale});
+    pen += g.x_advance * scale;
+  }
+  std::vector<std::uint32_t> cluster_of(piece.glyphs.size());
+  for (std::size_t i = 0; i < piece.glyphs.size(); ++i) cluster_of[i] = piece.glyphs[i].cluster;
+  if (piece.right_to_left) {
+    std::reverse(glyphs.begin(), glyphs.end());
+    std::reverse(cluster_of.begin(), cluster_of.end());
+  }
+  std::vector<cairo_text_cluster_t> clusters;
+  for (std::size_t i = 0; i < cluster_of.size();) {
+    std::size_t j = i;
+    while (j < cluster_of.size() && cluster_of[j] == cluster_of[i]) ++j;
+    // A cluster's characters run up to the next cluster's first.
+    const std::size_t chars_end = j < cluster_of.size() ? cluster_of[j] : piece.end;
+    int bytes = 0;
+    for (std::size_t c = cluster_of[i]; c < chars_end; ++c) bytes += utf8_length(text[c]);
+    clusters.push_back({bytes, static_cast<int>(j - i)});
+    i = j;
+  }
+  std::string utf8 = text::to_utf8(std::u32string(text.substr(piece.begin, piece.end - piece.begin)));
+  cairo_set_font_face(cr, face.cairo_face);
+  cairo_set_font_size(cr, size);
+  cairo_show_text_glyphs(cr, utf8.data(), static_cast<int>(utf8.size()), glyphs.data(),
+                         static_cast<int>(glyphs.size()), clusters.data(), static_cast<int>(clusters.size()),
+                         cairo_text_cluster_flags_t{});
+}
+
+// One laid-out line. Text that Noto Sans draws alone and that reads left to
+// right is one run, exactly as it always was; other text is drawn piece by
+// piece in visual order, each piece as wide as layout measured it.
+void show_line(cairo_t* cr, const InvoiceFonts& fonts, bool bold, const std::u32string& line, float size,
+               double x, double y) {
+  if (noto_draws_all(fonts, bold, line) && !has_right_to_left(line)) {
+    show_run(cr, fonts, bold, line, size, x, y);
+    return;
+  }
+  const FaceMetrics& m = fonts.metrics(bold);
+  const auto pieces = cut_text(fonts, bold, line, size);
+  const auto placed = visual_order(line, pieces);
+  double pen = x;
+  for (std::size_t i = 0; i < placed.size();) {
+    const TextPiece& piece = *placed[i].piece;
+    if (piece.face) {
+      show_shaped(cr, piece, line, size, pen, y);
+      pen += piece.width;
+      ++i;
+      continue;
+    }
+    // Noto Sans's characters left to right and in text order go as one run;
+    // one inside right-to-left text goes alone, mirrored where it has a pair.
+    std::u32string run;
+    double width = 0;
+    if (placed[i].level % 2 == 1) {
+      char32_t c = line[piece.begin];
+      const char32_t mirrored = static_cast<char32_t>(u_charMirror(static_cast<UChar32>(c)));
+      if (mirrored != c && m.glyph_of(mirrored) != 0) c = mirrored;
+      run.push_back(c);
+      width = piece.width;
+      ++i;
+    } else {
+      std::size_t j = i;
+      while (j < placed.size() && !placed[j].piece->face && placed[j].level % 2 == 0 &&
+             placed[j].piece->begin == piece.begin + (j - i)) {
+        run.push_back(line[placed[j].piece->begin]);
+        width += placed[j].piece->width;
+        ++j;
+      }
+      i = j;
+    }
+    show_run(cr, fonts, bold, run, size, pen, y);
+    pen += width;
+  }
+}
+
 void draw_watermark(cairo_t* cr, const InvoiceFonts& fonts) {
   static const std::u32string kWord = U"DRAFT";
   constexpr float kSize = 120;
@@ -102,7 +193,7 @@ void draw_op(cairo_t* cr, const InvoiceFonts& fonts, cairo_surface_t* logo, cons
   switch (op.kind) {
     case DrawOp::Kind::kText:
       set_colour(cr, op.colour);
-      show_run(cr, fonts, op.bold, op.text, op.size, op.x, op.y);
+      show_line(cr, fonts, op.bold, op.text, op.size, op.x, op.y);
       break;
     case DrawOp::Kind::kRule:
       set_colour(cr, kRuleColour);

@@ -1,7 +1,11 @@
 // Draws an invoice's print model as a PDF: US Letter pages, the fixed layout,
-// Noto Sans embedded as subsets, compressed streams, and document dates fixed
-// at 1970-01-01 so that the same model always gives the same bytes. Takes no
-// lock and touches no shared state but the calling thread's fonts.
+// Noto Sans embedded as subsets (and, for text it cannot show, subsets of
+// the installed faces found for it, right-to-left runs in visual order),
+// compressed streams, and document dates fixed at 1970-01-01 so that the
+// same model always gives the same bytes on the same machine. Called on the
+// invoice worker (and by tests on any thread); takes no lock but the one
+// around fontconfig, and touches no shared state but the calling thread's
+// fonts.
 #pragma once
 
 #include <cstdint>

@@ -4,6 +4,11 @@
 #include <stb/stb_image.h>
 #include <stb/stb_image_write.h>
 
+#include <algorithm>
+#include <cstdio>
+#include <optional>
+#include <set>
+#include <sstream>
 #include <thread>
 
 #include "invoices/test_support/poppler.h"
@@ -99,14 +104,6 @@ TEST_F(RenderTest, WritesALetterPageWithTheFontsEmbeddedAndTheTextFindable) {
   EXPECT_TRUE(contains(raw, "/FlateDecode"));
 }
 
-TEST_F(RenderTest, TheSameModelGivesTheSameBytesOnAnyThread) {
-  auto a = render_invoice_pdf(model());
-  std::expected<std::vector<std::uint8_t>, std::string> b;
-  std::thread([&] { b = render_invoice_pdf(model()); }).join();
-  ASSERT_TRUE(a && b);
-  EXPECT_EQ(*a, *b);
-}
-
 TEST_F(RenderTest, ADraftIsTitledAndWatermarked) {
   PrintableInvoice p = model();
   p.number.reset();
@@ -143,6 +140,146 @@ TEST_F(RenderTest, RefusesAModelWithoutRowsFirst) {
   p.rows.clear();
   p.logo = std::vector<std::uint8_t>{1, 2, 3};
   EXPECT_EQ(render_invoice_pdf(p).error(), "An invoice needs at least one line");
+}
+
+// One invoice in the scripts Noto Sans cannot show: a client named in
+// Chinese, lines in Arabic, Japanese, Korean and with emoji.
+PrintableInvoice other_scripts() {
+  PrintableInvoice p = model();
+  p.bill_to_name = "北京星辰科技有限公司";
+  p.bill_to_lines = {"北京市朝阳区建国路88号"};
+  p.rows = {{"تصميم الموقع", "hrs", std::nullopt, 300, 10000, 30000},
+            {"ウェブサイトの改修", "hrs", "한국어 세부 정보", 100, 10000, 10000},
+            {"Launch party \U0001F680 with cake", "mo", std::nullopt, 100, 2500, 2500}};
+  p.total = 42500;
+  return p;
+}
+
+struct Box {
+  double x_min = 0, y_min = 0, x_max = 0, y_max = 0;
+};
+
+// The words pdftotext finds on a page with their boxes, in points.
+std::vector<std::pair<std::string, Box>> word_boxes(const std::string& bbox_html) {
+  std::vector<std::pair<std::string, Box>> out;
+  for (std::size_t at = bbox_html.find("<word "); at != std::string::npos;
+       at = bbox_html.find("<word ", at + 1)) {
+    Box b;
+    if (std::sscanf(bbox_html.c_str() + at, "<word xMin=\"%lf\" yMin=\"%lf\" xMax=\"%lf\" yMax=\"%lf\"",
+                    &b.x_min, &b.y_min, &b.x_max, &b.y_max) != 4)
+      continue;
+    const auto open = bbox_html.find('>', at) + 1;
+    out.emplace_back(bbox_html.substr(open, bbox_html.find("</word>", open) - open), b);
+  }
+  return out;
+}
+
+// The box around a word, or around every word on the same line as it
+// (poppler gives each glyph of right-to-left text as a word of its own).
+std::optional<Box> word_box(const std::string& bbox_html, const std::string& word, bool whole_line = false) {
+  const auto words = word_boxes(bbox_html);
+  auto it = std::find_if(words.begin(), words.end(), [&](const auto& w) { return w.first == word; });
+  if (it == words.end()) return std::nullopt;
+  Box box = it->second;
+  if (!whole_line) return box;
+  for (const auto& [text, b] : words) {
+    if (b.y_min != box.y_min) continue;
+    box.x_min = std::min(box.x_min, b.x_min);
+    box.x_max = std::max(box.x_max, b.x_max);
+  }
+  return box;
+}
+
+TEST_F(RenderTest, TheSameModelGivesTheSameBytesOnAnyThread) {
+  for (const auto& m : {model(), other_scripts()}) {
+    auto a = render_invoice_pdf(m);
+    std::expected<std::vector<std::uint8_t>, std::string> b;
+    std::thread([&] { b = render_invoice_pdf(m); }).join();
+    ASSERT_TRUE(a && b);
+    EXPECT_EQ(*a, *b) << m.bill_to_name;
+  }
+}
+
+TEST_F(RenderTest, OtherScriptsAreShapedEmbeddedAndFindable) {
+  auto pdf = render_invoice_pdf(other_scripts());
+  ASSERT_TRUE(pdf) << pdf.error();
+  auto f = inspect(*pdf, "scripts.pdf");
+  for (const char* text : {"北京星辰科技有限公司", "北京市朝阳区建国路88号", "ウェブサイトの改修",
+                           "한국어 세부 정보", "Launch party", "with cake", "$300.00"}) {
+    EXPECT_TRUE(contains(f.text, text)) << text << "\n" << f.text;
+  }
+  // poppler gives right-to-left text back in reading order, word by word.
+  for (const char* word : {"تصميم", "الموقع"}) EXPECT_TRUE(contains(f.text, word)) << word << "\n" << f.text;
+  // The fallback faces are embedded as subsets beside the two Noto Sans faces.
+  for (const char* face : {"NotoSansCJKsc-Bold", "NotoSansCJKsc-Regular", "NotoSansCJKjp-Regular",
+                           "NotoSansCJKkr-Regular", "NotoSansArabic-Regular"}) {
+    bool subset = false;
+    std::istringstream lines(f.fonts);
+    for (std::string line; std::getline(lines, line);)
+      subset = subset || (line.size() > 7 && line[6] == '+' && contains(line, std::string(face) + " ") &&
+                          contains(line, " yes yes "));
+    EXPECT_TRUE(subset) << face << "\n" << f.fonts;
+  }
+  EXPECT_TRUE(contains(f.fonts, "+NotoSans-Regular ")) << f.fonts;
+}
+
+TEST_F(RenderTest, OtherScriptsDrawRealGlyphsNotBoxes) {
+  auto pdf = render_invoice_pdf(other_scripts());
+  ASSERT_TRUE(pdf) << pdf.error();
+  const std::string path = dir_.file("ink.pdf");
+  testing::write_file(path, *pdf);
+  const std::string boxes = testing::run_tool("pdftotext", {"-bbox", "-f", "1", "-l", "1", path, "-"});
+  constexpr int kDpi = 144;
+  testing::run_tool("pdftoppm",
+                    {"-r", std::to_string(kDpi), "-png", "-singlefile", "-f", "1", path, dir_.file("ink")});
+  int w = 0, h = 0, n = 0;
+  stbi_uc* raw = stbi_load(dir_.file("ink.png").c_str(), &w, &h, &n, 3);
+  ASSERT_TRUE(raw);
+  std::vector<std::uint8_t> rgb(raw, raw + static_cast<std::size_t>(w) * h * 3);
+  stbi_image_free(raw);
+  auto dark = [&](int x, int y) {
+    const std::uint8_t* p = &rgb[(static_cast<std::size_t>(y) * w + x) * 3];
+    return p[0] + p[1] + p[2] < 3 * 128;
+  };
+  auto to_px = [&](double pt) { return static_cast<int>(pt * kDpi / 72.0); };
+
+  // Each of the ten characters of the client's name is drawn as itself: the
+  // ten equal cells are ten different pictures, where boxes would be one.
+  const std::string name = "北京星辰科技有限公司";
+  auto box = word_box(boxes, name);
+  ASSERT_TRUE(box) << boxes;
+  const int top = to_px(box->y_min), bottom = to_px(box->y_max);
+  const double cell = (box->x_max - box->x_min) / 10;
+  std::set<std::vector<bool>> pictures;
+  for (int i = 0; i < 10; ++i) {
+    std::vector<bool> picture;
+    for (int y = top; y < bottom; ++y)
+      for (int x = to_px(box->x_min + i * cell) + 1; x < to_px(box->x_min + (i + 1) * cell) - 1; ++x)
+        picture.push_back(dark(x, y));
+    pictures.insert(picture);
+  }
+  EXPECT_EQ(pictures.size(), 10u);
+
+  // The Arabic and Japanese lines have ink where pdftotext finds them.
+  for (const char* word : {"ع", "ウェブサイトの改修"}) {
+    auto b = word_box(boxes, word, true);
+    ASSERT_TRUE(b) << word << "\n" << boxes;
+    int ink = 0;
+    for (int y = to_px(b->y_min); y < to_px(b->y_max); ++y)
+      for (int x = to_px(b->x_min); x < to_px(b->x_max); ++x) ink += dark(x, y);
+    EXPECT_GT(ink, 40) << word;
+  }
+  // The emoji between "party" and "with" is drawn in colour.
+  auto before = word_box(boxes, "party"), after = word_box(boxes, "with");
+  ASSERT_TRUE(before && after) << boxes;
+  int coloured = 0;
+  for (int y = to_px(before->y_min); y < to_px(before->y_max); ++y) {
+    for (int x = to_px(before->x_max); x < to_px(after->x_min); ++x) {
+      const std::uint8_t* p = &rgb[(static_cast<std::size_t>(y) * w + x) * 3];
+      coloured += std::max({p[0], p[1], p[2]}) - std::min({p[0], p[1], p[2]}) > 80;
+    }
+  }
+  EXPECT_GT(coloured, 40);
 }
 
 TEST(Fonts, BytesThatAreNoFontDoNotParse) {

@@ -1,5 +1,6 @@
 #include "invoices/pdf/text_layout.h"
 
+#include "invoices/pdf/text_runs.h"
 #include "invoices/text.h"
 
 namespace invoices::pdf {
@@ -10,9 +11,15 @@ float term(const FaceMetrics& m, char32_t c, float size) {
 }
 
 // Continues a running width: the same sum, in the same order, as measuring
-// the joined text from its start.
-float extend(const FaceMetrics& m, float width, std::u32string_view more, float size) {
-  for (char32_t c : more) width += term(m, c, size);
+// the joined text from its start. Text that Noto Sans draws alone is summed
+// character by character; other text adds its pieces, shaped runs whole.
+float extend(const InvoiceFonts& fonts, bool bold, float width, std::u32string_view more, float size) {
+  if (noto_draws_all(fonts, bold, more)) {
+    const FaceMetrics& m = fonts.metrics(bold);
+    for (char32_t c : more) width += term(m, c, size);
+    return width;
+  }
+  for (const auto& piece : cut_text(fonts, bold, more, size)) width += piece.width;
   return width;
 }
 
@@ -37,7 +44,7 @@ std::u32string clean_text(std::u32string_view text) {
 std::u32string clean_text(std::string_view text) { return clean_text(text::to_u32(text)); }
 
 float text_width(const InvoiceFonts& fonts, bool bold, std::u32string_view cleaned, float size) {
-  return extend(fonts.metrics(bold), 0.0f, cleaned, size);
+  return extend(fonts, bold, 0.0f, cleaned, size);
 }
 
 float text_width(const InvoiceFonts& fonts, bool bold, std::string_view text, float size) {
@@ -47,6 +54,9 @@ float text_width(const InvoiceFonts& fonts, bool bold, std::string_view text, fl
 std::vector<std::u32string> wrap_text(const InvoiceFonts& fonts, bool bold, std::string_view text,
                                       float max_width, float size) {
   const FaceMetrics& m = fonts.metrics(bold);
+  auto extend = [&](float width, std::u32string_view more) {
+    return pdf::extend(fonts, bold, width, more, size);
+  };
   std::u32string cleaned = clean_text(text);
   std::vector<std::u32string> out;
 
@@ -74,8 +84,7 @@ std::vector<std::u32string> wrap_text(const InvoiceFonts& fonts, bool bold, std:
       if (start == i) break;
       std::u32string_view word = source.substr(start, i - start);
 
-      float candidate = current.empty() ? extend(m, 0.0f, word, size)
-                                        : extend(m, extend(m, current_width, U" ", size), word, size);
+      float candidate = current.empty() ? extend(0.0f, word) : extend(extend(current_width, U" "), word);
       if (candidate <= max_width) {
         if (!current.empty()) current.push_back(U' ');
         current.append(word);
@@ -83,17 +92,21 @@ std::vector<std::u32string> wrap_text(const InvoiceFonts& fonts, bool bold, std:
         continue;
       }
       if (!current.empty()) emit();
-      float alone = extend(m, 0.0f, word, size);
+      float alone = extend(0.0f, word);
       if (alone <= max_width) {
         current.assign(word);
         current_width = alone;
         continue;
       }
+      // A word of other scripts is measured whole at each length, as its
+      // shaped piece will be drawn; Noto Sans's characters add up alone.
+      const bool plain = noto_draws_all(fonts, bold, word);
       for (char32_t c : word) {
-        float with = current_width + term(m, c, size);
+        const std::u32string_view one(&c, 1);
+        float with = plain ? current_width + term(m, c, size) : extend(0.0f, current + c);
         if (!current.empty() && with > max_width) {
           emit();
-          with = term(m, c, size);
+          with = plain ? term(m, c, size) : extend(0.0f, one);
         }
         current.push_back(c);
         current_width = with;

@@ -1,6 +1,8 @@
-// Measuring and wrapping invoice texts by summed glyph advances, one table
-// lookup per character, with no kerning or shaping: what is measured is
-// exactly what the renderer draws. Pure; any thread holding fonts.
+// Measuring and wrapping invoice texts by summed glyph advances: Noto Sans's
+// characters one table lookup each, with no kerning or shaping; runs of
+// other scripts by the advances of their shaped glyphs (text_runs.h). What
+// is measured is exactly what the renderer draws. Any thread, with the
+// fonts it loaded (their fallback faces are its cache).
 #pragma once
 
 #include <string>
@@ -17,7 +19,8 @@ std::u32string clean_text(std::string_view text);
 std::u32string clean_text(std::u32string_view text);
 
 // Width in points of already cleaned text: the sum of size x advance / em,
-// in single precision, character by character.
+// in single precision, character by character (a shaped run adds its whole
+// width at its place).
 float text_width(const InvoiceFonts& fonts, bool bold, std::u32string_view cleaned, float size);
 float text_width(const InvoiceFonts& fonts, bool bold, std::string_view text, float size);
 
