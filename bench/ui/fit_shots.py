@@ -90,15 +90,26 @@ def shoot(app, now_ms, registrations, By):
         except WebDriverException:
             return None
 
-    def settle(css=None):
+    def settle(css=None, heading=True):
         if css:
             harness.wait_until(lambda: page_says("return !!document.querySelector(arguments[0])", css), what=css)
         harness.wait_until(lambda: page_says("return !document.querySelector('main [aria-busy=true]')"),
                            what="no loading skeleton")
         harness.wait_until(lambda: page_says(BUSY_TEXT) is False, what="nothing loading")
+        # Figures fill in as their reads answer, with no loading mark on some
+        # screens: the picture waits until the text has stopped changing.
+        seen = {"text": None, "same": 0}
+
+        def steady():
+            text = page_says("return (document.querySelector('main') || document.body).innerText")
+            seen["same"] = seen["same"] + 1 if text is not None and text == seen["text"] else 0
+            seen["text"] = text
+            return seen["same"] >= 10
+        harness.wait_until(steady, what="the screen's text to settle")
         # A screen's code loads on first use: its header is drawn once it has.
-        harness.wait_until(lambda: page_says("return !!document.querySelector('main h1, body h1, body h2')"),
-                           what="the screen's heading")
+        if heading:
+            harness.wait_until(lambda: page_says("return !!document.querySelector('main h1, main h2')"),
+                               what="the screen's heading")
 
     def apply(**changes):
         settings = app.invoke("get_settings")
@@ -143,8 +154,8 @@ def shoot(app, now_ms, registrations, By):
         settle()
 
     screens = {
-        "calendar-day": page({"name": "calendar", "scale": "day", "date": day}),
-        "calendar-week": page({"name": "calendar", "scale": "week", "date": day}),
+        "calendar-day": page({"name": "calendar", "scale": "day", "date": day}, "[data-entry-id]"),
+        "calendar-week": page({"name": "calendar", "scale": "week", "date": day}, "[data-entry-id]"),
         "calendar-month": page({"name": "calendar", "scale": "month", "date": day}),
         "timesheet": page({"name": "timesheet", "scale": "week", "date": day}, "[role=table] [data-part=columns]"),
         "timesheet-review": timesheet_review,
@@ -179,7 +190,7 @@ def shoot(app, now_ms, registrations, By):
         driver.set_window_size(w, h)
         for mode in ("normal", "veryRelaxed"):
             for name in only:
-                if name not in screens or (mode != "normal" and not name.startswith("timesheet")):
+                if name not in screens or (mode != "normal" and name not in ("timesheet", "timesheet-review")):
                     continue
                 for theme in ("light", "dark"):
                     apply(theme=theme, sizeMode=mode)
@@ -201,7 +212,7 @@ def shoot(app, now_ms, registrations, By):
             driver.switch_to.window(harness.wait_until(pulse_handle, what="the pulse panel"))
             harness.wait_until(lambda: driver.execute_script("return document.documentElement.dataset.theme")
                                == theme, what="the panel's theme")
-            settle()
+            settle(heading=False)
             report(f"pulse-{theme}")
         driver.switch_to.window(main_window)
         item.click("Show pulse")
@@ -219,7 +230,7 @@ def shoot(app, now_ms, registrations, By):
             driver.switch_to.window(handle)
             harness.wait_until(lambda: driver.execute_script("return document.documentElement.dataset.theme")
                                == theme, what="the reminder's theme")
-            settle()
+            settle(heading=False)
             report(f"reminder-{theme}")
         driver.switch_to.window(main_window)
         app.invoke("end_break")
