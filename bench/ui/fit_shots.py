@@ -93,6 +93,10 @@ def shoot(app, now_ms, registrations, By):
     def settle(css=None, heading=True):
         if css:
             harness.wait_until(lambda: page_says("return !!document.querySelector(arguments[0])", css), what=css)
+        # A screen's code loads on first use: its header is drawn once it has.
+        if heading:
+            harness.wait_until(lambda: page_says("return !!document.querySelector('main h1, main h2')"),
+                               what="the screen's heading")
         harness.wait_until(lambda: page_says("return !document.querySelector('main [aria-busy=true]')"),
                            what="no loading skeleton")
         harness.wait_until(lambda: page_says(BUSY_TEXT) is False, what="nothing loading")
@@ -106,10 +110,6 @@ def shoot(app, now_ms, registrations, By):
             seen["text"] = text
             return seen["same"] >= 10
         harness.wait_until(steady, what="the screen's text to settle")
-        # A screen's code loads on first use: its header is drawn once it has.
-        if heading:
-            harness.wait_until(lambda: page_says("return !!document.querySelector('main h1, main h2')"),
-                               what="the screen's heading")
 
     def apply(**changes):
         settings = app.invoke("get_settings")
