@@ -108,8 +108,8 @@ export function ClientList({
                     </Tooltip>
                   </td>
                   <td className="px-3 py-2 text-fg-muted">{rollup.lastActivity ? relativeText(rollup.lastActivity) : '–'}</td>
-                  <td className="px-3 py-2 text-fg tabular-nums">{durationText(rollup.rangeMs)}</td>
-                  <td className="px-3 py-2 tabular-nums">
+                  <td className="px-3 py-2 whitespace-nowrap text-fg tabular-nums">{durationText(rollup.rangeMs)}</td>
+                  <td className="px-3 py-2 whitespace-nowrap tabular-nums">
                     {rollup.unbilledMs > 0 ? (
                       <>
                         <div className="text-accent-text">{durationText(rollup.unbilledMs)}</div>
@@ -119,7 +119,7 @@ export function ClientList({
                       '–'
                     )}
                   </td>
-                  <td className="px-3 py-2 tabular-nums">
+                  <td className="px-3 py-2 whitespace-nowrap tabular-nums">
                     {rollup.invoices > 0 ? (
                       <>
                         <div className="text-fg">{centsText(rollup.invoicedCents)}</div>
