@@ -1,42 +1,23 @@
 // One client: its figures, ready time, projects, details and recent invoices.
-import { useState, type ReactNode } from 'react';
+import { useState } from 'react';
 import { errorText } from '../foundation/bridge';
-import { delete_client, update_client, update_project } from '../foundation/commands';
+import { delete_client, update_client } from '../foundation/commands';
 import type { Client, Project } from '../foundation/types';
 import { composeRoute } from '../invoices/InvoicesScreen';
-import { centsText, shownStatus } from '../invoices/money';
-import { StatusChip } from '../invoices/StatusChip';
-import { headCell } from '../invoices/styles';
+import { centsText } from '../invoices/money';
 import type { InvoiceSummary } from '../invoices/types';
 import { useNavigation } from '../main/navigation';
-import { TABS } from '../projects/model';
-import { ColourDot, EmptyState, ErrorBanner, StatCard } from '../shared/controls/basic';
+import { ErrorBanner, StatCard } from '../shared/controls/basic';
 import { ConfirmDialog } from '../shared/controls/dialogs';
-import { Picker } from '../shared/controls/Picker';
 import { Tooltip } from '../shared/controls/Tooltip';
-import { dayKey } from '../shared/dates';
-import { countText, durationText, amountText, relativeText, shortDate } from '../shared/format';
+import { countText, durationText, amountText } from '../shared/format';
 import { ClientForm } from './ClientForm';
+import { ClientInvoices } from './ClientInvoices';
+import { ClientProjects } from './ClientProjects';
+import { Section } from './ClientSection';
 import { currencyOf, rateText } from './ClientList';
 import { rangeLabel, type ProjectStats, type RangeValue, type Rollup } from './model';
 import { Button } from '../shared/controls/Button';
-
-const RECENT_INVOICES = 6;
-
-/** A project's status as the projects screen words it ("Active", not "active"). */
-const statusLabel = (status: unknown) => TABS.find((t) => t.value === status)?.label ?? String(status ?? '');
-
-function Section({ title, action, children }: { title: string; action?: ReactNode; children: ReactNode }) {
-  return (
-    <section className="flex flex-col gap-2">
-      <div className="flex items-center">
-        <h2 className="text-sm font-semibold text-fg-strong">{title}</h2>
-        <div className="ml-auto">{action}</div>
-      </div>
-      {children}
-    </section>
-  );
-}
 
 const text = (value: unknown) => (typeof value === 'string' && value.trim() ? value : null);
 
@@ -86,15 +67,6 @@ export function ClientPage({
     }
   };
 
-  const attachable = projects.filter((p) => p.clientId !== client.id);
-  const clientName = (id: unknown) => clients.find((c) => c.id === id)?.name;
-  const own = [...rollup.projects].sort((a, b) => (stats.get(b.id)?.lastActivity ?? 0) - (stats.get(a.id)?.lastActivity ?? 0));
-  const recent = invoices
-    .filter((i) => i.clientId === client.id)
-    .sort((a, b) => b.createdAt - a.createdAt)
-    .slice(0, RECENT_INVOICES);
-  const today = dayKey(new Date());
-  const dueText = (p: Project) => (typeof p.dueDate === 'number' ? ` · Due ${shortDate(p.dueDate)}` : '');
   const readySub =
     rollup.unbilledEntries === 0
       ? 'No approved billable time'
@@ -157,76 +129,7 @@ export function ClientPage({
           </Button>
         </div>
       )}
-      <Section
-        title="Projects"
-        action={
-          <Picker<string>
-            look="compact"
-            ariaLabel="Attach a project"
-            placeholder="+ Attach project"
-            value=""
-            disabled={archived || attachable.length === 0}
-            options={attachable.map((p) => {
-              const owner = clientName(p.clientId);
-              return { value: p.id, label: owner ? `${p.name} (now ${owner})` : p.name };
-            })}
-            onChange={(id) => void act(() => update_project(id, { clientId: client.id }))}
-          />
-        }
-      >
-        {own.length === 0 ? (
-          <EmptyState
-            title="No projects assigned"
-            hint={archived ? 'Restore this client to attach projects.' : 'Attach an existing project. A project has one client, set here or when you edit the project.'}
-          />
-        ) : (
-          <div className="overflow-hidden rounded-lg border border-line">
-            <table className="w-full text-sm">
-              <thead className="bg-surface">
-                <tr>
-                  {['Project', 'Status', 'Time', 'Ready'].map((h) => (
-                    <th key={h} className={headCell}>
-                      {h}
-                    </th>
-                  ))}
-                  <th className={headCell}>
-                    <span className="sr-only">Actions</span>
-                  </th>
-                </tr>
-              </thead>
-              <tbody>
-                {own.map((p) => {
-                  const s = stats.get(p.id);
-                  return (
-                    <tr key={p.id} className="border-t border-line">
-                      <td className="px-3 py-2">
-                        <button type="button" className="flex items-center gap-2 text-left text-fg-strong hover:underline" onClick={() => nav.navigate({ name: 'projects', projectId: p.id })}>
-                          <ColourDot colour={typeof p.color === 'string' ? p.color : '#888888'} />
-                          {p.name}
-                        </button>
-                        <div className="text-xs text-fg-soft">
-                          {s?.lastActivity ? `Active ${relativeText(s.lastActivity)}` : 'No activity yet'}
-                          {dueText(p)}
-                        </div>
-                      </td>
-                      <td className="px-3 py-2 text-fg-muted">{statusLabel(p.status)}</td>
-                      <td className="px-3 py-2 tabular-nums">{durationText(s?.totalMs ?? 0)}</td>
-                      <td className={`px-3 py-2 tabular-nums ${s && s.unbilledMs > 0 ? 'text-accent-text' : 'text-fg-faint'}`}>{s && s.unbilledMs > 0 ? durationText(s.unbilledMs) : '–'}</td>
-                      <td className="px-3 py-2 text-right">
-                        <Tooltip text={`Remove ${p.name} from ${client.name}`}>
-                          <Button variant="remove" size="bare" className="text-xs"  onClick={() => void act(() => update_project(p.id, { clientId: null }))}>
-                            Detach
-                          </Button>
-                        </Tooltip>
-                      </td>
-                    </tr>
-                  );
-                })}
-              </tbody>
-            </table>
-          </div>
-        )}
-      </Section>
+      <ClientProjects client={client} rollup={rollup} clients={clients} projects={projects} stats={stats} act={act} />
       <Section title="Details">
         <dl className="grid grid-cols-[10rem_1fr] gap-x-4 gap-y-1.5 rounded-lg border border-line bg-surface p-3 text-sm">
           {(
@@ -245,27 +148,7 @@ export function ClientPage({
           ))}
         </dl>
       </Section>
-      <Section title="Invoices">
-        {recent.length === 0 ? (
-          <EmptyState title="No invoices yet" hint="Invoices for this client's approved billable time show up here." />
-        ) : (
-          <ul className="overflow-hidden rounded-lg border border-line">
-            {recent.map((i) => (
-              <li key={i.id} className="border-t border-line first:border-t-0">
-                <button
-                  type="button"
-                  className="flex w-full items-center gap-3 px-3 py-2 text-left text-sm hover:bg-surface"
-                  onClick={() => nav.navigate({ name: 'invoices', invoiceId: i.id })}
-                >
-                  <span className="min-w-0 flex-1 truncate font-medium text-fg-strong">{i.number ?? 'Draft'}</span>
-                  <StatusChip status={shownStatus(i, today)} />
-                  <span className="min-w-[7rem] shrink-0 text-right whitespace-nowrap tabular-nums text-fg">{centsText(i.totalCents)}</span>
-                </button>
-              </li>
-            ))}
-          </ul>
-        )}
-      </Section>
+      <ClientInvoices clientId={client.id} invoices={invoices} />
       {editing && <ClientForm client={client} onDone={onChanged} onClose={() => setEditing(false)} />}
       {deleting && (
         <ConfirmDialog

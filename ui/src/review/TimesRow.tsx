@@ -3,6 +3,7 @@
 import { useEffect, useState, type KeyboardEvent } from 'react';
 import { durationText, hhmmText } from '../shared/format';
 import { timeOnDate } from './model';
+import { TextInput } from '../shared/controls/inputs';
 
 function TimeField({
   label,
@@ -36,7 +37,8 @@ function TimeField({
     }
   };
   return (
-    <input
+    <TextInput
+      variant="compact"
       aria-label={label}
       title={disabled ? lockedText : label}
       value={text}
@@ -45,7 +47,7 @@ function TimeField({
       onChange={(e) => setText(e.target.value)}
       onBlur={commit}
       onKeyDown={onKey}
-      className="w-[4.5rem] rounded-md border border-line bg-inset-soft px-2 py-1 text-center text-sm text-fg-strong tabular-nums disabled:opacity-60"
+      className="w-[4.5rem] text-center tabular-nums"
     />
   );
 }

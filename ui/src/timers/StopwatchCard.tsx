@@ -6,6 +6,7 @@ import { elapsedMs, stopwatchClock } from './clock';
 import { StopwatchRing } from './StopwatchRing';
 import type { StopwatchActions } from './useStopwatches';
 import { Button } from '../shared/controls/Button';
+import { TextInput } from '../shared/controls/inputs';
 
 type Confirm = 'reset' | 'delete' | null;
 
@@ -18,7 +19,8 @@ function LabelEditor({ label, onDone }: { label: string; onDone: (text: string |
     onDone(value);
   };
   return (
-    <input
+    <TextInput
+      variant="compact"
       autoFocus
       aria-label="Tracker name"
       value={text}
@@ -28,7 +30,7 @@ function LabelEditor({ label, onDone }: { label: string; onDone: (text: string |
         if (e.key === 'Enter') finish(text);
         if (e.key === 'Escape') finish(null);
       }}
-      className="min-w-0 flex-1 rounded border border-line-strong bg-inset px-2 py-0.5 text-sm text-fg-strong"
+      className="min-w-0 flex-1"
     />
   );
 }

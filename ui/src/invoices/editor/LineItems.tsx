@@ -44,7 +44,7 @@ function LineRow({
           />
           {line.detail && <div className="mt-1 text-xs text-fg-faint">{line.detail}</div>}
         </div>
-        <Button variant="remove" size="bare" className="px-1.5 py-1" aria-label="Remove line"  onClick={onRemove}>
+        <Button variant="remove" size="bare" className="px-1.5 py-1" aria-label="Remove line" onClick={onRemove}>
           ✕
         </Button>
       </div>
