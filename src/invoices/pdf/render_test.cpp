@@ -14,6 +14,15 @@
 #include "invoices/test_support/poppler.h"
 #include "testing/temp_dir.h"
 
+// Under the sanitizers: cairo 1.16's CFF subsetter (the CJK faces) and
+// fontconfig 2.14's configuration parser keep a few small blocks that
+// nothing frees. Whole stacks let the suppressions name those two places
+// and nothing else that the libraries allocate.
+extern "C" const char* __asan_default_options() { return "fast_unwind_on_malloc=0"; }
+extern "C" const char* __lsan_default_suppressions() {
+  return "leak:XML_ParseBuffer\nleak:cairo_surface_finish\n";
+}
+
 namespace invoices::pdf {
 namespace {
 
