@@ -142,14 +142,18 @@ const FallbackFace* FallbackFaces::open(const std::string& file, int index, cons
   if (!library_) library_ = make_ft_library();
   if (!library_) return nullptr;
 
-  FT_Face ft_face = nullptr;
-  if (FT_New_Face(library_->lib, file.c_str(), index, &ft_face) != 0) return nullptr;
-  const int load_flags = FT_LOAD_NO_HINTING | (FT_HAS_COLOR(ft_face) ? FT_LOAD_COLOR : 0);
   hb_blob_t* blob = hb_blob_create_from_file_or_fail(file.c_str());
-  if (!blob) {
-    FT_Done_Face(ft_face);
+  if (!blob) return nullptr;
+  FT_Face ft_face = nullptr;
+  {
+    std::lock_guard lock(library_->mutex);
+    if (FT_New_Face(library_->lib, file.c_str(), index, &ft_face) != 0) ft_face = nullptr;
+  }
+  if (!ft_face) {
+    hb_blob_destroy(blob);
     return nullptr;
   }
+  const int load_flags = FT_LOAD_NO_HINTING | (FT_HAS_COLOR(ft_face) ? FT_LOAD_COLOR : 0);
   // Named instances of variable fonts keep their number in the upper bits.
   hb_face_t* hb_face = hb_face_create(blob, static_cast<unsigned>(index) & 0xFFFFu);
   hb_blob_destroy(blob);

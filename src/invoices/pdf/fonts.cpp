@@ -51,11 +51,15 @@ bool read_metrics(FT_Face face, FaceMetrics& m) {
 cairo_font_face_t* make_face(const std::shared_ptr<FtLibrary>& library, std::string_view bytes,
                              FaceMetrics& metrics) {
   FT_Face face = nullptr;
-  if (FT_New_Memory_Face(library->lib, reinterpret_cast<const FT_Byte*>(bytes.data()),
-                         static_cast<FT_Long>(bytes.size()), 0, &face) != 0) {
-    return nullptr;
+  {
+    std::lock_guard lock(library->mutex);
+    if (FT_New_Memory_Face(library->lib, reinterpret_cast<const FT_Byte*>(bytes.data()),
+                           static_cast<FT_Long>(bytes.size()), 0, &face) != 0) {
+      return nullptr;
+    }
   }
   if (!read_metrics(face, metrics)) {
+    std::lock_guard lock(library->mutex);
     FT_Done_Face(face);
     return nullptr;
   }

@@ -10,7 +10,9 @@ struct FaceHolder {
   std::shared_ptr<FtLibrary> library;
   FT_Face face = nullptr;
   ~FaceHolder() {
-    if (face) FT_Done_Face(face);
+    if (!face) return;
+    std::lock_guard lock(library->mutex);
+    FT_Done_Face(face);
   }
 };
 

@@ -1,10 +1,13 @@
 // FreeType faces handed to cairo: each cairo face owns its FreeType face and
 // a share of the library that made it, so cairo may let go of it last, after
-// the thread that opened it has ended. Opening and reading a face uses its
-// library, so a library belongs to one thread (the invoice fonts' owner).
+// the thread that opened it has ended. FreeType lets faces of one library
+// be used on different threads but not be created and freed at once, so
+// both happen under the library's mutex: cairo may free a face on whatever
+// thread lets go of it while its owner opens another.
 #pragma once
 
 #include <memory>
+#include <mutex>
 
 #include <ft2build.h>
 #include FT_FREETYPE_H
@@ -15,6 +18,7 @@ namespace invoices::pdf {
 
 struct FtLibrary {
   FT_Library lib = nullptr;
+  std::mutex mutex;  // held around FT_New_*Face and FT_Done_Face
   FtLibrary() = default;
   FtLibrary(const FtLibrary&) = delete;
   FtLibrary& operator=(const FtLibrary&) = delete;
