@@ -103,7 +103,11 @@ class CaptureE2E : public ::testing::Test {
     }
     xvfb = testing_support::PrivateDisplay::start();
     ASSERT_TRUE(xvfb);
-    env = {"DISPLAY=" + xvfb->name(), "HOME=" + tmp.path().string(), "XDG_CONFIG_HOME=" + tmp.file("config")};
+    // Every place of the program inside the test's folder, whatever the
+    // caller's XDG variables say.
+    env = {"DISPLAY=" + xvfb->name(), "HOME=" + tmp.path().string(), "XDG_CONFIG_HOME=" + tmp.file("config"),
+           "XDG_DATA_HOME=" + (tmp.path() / ".local/share").string(),
+           "XDG_CACHE_HOME=" + (tmp.path() / ".cache").string()};
     wm.emplace(std::vector<std::string>{"openbox", "--sm-disable"}, env);
     // A terminal that asks to be shown while the window manager starts may
     // stay hidden, and one shown late takes the focus from the one a test
