@@ -2,13 +2,13 @@
 import { useCallback, useEffect, useRef, useState } from 'react';
 import { errorText } from '../foundation/bridge';
 import { ai_metrics, ai_status, get_energy_summary, reset_energy_history } from '../foundation/commands';
-import type { AiStatus, EnergySummary } from '../foundation/types';
+import type { AiStatus } from '../foundation/types';
 import { useProgramValue } from '../foundation/hooks';
 import { useAppEvent } from '../foundation/useAppEvent';
 import { useCommand } from '../shared/useCommand';
 
 export function useAiStatus(): AiStatus | null {
-  return useProgramValue<AiStatus | null>(ai_status, 'ai-status-changed', null);
+  return useProgramValue(ai_status, 'ai-status-changed', null);
 }
 
 const RELOAD_DELAY_MS = 400;
@@ -31,7 +31,7 @@ export function useEnergySummary(days = 7) {
   // Only the newest request's reply counts: a slow one for an older window never replaces it.
   const { data: summary, error, loading, retry, adopt } = useCommand(() => get_energy_summary(days), String(days));
   const refresh = useCallback(() => void retry(), [retry]);
-  useAppEvent<EnergySummary>('energy-changed', (s) => (s?.windowDays === days ? adopt(s) : refresh()));
+  useAppEvent('energy-changed', (s) => (s.windowDays === days ? adopt(s) : refresh()));
   const [resetError, setResetError] = useState<string | null>(null);
   useEffect(() => setResetError(null), [summary]);
   const resetHistory = useCallback(async () => {

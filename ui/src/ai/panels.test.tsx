@@ -2,7 +2,7 @@ import { act, fireEvent, render, renderHook, screen, waitFor, within } from '@te
 import { afterEach, describe, expect, it, vi } from 'vitest';
 import type { AiStatus } from '../foundation/types';
 import { installMockBridge } from '../test/mockBridge';
-import { makeEnergy, makeMetrics } from '../test/fixtures';
+import { makeAiStatus, makeEnergy, makeMetrics } from '../test/fixtures';
 import { EnergyPanel } from './EnergyPanel';
 import { useEnergySummary } from './hooks';
 import { EffectivenessPanel, PersonalModelPanel, ThresholdSlider } from './panels';
@@ -124,14 +124,14 @@ describe('effectiveness panel', () => {
 
 describe('personal model panel', () => {
   it.each<[string, Partial<AiStatus> | null, string, boolean]>([
-    ['idle', { retrain: null, sidecar: 'ready' }, 'Retrain now', true],
+    ['idle', { retrain: 'idle', sidecar: 'running' }, 'Retrain now', true],
     ['no status yet', null, 'Retrain now', true],
     ['queued', { retrain: 'queued' }, 'Retrain queued…', false],
     ['running', { retrain: 'running' }, 'Retraining…', false],
-    ['sidecar unavailable', { retrain: null, sidecar: 'unavailable' }, 'Retrain now', false],
+    ['sidecar unavailable', { retrain: 'idle', sidecar: 'unavailable' }, 'Retrain now', false],
   ])('retrain button while %s', (_, status, label, enabled) => {
     const onRetrain = vi.fn();
-    render(<PersonalModelPanel metrics={makeMetrics()} status={status as AiStatus | null} onRetrain={onRetrain} />);
+    render(<PersonalModelPanel metrics={makeMetrics()} status={status && makeAiStatus(status)} onRetrain={onRetrain} />);
     const button = screen.getByRole('button', { name: label });
     fireEvent.click(button);
     expect(onRetrain).toHaveBeenCalledTimes(enabled ? 1 : 0);
@@ -139,7 +139,7 @@ describe('personal model panel', () => {
 
   it('counts new reviews and shows the retrain note', () => {
     const metrics = makeMetrics({ models: { category: [], project: [], newLabels: 1, retrainAfter: 20 } });
-    render(<PersonalModelPanel metrics={metrics} status={{ retrainNote: 'Retrain due, waiting for this computer to be idle' }} onRetrain={() => {}} />);
+    render(<PersonalModelPanel metrics={metrics} status={makeAiStatus({ retrainNote: 'Retrain due, waiting for this computer to be idle' })} onRetrain={() => {}} />);
     expect(screen.getByText('Category model: not trained yet')).toBeInTheDocument();
     expect(screen.getByText(/after 20 new reviews or nightly/)).toHaveTextContent('1 new review since the last training.');
     expect(screen.getByRole('status')).toHaveTextContent('Retrain due, waiting for this computer to be idle');

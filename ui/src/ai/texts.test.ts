@@ -1,6 +1,6 @@
 import { describe, expect, it } from 'vitest';
 import type { AiStatus } from '../foundation/types';
-import { makeMetrics as metricsFixture } from '../test/fixtures';
+import { makeAiStatus, makeMetrics as metricsFixture } from '../test/fixtures';
 import { calibrationNote, formatAgo, formatShare, modelLine, thresholdPreview } from './texts';
 
 const NOW = Date.UTC(2026, 11, 17, 12);
@@ -50,7 +50,7 @@ describe('threshold preview', () => {
 
 describe('calibration note and model lines', () => {
   const curve = { id: 'c1', trainedAt: NOW - 3 * 60 * MIN, examples: 64, active: true };
-  const status = (over: Partial<AiStatus>): AiStatus => ({ calibrated: false, outcomes: 0, ...over });
+  const status = (over: Partial<AiStatus>): AiStatus => makeAiStatus({ calibrated: false, outcomes: 0, ...over });
   it.each([
     ['no status', null, [curve], 'Learning: 0 of 50 reviews before calibration starts. Until then, confidence is capped at 90%.'],
     ['more outcomes than needed', status({ outcomes: 120 }), [], 'Learning: 50 of 50 reviews before calibration starts. Until then, confidence is capped at 90%.'],

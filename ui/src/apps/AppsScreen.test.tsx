@@ -3,18 +3,10 @@ import { describe, expect, it } from 'vitest';
 import type { TrackedApp } from '../foundation/types';
 import { installMockBridge } from '../test/mockBridge';
 import { AppsScreen } from './AppsScreen';
+import { makeApp } from '../test/fixtures';
 
-const app = (id: string, displayName: string, excluded = false): TrackedApp => ({
-  id,
-  kind: 'app',
-  identifier: `org.example.${displayName}`,
-  displayName,
-  defaultCategoryId: 'c1',
-  defaultProjectId: null,
-  excluded,
-  firstSeen: 0,
-  lastSeen: 0,
-});
+const app = (id: string, displayName: string, excluded = false): TrackedApp =>
+  makeApp({ id, identifier: `org.example.${displayName}`, displayName, defaultCategoryId: 'c1', excluded });
 
 describe('apps screen', () => {
   it('searches the table and excludes an app through the app command, keeping its defaults', async () => {

@@ -1,18 +1,10 @@
 import { describe, expect, it } from 'vitest';
 import type { Segment, TrackedApp } from '../foundation/types';
+import { makeApp } from '../test/fixtures';
 import { appForName, dayHourSpan, dayItems, filterApps, playheadAfterKey, type StatusFilter, type TypeFilter } from './model';
 
-const app = (id: string, kind: string, displayName: string, identifier: string, excluded = false): TrackedApp => ({
-  id,
-  kind,
-  identifier,
-  displayName,
-  defaultCategoryId: null,
-  defaultProjectId: null,
-  excluded,
-  firstSeen: 0,
-  lastSeen: 0,
-});
+const app = (id: string, kind: string, displayName: string, identifier: string, excluded = false): TrackedApp =>
+  makeApp({ id, kind, identifier, displayName, excluded });
 
 const APPS = [
   app('1', 'app', 'Text Editor', 'org.gnome.TextEditor'),

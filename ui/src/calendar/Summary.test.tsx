@@ -4,13 +4,14 @@ import type { Category } from '../foundation/types';
 import { entriesSummary } from './model';
 import { makeEntry } from '../test/fixtures';
 import { Summary } from './Summary';
+import { makeCategory } from '../test/fixtures';
 
 // Listed as the program lists them: by sort value, then by name.
 const catalog: Category[] = [
-  { id: 'admin', name: 'Admin', sort: 1 },
-  { id: 'code', name: 'Code', sort: 2 },
-  { id: 'design', name: 'Design', sort: 2 },
-  { id: 'meet', name: 'Meetings', sort: 3 },
+  makeCategory({ id: 'admin', name: 'Admin', sort: 1 }),
+  makeCategory({ id: 'code', name: 'Code', sort: 2 }),
+  makeCategory({ id: 'design', name: 'Design', sort: 2 }),
+  makeCategory({ id: 'meet', name: 'Meetings', sort: 3 }),
 ];
 const look = { categoryById: new Map(catalog.map((c) => [c.id, c])), colourOf: () => '#336699' };
 const HOUR = 3_600_000;

@@ -12,6 +12,7 @@ import {
   stepSelection,
   type RollupRow,
 } from './model';
+import { makeCategory } from '../test/fixtures';
 
 const at = (d: number, h: number, m = 0) => new Date(2026, 2, d, h, m).getTime();
 
@@ -65,8 +66,8 @@ describe('month', () => {
 
   it('sums only the month\'s own days of the grid, work by category', () => {
     const categories = new Map<string, Category>([
-      ['w', { id: 'w', name: 'Work' }],
-      ['p', { id: 'p', name: 'Play', countsAsWork: false }],
+      ['w', makeCategory({ id: 'w', name: 'Work' })],
+      ['p', makeCategory({ id: 'p', name: 'Play', countsAsWork: false })],
     ]);
     const row = (bucket: number, key: string | null, ms: number): RollupRow => ({ key, bucket, ms, entries: 1, approvedMs: ms / 2, pending: 1, billableMs: 0 });
     const rows = [row(5, 'w', 100), row(6, 'w', 200), row(6, 'p', 50), row(7, null, 10), row(37, 'w', 1000)];

@@ -1,6 +1,6 @@
 // Pure rules of the calendar screen: its route, the entries it shows, the
 // review run's walk through them, the month grid and the period summary.
-import type { Category, TimeEntry } from '../foundation/types';
+import type { Category, RollupRow, TimeEntry } from '../foundation/types';
 import type { Route } from '../main/routes';
 import type { Slice } from '../shared/charts/model';
 import { addDays, bucketOf, bucketRange, bucketStarts, dayKey, parseDayKey, startOfWeek, type Period, type Range } from '../shared/dates';
@@ -62,15 +62,7 @@ export function monthGrid(range: Range): { start: Date; end: Date; weeks: number
   return { start: starts[0], end: bucketStarts(after, after)[0], weeks: starts.length / 7, days: starts };
 }
 
-export interface RollupRow {
-  key: string | null;
-  bucket: number;
-  ms: number;
-  entries: number;
-  approvedMs: number;
-  pending: number;
-  billableMs: number;
-}
+export type { RollupRow };
 
 
 export interface CategoryLook {

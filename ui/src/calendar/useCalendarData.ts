@@ -83,7 +83,7 @@ export function useCalendarData(scale: Period, range: Range) {
       if (scale === 'month') {
         const grid = monthGrid(range);
         const boundaries = [...bucketStarts(grid.start, grid.end).map((d) => d.getTime())];
-        const rollup = (await entry_rollup({ startMs: grid.start.getTime(), endMs: grid.end.getTime() }, boundaries, 'category')) as RollupRow[];
+        const rollup = await entry_rollup({ startMs: grid.start.getTime(), endMs: grid.end.getTime() }, boundaries, 'category');
         const breaks = await list_breaks(start, end);
         patch(mine, { rollup, rollupKey: mine, breaks, error: null });
         return;
@@ -113,7 +113,7 @@ export function useCalendarData(scale: Period, range: Range) {
     if (scale === 'month') void light();
     try {
       const [entries, snapshot, breaks] = await Promise.all([
-        rebuild_time_entries(start, end - 1) as Promise<TimeEntry[]>,
+        rebuild_time_entries(start, end - 1),
         scale === 'day' ? activity_snapshot(start, end) : Promise.resolve(null),
         list_breaks(start, end),
       ]);

@@ -3,13 +3,18 @@ import type { Client, Project } from '../foundation/types';
 import type { InvoiceSummary } from '../invoices/types';
 import { canSubmitClient, clientPatch, fieldsOf, newClientPayload } from './clientForm';
 import { clientChoices, clientLabel, listRows, rangeSpan, rollUp, type ProjectStats } from './model';
+import { makeClient, makeProject } from '../test/fixtures';
 
-const client = (id: string, fields: Partial<Client> = {}): Client => ({ id, name: id, ...fields });
-const project = (id: string, clientId: string, fields: Partial<Project> = {}): Project => ({ id, name: id, clientId, status: 'active', ...fields });
+const client = (id: string, fields: Partial<Client> = {}): Client => makeClient({ id, name: id, ...fields });
+const project = (id: string, clientId: string, fields: Partial<Project> = {}): Project => makeProject({ id, name: id, clientId, ...fields });
 const stats = (projectId: string, unbilledMs: number, lastActivity: number | null = null): ProjectStats => ({
   projectId,
+  entries: 4,
   totalMs: unbilledMs * 2,
   rangeMs: unbilledMs,
+  monthMs: unbilledMs,
+  billableMs: unbilledMs * 2,
+  billableMonthMs: unbilledMs,
   unbilledMs,
   unbilledEntries: unbilledMs > 0 ? 2 : 0,
   lastActivity,

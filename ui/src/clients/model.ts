@@ -1,7 +1,7 @@
 // The clients area's rules: time ranges, the roll-up of a client's projects,
 // statistics and invoices, the list's filter and order, and the client
 // choices that the invoice editor and the projects screen share.
-import type { Client, Project } from '../foundation/types';
+import type { Client, Project, ProjectStats } from '../foundation/types';
 import { addDays, startOfDay, startOfMonth, startOfWeek } from '../shared/dates';
 import type { InvoiceSummary } from '../invoices/types';
 
@@ -34,14 +34,7 @@ export function clientChoices<C extends Pick<Client, 'id'> & { archivedAt?: unkn
 export const clientLabel = (client: Pick<Client, 'name'> & { archivedAt?: unknown }) =>
   client.archivedAt ? `${client.name} (archived)` : client.name;
 
-export interface ProjectStats {
-  projectId: string;
-  totalMs: number;
-  rangeMs: number;
-  unbilledMs: number;
-  unbilledEntries: number;
-  lastActivity?: number | null;
-}
+export type { ProjectStats };
 
 export interface Rollup {
   projects: Project[];

@@ -10,7 +10,7 @@ async function readClientData(range: RangeValue) {
   const now = new Date();
   const [start, end] = rangeSpan(range, now);
   const [s, i] = await Promise.all([project_stats(start, end, startOfMonth(now).getTime()), listInvoices()]);
-  return { stats: new Map((s as unknown as ProjectStats[]).map((p) => [p.projectId, p])), invoices: i };
+  return { stats: new Map(s.map((p) => [p.projectId, p])), invoices: i };
 }
 
 const EMPTY = { stats: new Map<string, ProjectStats>(), invoices: [] as InvoiceSummary[] };

@@ -16,7 +16,7 @@ export function ExportMenu({ query }: { query: EntryQuery }) {
   const [notice, setNotice] = useState<Notice | null>(null);
   const run = async (format: 'csv' | 'json') => {
     try {
-      const reply = (await export_time_entries(query, format)) as { path: string; count: number };
+      const reply = await export_time_entries(query, format);
       setNotice({ ok: true, path: reply.path, count: reply.count });
     } catch (e) {
       setNotice({ ok: false, error: errorText(e) });

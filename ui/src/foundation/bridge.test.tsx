@@ -71,7 +71,7 @@ describe('event subscriptions', () => {
     const bridge = installMockBridge();
     const seen: string[] = [];
     function View({ tag }: { tag: string }) {
-      useAppEvent<string>('open-timer', (id) => seen.push(`${tag}:${id}`));
+      useAppEvent('open-timer', (id) => seen.push(`${tag}:${id}`));
       return null;
     }
     const view = render(<View tag="first" />);

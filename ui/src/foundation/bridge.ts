@@ -1,6 +1,8 @@
 // The one way the interface talks to the program: commands through invoke and
 // the program's events through listen. Nothing else touches window.__hourlark.
 
+import type { ActivitySnapshot, ActivityTick, AiStatus, BreakState, EnergySummary, Settings, Timer, UpdateStatus } from './types';
+
 export type WindowLabel = 'main' | 'pulse' | 'reminder' | (string & {});
 export type CommandArgs = Record<string, unknown> | Uint8Array;
 type Unsubscribe = () => void;
@@ -17,6 +19,28 @@ declare global {
   }
 }
 
+/** Every program event's payload, by the event's name. */
+export interface AppEvents {
+  /** Today's activity after a change. */
+  'activity-changed': ActivitySnapshot;
+  /** The capture loop's second. */
+  'activity-tick': ActivityTick;
+  'settings-changed': Settings;
+  'entries-changed': null;
+  /** The whole stopwatch list. */
+  'timers-changed': Timer[];
+  'suggestion-ready': { entryId: string };
+  'ai-status-changed': AiStatus;
+  'energy-changed': EnergySummary;
+  'open-review': null;
+  /** The stopwatch to show. */
+  'open-timer': string;
+  'update-status': UpdateStatus;
+  'open-break-settings': null;
+  'break-state-changed': BreakState;
+}
+export type AppEventName = keyof AppEvents;
+
 export const APP_EVENTS = [
   'activity-changed',
   'activity-tick',
@@ -31,8 +55,7 @@ export const APP_EVENTS = [
   'update-status',
   'open-break-settings',
   'break-state-changed',
-] as const;
-export type AppEventName = (typeof APP_EVENTS)[number];
+] as const satisfies readonly AppEventName[];
 
 function host(): HourlarkBridge {
   const bridge = window.__hourlark;
@@ -73,11 +96,11 @@ function removeWithRetry(unsubscribe: Unsubscribe, attemptsLeft = REMOVE_RETRIES
  * subscription. A subscription still being granted when it is ended is
  * removed as soon as it is granted; payloads after the end are dropped.
  */
-export function subscribe(event: AppEventName, handler: (payload: unknown) => void): Unsubscribe {
+export function subscribe<E extends AppEventName>(event: E, handler: (payload: AppEvents[E]) => void): Unsubscribe {
   let active = true;
   let granted: Unsubscribe | null = null;
   const deliver = (payload: unknown) => {
-    if (active) handler(payload);
+    if (active) handler(payload as AppEvents[E]);
   };
   const grant = (unsubscribe: Unsubscribe) => {
     if (active) granted = unsubscribe;

@@ -1,5 +1,5 @@
 import { useEffect, useRef, useState } from 'react';
-import type { AppEventName } from './bridge';
+import type { AppEventName, AppEvents } from './bridge';
 import { break_state, update_status } from './commands';
 import { useAppEvent } from './useAppEvent';
 import type { BreakState, UpdateStatus } from './types';
@@ -8,13 +8,13 @@ import type { BreakState, UpdateStatus } from './types';
  * A value loaded once by a command when the view mounts and replaced by every
  * payload of one program event; a failed load keeps the initial value.
  */
-export function useProgramValue<T>(
-  load: () => Promise<T>,
-  event: AppEventName,
-  initial: T,
+export function useProgramValue<E extends AppEventName, Initial = AppEvents[E]>(
+  load: () => Promise<AppEvents[E]>,
+  event: E,
+  initial: Initial,
   onLoadError: (error: unknown) => void = () => undefined,
-): T {
-  const [value, setValue] = useState<T>(initial);
+): AppEvents[E] | Initial {
+  const [value, setValue] = useState<AppEvents[E] | Initial>(initial);
   const first = useRef({ load, onLoadError });
   useEffect(() => {
     let alive = true;
@@ -26,7 +26,7 @@ export function useProgramValue<T>(
       alive = false;
     };
   }, []);
-  useAppEvent<T>(event, setValue);
+  useAppEvent(event, setValue);
   return value;
 }
 
@@ -83,7 +83,7 @@ export function useSecondClock(ticking = true): number {
 
 /** The current break state, replaced by every change the program sends. */
 export function useBreakStateValue(): BreakState {
-  return useProgramValue<BreakState>(break_state, 'break-state-changed', IDLE_BREAK_STATE);
+  return useProgramValue(break_state, 'break-state-changed', IDLE_BREAK_STATE);
 }
 
 /** Whether anything of the break state counts down, so a clock must tick. */
@@ -98,7 +98,7 @@ export function useBreakState(): { state: BreakState; now: number } {
 
 /** The updater's status, or null until it is known. */
 export function useUpdateStatus(): UpdateStatus | null {
-  return useProgramValue<UpdateStatus | null>(update_status, 'update-status', null, (e) =>
+  return useProgramValue(update_status, 'update-status', null, (e) =>
     console.error('Failed to load update status', e),
   );
 }

@@ -46,7 +46,7 @@ export function SettingsProvider({ children }: { children: ReactNode }) {
     };
   }, [keep]);
 
-  useAppEvent<Settings>('settings-changed', (payload) => {
+  useAppEvent('settings-changed', (payload) => {
     keep(payload);
     setError(null);
   });

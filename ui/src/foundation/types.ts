@@ -1,6 +1,7 @@
-// The program's JSON records as the interface receives them. Field names and
-// shapes mirror the program's replies; only what the screens read is typed
-// precisely, the rest stays open.
+// The program's JSON records as the interface receives them, each declared
+// once and exactly as the program writes it: every field it sends, a field it
+// may leave out marked optional, one it may send as null says so. The
+// whole-program test checks real replies against these declarations.
 
 export type ThemeWord = 'system' | 'light' | 'dark';
 export type ShapeWord = 'rounded' | 'sharper';
@@ -97,6 +98,8 @@ export interface Permission {
   required: boolean;
   granted: boolean;
   settingsUrl: string;
+  /** The session's kind as the system names it ("x11", "wayland", …). */
+  sessionType: string;
 }
 
 export type UpdatePhase =
@@ -107,35 +110,37 @@ export type UpdatePhase =
 
 export interface ReleaseNote {
   version: string;
-  publishedAt?: string | null;
+  publishedAt: string | null;
   notes: string;
 }
 
 export interface UpdateStatus {
   phase: UpdatePhase;
   currentVersion: string;
-  available?: { version: string; releases: ReleaseNote[] } | null;
-  error?: string | null;
+  available: { version: string; releases: ReleaseNote[] } | null;
+  error: string | null;
   /** False in a build without an update signing key: it never offers an update. */
-  setUp?: boolean;
+  setUp: boolean;
 }
 
+export type BreakSource = 'interval' | 'scheduled' | 'manual' | 'idle';
+
+/** The break being taken. */
 export interface BreakInfo {
-  id?: string | null;
+  id: string | null;
+  source: BreakSource;
   label: string;
-  source?: string;
-  startedAt: number;
   plannedMs: number;
-  endedAt?: number | null;
-  pausedTimers?: string[];
-  resumedTimers?: string[];
-  note?: string | null;
-  [key: string]: unknown;
+  startedAt: number;
+  endedAt: number | null;
+  pausedTimers: string[];
+  resumedTimers: string[];
+  note: string | null;
 }
 
 /** The break reminder on offer. */
 export interface BreakReminder {
-  source: 'interval' | 'scheduled' | 'manual' | 'idle' | string;
+  source: BreakSource;
   scheduleId: string | null;
   label: string;
   plannedMs: number;
@@ -149,7 +154,7 @@ export interface BreakReminder {
 
 export interface NextBreak {
   at: number;
-  source: string;
+  source: BreakSource;
   label: string;
 }
 
@@ -163,7 +168,7 @@ export interface StopwatchReminderState {
 export type BreakPhase = 'idle' | 'due' | 'nudge' | 'onBreak' | 'over';
 
 export interface BreakState {
-  phase: BreakPhase | string;
+  phase: BreakPhase;
   reminder: BreakReminder | null;
   current: BreakInfo | null;
   next: NextBreak | null;
@@ -172,14 +177,18 @@ export interface BreakState {
   stopwatch: StopwatchReminderState | null;
 }
 
+/** A stored break (reply of list_breaks). */
 export interface BreakRecord {
   id: string;
-  source: 'manual' | 'interval' | 'scheduled' | 'idle' | string;
+  source: BreakSource;
+  scheduleId: string | null;
+  dueAt: number | null;
+  plannedMs: number;
   status: string;
-  startedAt?: number | null;
-  endedAt?: number | null;
-  dueAt?: number | null;
-  [key: string]: unknown;
+  snoozes: number;
+  startedAt: number | null;
+  endedAt: number | null;
+  segmentId: number | null;
 }
 
 export interface Segment {
@@ -198,23 +207,27 @@ export interface Segment {
   entryId: string | null;
 }
 
-/** Reply of activity_snapshot and payload of "activity-tick" / "activity-changed". */
-export interface ActivitySnapshot {
+/** The payload of "activity-tick": today's totals and the segment in front, without the list. */
+export interface ActivityTick {
   current: Segment | null;
-  segments?: Segment[];
-  trackedMs?: number;
-  focusMs?: number;
-  breakMs?: number;
-  unreviewed?: number;
-  idleMs?: number;
-  idleThresholdMs?: number;
+  trackedMs: number;
+  focusMs: number;
+  breakMs: number;
+  unreviewed: number;
+  idleMs: number;
+  idleThresholdMs: number;
   captureEnabled: boolean;
-  inTrackingHours?: boolean;
-  trackingActive?: boolean;
+  inTrackingHours: boolean;
+  trackingActive: boolean;
   /** The desktop source that reads the window in front ("X11", "wlroots", …); null when none can. */
-  captureSource?: string | null;
+  captureSource: string | null;
   /** Why nothing is recorded ("capture unavailable: …", "not recording: the disk is full"); null while recording works. */
-  captureProblem?: string | null;
+  captureProblem: string | null;
+}
+
+/** Reply of activity_snapshot and payload of "activity-changed": the tick's fields with the range's segments. */
+export interface ActivitySnapshot extends ActivityTick {
+  segments: Segment[];
 }
 
 export type EntryStoredStatus = 'pending' | 'approved' | 'processing' | 'building' | 'rejected' | string;
@@ -248,35 +261,49 @@ export interface TimeEntry {
 export interface Category {
   id: string;
   name: string;
-  color?: string | null;
-  countsAsWork?: boolean;
-  [key: string]: unknown;
+  color: string;
+  description: string | null;
+  aiPrompt: string | null;
+  billableDefault: boolean;
+  countsAsWork: boolean;
+  archived: boolean;
+  sort: number;
+  createdAt: number;
+  updatedAt: number;
+  deletedAt: number | null;
 }
 
 export interface Project {
   id: string;
+  clientId: string | null;
   name: string;
-  clientId?: string | null;
-  color?: string;
-  description?: string | null;
-  aiHints?: string | null;
-  status?: 'active' | 'completed' | 'archived' | string;
-  dueDate?: number | null;
-  budgetKind?: 'none' | 'hours' | 'amount' | string;
-  budgetValue?: number | null;
-  budgetPeriod?: 'total' | 'monthly' | string;
-  billableDefault?: boolean;
-  hourlyRate?: number | null;
-  [key: string]: unknown;
+  color: string;
+  description: string | null;
+  aiHints: string | null;
+  status: 'active' | 'completed' | 'archived' | string;
+  dueDate: number | null;
+  budgetKind: 'none' | 'hours' | 'amount' | string;
+  budgetValue: number | null;
+  budgetPeriod: 'total' | 'monthly' | string;
+  billableDefault: boolean;
+  hourlyRate: number | null;
+  createdAt: number;
+  updatedAt: number;
+  deletedAt: number | null;
 }
 
 export interface Client {
   id: string;
   name: string;
-  defaultRate?: number | null;
-  currency?: string | null;
-  archivedAt?: number | null;
-  [key: string]: unknown;
+  email: string | null;
+  address: string | null;
+  defaultRate: number | null;
+  currency: string | null;
+  notes: string | null;
+  archivedAt: number | null;
+  createdAt: number;
+  updatedAt: number;
+  deletedAt: number | null;
 }
 
 /** One row of project_stats: a project's time, keyed by its id. */
@@ -350,20 +377,20 @@ export interface RollupRow {
   billableMs: number;
 }
 
+/** The suggestion worker's state (reply of ai_status and ai_retrain, payload of "ai-status-changed"). */
 export interface AiStatus {
-  engine?: string;
-  llm?: string;
-  embed?: boolean;
-  personalModel?: boolean;
-  sidecar?: string;
+  engine: 'starting' | 'rules' | 'fallback' | 'full' | (string & {});
+  llm: string;
+  embed: boolean;
+  personalModel: boolean;
+  sidecar: 'running' | 'stopped' | 'unavailable' | (string & {});
   os?: string;
-  queued?: number;
-  outcomes?: number;
-  calibrated?: boolean;
-  retrain?: string | null;
-  retrainNote?: string | null;
+  queued: number;
+  outcomes: number;
+  calibrated: boolean;
+  retrain: 'idle' | 'queued' | 'running' | (string & {});
+  retrainNote?: string;
   lastError?: string;
-  [key: string]: unknown;
 }
 
 /** One tenth of the confidence range that held calibration samples. */
@@ -439,9 +466,6 @@ export interface EnergySummary {
   windowDays: number;
 }
 
-/** A reply the interface does not read field by field yet. */
-export type JsonValue = unknown;
-
 /** A named stopwatch; it runs while startedAt is set. */
 export interface Timer {
   id: string;
@@ -462,6 +486,9 @@ export interface TrackedApp {
   excluded: boolean;
   firstSeen: number;
   lastSeen: number;
+  createdAt: number;
+  updatedAt: number;
+  deletedAt: number | null;
 }
 
 /** The main window's frame as the shell reports it (window_frame). */

@@ -1,31 +1,24 @@
-// The invoice commands with the records this area reads from them.
-import * as commands from '../foundation/commands';
-import type { BillableEntry, DraftInput, Invoice, InvoiceProfile, InvoiceSummary } from './types';
-
-type Typed<T> = Promise<T>;
-
-export const listInvoices = () => commands.list_invoices() as Typed<unknown> as Typed<InvoiceSummary[]>;
-export const getInvoice = (id: string) => commands.get_invoice(id) as Typed<unknown> as Typed<Invoice>;
-export const quoteInvoice = (draft: DraftInput) => commands.quote_invoice(draft) as Typed<unknown> as Typed<Invoice>;
-export const saveInvoiceDraft = (draft: DraftInput) => commands.save_invoice_draft(draft) as Typed<unknown> as Typed<Invoice>;
-export const finalizeInvoice = (id: string) => commands.finalize_invoice(id) as Typed<unknown> as Typed<Invoice>;
-export const redrawInvoicePdf = (id: string) => commands.redraw_invoice_pdf(id) as Typed<unknown> as Typed<Invoice>;
-export const exportInvoicePdf = (id: string | null, draft: DraftInput | null) =>
-  commands.export_invoice_pdf(id, draft) as Typed<unknown> as Typed<string | null>;
-export const listBillableEntries = (clientId: string, startMs: number, endMs: number, invoiceId: string | null) =>
-  commands.list_billable_entries(clientId, startMs, endMs, invoiceId) as Typed<unknown> as Typed<BillableEntry[]>;
-export const getInvoiceProfile = () => commands.get_invoice_profile() as Typed<unknown> as Typed<InvoiceProfile>;
-export const updateInvoiceProfile = (profile: Record<string, unknown>) =>
-  commands.update_invoice_profile(profile) as Typed<unknown> as Typed<InvoiceProfile>;
+// The invoice commands under the names this area reads them by; their reply
+// types are the commands' own.
 export {
   clear_invoice_logo as clearInvoiceLogo,
   delete_draft_invoice as deleteDraftInvoice,
   delete_void_invoice as deleteVoidInvoice,
+  export_invoice_pdf as exportInvoicePdf,
+  finalize_invoice as finalizeInvoice,
+  get_invoice as getInvoice,
   get_invoice_logo as getInvoiceLogo,
   get_invoice_pdf as getInvoicePdf,
+  get_invoice_profile as getInvoiceProfile,
+  list_billable_entries as listBillableEntries,
+  list_invoices as listInvoices,
   open_external as openExternal,
+  quote_invoice as quoteInvoice,
+  redraw_invoice_pdf as redrawInvoicePdf,
   render_invoice_preview as renderInvoicePreview,
+  save_invoice_draft as saveInvoiceDraft,
   set_invoice_logo as setInvoiceLogo,
   set_invoice_paid as setInvoicePaid,
+  update_invoice_profile as updateInvoiceProfile,
   void_invoice as voidInvoice,
 } from '../foundation/commands';

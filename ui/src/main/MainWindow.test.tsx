@@ -4,6 +4,7 @@ import { installMatchMedia, installMockBridge } from '../test/mockBridge';
 import { MainWindow } from './MainWindow';
 import { statusPill } from './StatusPill';
 import { IDLE_BREAK_STATE } from '../foundation/hooks';
+import { makeBreak } from '../test/fixtures';
 
 const ctrl = (key: string, extra: Partial<KeyboardEventInit> = {}) =>
   fireEvent.keyDown(window, { key, ctrlKey: true, ...extra });
@@ -170,8 +171,8 @@ describe('status pill', () => {
   const tracking = { captureEnabled: true, trackingActive: true, currentApp: 'Editor' };
   const onBreak = (startedAt: number) => ({
     ...IDLE_BREAK_STATE,
-    phase: 'onBreak',
-    current: { label: 'Lunch', startedAt, plannedMs: 600_000, endedAt: null },
+    phase: 'onBreak' as const,
+    current: makeBreak({ label: 'Lunch', startedAt, plannedMs: 600_000 }),
   });
   it.each([
     ['a running break counts down', tracking, onBreak(0), 1000, 'On lunch · 9:59'],

@@ -157,7 +157,7 @@ function MainShell() {
     navigate({ name: 'calendar', scale: 'day', date: dayKey(bucketOf(Date.now())), review: true });
     setCalendarMount((n) => n + 1);
   });
-  useAppEvent<string>('open-timer', (id) => {
+  useAppEvent('open-timer', (id) => {
     setRevealTimerId(id);
     navigate({ name: 'timers' });
   });

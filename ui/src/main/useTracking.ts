@@ -1,6 +1,6 @@
 import { useEffect, useState } from 'react';
 import { activity_snapshot, list_time_entries, set_capture_enabled } from '../foundation/commands';
-import type { ActivitySnapshot } from '../foundation/types';
+import type { ActivityTick } from '../foundation/types';
 import { useAppEvent } from '../foundation/useAppEvent';
 import { startOfDay } from '../shared/dates';
 
@@ -13,7 +13,7 @@ export interface TrackingView {
 }
 
 /** The view after a snapshot; the same object when nothing changed, so a tick every second draws nothing. */
-export function trackingFrom(prev: TrackingView, s: ActivitySnapshot): TrackingView {
+export function trackingFrom(prev: TrackingView, s: ActivityTick): TrackingView {
   const next = {
     captureEnabled: s.captureEnabled,
     trackingActive: s.trackingActive ?? prev.trackingActive,
@@ -43,7 +43,7 @@ export function useTracking() {
       alive = false;
     };
   }, []);
-  const onSnapshot = (s: ActivitySnapshot) => setView((v) => trackingFrom(v, s));
+  const onSnapshot = (s: ActivityTick) => setView((v) => trackingFrom(v, s));
   useAppEvent('activity-tick', onSnapshot);
   useAppEvent('activity-changed', onSnapshot);
 

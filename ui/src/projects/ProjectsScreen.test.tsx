@@ -22,6 +22,9 @@ const site: Project = {
   budgetPeriod: 'total',
   billableDefault: false,
   hourlyRate: null,
+  createdAt: 0,
+  updatedAt: 0,
+  deletedAt: null,
 };
 const row = (totalMs: number): ProjectStats => ({
   projectId: 'p1',

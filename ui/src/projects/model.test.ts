@@ -17,19 +17,10 @@ import {
   tableRows,
   weekBoundaries,
 } from './model';
+import { makeClient, makeProject } from '../test/fixtures';
 
 const H = 3_600_000;
-const project = (fields: Partial<Project>): Project => ({
-  id: 'p1',
-  name: 'Site',
-  status: 'active',
-  budgetKind: 'none',
-  budgetValue: null,
-  budgetPeriod: 'total',
-  hourlyRate: null,
-  clientId: null,
-  ...fields,
-});
+const project = (fields: Partial<Project>): Project => makeProject({ id: 'p1', name: 'Site', ...fields });
 const stats = (fields: Partial<ProjectStats>): ProjectStats => ({
   projectId: 'p1',
   entries: 1,
@@ -68,7 +59,7 @@ describe('budget use', () => {
 });
 
 describe('table rows', () => {
-  const clients = new Map<string, Client>([['c1', { id: 'c1', name: 'ACME Corp' }]]);
+  const clients = new Map<string, Client>([['c1', makeClient({ id: 'c1', name: 'ACME Corp' })]]);
   const all = [
     project({ id: 'a', name: 'Alpha' }),
     project({ id: 'b', name: 'Beta', clientId: 'c1' }),

@@ -1,5 +1,5 @@
 import { set_capture_enabled } from '../foundation/commands';
-import type { ActivitySnapshot } from '../foundation/types';
+import type { ActivityTick } from '../foundation/types';
 import { Tooltip } from '../shared/controls/Tooltip';
 import { isActive, type Dot, type LiveLine } from './model';
 import { Button } from '../shared/controls/Button';
@@ -7,7 +7,7 @@ import { Button } from '../shared/controls/Button';
 const DOTS: Record<Dot, string> = { ghost: 'bg-fg-ghost', accent: 'bg-accent', soft: 'bg-fg-soft', danger: 'bg-danger' };
 
 /** The capture status with its pause or resume button. */
-export function LiveStatus({ line, live }: { line: LiveLine; live: ActivitySnapshot | null }) {
+export function LiveStatus({ line, live }: { line: LiveLine; live: ActivityTick | null }) {
   const toggle = () => {
     if (live) set_capture_enabled(!isActive(live)).catch((e) => console.error('Failed to switch capture', e));
   };

@@ -1,17 +1,31 @@
 import { describe, expect, it } from 'vitest';
 import { DEFAULT_SETTINGS } from '../foundation/defaults';
-import type { ActivitySnapshot, BreakState, Category, Segment, Timer } from '../foundation/types';
+import type { ActivityTick, BreakState, Category, Segment, Timer } from '../foundation/types';
 import { IDLE_BREAK_STATE } from '../foundation/hooks';
-import { makeEntry } from '../test/fixtures';
 import { breakLine, listedTimers, liveLine, startsText, todayTotals } from './model';
+import { makeBreak, makeCategory, makeEntry, makeProject } from '../test/fixtures';
 
 const MIN = 60_000;
 const now = new Date(2026, 11, 17, 10, 0).getTime(); // a Thursday
 const segment = { app: 'Editor', title: 'main.cpp' } as Segment;
-const snap = (fields: Partial<ActivitySnapshot>): ActivitySnapshot => ({ current: null, captureEnabled: true, ...fields });
+const snap = (fields: Partial<ActivityTick>): ActivityTick => ({
+  current: null,
+  trackedMs: 0,
+  focusMs: 0,
+  breakMs: 0,
+  unreviewed: 0,
+  idleMs: 0,
+  idleThresholdMs: 300_000,
+  captureEnabled: true,
+  inTrackingHours: false,
+  trackingActive: false,
+  captureSource: null,
+  captureProblem: null,
+  ...fields,
+});
 const catalog = {
-  categories: new Map<string, Category>([['c1', { id: 'c1', name: 'Coding', color: '#123456' }]]),
-  projects: new Map([['p1', { id: 'p1', name: 'Site' }]]),
+  categories: new Map<string, Category>([['c1', makeCategory({ id: 'c1', name: 'Coding', color: '#123456' })]]),
+  projects: new Map([['p1', makeProject({ id: 'p1', name: 'Site' })]]),
 };
 const hours = { ...DEFAULT_SETTINGS.trackingHours, enabled: true, perDay: false, defaultStart: '09:00', defaultEnd: '17:00' };
 
@@ -22,7 +36,6 @@ describe('live status', () => {
     ['idle at exactly the threshold', snap({ trackingActive: true, idleMs: 5 * MIN, idleThresholdMs: 5 * MIN }), undefined, 'Idle 5m · not counting', "Counting resumes when you're back", 'pause'],
     ['tracking with a running entry', snap({ trackingActive: true, current: segment }), running, 'Tracking · Editor', `Site · since ${new Date(now - 30 * MIN).toLocaleTimeString(undefined, { hour: 'numeric', minute: '2-digit' })}`, 'pause'],
     ['tracking shows the title without an entry', snap({ trackingActive: true, current: segment }), undefined, 'Tracking · Editor', 'main.cpp', 'pause'],
-    ['capture on without trackingActive counts as active', snap({ captureEnabled: true }), undefined, 'Tracking active', null, 'pause'],
     ['paused', snap({ captureEnabled: false, trackingActive: false }), undefined, 'Tracking paused', 'Nothing is recorded until you resume', 'resume'],
     ['outside hours', snap({ captureEnabled: true, trackingActive: false }), undefined, 'Outside tracking hours', 'Starts tomorrow at 9:00 AM', 'resume'],
     ['no source reads the desktop', snap({ trackingActive: true, current: segment, captureProblem: 'capture unavailable: GNOME Shell does not give the focused window to other programs' }), running, 'Capture unavailable', 'GNOME Shell does not give the focused window to other programs.', 'pause'],
@@ -56,14 +69,14 @@ describe('today against the target', () => {
     ]);
   });
   it('leaves out categories that are not work, and a target of 0 gives 0%', () => {
-    const rest = new Map(catalog.categories).set('c1', { id: 'c1', name: 'Coding', countsAsWork: false });
+    const rest = new Map(catalog.categories).set('c1', makeCategory({ id: 'c1', name: 'Coding', countsAsWork: false }));
     expect(todayTotals(entries, rest, 0, now)).toMatchObject({ workedMs: 60 * MIN, percent: 0, remainingMs: -60 * MIN });
   });
 });
 
 describe('break line', () => {
   const state = (fields: Partial<BreakState>): BreakState => ({ ...IDLE_BREAK_STATE, ...fields });
-  const onBreak = { id: 'b', label: 'Break', startedAt: now - MIN, plannedMs: 5 * MIN, endedAt: null };
+  const onBreak = makeBreak({ id: 'b', label: 'Break', startedAt: now - MIN, plannedMs: 5 * MIN });
   it.each([
     ['a running break counts down', state({ phase: 'onBreak', current: onBreak }), 'On break · 4:00 left'],
     ['an overrun break', state({ phase: 'over', current: { ...onBreak, startedAt: now - 6 * MIN } }), 'Break is over'],

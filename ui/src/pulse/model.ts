@@ -1,6 +1,6 @@
 // The pulse panel's figures apart from their drawing: the live status line,
 // today's totals against the target, the break line and the stopwatch list.
-import type { ActivitySnapshot, BreakState, Category, Project, TimeEntry, Timer, TrackingHours } from '../foundation/types';
+import type { ActivityTick, BreakState, Category, Project, TimeEntry, Timer, TrackingHours } from '../foundation/types';
 import { countdownText, untilText } from '../shared/breakText';
 import { OTHER_COLOUR, type Slice } from '../shared/charts/model';
 import { startOfDay } from '../shared/dates';
@@ -23,8 +23,8 @@ export interface LiveLine {
   button: 'pause' | 'resume' | null;
 }
 
-export function isActive(live: ActivitySnapshot): boolean {
-  return live.trackingActive ?? live.captureEnabled;
+export function isActive(live: ActivityTick): boolean {
+  return live.trackingActive;
 }
 
 /** "at 9:00 AM", "tomorrow at 9:00 AM", or "Mon at 9:00 AM". */
@@ -37,7 +37,7 @@ export function startsText(start: Date, now: number): string {
 }
 
 export function liveLine(
-  live: ActivitySnapshot | null,
+  live: ActivityTick | null,
   running: TimeEntry | undefined,
   catalog: { categories: Map<string, Category>; projects: Map<string, Project> },
   hours: TrackingHours,

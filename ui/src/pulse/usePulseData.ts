@@ -1,5 +1,5 @@
 import { activity_snapshot, list_time_entries } from '../foundation/commands';
-import type { ActivitySnapshot, TimeEntry } from '../foundation/types';
+import type { ActivityTick, TimeEntry } from '../foundation/types';
 import { useAppEvent } from '../foundation/useAppEvent';
 import { addDays, bucketOf, startOfDay } from '../shared/dates';
 import { useCommand } from '../shared/useCommand';
@@ -12,14 +12,14 @@ const NO_ENTRIES: TimeEntry[] = [];
  * program's change events.
  */
 export function usePulseData(now: number) {
-  const snapshot = useCommand(() => activity_snapshot(startOfDay(new Date()).getTime()), 'snapshot');
+  const snapshot = useCommand<ActivityTick>(() => activity_snapshot(startOfDay(new Date()).getTime()), 'snapshot');
   const dayStart = bucketOf(now).getTime();
   const day = useCommand(() => list_time_entries(dayStart, addDays(new Date(dayStart), 1).getTime() - 1), String(dayStart));
   const reloadEntries = day.retry;
   const setLive = snapshot.adopt;
 
-  useAppEvent<ActivitySnapshot>('activity-tick', setLive);
-  useAppEvent<ActivitySnapshot>('activity-changed', (s) => {
+  useAppEvent('activity-tick', setLive);
+  useAppEvent('activity-changed', (s) => {
     setLive(s);
     void reloadEntries();
   });

@@ -1,5 +1,6 @@
 import { act, fireEvent, render, screen } from '@testing-library/react';
 import { describe, expect, it } from 'vitest';
+import { makeBreak } from '../test/fixtures';
 import { DEFAULT_SETTINGS } from '../foundation/defaults';
 import { IDLE_BREAK_STATE } from '../foundation/hooks';
 import type { BreakState } from '../foundation/types';
@@ -52,7 +53,7 @@ describe('reminder panel', () => {
     const tile = (id: string): BreakState => ({
       ...IDLE_BREAK_STATE,
       phase: 'onBreak',
-      current: { id, label: 'Break', source: 'interval', startedAt: Date.now(), plannedMs: 300_000, endedAt: null, pausedTimers: ['Write'] },
+      current: makeBreak({ id, source: 'interval', startedAt: Date.now(), pausedTimers: ['Write'] }),
     });
     const bridge = setup(tile('b1'));
     expect(await screen.findByText('Paused: Write')).toBeInTheDocument();

@@ -1,12 +1,13 @@
 import { describe, expect, it } from 'vitest';
 import { IDLE_BREAK_STATE } from '../foundation/hooks';
 import type { BreakState } from '../foundation/types';
+import { makeBreak } from '../test/fixtures';
 import { interval, lunch } from './fixtures';
 import { cardFor, reminderButtons, reminderTitle, welcomeText, workedText } from './model';
 
 const MIN = 60_000;
 const state = (fields: Partial<BreakState>): BreakState => ({ ...IDLE_BREAK_STATE, ...fields });
-const running = { id: 'b1', label: 'Break', startedAt: 0, plannedMs: 5 * MIN, endedAt: null };
+const running = makeBreak({ id: 'b1', label: 'Break', startedAt: 0, plannedMs: 5 * MIN });
 
 describe('the card for a break state', () => {
   it.each([

@@ -20,7 +20,7 @@ export function useAiStatus(): AiStatus | null {
     void load();
   }, []);
   useWindowFocus(() => void load());
-  useAppEvent<AiStatus>('ai-status-changed', setStatus);
+  useAppEvent('ai-status-changed', setStatus);
   return status;
 }
 

@@ -2,7 +2,7 @@ import { fireEvent, render, screen, waitFor, within } from '@testing-library/rea
 import { describe, expect, it, vi } from 'vitest';
 import { SettingsProvider } from '../foundation/settings';
 import type { TimeEntry } from '../foundation/types';
-import { makeEntry } from '../test/fixtures';
+import { makeAiStatus, makeEntry } from '../test/fixtures';
 import { installMockBridge } from '../test/mockBridge';
 import { AiBanner } from './AiBanner';
 import { EntryReviewPanel } from './EntryReviewPanel';
@@ -27,7 +27,7 @@ function detailOf(entry: TimeEntry, extra: Partial<EntryDetail> = {}): EntryDeta
     titles: [],
     events: [],
     suggestions: [
-      { id: 's1', entryId: entry.id, field: 'category', valueId: 'c2', confidence: 0.72, alternatives: [{ valueId: 'c3', confidence: 0.2 }], engine: 'fallback', createdAt: 1 },
+      { id: 's1', entryId: entry.id, field: 'category', valueId: 'c2', confidence: 0.72, rationale: '', signals: [], alternatives: [{ valueId: 'c3', confidence: 0.2 }], engine: 'fallback', createdAt: 1 },
     ],
     ...extra,
   };
@@ -153,7 +153,7 @@ describe('entry review panel', () => {
 
 describe('AI banner', () => {
   it('stays dismissed for one model state and returns when the state changes', async () => {
-    const status = { engine: 'fallback', llm: 'modelNotReady' };
+    const status = makeAiStatus({ engine: 'fallback', llm: 'modelNotReady' });
     const { rerender } = render(<AiBanner status={status} />);
     expect(screen.getByRole('status')).toHaveTextContent('still downloading');
     fireEvent.click(screen.getByRole('button', { name: 'Dismiss' }));
@@ -161,7 +161,7 @@ describe('AI banner', () => {
     expect(localStorage.getItem('hourlark.aiBannerDismissed')).toBe('modelNotReady');
     rerender(<AiBanner status={{ ...status }} />);
     expect(screen.queryByRole('status')).toBeNull();
-    rerender(<AiBanner status={{ engine: 'fallback', llm: 'appleIntelligenceNotEnabled' }} />);
+    rerender(<AiBanner status={makeAiStatus({ engine: 'fallback', llm: 'appleIntelligenceNotEnabled' })} />);
     expect(screen.getByRole('status')).toBeInTheDocument();
   });
 });

@@ -1,6 +1,6 @@
 import { describe, expect, it } from 'vitest';
 import type { Category, Project } from '../foundation/types';
-import { makeEntry } from '../test/fixtures';
+import { makeAiStatus, makeCategory, makeEntry, makeProject } from '../test/fixtures';
 import {
   aiBannerReason,
   eventKindLabel,
@@ -15,20 +15,22 @@ import {
 import type { EntryDetail, Suggestion } from './types';
 
 const categories: Category[] = [
-  { id: 'a', name: 'Admin' },
-  { id: 'b', name: 'Build', archived: true },
-  { id: 'c', name: 'Code' },
-  { id: 'd', name: 'Design' },
+  makeCategory({ id: 'a', name: 'Admin' }),
+  makeCategory({ id: 'b', name: 'Build', archived: true }),
+  makeCategory({ id: 'c', name: 'Code' }),
+  makeCategory({ id: 'd', name: 'Design' }),
 ];
 const projects: Project[] = [
-  { id: 'p1', name: 'Site', status: 'active' },
-  { id: 'p2', name: 'Old', status: 'archived' },
+  makeProject({ id: 'p1', name: 'Site' }),
+  makeProject({ id: 'p2', name: 'Old', status: 'archived' }),
 ];
 const suggestion = (fields: Partial<Suggestion>): Suggestion => ({
   id: 's',
   entryId: 'e1',
   field: 'category',
   confidence: 0.9,
+  rationale: '',
+  signals: [],
   alternatives: [],
   engine: 'fallback',
   createdAt: 1,
@@ -133,6 +135,6 @@ describe('AI banner', () => {
     ['dismissed for another state', { engine: 'fallback', llm: 'appleIntelligenceNotEnabled' }, 'modelNotReady', true],
     ['state without a banner', { engine: 'fallback', llm: 'unsupportedOS' }, null, false],
   ])('%s', (_, status, dismissed, shown) => {
-    expect(aiBannerReason(status, dismissed) !== null).toBe(shown);
+    expect(aiBannerReason(status && makeAiStatus(status), dismissed) !== null).toBe(shown);
   });
 });

@@ -31,22 +31,38 @@ export interface Alternative {
   confidence: number;
 }
 
+/** One piece of evidence behind a suggestion. */
+export interface SuggestionSignal {
+  kind: string;
+  text: string;
+}
+
+/** What took most of the entry's time, as the suggestion saw it. */
+export interface DominantSignal {
+  kind: string;
+  key: string;
+  label: string;
+  share: number;
+}
+
 export interface Suggestion {
   id: string;
   entryId: string;
-  field: ReviewField | string;
+  field: ReviewField | (string & {});
   valueId?: string;
   confidence: number;
-  rationale?: string;
+  rationale: string;
+  signals: SuggestionSignal[];
+  dominant?: DominantSignal;
   alternatives: Alternative[];
   engine: string;
+  modelVersion?: string;
   outcome?: string;
   createdAt: number;
-  [key: string]: unknown;
 }
 
 export interface RuleSuggestion {
-  field: ReviewField | string;
+  field: ReviewField | (string & {});
   matchKind: string;
   pattern: string;
   label: string;

@@ -64,7 +64,7 @@ export function useEntryReview(initialId: string | null = null, now: () => numbe
 
   const load = useCallback(async (id: string) => {
     try {
-      const d = (await get_entry_detail(id)) as EntryDetail;
+      const d = await get_entry_detail(id);
       if (selected.current !== id) return;
       setDetail(d);
       const wanted = pendingSplit.current;
@@ -108,8 +108,8 @@ export function useEntryReview(initialId: string | null = null, now: () => numbe
   useAppEvent('entries-changed', () => {
     if (selected.current) void load(selected.current);
   });
-  useAppEvent<{ entryId?: string } | null>('suggestion-ready', (p) => {
-    if (selected.current && p?.entryId === selected.current) void load(selected.current);
+  useAppEvent('suggestion-ready', (p) => {
+    if (selected.current && p.entryId === selected.current) void load(selected.current);
   });
 
   /** Runs one command, then clears the error and reloads; a failure keeps its text. */

@@ -11,6 +11,7 @@ import { SettingsScreen } from './SettingsScreen';
 import { activeSection, cleanNotes } from './sections';
 import { updateText } from './Overview';
 import { engineDescription } from './AiSections';
+import { makeAiStatus } from '../test/fixtures';
 
 function renderScreen(settings: Partial<Settings> = {}, answers = {}) {
   const stored: Settings = { ...structuredClone(DEFAULT_SETTINGS), ...settings };
@@ -142,7 +143,7 @@ describe('settings options and texts', () => {
     [{ engine: 'fallback' }, "Using rules and your personal model only. The on-device model isn't available."],
     [{ engine: 'rules', llm: 'unsupportedOS' }, "Using your rules only: on-device ML isn't available in this build"],
   ])('engine description %#', (status, text) => {
-    expect(engineDescription(status)).toBe(text);
+    expect(engineDescription(status && makeAiStatus(status))).toBe(text);
   });
 
   it('cleans release notes for plain display', () => {

@@ -1,6 +1,18 @@
-// Records for tests: a pending, categorised entry with the given fields over it.
-import type { AiMetrics, EnergySummary, ThresholdPoint, TimeEntry } from '../foundation/types';
+// Records for tests, whole as the program sends them, with the given fields over them.
+import type {
+  AiMetrics,
+  AiStatus,
+  BreakInfo,
+  Category,
+  Client,
+  EnergySummary,
+  Project,
+  ThresholdPoint,
+  TimeEntry,
+  TrackedApp,
+} from '../foundation/types';
 
+/** A pending, categorised entry. */
 export function makeEntry(fields: Partial<TimeEntry>): TimeEntry {
   return {
     id: 'e1',
@@ -61,6 +73,107 @@ export function makeEnergy(fields: Partial<EnergySummary> = {}): EnergySummary {
     currentBatteryPct: null,
     samplesCount: 480,
     windowDays: 7,
+    ...fields,
+  };
+}
+
+export function makeCategory(fields: Partial<Category> & Pick<Category, 'id' | 'name'>): Category {
+  return {
+    color: '',
+    description: null,
+    aiPrompt: null,
+    billableDefault: false,
+    countsAsWork: true,
+    archived: false,
+    sort: 0,
+    createdAt: 0,
+    updatedAt: 0,
+    deletedAt: null,
+    ...fields,
+  };
+}
+
+/** An active project without a client, budget or rate. */
+export function makeProject(fields: Partial<Project> & Pick<Project, 'id' | 'name'>): Project {
+  return {
+    clientId: null,
+    color: '',
+    description: null,
+    aiHints: null,
+    status: 'active',
+    dueDate: null,
+    budgetKind: 'none',
+    budgetValue: null,
+    budgetPeriod: 'total',
+    billableDefault: false,
+    hourlyRate: null,
+    createdAt: 0,
+    updatedAt: 0,
+    deletedAt: null,
+    ...fields,
+  };
+}
+
+export function makeClient(fields: Partial<Client> & Pick<Client, 'id' | 'name'>): Client {
+  return {
+    email: null,
+    address: null,
+    defaultRate: null,
+    currency: null,
+    notes: null,
+    archivedAt: null,
+    createdAt: 0,
+    updatedAt: 0,
+    deletedAt: null,
+    ...fields,
+  };
+}
+
+export function makeApp(fields: Partial<TrackedApp> & Pick<TrackedApp, 'id'>): TrackedApp {
+  return {
+    kind: 'app',
+    identifier: fields.id,
+    displayName: fields.id,
+    defaultCategoryId: null,
+    defaultProjectId: null,
+    excluded: false,
+    firstSeen: 0,
+    lastSeen: 0,
+    createdAt: 0,
+    updatedAt: 0,
+    deletedAt: null,
+    ...fields,
+  };
+}
+
+/** The worker with every model in place and nothing queued. */
+export function makeAiStatus(fields: Partial<AiStatus> = {}): AiStatus {
+  return {
+    engine: 'full',
+    llm: 'unavailable',
+    embed: true,
+    personalModel: true,
+    sidecar: 'running',
+    queued: 0,
+    outcomes: 0,
+    calibrated: true,
+    retrain: 'idle',
+    ...fields,
+  };
+}
+
+/** A manual break that is still running. */
+export function makeBreak(fields: Partial<BreakInfo> = {}): BreakInfo {
+  return {
+    id: 'b1',
+    source: 'manual',
+    label: 'Break',
+    plannedMs: 300_000,
+    startedAt: 0,
+    endedAt: null,
+    pausedTimers: [],
+    resumedTimers: [],
+    note: null,
     ...fields,
   };
 }

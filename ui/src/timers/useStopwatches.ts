@@ -67,7 +67,7 @@ export function useStopwatches(): Stopwatches {
     };
   }, [accept]);
 
-  useAppEvent<Timer[]>('timers-changed', (list) => {
+  useAppEvent('timers-changed', (list) => {
     accept(list);
     setError(null);
   });

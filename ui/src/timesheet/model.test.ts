@@ -2,13 +2,14 @@ import { describe, expect, it } from 'vitest';
 import type { Category, Project } from '../foundation/types';
 import { makeEntry } from '../test/fixtures';
 import { bulkLockedText, filterList, groupEntries, groupSlices, TABLE_OVERSCAN_PX, type GroupBy, type Tab } from './model';
+import { makeCategory, makeProject } from '../test/fixtures';
 
 const catalog = {
   projectById: new Map<string, Project>([
-    ['p1', { id: 'p1', name: 'Site' }],
-    ['p2', { id: 'p2', name: 'Shop' }],
+    ['p1', makeProject({ id: 'p1', name: 'Site' })],
+    ['p2', makeProject({ id: 'p2', name: 'Shop' })],
   ]),
-  categoryById: new Map<string, Category>([['c1', { id: 'c1', name: 'Design' }]]),
+  categoryById: new Map<string, Category>([['c1', makeCategory({ id: 'c1', name: 'Design' })]]),
 };
 const entries = [
   makeEntry({ id: 'a', projectId: 'p1', endedAt: 1000, dominantApp: 'Editor' }),

@@ -34,7 +34,7 @@ export function useTimesheetEntries(start: number, end: number) {
 
   const rebuild = useCallback(async () => {
     setLoading(true);
-    await fetch(rebuild_time_entries as typeof list_time_entries);
+    await fetch(rebuild_time_entries);
     if (current.current === start) setLoading(false);
   }, [fetch, start]);
 

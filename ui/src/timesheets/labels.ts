@@ -10,8 +10,7 @@ export interface Label {
 
 const GHOST = 'var(--fg-ghost)';
 /** A catalog item's own colour, or the fallback when it has none. */
-export const colourOf = (item: { [key: string]: unknown }, fallback = 'var(--accent)') =>
-  (typeof item.color === 'string' && item.color) || fallback;
+export const colourOf = (item: { color?: string | null }, fallback = 'var(--accent)') => item.color || fallback;
 
 export function rowLabel(
   kind: RowKind,

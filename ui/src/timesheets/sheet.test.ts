@@ -1,7 +1,7 @@
 import { describe, expect, it } from 'vitest';
 import type { Project } from '../foundation/types';
 import { dayStarts, periodRange } from '../shared/dates';
-import { makeEntry } from '../test/fixtures';
+import { makeEntry, makeProject } from '../test/fixtures';
 import { buildSheet, daySummary, filterEntries, hoursFigure, normalFilters, progressSegments } from './sheet';
 
 const H = 3_600_000;
@@ -9,8 +9,8 @@ const at = (d: number, h = 0, mi = 0) => new Date(2026, 2, d, h, mi).getTime();
 const week = periodRange('week', new Date(2026, 2, 11));
 const edges = dayStarts(week.start, week.end).map((d) => d.getTime());
 const projects = new Map<string, Project>([
-  ['p1', { id: 'p1', name: 'Site', clientId: 'k1' }],
-  ['p2', { id: 'p2', name: 'Inside' }],
+  ['p1', makeProject({ id: 'p1', name: 'Site', clientId: 'k1' })],
+  ['p2', makeProject({ id: 'p2', name: 'Inside' })],
 ]);
 
 describe('hours figure', () => {
