@@ -32,7 +32,7 @@ describe('filterApps', () => {
 const day = new Date(2026, 2, 10).getTime();
 const at = (h: number, m = 0) => day + h * 3_600_000 + m * 60_000;
 const seg = (app: string, kind: string, start: number, end: number | null): Segment => ({
-  id: `${app}-${start}`,
+  id: start,
   app,
   title: '',
   kind,

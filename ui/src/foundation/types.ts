@@ -192,7 +192,8 @@ export interface BreakRecord {
 }
 
 export interface Segment {
-  id: string;
+  /** The segment's row number (mark_segment_reviewed takes it). */
+  id: number;
   app: string;
   title: string;
   kind: 'activity' | 'focus' | 'break' | string;
