@@ -1,16 +1,16 @@
 // A finalized invoice: its facts and lifecycle actions beside its stored PDF.
-import { useCallback, useEffect, useRef, useState, type ReactNode } from 'react';
+import { useState, type ReactNode } from 'react';
 import { errorText } from '../foundation/bridge';
 import { ErrorBanner } from '../shared/controls/basic';
 import { ConfirmDialog } from '../shared/controls/dialogs';
 import { dayKey } from '../shared/dates';
-import { deleteVoidInvoice, exportInvoicePdf, getInvoice, getInvoicePdf, redrawInvoicePdf, setInvoicePaid, voidInvoice } from './api';
+import { deleteVoidInvoice, exportInvoicePdf, redrawInvoicePdf, setInvoicePaid, voidInvoice } from './api';
 import { ExportNote } from './ExportNote';
 import { instantDateText, centsText, screenDateText, shownStatus, termsLabel } from './money';
 import { PdfViewer } from './PdfViewer';
 import { StatusChip } from './StatusChip';
 import { amountDueSize } from './styles';
-import type { Invoice } from './types';
+import { useStoredInvoice } from './useStoredInvoice';
 import { Button } from '../shared/controls/Button';
 
 type Ask = 'void' | 'delete' | null;
@@ -25,44 +25,15 @@ function Fact({ label, children }: { label: string; children: ReactNode }) {
 }
 
 export function InvoicePage({ id, onBack, onChanged }: { id: string; onBack: () => void; onChanged: () => void }) {
-  const [invoice, setInvoice] = useState<Invoice | null>(null);
-  const [pdf, setPdf] = useState<Uint8Array | null>(null);
-  // Why the stored PDF could not be read; the viewer says it instead of loading forever.
-  const [pdfError, setPdfError] = useState<string | null>(null);
-  const [error, setError] = useState<string | null>(null);
+  const stored = useStoredInvoice(id);
+  const { invoice, pdf, pdfError } = stored;
+  // The failure of the last action, else that of the last read.
+  const [actionError, setError] = useState<string | null>(null);
+  const error = actionError ?? stored.error;
   const [busy, setBusy] = useState(false);
   const [exported, setExported] = useState<string | null>(null);
   const [ask, setAsk] = useState<Ask>(null);
-  const generation = useRef(0);
-
-  const load = useCallback(async () => {
-    const mine = ++generation.current;
-    try {
-      const found = await getInvoice(id);
-      if (mine !== generation.current) return;
-      setInvoice(found);
-      setError(null);
-      try {
-        const bytes = await getInvoicePdf(id);
-        if (mine !== generation.current) return;
-        setPdf(bytes);
-        setPdfError(null);
-      } catch (e) {
-        if (mine !== generation.current) return;
-        setPdf(null);
-        setPdfError(errorText(e));
-      }
-    } catch (e) {
-      if (mine === generation.current) setError(errorText(e));
-    }
-  }, [id]);
-
-  useEffect(() => {
-    void load();
-    return () => {
-      generation.current++;
-    };
-  }, [load]);
+  const load = stored.reload;
 
   const act = async (work: () => Promise<unknown>, after: () => void = () => void load()) => {
     setBusy(true);
