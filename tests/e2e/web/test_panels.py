@@ -128,7 +128,9 @@ class PanelsTest(HourlarkTestCase):
         app.driver.execute_script(count_ticks)
         app.driver.switch_to.window(main)
         app.driver.execute_script(count_ticks)
-        wait_until(lambda: ticks() >= 2, what="readings in the shown window")
+        # Once a second while one of our windows has the focus, else every
+        # 30 s: whichever holds on a busy display, two readings come in time.
+        wait_until(lambda: ticks() >= 2, timeout=120, what="readings in the shown window")
         app.driver.switch_to.window(others[0])
         self.assertEqual(ticks(), 0)
         app.driver.switch_to.window(main)
