@@ -24,8 +24,9 @@ function renderCalendar(route: Route, entries: TimeEntry[], answers: Record<stri
     list_projects: () => [],
     list_clients: () => [],
     ai_status: () => ({ engine: 'full', llm: 'available' }),
-    rebuild_time_entries: () => store,
-    list_time_entries: () => store,
+    // Fresh copies, as the program's replies are: the screen keeps what it was given.
+    rebuild_time_entries: () => structuredClone(store),
+    list_time_entries: () => structuredClone(store),
     list_breaks: () => [],
     get_entry_detail: (a) => detailOf(store.find((e) => e.id === a.id)!),
     create_time_entry: (a) => {

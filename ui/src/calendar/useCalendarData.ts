@@ -26,6 +26,9 @@ export interface CalendarData {
   now: number;
 }
 
+/** Equal replies: the same JSON (the bridge's values are plain data). */
+const sameValue = (a: unknown, b: unknown) => a === b || JSON.stringify(a) === JSON.stringify(b);
+
 const segmentsIn = (segments: Segment[] | undefined, start: number, end: number) =>
   (segments ?? []).filter((s) => s.startedAt >= start && s.startedAt < end);
 
@@ -74,18 +77,31 @@ export function useCalendarData(scale: Period, range: Range) {
   const patch = (mine: string, p: Partial<CalendarData>) => {
     if (mine === current.current) setData((d) => ({ ...d, ...p }));
   };
+  // A light reload draws once, and only what changed: a reply equal to what
+  // is shown keeps its array, so the views' memos hold; a range that does
+  // not hold the present moment does not follow the clock, so a past week
+  // whose replies did not change draws nothing at all.
+  const shown = useRef(data);
+  shown.current = data;
+  const refresh = (mine: string, p: Partial<CalendarData>) => {
+    if (mine !== current.current) return;
+    const d = shown.current;
+    const now = Date.now();
+    const next: Partial<CalendarData> = {};
+    for (const k of Object.keys(p) as (keyof CalendarData)[]) if (!sameValue(d[k], p[k])) Object.assign(next, { [k]: p[k] });
+    if (d.now < end && now >= start) next.now = now;
+    if (Object.keys(next).length > 0) setData((cur) => ({ ...cur, ...next }));
+  };
 
   const light = useCallback(async () => {
     const mine = key;
-    const now = Date.now();
-    setData((d) => ({ ...d, now }));
     try {
       if (scale === 'month') {
         const grid = monthGrid(range);
         const boundaries = [...bucketStarts(grid.start, grid.end).map((d) => d.getTime())];
         const rollup = await entry_rollup({ startMs: grid.start.getTime(), endMs: grid.end.getTime() }, boundaries, 'category');
         const breaks = await list_breaks(start, end);
-        patch(mine, { rollup, rollupKey: mine, breaks, error: null });
+        refresh(mine, { rollup, rollupKey: mine, breaks, error: null });
         return;
       }
       const [entries, snapshot, breaks] = await Promise.all([
@@ -93,7 +109,7 @@ export function useCalendarData(scale: Period, range: Range) {
         scale === 'day' ? activity_snapshot(start, end) : Promise.resolve(null),
         list_breaks(start, end),
       ]);
-      patch(mine, {
+      refresh(mine, {
         entries,
         breaks,
         error: null,

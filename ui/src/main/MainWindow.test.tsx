@@ -2,7 +2,7 @@ import { act, fireEvent, render, screen, waitFor } from '@testing-library/react'
 import { beforeEach, describe, expect, it, vi } from 'vitest';
 import { installMatchMedia, installMockBridge } from '../test/mockBridge';
 import { MainWindow } from './MainWindow';
-import { statusPill } from './StatusPill';
+import { StatusPill, statusPill } from './StatusPill';
 import { IDLE_BREAK_STATE } from '../foundation/hooks';
 import { makeBreak } from '../test/fixtures';
 
@@ -185,6 +185,27 @@ describe('status pill', () => {
     ['a running break still comes first', { ...tracking, problem: 'not recording: the disk is full' }, onBreak(0), 1000, 'On lunch · 9:59'],
   ])('%s', (_name, t, b, now, text) => {
     expect(statusPill(t, b, now).text).toBe(text);
+  });
+
+  it('keeps no clock while no break runs, though one is due, and counts a running break down every second', () => {
+    vi.useFakeTimers({ now: 1_000 });
+    try {
+      const due = { ...IDLE_BREAK_STATE, phase: 'working', next: { label: 'Lunch', dueAt: 3_000_000 } } as unknown as typeof IDLE_BREAK_STATE;
+      const pill = (b: typeof IDLE_BREAK_STATE) => <StatusPill tracking={tracking} breaks={b} collapsed={false} onToggle={() => undefined} />;
+      const { rerender } = render(pill(due));
+      expect(screen.getByRole('status')).toHaveAccessibleName('Tracking · Editor');
+      expect(vi.getTimerCount()).toBe(0);
+
+      rerender(pill(onBreak(1_000) as unknown as typeof IDLE_BREAK_STATE));
+      expect(screen.getByRole('status')).toHaveAccessibleName('On lunch · 10:00');
+      act(() => vi.advanceTimersByTime(2_000));
+      expect(screen.getByRole('status')).toHaveAccessibleName('On lunch · 9:58');
+
+      rerender(pill(due));
+      expect(vi.getTimerCount()).toBe(0);
+    } finally {
+      vi.useRealTimers();
+    }
   });
 });
 

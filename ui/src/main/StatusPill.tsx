@@ -1,4 +1,4 @@
-import { breakClockTicks, useSecondClock } from '../foundation/hooks';
+import { useSecondClock } from '../foundation/hooks';
 import type { BreakState } from '../foundation/types';
 import { countdownText } from '../shared/breakText';
 import { Tooltip } from '../shared/controls/Tooltip';
@@ -24,6 +24,9 @@ export function statusPill(tracking: TrackingView, breaks: BreakState, now: numb
   return { text: 'Tracking paused', tone: 'idle' };
 }
 
+/** Only a running break's countdown reads the clock; every other text stays until the state changes. */
+export const pillClockTicks = (breaks: BreakState) => breaks.current != null && breaks.current.endedAt == null;
+
 export function toggleTooltip(tracking: TrackingView): string {
   if (tracking.trackingActive) return 'Pause tracking';
   return tracking.captureEnabled ? 'Start tracking' : 'Resume tracking';
@@ -47,7 +50,7 @@ export function StatusPill({
   collapsed: boolean;
   onToggle: () => void;
 }) {
-  const now = useSecondClock(breakClockTicks(breaks));
+  const now = useSecondClock(pillClockTicks(breaks));
   const { text, tone } = statusPill(tracking, breaks, now);
   const tip = toggleTooltip(tracking);
   return (
