@@ -41,6 +41,8 @@ const box = document.querySelector('[role=table] [data-part=entry] input[type=ch
 const was = box.checked;
 const t0 = performance.now();
 box.click();
+// The script's own share (the handler and the render it runs), apart from style, layout and paint.
+window.__boxScriptMs = performance.now() - t0;
 const look = () => {
   if (box.checked !== was) requestAnimationFrame(() => done(performance.now() - t0));
   else requestAnimationFrame(look);
@@ -78,10 +80,12 @@ def main():
         for _ in range(args.runs):
             driver.execute_async_script(TAB, "To review")
             all_tab.append(driver.execute_async_script(TAB, "All"))
-            boxes.append(driver.execute_async_script(BOX))
-            boxes.append(driver.execute_async_script(BOX))
-            print("all", round(all_tab[-1], 1), "boxes", [round(b, 1) for b in boxes[-2:]], file=sys.stderr,
-                  flush=True)
+            scripts = []
+            for _ in range(2):
+                boxes.append(driver.execute_async_script(BOX))
+                scripts.append(driver.execute_script("return window.__boxScriptMs"))
+            print("all", round(all_tab[-1], 1), "boxes", [round(b, 1) for b in boxes[-2:]],
+                  "of which script", [round(b, 1) for b in scripts], file=sys.stderr, flush=True)
         drawn = driver.execute_script(ROWS)[0]
         for theme in ("dark", "light"):
             driver.execute_script("document.documentElement.dataset.theme = arguments[0]", theme)

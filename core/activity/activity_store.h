@@ -26,6 +26,7 @@
 namespace activity {
 
 struct TimeEntry;
+struct BuildBatch;
 
 inline constexpr std::uint64_t kDefaultIdleThresholdMs = 300'000;
 inline constexpr std::uint64_t kMinIdleThresholdMs = 1'000;
@@ -131,6 +132,8 @@ struct ActivityStore {
   // open one, the open segment moves on to the remainder.
   friend db::Result<bool> build_entries(ActivityStore& store, std::int64_t since, std::int64_t until,
                                         std::int64_t now);
+  friend db::Result<bool> build_entries_batch(ActivityStore& store, const BuildBatch& batch,
+                                              std::int64_t now);
   friend db::Result<std::vector<TimeEntry>> rebuild_entries(ActivityStore& store, std::int64_t since,
                                                             std::int64_t until, std::int64_t now);
   friend db::Result<void> split_segment(ActivityStore& store, std::int64_t segment_id,

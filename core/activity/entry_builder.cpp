@@ -1,6 +1,7 @@
 #include "activity/entry_builder.h"
 
 #include <algorithm>
+#include <limits>
 #include <unordered_map>
 #include <utility>
 #include <vector>
@@ -420,14 +421,89 @@ db::Result<bool> finish_stale_building_entries(db::Connection& conn, std::int64_
 
 }  // namespace
 
-db::Result<bool> build_entries(db::Connection& conn, std::optional<OpenSegment>& current, std::int64_t since,
-                               std::int64_t until, std::int64_t now) {
-  TRY(free_open_segment(conn, current, now));
+db::Result<bool> build_entries_batch(db::Connection& conn, std::optional<OpenSegment>& current,
+                                     const BuildBatch& batch, std::int64_t now) {
+  if (batch.first) TRY(free_open_segment(conn, current, now));
   auto tx = TRY(db::Transaction::begin(conn, db::Transaction::Kind::Immediate));
-  bool changed = TRY(write_entries(conn, since, until, now));
-  changed = TRY(finish_stale_building_entries(conn, since, now)) || changed;
+  bool changed = TRY(write_entries(conn, batch.since, batch.until, now));
+  if (batch.last) changed = TRY(finish_stale_building_entries(conn, batch.window_since, now)) || changed;
   TRY(tx.commit());
   return changed;
+}
+
+db::Result<bool> build_entries(db::Connection& conn, std::optional<OpenSegment>& current, std::int64_t since,
+                               std::int64_t until, std::int64_t now) {
+  return build_entries_batch(conn, current, BuildBatch{.since = since, .until = until, .window_since = since},
+                             now);
+}
+
+db::Result<std::vector<std::int64_t>> entry_build_cuts(db::Connection& conn, std::int64_t since,
+                                                       std::int64_t until, std::int64_t now,
+                                                       std::size_t min_segments) {
+  static constexpr std::string_view kSegments = R"sql(
+    SELECT started_at, ended_at, entry_id FROM segments
+    WHERE started_at >= ?1 AND started_at <= ?2
+    ORDER BY started_at ASC;
+  )sql";
+  static constexpr std::string_view kEntries = R"sql(
+    SELECT started_at, ended_at FROM time_entries
+    WHERE ended_at >= ?1 AND started_at <= ?2
+    ORDER BY started_at ASC;
+  )sql";
+  constexpr std::int64_t kOpen = std::numeric_limits<std::int64_t>::max();
+  struct Span {
+    std::int64_t first = 0;
+    std::int64_t last = 0;
+  };
+  std::vector<Span> segments;                            // start, end (kOpen while open)
+  std::unordered_map<std::string, Span> entry_segments;  // an entry's first and last segment start
+  {
+    auto st = TRY(conn.query(kSegments, since, until));
+    while (TRY(st.step())) {
+      const std::int64_t start = TRY(column::integer(st, 0));
+      segments.push_back({start, TRY(column::optional_integer(st, 1)).value_or(kOpen)});
+      if (auto id = TRY(column::optional_text(st, 2))) {
+        auto [it, fresh] = entry_segments.try_emplace(std::move(*id), Span{start, start});
+        if (!fresh) it->second.last = start;
+      }
+    }
+  }
+  std::vector<Span> entries;
+  {
+    auto st = TRY(conn.query(kEntries, since, until));
+    while (TRY(st.step())) entries.push_back({TRY(column::integer(st, 0)), TRY(column::integer(st, 1))});
+  }
+  std::vector<Span> owned;  // by first segment, as the sweep below wants them
+  owned.reserve(entry_segments.size());
+  for (const auto& [id, span] : entry_segments) owned.push_back(span);
+  std::sort(owned.begin(), owned.end(), [](const Span& a, const Span& b) { return a.first < b.first; });
+
+  // One sweep over the segment starts, each a possible cut: what started
+  // before it must end before it (segments, entries, an entry's segments).
+  std::vector<std::int64_t> cuts;
+  std::int64_t segment_end = std::numeric_limits<std::int64_t>::min();
+  std::int64_t entry_end = segment_end;
+  std::int64_t owned_last = segment_end;
+  std::size_t next_entry = 0;
+  std::size_t next_owned = 0;
+  std::size_t in_batch = 0;
+  for (std::size_t k = 0; k < segments.size(); ++k) {
+    const std::int64_t at = segments[k].first;
+    if (k > 0 && at > segments[k - 1].first && at <= now && in_batch >= min_segments) {
+      for (; next_entry < entries.size() && entries[next_entry].first < at; ++next_entry)
+        entry_end = std::max(entry_end, entries[next_entry].last);
+      for (; next_owned < owned.size() && owned[next_owned].first < at; ++next_owned)
+        owned_last = std::max(owned_last, owned[next_owned].last);
+      if (segment_end < at && since_ms(at, segment_end) > kEntryThresholdMs && entry_end < at &&
+          owned_last < at) {
+        cuts.push_back(at);
+        in_batch = 0;
+      }
+    }
+    segment_end = std::max(segment_end, segments[k].last);
+    ++in_batch;
+  }
+  return cuts;
 }
 
 db::Result<std::vector<TimeEntry>> rebuild_entries(db::Connection& conn, std::optional<OpenSegment>& current,

@@ -110,6 +110,36 @@ db::Result<void> split_segment(db::Connection& conn, std::optional<OpenSegment>&
 db::Result<bool> build_entries(db::Connection& conn, std::optional<OpenSegment>& current, std::int64_t since,
                                std::int64_t until, std::int64_t now);
 
+// One window of a build cut into several (see entry_build_cuts): the first
+// frees the open segment, the last finishes the stale "building" entries
+// before the whole window's start, as build_entries does around its window.
+struct BuildBatch {
+  std::int64_t since = 0;
+  std::int64_t until = 0;
+  bool first = true;
+  bool last = true;
+  std::int64_t window_since = 0;
+};
+
+// Builds one window in its own write transaction.
+db::Result<bool> build_entries_batch(db::Connection& conn, std::optional<OpenSegment>& current,
+                                     const BuildBatch& batch, std::int64_t now);
+
+// The segments a window of a cut build holds at least, unless it is the last.
+inline constexpr std::size_t kBuildBatchSegments = 200;
+
+// Where a build of [since, until] may be cut, in order: a window starts at
+// each cut and ends just before the next. Building the windows one after the
+// other gives what one build of the whole window gives, because a cut is
+// only placed where no group can reach across it: every segment started
+// before it ended more than the group gap earlier, no entry spans it, no
+// entry has segments on both sides, and it is not after `now`. Each window
+// holds at least `min_segments` segments. Reads only: a reading connection
+// serves.
+db::Result<std::vector<std::int64_t>> entry_build_cuts(db::Connection& conn, std::int64_t since,
+                                                       std::int64_t until, std::int64_t now,
+                                                       std::size_t min_segments);
+
 // build_entries, then the entries overlapping [since, until] with their AI state.
 db::Result<std::vector<TimeEntry>> rebuild_entries(db::Connection& conn, std::optional<OpenSegment>& current,
                                                    std::int64_t since, std::int64_t until, std::int64_t now);

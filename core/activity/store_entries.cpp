@@ -9,6 +9,10 @@ db::Result<bool> build_entries(ActivityStore& store, std::int64_t since, std::in
   return build_entries(store.connection, store.current_, since, until, now);
 }
 
+db::Result<bool> build_entries_batch(ActivityStore& store, const BuildBatch& batch, std::int64_t now) {
+  return build_entries_batch(store.connection, store.current_, batch, now);
+}
+
 db::Result<std::vector<TimeEntry>> rebuild_entries(ActivityStore& store, std::int64_t since,
                                                    std::int64_t until, std::int64_t now) {
   return rebuild_entries(store.connection, store.current_, since, until, now);

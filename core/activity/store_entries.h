@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "activity/activity_store.h"
+#include "activity/entry_builder.h"
 #include "activity/entry_detail.h"
 #include "activity/time_entry.h"
 #include "util/sqlite.h"
@@ -20,6 +21,8 @@ namespace activity {
 // Builds the entries of [since, until]; true when entries changed.
 db::Result<bool> build_entries(ActivityStore& store, std::int64_t since, std::int64_t until,
                                std::int64_t now);
+// Builds one window of a build cut by entry_build_cuts, in its own transaction.
+db::Result<bool> build_entries_batch(ActivityStore& store, const BuildBatch& batch, std::int64_t now);
 // Builds, then answers the entries overlapping [since, until] with their AI state.
 db::Result<std::vector<TimeEntry>> rebuild_entries(ActivityStore& store, std::int64_t since,
                                                    std::int64_t until, std::int64_t now);

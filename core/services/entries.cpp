@@ -128,9 +128,25 @@ Result<std::optional<std::string>> undo_or_redo(AppState& state, bool undo, std:
 
 Result<std::vector<activity::TimeEntry>> rebuild_entries(AppState& state, std::int64_t from, std::int64_t to,
                                                          std::int64_t now) {
-  // Only the regrouping writes: the answer is read on a reading connection,
-  // so the capture tick waits for the write alone.
-  TRY(on_store(state, [&](activity::ActivityStore& s) { return activity::build_entries(s, from, to, now); }));
+  // Only the regrouping writes, and a long range (a month) regroups in
+  // windows, each its own short write under the store lock, so the capture
+  // tick waits for one window at most. Where to cut is read first, and the
+  // answer last, on a reading connection.
+  const auto cuts = TRY(on_reader(state, [&](db::Connection& conn) {
+    return activity::entry_build_cuts(conn, from, to, now, activity::kBuildBatchSegments);
+  }));
+  std::int64_t since = from;
+  for (std::size_t i = 0; i <= cuts.size(); ++i) {
+    const bool last = i == cuts.size();
+    const activity::BuildBatch batch{.since = since,
+                                     .until = last ? to : cuts[i] - 1,
+                                     .first = i == 0,
+                                     .last = last,
+                                     .window_since = from};
+    TRY(on_store(state,
+                 [&](activity::ActivityStore& s) { return activity::build_entries_batch(s, batch, now); }));
+    if (!last) since = cuts[i];
+  }
   return list_entries_between(state, from, to);
 }
 
