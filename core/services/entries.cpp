@@ -1,5 +1,7 @@
 #include "services/entries.h"
 
+#include <thread>
+
 #include <fmt/format.h>
 
 #include "activity/history/approval.h"
@@ -146,6 +148,9 @@ Result<std::vector<activity::TimeEntry>> rebuild_entries(AppState& state, std::i
     TRY(on_store(state,
                  [&](activity::ActivityStore& s) { return activity::build_entries_batch(s, batch, now); }));
     if (!last) since = cuts[i];
+    // A thread that waited for the store lock (the capture tick) takes it
+    // now, before this loop takes it again for the next window.
+    std::this_thread::yield();
   }
   return list_entries_between(state, from, to);
 }
