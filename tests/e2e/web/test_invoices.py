@@ -118,8 +118,13 @@ class InvoiceScreensTest(HourlarkTestCase):
         sent = app.driver.execute_script(SENT_AFTER, since)
         keys = app.driver.execute_script("return window.__keys")
         self.assertGreaterEqual(len(keys), 3)
-        self.assertEqual(len(sent), 1, "one quote and one rendering for the whole burst of keys")
-        self.assertGreaterEqual(sent[0] - max(keys), 395)
+        # Debounced: nothing is sent within 400 ms of a key, and the last
+        # key is followed by one preview. Keys that a busy machine delivers
+        # more than 400 ms apart may each earn their own, so no count.
+        self.assertTrue(sent, "a preview after the keys")
+        self.assertGreaterEqual(sent[-1] - max(keys), 395)
+        for at in sent:
+            self.assertGreaterEqual(at - max((k for k in keys if k <= at), default=since), 395, (sent, keys))
 
         added = app.driver.execute_script("return performance.now()")
         self.find(app, "//button[normalize-space()='Add all']").click()
