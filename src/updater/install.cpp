@@ -7,6 +7,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <fstream>
 #include <memory>
 #include <set>
 #include <vector>
@@ -111,6 +113,56 @@ std::set<std::string> top_level_names(const fs::path& dir) {
   return names;
 }
 
+// The names a release puts in its install folder: the three programs (the web
+// interface is inside hourlark).
+constexpr std::string_view kOwnFileNames[] = {"hourlark", "kelo", "hourlark-ml"};
+
+fs::path resolved(const fs::path& p) {
+  std::error_code ec;
+  fs::path r = fs::weakly_canonical(p, ec);
+  return ec ? p.lexically_normal() : r;
+}
+
+bool is_within(const fs::path& p, const fs::path& base) {
+  const fs::path rel = p.lexically_relative(base);
+  return !rel.empty() && *rel.begin() != "..";
+}
+
+// Folders the system's package manager owns. /usr/local is the local
+// administrator's, which no package touches: a folder of Hourlark's own there
+// updates itself, while a shared one (/usr/local/bin) holds other programs and
+// is refused for that.
+bool under_system_prefix(const fs::path& dir, const fs::path& root) {
+  const fs::path here = resolved(dir);
+  if (is_within(here, resolved(root / "usr/local"))) return false;
+  for (const char* prefix : {"usr", "bin", "sbin", "lib", "lib32", "lib64", "libx32", "etc"})
+    if (is_within(here, resolved(root / prefix))) return true;
+  return false;
+}
+
+// dpkg's record of every package's files: one absolute name a line in
+// var/lib/dpkg/info/<package>.list.
+bool listed_by_dpkg(const fs::path& executable, const fs::path& root) {
+  const fs::path wanted = resolved(executable);
+  std::error_code ec;
+  for (const auto& e : fs::directory_iterator(root / "var/lib/dpkg/info", ec)) {
+    if (e.path().extension() != ".list") continue;
+    std::ifstream in(e.path());
+    for (std::string line; std::getline(in, line);) {
+      const fs::path listed(line);
+      if (listed.filename() == executable.filename() && resolved(root / listed.relative_path()) == wanted)
+        return true;
+    }
+  }
+  return false;
+}
+
+bool holds_foreign_files(const fs::path& dir) {
+  for (const auto& name : top_level_names(dir))
+    if (std::ranges::find(kOwnFileNames, name) == std::end(kOwnFileNames)) return true;
+  return false;
+}
+
 std::expected<void, std::string> swap_into_place(const fs::path& fresh, const fs::path& dir) {
   if (::renameat2(AT_FDCWD, fresh.c_str(), AT_FDCWD, dir.c_str(), RENAME_EXCHANGE) == 0) return {};
   if (errno != EINVAL && errno != ENOSYS) return std::unexpected(system_error("replace", dir.string()));
@@ -140,7 +192,8 @@ std::expected<InstallTarget, std::string> running_install_target() {
   return InstallTarget{exe.parent_path(), exe.filename().string()};
 }
 
-std::expected<void, std::string> check_install_dir(const fs::path& dir) {
+std::expected<void, std::string> check_install_dir(const InstallTarget& target, const fs::path& root) {
+  const fs::path& dir = target.dir;
   const std::string package_manager = fmt::format(
       "Hourlark is installed in {}, which this user can't change; update it through your package manager",
       dir.string());
@@ -148,6 +201,11 @@ std::expected<void, std::string> check_install_dir(const fs::path& dir) {
   if (::lstat(dir.c_str(), &st) != 0)
     return std::unexpected(system_error("look at the install folder", dir.string()));
   if (!S_ISDIR(st.st_mode) || dir.parent_path() == dir) return std::unexpected(package_manager);
+  // Root may write anywhere, so write access alone cannot tell a system
+  // folder from one of our own: the place, dpkg and the folder's contents do.
+  if (under_system_prefix(dir, root) || listed_by_dpkg(dir / target.executable, root) ||
+      holds_foreign_files(dir))
+    return std::unexpected(package_manager);
   if (st.st_uid != ::geteuid() || ::access(dir.c_str(), W_OK) != 0 ||
       ::access(dir.parent_path().c_str(), W_OK) != 0)
     return std::unexpected(package_manager);
@@ -207,7 +265,7 @@ std::expected<void, std::string> unpack_archive(std::string_view data, const fs:
 
 std::expected<void, std::string> install_archive(std::string_view archive_bytes, const InstallTarget& target,
                                                  const UnpackLimits& limits) {
-  TRY(check_install_dir(target.dir));
+  TRY(check_install_dir(target));
   std::string pattern =
       (target.dir.parent_path() / ("." + target.dir.filename().string() + ".update-XXXXXX")).string();
   if (::mkdtemp(pattern.data()) == nullptr)

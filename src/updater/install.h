@@ -27,9 +27,16 @@ struct UnpackLimits {
   std::uint64_t max_entries = 20'000;
 };
 
-// Refuses a folder that this user cannot replace: not a directory of its own,
-// owned by someone else, or in a folder it cannot write (a system package).
-std::expected<void, std::string> check_install_dir(const std::filesystem::path& dir);
+// Refuses an install that is not this program's own to replace, whoever runs
+// it (root included): a folder under a system prefix (/usr but for /usr/local,
+// /bin, /sbin, /lib*, /etc, /), an executable that dpkg lists as a package's
+// file, a folder holding anything but a release's own files (the three
+// programs), or a folder this
+// user cannot replace (owned by someone else, or in a folder it cannot write).
+// `root` stands for "/" (the system prefixes and dpkg's lists lie under it) so
+// that tests can build a system of their own.
+std::expected<void, std::string> check_install_dir(const InstallTarget& target,
+                                                   const std::filesystem::path& root = "/");
 
 // Unpacks the gzip'd tar `archive` into the empty folder `dest`: regular
 // files, folders and symbolic links that stay inside (no absolute or ".."

@@ -171,12 +171,55 @@ TEST(InstallArchive, RefusesAFolderThisUserCannotReplace) {
   } else {
     dir = "/usr/bin";
   }
-  auto r = check_install_dir(dir);
+  auto r = check_install_dir({dir, "hourlark"});
   ASSERT_FALSE(r);
   EXPECT_EQ(r.error(), "Hourlark is installed in " + dir.string() +
                            ", which this user can't change; update it through your package manager");
-  EXPECT_FALSE(check_install_dir("/"));
-  EXPECT_TRUE(check_install_dir(place.tmp.path()));
+  EXPECT_FALSE(check_install_dir({"/", "hourlark"}));
+  EXPECT_TRUE(check_install_dir(place.target()));
+}
+
+// A system of its own under a temporary root: system folders, a dpkg list, and
+// folders with and without other files. As root too, only a folder of
+// Hourlark's own outside the system's folders may be replaced.
+TEST(InstallArchive, RefusesWhatThePackageManagerOrOthersOwnWhoeverRunsIt) {
+  ::testing_support::TempDir tmp;
+  const fs::path root = tmp.path();
+  auto install = [&](const std::string& folder, std::initializer_list<const char*> names) {
+    fs::create_directories(root / folder);
+    for (const char* name : names) write_file(root / folder / name, "x", fs::perms(0755));
+    return root / folder;
+  };
+  fs::create_directories(root / "var/lib/dpkg/info");
+  write_file(root / "var/lib/dpkg/info/coreutils.list", "/.\n/bin\n/bin/ls\n");
+  write_file(root / "var/lib/dpkg/info/hourlark.list", "/.\n/opt/vendor\n/opt/vendor/hourlark\n");
+  struct Case {
+    const char* name;
+    fs::path dir;
+    bool allowed;
+  };
+  const Case cases[] = {
+      {"a folder of our own", install("home/u/apps/hourlark", {"hourlark", "kelo", "hourlark-ml"}), true},
+      {"our own under /usr/local", install("usr/local/lib/hourlark", {"hourlark", "kelo"}), true},
+      {"/usr/bin", install("usr/bin", {"hourlark"}), false},
+      {"a folder of /usr", install("usr/lib/hourlark", {"hourlark", "kelo"}), false},
+      {"/bin", install("bin", {"hourlark"}), false},
+      {"listed by dpkg", install("opt/vendor", {"hourlark", "kelo"}), false},
+      {"beside other programs", install("usr/local/bin", {"hourlark", "kelo", "git"}), false},
+      {"beside a user's file", install("home/u/apps/mixed", {"hourlark", "notes.txt"}), false},
+  };
+  for (const auto& c : cases) {
+    auto r = check_install_dir({c.dir, "hourlark"}, root);
+    EXPECT_EQ(r.has_value(), c.allowed) << c.name;
+    if (!r)
+      EXPECT_EQ(r.error(), "Hourlark is installed in " + c.dir.string() +
+                               ", which this user can't change; update it through your package manager")
+          << c.name;
+  }
+  // The real system's folders, read only: root can write to them, and they
+  // are still refused.
+  for (const char* dir : {"/usr/bin", "/usr/lib", "/bin"})
+    EXPECT_FALSE(check_install_dir({dir, "hourlark"})) << dir;
 }
 
 }  // namespace

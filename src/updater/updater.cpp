@@ -228,7 +228,7 @@ std::expected<void, std::string> Updater::download_and_install(const UpdateOffer
   auto signature = TRY(minisign::parse_signature(offer.entry.signature));
   TRY(minisign::check_key_id(key, signature));
   auto target = TRY(seams_.install_target());
-  TRY(check_install_dir(target.dir));
+  TRY(check_install_dir(target));
 
   // The archive goes to an unnamed file beside the install folder as it
   // arrives, never into memory, and its size is checked piece by piece.

@@ -1,8 +1,14 @@
 """The program's windows under a real window manager (openbox on the run's
-Xvfb display), as a user meets them: the reminder card fully on screen and
-the window its size, one title bar, the window's icon and class, closing with and without a status area,
-and a page whose web process dies coming back on its route."""
+Xvfb display), alone and with a compositor beside it (picom: the display is
+composited and windows may be transparent), as a user meets them: the
+reminder card fully on screen and the window its size (transparent around the
+card where composited), the pulse panel its content's size, one title bar
+that moves the window when dragged and maximizes it on a double click, the
+window's icon and class, closing with and without a status area, pictures of
+the three windows in both themes, and a page whose web process dies coming
+back on its route."""
 
+import ctypes
 import os
 import signal
 import subprocess
@@ -27,24 +33,151 @@ def wm_state(window):
     return xprop(window, "_NET_WM_STATE")
 
 
+def cardinals(window, name):
+    """A CARDINAL list property of the window, empty when it is not set."""
+    out = xprop(window, name)
+    return [int(v) for v in out.split("=", 1)[1].split(",")] if "=" in out else []
+
+
+def depth(window):
+    out = subprocess.run(["xwininfo", "-id", window], capture_output=True, text=True).stdout
+    return int(out.split("Depth:", 1)[1].split()[0])
+
+
+class Display:
+    """A connection of the test's own to the display, for what no command-line
+    tool says: whether a compositor owns the screen's compositing selection,
+    and whether some client holds the keyboard (the window manager does while
+    it moves a window)."""
+
+    GRAB_ALREADY_GRABBED = 1
+    GRAB_MODE_ASYNC = 1
+
+    def __init__(self):
+        x = self.x = ctypes.CDLL("libX11.so.6")
+        x.XOpenDisplay.restype = ctypes.c_void_p
+        x.XOpenDisplay.argtypes = [ctypes.c_char_p]
+        x.XDefaultRootWindow.restype = ctypes.c_ulong
+        x.XDefaultRootWindow.argtypes = [ctypes.c_void_p]
+        x.XInternAtom.restype = ctypes.c_ulong
+        x.XInternAtom.argtypes = [ctypes.c_void_p, ctypes.c_char_p, ctypes.c_int]
+        x.XGetSelectionOwner.restype = ctypes.c_ulong
+        x.XGetSelectionOwner.argtypes = [ctypes.c_void_p, ctypes.c_ulong]
+        x.XGrabKeyboard.restype = ctypes.c_int
+        x.XGrabKeyboard.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_int, ctypes.c_int, ctypes.c_int,
+                                    ctypes.c_ulong]
+        x.XCloseDisplay.argtypes = [ctypes.c_void_p]
+        self.display = x.XOpenDisplay(None)
+        assert self.display, "no display"
+        self.root = x.XDefaultRootWindow(self.display)
+
+    def close(self):
+        self.x.XCloseDisplay(self.display)
+
+    def composited(self):
+        atom = self.x.XInternAtom(self.display, b"_NET_WM_CM_S0", 0)
+        return self.x.XGetSelectionOwner(self.display, atom) != 0
+
+    def keyboard_grabbed(self):
+        # A grab stamped later than the server's time never takes effect: the
+        # server answers "already grabbed" when someone holds the keyboard and
+        # "invalid time" otherwise, so asking never gets in the window
+        # manager's way.
+        later = 0x7FFFFFFF
+        r = self.x.XGrabKeyboard(self.display, self.root, 0, self.GRAB_MODE_ASYNC, self.GRAB_MODE_ASYNC, later)
+        return r == self.GRAB_ALREADY_GRABBED
+
+
 class WindowManagerTestCase(HourlarkTestCase):
-    """openbox manages the display for every test of the class."""
+    """openbox manages the display for every test of the class; with
+    `composited`, picom composites it."""
+
+    composited = False
 
     @classmethod
     def setUpClass(cls):
-        cls.wm = subprocess.Popen(["openbox", "--sm-disable"], stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        cls.display = Display()
+        cls.helpers = [subprocess.Popen(["openbox", "--sm-disable"], stdout=subprocess.DEVNULL,
+                                        stderr=subprocess.DEVNULL)]
         wait_until(lambda: "window id" in root_prop("_NET_SUPPORTING_WM_CHECK"), what="openbox")
+        if cls.composited:
+            # Drawn with XRender: Xvfb has no GL.
+            cls.helpers.append(subprocess.Popen(["picom", "--config", "/dev/null", "--backend", "xrender"],
+                                                stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL))
+            wait_until(cls.display.composited, what="the compositor")
 
     @classmethod
     def tearDownClass(cls):
-        cls.wm.terminate()
-        cls.wm.wait(10)
+        for helper in reversed(cls.helpers):
+            helper.terminate()
+            helper.wait(10)
+        wait_until(lambda: not cls.display.composited(), what="the compositor to end")
+        cls.display.close()
 
     def main_window(self):
         return wait_until(lambda: harness.mapped_windows(), what="the main window")[0]
 
 
-class ReminderUnderWindowManagerTest(WindowManagerTestCase):
+def under_each_setup(checks):
+    """The class's checks under openbox alone and under openbox with the
+    compositor, as two test classes of this module."""
+    for name, composited in (("Openbox", False), ("Composited", True)):
+        test_class = type(f"{checks.__name__}Under{name}", (checks, WindowManagerTestCase),
+                          {"composited": composited, "__module__": __name__})
+        globals()[test_class.__name__] = test_class
+    return checks
+
+
+def shoot(name, window, margin=24):
+    """The screen around the window as the user sees it (the compositor's
+    picture where one runs), saved under the artifacts folder."""
+    x, y, w, h = geometry(window)
+    left, top = max(0, x - margin), max(0, y - margin)
+    path = os.path.join(harness.ARTIFACTS, f"{name}.png")
+    subprocess.run(["import", "-window", "root", "-crop",
+                    f"{min(w + 2 * margin, SCREEN_W - left)}x{min(h + 2 * margin, SCREEN_H - top)}+{left}+{top}",
+                    "+repage", path], check=True)
+    return path
+
+
+def screen_pixels(points):
+    """The colours of these screen points, as ImageMagick names them."""
+    path = os.path.join(harness.ARTIFACTS, "pixels.png")
+    subprocess.run(["import", "-window", "root", path], check=True)
+    return [subprocess.run(["convert", path, "-format", f"%[pixel:p{{{x},{y}}}]", "info:"], capture_output=True,
+                           text=True, check=True).stdout for x, y in points]
+
+
+def settled_shot(name, window):
+    """A picture taken once two in a row agree: the page has drawn what its
+    last change asked for."""
+    previous = None
+
+    def same():
+        nonlocal previous
+        with open(shoot(name, window), "rb") as f:
+            now = f.read()
+        done, previous = now == previous, now
+        return done
+    wait_until(same, what=f"a settled picture of {name}")
+
+
+def set_theme(app, theme):
+    settings = app.invoke("get_settings")
+    app.invoke("update_settings", {"settings": dict(settings, theme=theme)})
+    wait_until(lambda: app.driver.execute_script("return document.documentElement.dataset.theme") == theme,
+               what=f"the {theme} theme")
+
+
+def shots_in_both_themes(test, app, name, window):
+    setup = "composited" if test.composited else "openbox"
+    for theme in ("light", "dark"):
+        set_theme(app, theme)
+        settled_shot(f"{setup}-{name}-{theme}", window)
+
+
+@under_each_setup
+class ReminderChecks:
     def test_reminder_card_is_the_window_and_stays_on_screen_in_every_placement(self):
         app = self.start()
         self.assertEqual(app.invoke("start_break")["phase"], "onBreak")
@@ -68,8 +201,25 @@ class ReminderUnderWindowManagerTest(WindowManagerTestCase):
                     return w == 280 and h < 200 and abs(x - corner(w, h)[0]) <= 1 and abs(y - corner(w, h)[1]) <= 1
                 wait_until(placed, what=f"the card's size at {placement}, not {geometry(panel)}")
 
+        # Where a compositor runs, the window has an alpha channel and the
+        # desktop shows through around the card's rounded corners; without
+        # one the window is plain and the card fills it.
+        self.assertEqual(depth(panel), 32 if self.composited else 24)
+        shots_in_both_themes(self, app, "reminder", panel)
+        x, y, w, h = geometry(panel)
+        corners_of_card = [(x, y), (x + w - 1, y), (x, y + h - 1), (x + w - 1, y + h - 1)]
+        middle = (x + w // 2, y + h // 2)
+        shown = screen_pixels([*corners_of_card, middle])
+        app.invoke("end_break")
+        wait_until(lambda: panel not in harness.mapped_windows("Hourlark reminder"), what="the reminder gone")
+        behind = screen_pixels([*corners_of_card, middle])
+        self.assertNotEqual(shown[-1], behind[-1], "the card is drawn")
+        if self.composited:
+            self.assertEqual(shown[:-1], behind[:-1], "the desktop shows at the card's corners")
 
-class MainWindowUnderWindowManagerTest(WindowManagerTestCase):
+
+@under_each_setup
+class MainWindowChecks:
     def test_one_title_bar_the_icon_and_the_class(self):
         app = self.start()
         window = self.main_window()
@@ -80,11 +230,44 @@ class MainWindowUnderWindowManagerTest(WindowManagerTestCase):
         self.assertIn("_NET_WM_ICON(CARDINAL) = ", xprop(window, "_NET_WM_ICON"))
         bar = app.driver.find_element("css selector", "[data-testid=title-bar]")
         self.assertTrue(bar.find_elements("css selector", "button[aria-label=Maximize]"))
-        app.screenshot("title-bar")
+        shots_in_both_themes(self, app, "main-window", window)
 
         # The page's button maximizes the window.
         app.driver.execute_script("arguments[0].click()", bar.find_element("css selector", "button[aria-label=Maximize]"))
         wait_until(lambda: "_NET_WM_STATE_MAXIMIZED_VERT" in wm_state(window), what="a maximized window")
+
+    def test_dragging_the_title_bar_moves_the_window_and_a_double_click_maximizes(self):
+        self.start()
+        window = self.main_window()
+
+        def title_bar_point():
+            # Beside the title in the middle of the bar, clear of its
+            # buttons; inside the shadow GTK draws around a composited window.
+            x, y, w, _ = geometry(window)
+            left, _, top, _ = cardinals(window, "_GTK_FRAME_EXTENTS") or [0, 0, 0, 0]
+            return x + left + (w - left) // 2, y + top + 20
+
+        before = geometry(window)
+        x, y = title_bar_point()
+        xdotool("mousemove", "--sync", str(x), str(y))
+        xdotool("mousedown", "1")
+        # The window manager holds the keyboard while it moves a window.
+        wait_until(self.display.keyboard_grabbed, what="the window manager to start moving the window")
+        xdotool("mousemove_relative", "--sync", "150", "100")
+        wait_until(lambda: geometry(window)[:2] == (before[0] + 150, before[1] + 100),
+                   what=f"the window moved by 150, 100 from {before[:2]}, not to {geometry(window)[:2]}")
+        xdotool("mouseup", "1")
+        wait_until(lambda: not self.display.keyboard_grabbed(), what="the move to end")
+        self.assertEqual(geometry(window)[2:], before[2:], "the move keeps the size")
+
+        for maximized in (True, False):
+            x, y = title_bar_point()
+            xdotool("mousemove", "--sync", str(x), str(y))
+            xdotool("click", "--repeat", "2", "--delay", "80", "1")
+            wait_until(lambda: ("_NET_WM_STATE_MAXIMIZED_VERT" in wm_state(window)) == maximized,
+                       what="a maximized window" if maximized else "the window restored")
+            wait_until(lambda: not self.display.keyboard_grabbed(), what="no move left going")
+        self.assertEqual(geometry(window), (before[0] + 150, before[1] + 100, *before[2:]))
 
     def test_closing_minimizes_without_a_status_area_and_hides_with_one(self):
         app = self.start()
@@ -105,6 +288,10 @@ class MainWindowUnderWindowManagerTest(WindowManagerTestCase):
         wait_until(lambda: window not in harness.mapped_windows(), what="the window hidden")
 
 
+def xdotool(*args):
+    subprocess.run(["xdotool", *args], check=True)
+
+
 def open_settings(app):
     app.driver.execute_script("window.dispatchEvent(new KeyboardEvent('keydown', {key: ',', ctrlKey: true}))")
     wait_until(lambda: app.driver.find_elements("css selector", "main[data-route=settings]"),
@@ -117,7 +304,8 @@ def press_close(app):
     app.driver.execute_script("document.querySelector('[data-testid=title-bar] button[aria-label=Close]').click()")
 
 
-class PulseUnderWindowManagerTest(WindowManagerTestCase):
+@under_each_setup
+class PulseChecks:
     def test_pulse_panel_is_the_size_of_its_content_after_growing_and_shrinking(self):
         registrations = self.start_status_watcher()
         app = self.start()
@@ -129,6 +317,8 @@ class PulseUnderWindowManagerTest(WindowManagerTestCase):
         item.click("Show pulse")
         pulse = wait_until(lambda: [w for w in harness.mapped_windows() if geometry(w)[2] == 320],
                            what="the pulse panel")[0]
+        self.assertEqual(depth(pulse), 32 if self.composited else 24)
+        shots_in_both_themes(self, app, "pulse", pulse)
 
         # The page reports the height its content needs through the command
         # the test uses too; its own report after loading may come between
