@@ -176,7 +176,7 @@ TEST(InstallArchive, RefusesAFolderThisUserCannotReplace) {
   EXPECT_EQ(r.error(), "Hourlark is installed in " + dir.string() +
                            ", which this user can't change; update it through your package manager");
   EXPECT_FALSE(check_install_dir({"/", "hourlark"}));
-  EXPECT_TRUE(check_install_dir(place.target()));
+  EXPECT_TRUE(check_install_dir(InstallPlace().target()));
 }
 
 // A system of its own under a temporary root: system folders, a dpkg list, and
@@ -211,10 +211,11 @@ TEST(InstallArchive, RefusesWhatThePackageManagerOrOthersOwnWhoeverRunsIt) {
   for (const auto& c : cases) {
     auto r = check_install_dir({c.dir, "hourlark"}, root);
     EXPECT_EQ(r.has_value(), c.allowed) << c.name;
-    if (!r)
+    if (!r) {
       EXPECT_EQ(r.error(), "Hourlark is installed in " + c.dir.string() +
                                ", which this user can't change; update it through your package manager")
           << c.name;
+    }
   }
   // The real system's folders, read only: root can write to them, and they
   // are still refused.
