@@ -18,6 +18,11 @@ struct WebShell::Window {
   std::string label;
   GtkWidget* window = nullptr;
   WebKitWebView* view = nullptr;
+  // The last press of the primary button on the page (root coordinates), and
+  // whether the page asked to move the window from it.
+  double press_x = 0;
+  double press_y = 0;
+  bool move_armed = false;
 };
 
 namespace {
@@ -196,6 +201,29 @@ gboolean on_message(WebKitUserContentManager*, JSCValue* value, WebKitScriptMess
 
 }  // namespace
 
+namespace {
+
+void move_if_dragged(WebShell::Window& w, double x, double y, GdkModifierType state, guint32 time) {
+  // As with GTK's own title bars, the window manager moves the window only
+  // once the pointer has left the press's spot with the button still down: a
+  // move begun after the release would glue the window to the pointer until
+  // the next click, and a click (or the first of a double click) moves
+  // nothing.
+  if ((state & GDK_BUTTON1_MASK) == 0) {
+    w.move_armed = false;
+    return;
+  }
+  if (!gtk_drag_check_threshold(GTK_WIDGET(w.view), static_cast<int>(w.press_x), static_cast<int>(w.press_y),
+                                static_cast<int>(x), static_cast<int>(y)))
+    return;
+  w.move_armed = false;
+  // From the press's spot: the window follows all the way the pointer went.
+  gtk_window_begin_move_drag(GTK_WINDOW(w.window), GDK_BUTTON_PRIMARY, static_cast<int>(w.press_x),
+                             static_cast<int>(w.press_y), time);
+}
+
+}  // namespace
+
 struct WindowEvents {
   static gboolean on_delete(GtkWidget*, GdkEvent*, gpointer data) {
     auto* w = static_cast<WebShell::Window*>(data);
@@ -227,6 +255,28 @@ struct WindowEvents {
   static void on_hide(GtkWidget*, gpointer data) {
     auto* w = static_cast<WebShell::Window*>(data);
     w->shell->delegate_.on_visibility_changed(w->label, false);
+  }
+  // The press and the pointer's moves reach these before the page sees them.
+  static gboolean on_press(GtkWidget*, GdkEventButton* event, gpointer data) {
+    auto* w = static_cast<WebShell::Window*>(data);
+    if (event->button == GDK_BUTTON_PRIMARY && event->type == GDK_BUTTON_PRESS) {
+      w->press_x = event->x_root;
+      w->press_y = event->y_root;
+      w->move_armed = false;
+    }
+    return FALSE;
+  }
+  static gboolean on_motion(GtkWidget*, GdkEventMotion* event, gpointer data) {
+    auto* w = static_cast<WebShell::Window*>(data);
+    if (w->move_armed)
+      move_if_dragged(*w, event->x_root, event->y_root, static_cast<GdkModifierType>(event->state),
+                      event->time);
+    return FALSE;
+  }
+  static gboolean on_release(GtkWidget*, GdkEventButton* event, gpointer data) {
+    auto* w = static_cast<WebShell::Window*>(data);
+    if (event->button == GDK_BUTTON_PRIMARY) w->move_armed = false;
+    return FALSE;
   }
 };
 
@@ -320,6 +370,9 @@ GtkWindow* WebShell::create_window(const WindowSpec& spec) {
   g_signal_connect(w->view, "create", G_CALLBACK(on_create), nullptr);
   g_signal_connect(w->view, "close", G_CALLBACK(WindowEvents::on_view_close), w.get());
   g_signal_connect(w->view, "web-process-terminated", G_CALLBACK(WindowEvents::on_terminated), w.get());
+  g_signal_connect(w->view, "button-press-event", G_CALLBACK(WindowEvents::on_press), w.get());
+  g_signal_connect(w->view, "motion-notify-event", G_CALLBACK(WindowEvents::on_motion), w.get());
+  g_signal_connect(w->view, "button-release-event", G_CALLBACK(WindowEvents::on_release), w.get());
 
   w->window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
   gtk_window_set_title(GTK_WINDOW(w->window), spec.title.c_str());
@@ -396,17 +449,20 @@ void WebShell::minimize(std::string_view label) {
 
 void WebShell::begin_move(std::string_view label) {
   assert_main_thread();
-  GtkWindow* w = window(label);
+  auto it = windows_.find(label);
   GdkDisplay* display = gdk_display_get_default();
   GdkSeat* seat = display != nullptr ? gdk_display_get_default_seat(display) : nullptr;
   GdkDevice* pointer = seat != nullptr ? gdk_seat_get_pointer(seat) : nullptr;
-  if (w == nullptr || pointer == nullptr) return;
-  // The press reached the page, not GTK, so there is no event to take the
-  // place and time from: the pointer is where it was pressed, and now is
-  // the time the window manager sees.
-  int x = 0, y = 0;
-  gdk_device_get_position(pointer, nullptr, &x, &y);
-  gtk_window_begin_move_drag(w, GDK_BUTTON_PRIMARY, x, y, GDK_CURRENT_TIME);
+  GdkWindow* gdk = it != windows_.end() ? gtk_widget_get_window(it->second->window) : nullptr;
+  if (gdk == nullptr || pointer == nullptr) return;
+  // The page's request comes after the press, maybe after the pointer moved
+  // on or the button went up: where the pointer is now decides.
+  GdkModifierType state{};
+  gdk_window_get_device_position(gdk, pointer, nullptr, nullptr, &state);
+  double x = 0, y = 0;
+  gdk_device_get_position_double(pointer, nullptr, &x, &y);
+  it->second->move_armed = true;
+  move_if_dragged(*it->second, x, y, state, GDK_CURRENT_TIME);
 }
 
 void WebShell::toggle_maximize(std::string_view label) {

@@ -138,8 +138,9 @@ class WebShell {
   // Loads the page again at the address it shows (its route included).
   void reload(std::string_view label);
   void minimize(std::string_view label);
-  // The user pressed the page's title bar: the window manager moves the
-  // window with the pointer until the button is released.
+  // The user pressed the page's title bar: once the pointer moves past the
+  // drag threshold with the button still down, the window manager moves the
+  // window with it until the button is released; a click moves nothing.
   void begin_move(std::string_view label);
   void toggle_maximize(std::string_view label);
   WindowFrame frame(std::string_view label) const;

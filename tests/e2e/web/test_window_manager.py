@@ -149,17 +149,22 @@ def screen_pixels(points):
 
 
 def settled_shot(name, window):
-    """A picture taken once two in a row agree: the page has drawn what its
-    last change asked for."""
-    previous = None
+    """A picture taken once two in a row nearly agree (a ticking clock or a
+    pulsing dot may differ): the page has drawn what its last change asked
+    for."""
+    previous = os.path.join(harness.ARTIFACTS, f"{name}.previous.png")
 
     def same():
-        nonlocal previous
-        with open(shoot(name, window), "rb") as f:
-            now = f.read()
-        done, previous = now == previous, now
-        return done
+        path = shoot(name, window)
+        differ = None
+        if os.path.exists(previous):
+            r = subprocess.run(["compare", "-metric", "AE", path, previous, "null:"], capture_output=True, text=True)
+            x, y, w, h = geometry(window)
+            differ = float(r.stderr.split()[0]) if r.returncode in (0, 1) else None
+        os.replace(path, previous)
+        return differ is not None and differ < 0.02 * w * h
     wait_until(same, what=f"a settled picture of {name}")
+    os.replace(previous, os.path.join(harness.ARTIFACTS, f"{name}.png"))
 
 
 def set_theme(app, theme):
@@ -251,15 +256,20 @@ class MainWindowChecks:
         x, y = title_bar_point()
         xdotool("mousemove", "--sync", str(x), str(y))
         xdotool("mousedown", "1")
-        # The window manager holds the keyboard while it moves a window.
+        xdotool("mousemove_relative", "--sync", "100", "60")
+        # Past the drag threshold with the button down: the window manager
+        # takes over, and holds the keyboard while it moves the window.
         wait_until(self.display.keyboard_grabbed, what="the window manager to start moving the window")
-        xdotool("mousemove_relative", "--sync", "150", "100")
+        xdotool("mousemove_relative", "--sync", "50", "40")
         wait_until(lambda: geometry(window)[:2] == (before[0] + 150, before[1] + 100),
                    what=f"the window moved by 150, 100 from {before[:2]}, not to {geometry(window)[:2]}")
         xdotool("mouseup", "1")
         wait_until(lambda: not self.display.keyboard_grabbed(), what="the move to end")
         self.assertEqual(geometry(window)[2:], before[2:], "the move keeps the size")
 
+        # A click moves nothing: were the first click's press to start a move
+        # after its release, the window would follow the pointer and the
+        # second click would only end that move.
         for maximized in (True, False):
             x, y = title_bar_point()
             xdotool("mousemove", "--sync", str(x), str(y))
