@@ -8,7 +8,9 @@ import { cardFor } from './model';
 import { ReminderCard } from './ReminderCard';
 import { Nudge, StopwatchReminderCard, WelcomeCard } from './SmallCards';
 
-const frame = 'relative rounded-xl border border-line-strong bg-panel p-3 shadow-lg';
+// No shadow: the window is the card's size, and a shadow would show only as
+// dark squares cut off at the card's rounded corners.
+const frame = 'relative rounded-xl border border-line-strong bg-panel p-3';
 
 /** Reports the smallest rectangle holding the card and its open menu whenever it changes. */
 function useReportedSize(drawn: boolean) {

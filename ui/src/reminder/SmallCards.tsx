@@ -34,7 +34,7 @@ export function Nudge({ reminder }: { reminder: BreakReminder }) {
       <button
         type="button"
         onClick={() => act(expand_break_reminder)}
-        className="flex h-[34px] w-[190px] items-center gap-2 rounded-full border border-line-strong bg-panel px-3 text-xs shadow-lg"
+        className="flex h-[34px] w-[190px] items-center gap-2 rounded-full border border-line-strong bg-panel px-3 text-xs"
       >
         <span aria-hidden className="size-2 shrink-0 animate-pulse rounded-full bg-review" />
         <span className="min-w-0 flex-1 truncate text-left text-fg-strong">{isScheduled(reminder) ? reminder.label : 'Break'} due</span>
