@@ -515,6 +515,14 @@ void WebShell::move_resize(std::string_view label, std::int64_t x, std::int64_t 
   const int lx = static_cast<int>(x / scale);
   const int ly = static_cast<int>(y / scale);
   gtk_window_resize(w, cw, ch);
+  // A window that is not resizable takes its default height when it is
+  // first shown, whatever was asked of it while hidden: the pulse panel,
+  // sized from its page's report before it first showed, kept the height it
+  // was made with. The default width stays: a page lays out its first card
+  // in it before it can report the card's own width.
+  int default_width = 0;
+  gtk_window_get_default_size(w, &default_width, nullptr);
+  gtk_window_set_default_size(w, default_width, ch);
   gtk_window_move(w, lx, ly);
   // On a shown window GTK sends a size and a position as requests of its own and,
   // while an earlier one is unanswered, may drop the later position: the panel then

@@ -327,6 +327,10 @@ class PulseChecks:
         item.click("Show pulse")
         pulse = wait_until(lambda: [w for w in harness.mapped_windows() if geometry(w)[2] == 320],
                            what="the pulse panel")[0]
+        # Its page's first report came while it was hidden: it shows at that
+        # height, not at the 360 it was made with (a fresh home's panel
+        # holds less).
+        self.assertLess(geometry(pulse)[3], 360)
         self.assertEqual(depth(pulse), 32 if self.composited else 24)
         shots_in_both_themes(self, app, "pulse", pulse)
 
