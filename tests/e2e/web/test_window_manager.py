@@ -67,8 +67,8 @@ class Display:
         x.XGrabKeyboard.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_int, ctypes.c_int, ctypes.c_int,
                                     ctypes.c_ulong]
         x.XCloseDisplay.argtypes = [ctypes.c_void_p]
-        self.display = x.XOpenDisplay(None)
-        assert self.display, "no display"
+        # A busy server may turn a new connection away for a moment.
+        self.display = wait_until(lambda: x.XOpenDisplay(None), what="a connection to the display")
         self.root = x.XDefaultRootWindow(self.display)
 
     def close(self):
