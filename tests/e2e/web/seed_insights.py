@@ -3,6 +3,7 @@ samples, written into a program's database while it is not running, so the
 suggestion and energy panels of the settings screen have something to show."""
 
 import json
+import os
 import random
 import time
 import uuid
@@ -49,7 +50,7 @@ def _suggestions(db, rng, now):
                  None if status == "pending" else outcome, start, updated))
 
 
-def _models(db, now):
+def _models(db, now, data_dir):
     curve = {"x": [0.5, 0.7, 0.85, 0.95], "y": [0.42, 0.63, 0.8, 0.93], "samples": 68}
     rows = [
         ("calibration", 5 * DAY_MS, 41, None, json.dumps({**curve, "samples": 41}), 0),
@@ -59,10 +60,17 @@ def _models(db, now):
         ("project", 2 * DAY_MS, 61, 0.72, None, 1),
     ]
     for kind, age, examples, holdout, calibration, active in rows:
+        model_id = str(uuid.uuid4())
+        # A personal model has its folder under the data folder's ml folder:
+        # one whose folder is gone is retired by the program.
+        path = ""
+        if calibration is None:
+            path = os.path.join(data_dir, "ml", f"{kind}-{model_id}")
+            os.makedirs(path, mode=0o700, exist_ok=True)
         db.execute(
             "INSERT INTO model_artifacts (id, kind, path, trained_at, n_examples, holdout_acc, calibration, active)"
-            " VALUES (?, ?, '', ?, ?, ?, ?, ?)",
-            (str(uuid.uuid4()), kind, now - age, examples, holdout, calibration, active))
+            " VALUES (?, ?, ?, ?, ?, ?, ?, ?)",
+            (model_id, kind, path, now - age, examples, holdout, calibration, active))
 
 
 def _energy(db, rng, now):
@@ -84,5 +92,5 @@ def seed_insights(home):
     now = int(time.time() * 1000)
     with home.db() as db:
         _suggestions(db, rng, now)
-        _models(db, now)
+        _models(db, now, home.data_dir)
         _energy(db, rng, now)
