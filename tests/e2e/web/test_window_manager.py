@@ -12,6 +12,7 @@ import ctypes
 import os
 import signal
 import subprocess
+import time
 
 import harness
 from harness import HourlarkTestCase, wait_until
@@ -303,9 +304,17 @@ def xdotool(*args):
 
 
 def open_settings(app):
-    app.driver.execute_script("window.dispatchEvent(new KeyboardEvent('keydown', {key: ',', ctrlKey: true}))")
-    wait_until(lambda: app.driver.find_elements("css selector", "main[data-route=settings]"),
-               what="the settings screen")
+    # A key pressed before the page has mounted its shortcuts is lost: press
+    # again until the screen is there.
+    def opened():
+        app.driver.execute_script("window.dispatchEvent(new KeyboardEvent('keydown', {key: ',', ctrlKey: true}))")
+        pressed = time.monotonic()
+        while time.monotonic() - pressed < 2:
+            if app.driver.find_elements("css selector", "main[data-route=settings]"):
+                return True
+            time.sleep(0.05)
+        return False
+    wait_until(opened, what="the settings screen")
 
 
 def press_close(app):
