@@ -7,7 +7,8 @@ import { rootClassFor, rootFor } from './foundation/Root';
 
 async function start() {
   // Outside the program (the dev server) a stand-in answers the commands.
-  if ((import.meta.env.DEV || import.meta.env.MODE === 'mock') && !window.__hourlark) await import('./dev/devBridge').then((m) => m.installDevBridge());
+  if ((import.meta.env.DEV || import.meta.env.MODE === 'mock') && !window.__hourlark)
+    await import('./dev/devBridge').then((m) => m.installDevBridge());
   const label = windowLabel();
   const cls = rootClassFor(label);
   if (cls) document.documentElement.classList.add(cls);

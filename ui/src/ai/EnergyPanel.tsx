@@ -52,7 +52,9 @@ export function EnergyPanel({
   const [confirming, setConfirming] = useState(false);
   const [resetting, setResetting] = useState(false);
   if (!summary)
-    return <p className="py-2 text-xs text-fg-soft">{loading ? 'Loading energy & battery telemetry…' : 'No energy telemetry recorded yet.'}</p>;
+    return (
+      <p className="py-2 text-xs text-fg-soft">{loading ? 'Loading energy & battery telemetry…' : 'No energy telemetry recorded yet.'}</p>
+    );
   const impact = IMPACTS[summary.currentImpact as keyof typeof IMPACTS] ?? IMPACTS.low;
   const ai = Math.min(100, Math.max(0, summary.aiEnergyPct ?? 0));
   const rest = Math.max(0, 100 - ai);
@@ -115,7 +117,11 @@ export function EnergyPanel({
           </span>
         </div>
         <div className="grid grid-cols-2 gap-2 sm:grid-cols-4">
-          <StatCard label="Baseline" value={`${fixed(summary.baselinePowerWatts, 2)} W`} sub={`Peak: ${fixed(summary.peakPowerWatts, 2)} W`} />
+          <StatCard
+            label="Baseline"
+            value={`${fixed(summary.baselinePowerWatts, 2)} W`}
+            sub={`Peak: ${fixed(summary.peakPowerWatts, 2)} W`}
+          />
           <StatCard label="AI Energy Share" value={`${fixed(summary.aiEnergyPct, 1)}%`} sub="Classification & training" />
           <StatCard
             label="Total Energy"
@@ -127,11 +133,7 @@ export function EnergyPanel({
       </div>
       <div className="flex items-center gap-4 border-t border-line pt-4">
         <p className="min-w-0 flex-1 text-xs text-fg-soft">Telemetry persists in SQLite across restarts for repeatable benchmarks.</p>
-        <Button
-          variant="plain"
-          disabled={resetting || summary.samplesCount === 0}
-          onClick={() => setConfirming(true)}
-        >
+        <Button variant="plain" disabled={resetting || summary.samplesCount === 0} onClick={() => setConfirming(true)}>
           Reset benchmark…
         </Button>
       </div>

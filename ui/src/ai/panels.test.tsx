@@ -114,11 +114,11 @@ describe('effectiveness panel', () => {
     expect(screen.getByRole('tooltip')).toHaveTextContent('Shown 90%–100%16 suggestions · 88% accepted');
     expect(container.querySelector('[data-bin="0.6"] circle')).toHaveAttribute('fill-opacity', '0.35');
     const table = screen.getByRole('table', { name: 'Calibration by shown confidence' });
-    expect(within(table).getAllByRole('row').map((r) => r.textContent)).toEqual([
-      'ShownSuggestionsAverage shownAccepted',
-      '60%–70%465%50%',
-      '90%–100%1694%88%',
-    ]);
+    expect(
+      within(table)
+        .getAllByRole('row')
+        .map((r) => r.textContent),
+    ).toEqual(['ShownSuggestionsAverage shownAccepted', '60%–70%465%50%', '90%–100%1694%88%']);
   });
 });
 
@@ -139,7 +139,13 @@ describe('personal model panel', () => {
 
   it('counts new reviews and shows the retrain note', () => {
     const metrics = makeMetrics({ models: { category: [], project: [], newLabels: 1, retrainAfter: 20 } });
-    render(<PersonalModelPanel metrics={metrics} status={makeAiStatus({ retrainNote: 'Retrain due, waiting for this computer to be idle' })} onRetrain={() => {}} />);
+    render(
+      <PersonalModelPanel
+        metrics={metrics}
+        status={makeAiStatus({ retrainNote: 'Retrain due, waiting for this computer to be idle' })}
+        onRetrain={() => {}}
+      />,
+    );
     expect(screen.getByText('Category model: not trained yet')).toBeInTheDocument();
     expect(screen.getByText(/after 20 new reviews or nightly/)).toHaveTextContent('1 new review since the last training.');
     expect(screen.getByRole('status')).toHaveTextContent('Retrain due, waiting for this computer to be idle');
@@ -206,7 +212,13 @@ describe('energy', () => {
 
   it('offers no reset without samples and tells loading from no data', () => {
     const { rerender } = render(
-      <EnergyPanel summary={makeEnergy({ samplesCount: 0 })} loading={false} selectedDays={7} onRangeChange={() => {}} onReset={async () => {}} />,
+      <EnergyPanel
+        summary={makeEnergy({ samplesCount: 0 })}
+        loading={false}
+        selectedDays={7}
+        onRangeChange={() => {}}
+        onReset={async () => {}}
+      />,
     );
     expect(screen.getByRole('button', { name: 'Reset benchmark…' })).toBeDisabled();
     rerender(<EnergyPanel summary={null} loading selectedDays={7} onRangeChange={() => {}} onReset={async () => {}} />);

@@ -78,15 +78,7 @@ export function EffectivenessPanel({ metrics, status }: { metrics: AiMetrics; st
 }
 
 /** The personal classifiers: what is trained, when it retrains, and a button to retrain now. */
-export function PersonalModelPanel({
-  metrics,
-  status,
-  onRetrain,
-}: {
-  metrics: AiMetrics;
-  status: AiStatus | null;
-  onRetrain: () => void;
-}) {
+export function PersonalModelPanel({ metrics, status, onRetrain }: { metrics: AiMetrics; status: AiStatus | null; onRetrain: () => void }) {
   const { models } = metrics;
   const retrain = status?.retrain;
   return (
@@ -96,9 +88,9 @@ export function PersonalModelPanel({
         <li>{modelLine('Project model', models.project)}</li>
       </ul>
       <p className="text-xs text-fg-soft">
-        Retrains in the background after {models.retrainAfter} new reviews or nightly, only while this computer is idle and on power.
-        A new model replaces the old one only if it does at least as well on held-out entries. {countText(models.newLabels, 'new review')}{' '}
-        since the last training.
+        Retrains in the background after {models.retrainAfter} new reviews or nightly, only while this computer is idle and on power. A new
+        model replaces the old one only if it does at least as well on held-out entries. {countText(models.newLabels, 'new review')} since
+        the last training.
       </p>
       {status?.retrainNote && (
         <p role="status" className="text-xs text-fg-muted">

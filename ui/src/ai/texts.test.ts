@@ -33,8 +33,20 @@ describe('threshold preview', () => {
     ['loading', 80, null, true, 'Loading the preview…'],
     ['empty window', 80, metricsFixture({ entries: 0 }), true, 'No suggested entries in the last 30 days to preview against yet.'],
     ['point missing', 80, metricsFixture({ thresholds: [] }), true, ''],
-    ['none wrong', 80, m, true, "At 80%, 25% of the last 30 days' entries (10 of 40) would have auto-approved, and none of them would have been wrong."],
-    ['some wrong', 85, m, true, "At 85%, 20% of the last 30 days' entries (8 of 40) would have auto-approved, and 2 of them would have been wrong."],
+    [
+      'none wrong',
+      80,
+      m,
+      true,
+      "At 80%, 25% of the last 30 days' entries (10 of 40) would have auto-approved, and none of them would have been wrong.",
+    ],
+    [
+      'some wrong',
+      85,
+      m,
+      true,
+      "At 85%, 20% of the last 30 days' entries (8 of 40) would have auto-approved, and 2 of them would have been wrong.",
+    ],
     ['nothing approved', 99, m, true, "At 99%, 0% of the last 30 days' entries (0 of 40) would have auto-approved."],
     [
       'above the cap while learning',
@@ -44,7 +56,13 @@ describe('threshold preview', () => {
       "At 95%, 8% of the last 30 days' entries (3 of 40) would have auto-approved, and 1 of them would have been wrong. " +
         'Until calibration starts, model suggestions stop at 90%, so only rule matches clear it.',
     ],
-    ['at the cap while learning', 85, m, false, "At 85%, 20% of the last 30 days' entries (8 of 40) would have auto-approved, and 2 of them would have been wrong."],
+    [
+      'at the cap while learning',
+      85,
+      m,
+      false,
+      "At 85%, 20% of the last 30 days' entries (8 of 40) would have auto-approved, and 2 of them would have been wrong.",
+    ],
   ])('%s', (_, percent, metrics, calibrated, text) => expect(thresholdPreview(percent, metrics, calibrated)).toBe(text));
 });
 
@@ -53,8 +71,18 @@ describe('calibration note and model lines', () => {
   const status = (over: Partial<AiStatus>): AiStatus => makeAiStatus({ calibrated: false, outcomes: 0, ...over });
   it.each([
     ['no status', null, [curve], 'Learning: 0 of 50 reviews before calibration starts. Until then, confidence is capped at 90%.'],
-    ['more outcomes than needed', status({ outcomes: 120 }), [], 'Learning: 50 of 50 reviews before calibration starts. Until then, confidence is capped at 90%.'],
-    ['calibrated without an active curve', status({ calibrated: true, outcomes: 70 }), [{ ...curve, active: false }], 'Learning: 50 of 50 reviews before calibration starts. Until then, confidence is capped at 90%.'],
+    [
+      'more outcomes than needed',
+      status({ outcomes: 120 }),
+      [],
+      'Learning: 50 of 50 reviews before calibration starts. Until then, confidence is capped at 90%.',
+    ],
+    [
+      'calibrated without an active curve',
+      status({ calibrated: true, outcomes: 70 }),
+      [{ ...curve, active: false }],
+      'Learning: 50 of 50 reviews before calibration starts. Until then, confidence is capped at 90%.',
+    ],
     ['calibrated', status({ calibrated: true, outcomes: 70 }), [curve], 'Calibrated on your last 64 reviews, refit 3h ago.'],
   ])('%s', (_, s, history, text) => {
     const metrics = metricsFixture({ calibration: { bins: [], samples: 0, history } });

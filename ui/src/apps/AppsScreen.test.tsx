@@ -24,9 +24,7 @@ describe('apps screen', () => {
     fireEvent.change(screen.getByLabelText('Search apps'), { target: { value: 'EDIT' } });
     expect(screen.queryByText('Terminal')).toBeNull();
     await act(async () => fireEvent.click(screen.getByRole('button', { name: 'Tracking Editor' })));
-    expect(bridge.calls('update_app')).toEqual([
-      { id: 'a1', defaultCategoryId: 'c1', defaultProjectId: null, excluded: true },
-    ]);
+    expect(bridge.calls('update_app')).toEqual([{ id: 'a1', defaultCategoryId: 'c1', defaultProjectId: null, excluded: true }]);
     expect(screen.getByRole('button', { name: 'Tracking Editor' })).toHaveTextContent('Excluded');
     expect(screen.getByText('Excluded: 1')).toBeTruthy();
 
@@ -39,8 +37,19 @@ describe('apps screen', () => {
     day.setHours(0, 0, 0, 0);
     const at = (h: number) => day.getTime() + h * 3_600_000;
     const seg = (id: string, app: string, kind: string, s: number, e: number) => ({
-      id, app, title: '', kind, label: null, startedAt: s, endedAt: e, reviewed: false,
-      appId: null, bundleId: null, url: null, domain: null, entryId: null,
+      id,
+      app,
+      title: '',
+      kind,
+      label: null,
+      startedAt: s,
+      endedAt: e,
+      reviewed: false,
+      appId: null,
+      bundleId: null,
+      url: null,
+      domain: null,
+      entryId: null,
     });
     installMockBridge({
       list_apps: () => [],
@@ -49,7 +58,11 @@ describe('apps screen', () => {
       activity_snapshot: () => ({
         current: null,
         captureEnabled: true,
-        segments: [seg('1', 'Editor', 'activity', at(0.5), at(3.5)), seg('2', 'Idle', 'break', at(1), at(2)), seg('3', 'Mail', 'activity', at(3.5), at(4.5))],
+        segments: [
+          seg('1', 'Editor', 'activity', at(0.5), at(3.5)),
+          seg('2', 'Idle', 'break', at(1), at(2)),
+          seg('3', 'Mail', 'activity', at(3.5), at(4.5)),
+        ],
       }),
     });
     render(<AppsScreen />);

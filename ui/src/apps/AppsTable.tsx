@@ -24,13 +24,26 @@ function FilterButtons<V extends string>({ options, value, onChange }: { options
   );
 }
 
-function AppRow({ app, categories, projects, update }: { app: TrackedApp; categories: Category[]; projects: Project[]; update: UpdateApp }) {
+function AppRow({
+  app,
+  categories,
+  projects,
+  update,
+}: {
+  app: TrackedApp;
+  categories: Category[];
+  projects: Project[];
+  update: UpdateApp;
+}) {
   const name = app.displayName || app.identifier;
   return (
     <tr className={`border-t border-line ${app.excluded ? 'opacity-50' : ''}`}>
       <td className="px-3 py-2">
         <div className="flex items-center gap-2">
-          <span aria-hidden className="flex size-7 items-center justify-center rounded-md bg-surface-strong text-xs font-semibold text-fg-strong">
+          <span
+            aria-hidden
+            className="flex size-7 items-center justify-center rounded-md bg-surface-strong text-xs font-semibold text-fg-strong"
+          >
             {(app.displayName.charAt(0) || '?').toUpperCase()}
           </span>
           <span className="min-w-0">
@@ -94,9 +107,31 @@ export function AppsTable({
   return (
     <div className="flex flex-col gap-3">
       <div className="flex flex-wrap items-center gap-3">
-        <SearchInput label="Search apps" placeholder="Search by app name or app ID..." value={search} onChange={setSearch} className="min-w-56 flex-1" />
-        <FilterButtons options={[['All Types', 'all'], ['Apps', 'app'], ['Websites', 'site']]} value={type} onChange={setType} />
-        <FilterButtons options={[['All Status', 'all'], ['Tracked', 'active'], ['Excluded', 'excluded']]} value={status} onChange={setStatus} />
+        <SearchInput
+          label="Search apps"
+          placeholder="Search by app name or app ID..."
+          value={search}
+          onChange={setSearch}
+          className="min-w-56 flex-1"
+        />
+        <FilterButtons
+          options={[
+            ['All Types', 'all'],
+            ['Apps', 'app'],
+            ['Websites', 'site'],
+          ]}
+          value={type}
+          onChange={setType}
+        />
+        <FilterButtons
+          options={[
+            ['All Status', 'all'],
+            ['Tracked', 'active'],
+            ['Excluded', 'excluded'],
+          ]}
+          value={status}
+          onChange={setStatus}
+        />
       </div>
       <div className="overflow-x-auto rounded-lg border border-line bg-panel">
         <table className="w-full text-left">

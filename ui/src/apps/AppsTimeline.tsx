@@ -104,7 +104,12 @@ export function AppsTimeline({
           {day.toLocaleDateString(undefined, { weekday: 'long', month: 'long', day: 'numeric', year: 'numeric' })}
         </span>
         <div className="ml-auto">
-          <StepNav unit="day" isCurrent={isToday} onStep={(n) => setDay((d) => addDays(d, n))} onToday={() => setDay(startOfDay(new Date()))} />
+          <StepNav
+            unit="day"
+            isCurrent={isToday}
+            onStep={(n) => setDay((d) => addDays(d, n))}
+            onToday={() => setDay(startOfDay(new Date()))}
+          />
         </div>
       </div>
       {error && <ErrorBanner text={error} onRetry={load} />}
@@ -165,7 +170,9 @@ export function AppsTimeline({
               }}
             />
           ))}
-          {now >= a && now <= b && <span aria-hidden className="absolute inset-y-0 border-l border-dashed border-accent" style={{ left: place(now) }} />}
+          {now >= a && now <= b && (
+            <span aria-hidden className="absolute inset-y-0 border-l border-dashed border-accent" style={{ left: place(now) }} />
+          )}
           <span aria-hidden className="absolute inset-y-0 w-0.5 -translate-x-1/2 bg-accent" style={{ left: place(pinned ?? fallback) }}>
             <span className="absolute -top-1 left-1/2 size-2.5 -translate-x-1/2 rounded-full bg-accent" />
           </span>
@@ -179,7 +186,12 @@ export function AppsTimeline({
         </div>
         <div className="relative mt-1 h-4 text-[10px] text-fg-faint">
           {hours.map((h) => (
-            <span key={h} data-testid="apps-hour" className="absolute -translate-x-1/2 whitespace-nowrap" style={{ left: place(dayStart + h * HOUR) }}>
+            <span
+              key={h}
+              data-testid="apps-hour"
+              className="absolute -translate-x-1/2 whitespace-nowrap"
+              style={{ left: place(dayStart + h * HOUR) }}
+            >
               {hourText(dayStart + h * HOUR)}
             </span>
           ))}
@@ -189,56 +201,62 @@ export function AppsTimeline({
         </p>
       </div>
       <div className="grid gap-4 md:grid-cols-[auto_1fr]">
-      <div className="flex flex-col items-center gap-2 rounded-lg border border-line bg-panel p-4">
-        <h3 className="self-start text-sm font-semibold text-fg-strong">Total tracked time</h3>
-        <div role="figure" aria-label="Apps & Websites">
-          <Donut
-            size={190}
-            legend={false}
-            limit={Number.POSITIVE_INFINITY}
-            slices={totals.map((t) => ({ key: t.app, label: t.app, ms: t.ms, colour: colours.get(t.app) ?? '' }))}
-          />
+        <div className="flex flex-col items-center gap-2 rounded-lg border border-line bg-panel p-4">
+          <h3 className="self-start text-sm font-semibold text-fg-strong">Total tracked time</h3>
+          <div role="figure" aria-label="Apps & Websites">
+            <Donut
+              size={190}
+              legend={false}
+              limit={Number.POSITIVE_INFINITY}
+              slices={totals.map((t) => ({ key: t.app, label: t.app, ms: t.ms, colour: colours.get(t.app) ?? '' }))}
+            />
+          </div>
         </div>
-      </div>
-      <div className="rounded-lg border border-line bg-panel">
-        <h3 className="px-4 pt-3 text-sm font-semibold text-fg-strong">Apps & Websites</h3>
-        {loading ? (
-          <p className="px-4 py-6 text-sm text-fg-soft">Loading activity...</p>
-        ) : totals.length === 0 ? (
-          <EmptyState title="No activity tracked this day" />
-        ) : (
-          <table className="w-full text-left text-sm">
-            <thead className="text-xs text-fg-soft">
-              <tr>
-                <th className="px-4 py-2 font-medium">Share</th>
-                <th className="px-4 py-2 font-medium">Application / Website · Defaults</th>
-                <th className="px-4 py-2 text-right font-medium">Duration</th>
-              </tr>
-            </thead>
-            <tbody>
-              {totals.map((t) => {
-                const share = sum > 0 ? Math.round((t.ms / sum) * 100) : 0;
-                return (
-                  <tr key={t.app} className="border-t border-line">
-                    <td className="w-32 px-4 py-2">
-                      <span className="text-xs text-fg-soft">{share}%</span>
-                      <span className="mt-1 block h-1 rounded-full bg-surface-strong">
-                        <span className="block h-full rounded-full" style={{ width: `${share}%`, background: colours.get(t.app) }} />
-                      </span>
-                    </td>
-                    <td className="px-4 py-2">
-                      <span className="mr-2 inline-block size-2 rounded-full" style={{ background: colours.get(t.app) }} />
-                      {t.app}
-                      <RowDefaults app={appForName(t.app, items, apps)} name={t.app} categories={categories} projects={projects} update={update} />
-                    </td>
-                    <td className="px-4 py-2 text-right tabular-nums">{durationText(t.ms)}</td>
-                  </tr>
-                );
-              })}
-            </tbody>
-          </table>
-        )}
-      </div>
+        <div className="rounded-lg border border-line bg-panel">
+          <h3 className="px-4 pt-3 text-sm font-semibold text-fg-strong">Apps & Websites</h3>
+          {loading ? (
+            <p className="px-4 py-6 text-sm text-fg-soft">Loading activity...</p>
+          ) : totals.length === 0 ? (
+            <EmptyState title="No activity tracked this day" />
+          ) : (
+            <table className="w-full text-left text-sm">
+              <thead className="text-xs text-fg-soft">
+                <tr>
+                  <th className="px-4 py-2 font-medium">Share</th>
+                  <th className="px-4 py-2 font-medium">Application / Website · Defaults</th>
+                  <th className="px-4 py-2 text-right font-medium">Duration</th>
+                </tr>
+              </thead>
+              <tbody>
+                {totals.map((t) => {
+                  const share = sum > 0 ? Math.round((t.ms / sum) * 100) : 0;
+                  return (
+                    <tr key={t.app} className="border-t border-line">
+                      <td className="w-32 px-4 py-2">
+                        <span className="text-xs text-fg-soft">{share}%</span>
+                        <span className="mt-1 block h-1 rounded-full bg-surface-strong">
+                          <span className="block h-full rounded-full" style={{ width: `${share}%`, background: colours.get(t.app) }} />
+                        </span>
+                      </td>
+                      <td className="px-4 py-2">
+                        <span className="mr-2 inline-block size-2 rounded-full" style={{ background: colours.get(t.app) }} />
+                        {t.app}
+                        <RowDefaults
+                          app={appForName(t.app, items, apps)}
+                          name={t.app}
+                          categories={categories}
+                          projects={projects}
+                          update={update}
+                        />
+                      </td>
+                      <td className="px-4 py-2 text-right tabular-nums">{durationText(t.ms)}</td>
+                    </tr>
+                  );
+                })}
+              </tbody>
+            </table>
+          )}
+        </div>
       </div>
     </div>
   );

@@ -8,7 +8,19 @@ const colourOf = (item: Category | Project) => (typeof item.color === 'string' ?
 type Field = 'defaultCategoryId' | 'defaultProjectId';
 
 // "(None)" cannot clear a default (the app command only sets one), so it leaves the app unchanged.
-function DefaultPicker({ app, field, items, update, label }: { app: TrackedApp; field: Field; items: (Category | Project)[]; update: UpdateApp; label: string }) {
+function DefaultPicker({
+  app,
+  field,
+  items,
+  update,
+  label,
+}: {
+  app: TrackedApp;
+  field: Field;
+  items: (Category | Project)[];
+  update: UpdateApp;
+  label: string;
+}) {
   const options = [NONE, ...items.map((i) => ({ value: i.id, label: i.name, colour: colourOf(i) }))];
   return (
     <Picker
@@ -22,11 +34,31 @@ function DefaultPicker({ app, field, items, update, label }: { app: TrackedApp; 
   );
 }
 
-export function CategoryPicker({ app, categories, update, label }: { app: TrackedApp; categories: Category[]; update: UpdateApp; label: string }) {
+export function CategoryPicker({
+  app,
+  categories,
+  update,
+  label,
+}: {
+  app: TrackedApp;
+  categories: Category[];
+  update: UpdateApp;
+  label: string;
+}) {
   return <DefaultPicker app={app} field="defaultCategoryId" items={categories} update={update} label={label} />;
 }
 
-export function ProjectPicker({ app, projects, update, label }: { app: TrackedApp; projects: Project[]; update: UpdateApp; label: string }) {
+export function ProjectPicker({
+  app,
+  projects,
+  update,
+  label,
+}: {
+  app: TrackedApp;
+  projects: Project[];
+  update: UpdateApp;
+  label: string;
+}) {
   if (projects.length === 0) return <span className="text-xs text-fg-faint">No projects yet</span>;
   return <DefaultPicker app={app} field="defaultProjectId" items={projects} update={update} label={label} />;
 }

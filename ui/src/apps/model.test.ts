@@ -93,14 +93,18 @@ describe('timeline rows and playhead', () => {
     bundleId,
     appId,
   });
-  const apps = [app('b', 'app', 'Browser', 'org.mozilla.firefox'), app('g', 'site', 'GitHub', 'github.com'), app('x', 'app', 'Other', 'Browser')];
+  const apps = [
+    app('b', 'app', 'Browser', 'org.mozilla.firefox'),
+    app('g', 'site', 'GitHub', 'github.com'),
+    app('x', 'app', 'Other', 'Browser'),
+  ];
 
   it.each([
     ['the app id first', browserSeg('github.com', 'org.mozilla.firefox', 'x'), 'x'],
     ['a site domain before the bundle id', browserSeg('github.com', 'org.mozilla.firefox'), 'g'],
     ['the bundle id', browserSeg(null, 'org.mozilla.firefox'), 'b'],
     ['the name when nothing points anywhere', browserSeg('unknown.org', null), 'b'],
-  ])('finds a row\'s app by %s', (_, s, id) => {
+  ])("finds a row's app by %s", (_, s, id) => {
     expect(appForName('Browser', dayItems([s], day, at(24), at(30)), apps)?.id).toBe(id);
   });
 

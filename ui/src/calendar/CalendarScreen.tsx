@@ -152,14 +152,12 @@ export function CalendarScreen({ route }: ScreenProps) {
   // Accepting, rejecting or deleting in the panel during a run moves to the next entry.
   const runReview = useMemo(() => {
     if (!run) return review;
-    const acting =
-      (act: (id?: string) => Promise<boolean>) =>
-      async (id?: string) => {
-        const entry = review.detail?.entry;
-        const ok = await act(id);
-        if (ok && entry) await afterAction(entry);
-        return ok;
-      };
+    const acting = (act: (id?: string) => Promise<boolean>) => async (id?: string) => {
+      const entry = review.detail?.entry;
+      const ok = await act(id);
+      if (ok && entry) await afterAction(entry);
+      return ok;
+    };
     return { ...review, accept: acting(review.accept), reject: acting(review.reject), remove: acting(review.remove) };
     // eslint-disable-next-line react-hooks/exhaustive-deps
   }, [review, run]);
@@ -181,14 +179,18 @@ export function CalendarScreen({ route }: ScreenProps) {
   const grid = r.scale === 'month' ? monthGrid(range) : null;
   const summary =
     grid !== null
-      ? rollupSummary(data.rollup, grid.days.findIndex((d) => d.getTime() === range.start.getTime()), days, look)
+      ? rollupSummary(
+          data.rollup,
+          grid.days.findIndex((d) => d.getTime() === range.start.getTime()),
+          days,
+          look,
+        )
       : entriesSummary(shown, reviewList.length, look, now);
   const target = periodTarget(settings, r.scale, days);
   const current = now >= range.start.getTime() && now < range.end.getTime();
   const selectedShown = !!review.detail && shown.some((e) => e.id === review.detail?.entry.id);
   const pickOnTimeline = r.scale !== 'month' && selectedShown;
-  const split =
-    review.splitting?.stage === 'pick' && review.detail ? { entryId: review.detail.entry.id, at: review.splitting.at } : null;
+  const split = review.splitting?.stage === 'pick' && review.detail ? { entryId: review.detail.entry.id, at: review.splitting.at } : null;
   const position = run && review.selectedId ? reviewList.findIndex((e) => e.id === review.selectedId) : -1;
   const reviewedMs = summary.reviewedMs;
   // Only entries the suggestion engine is working on; a recording entry is not "categorizing".
@@ -233,7 +235,15 @@ export function CalendarScreen({ route }: ScreenProps) {
       />
       <div className="flex flex-col gap-2 px-6 empty:hidden">
         <AiBanner status={ai} />
-        {(data.error || actionError) && <ErrorBanner text={(actionError ?? data.error) as string} onRetry={() => { setActionError(null); void full(); }} />}
+        {(data.error || actionError) && (
+          <ErrorBanner
+            text={(actionError ?? data.error) as string}
+            onRetry={() => {
+              setActionError(null);
+              void full();
+            }}
+          />
+        )}
       </div>
       <div className="shape-grid1 flex min-h-0 flex-1 gap-4 p-4 pt-2">
         <div className="shape-cell flex min-h-0 min-w-0 flex-1 flex-col overflow-hidden rounded-xl border border-line bg-panel">
@@ -249,7 +259,9 @@ export function CalendarScreen({ route }: ScreenProps) {
               onCreate={(span) => void create(span)}
             />
           )}
-          {r.scale === 'week' && <WeekView {...timeline} weekStart={range.start} breaks={data.breaks} loading={data.loading} onOpenDay={openDay} />}
+          {r.scale === 'week' && (
+            <WeekView {...timeline} weekStart={range.start} breaks={data.breaks} loading={data.loading} onOpenDay={openDay} />
+          )}
           {grid && (
             <MonthView
               cells={monthCells(data.rollup, grid.days, look)}

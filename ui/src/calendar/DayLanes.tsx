@@ -14,7 +14,11 @@ export function HourLabels({ dayStart, hours, hourHeight }: { dayStart: number; 
   return (
     <div className="relative w-14 shrink-0">
       {Array.from({ length: hours - 1 }, (_, i) => i + 1).map((h) => (
-        <span key={h} className="absolute right-2 -translate-y-1/2 text-[0.625rem] text-fg-faint tabular-nums" style={{ top: h * hourHeight }}>
+        <span
+          key={h}
+          className="absolute right-2 -translate-y-1/2 text-[0.625rem] text-fg-faint tabular-nums"
+          style={{ top: h * hourHeight }}
+        >
           {hourLabel(new Date(dayStart + h * HOUR).getHours())}
         </span>
       ))}
@@ -66,7 +70,10 @@ export function NowLine({ top, running, now }: { top: number; running: TimeEntry
   return (
     <div className="pointer-events-none absolute inset-x-0 z-20" style={{ top }}>
       {running ? (
-        <span title={`Recording since ${clockText(running.startedAt)}`} className="absolute right-1 -translate-y-1/2 rounded-full bg-danger px-2 py-0.5 text-[0.625rem] text-white">
+        <span
+          title={`Recording since ${clockText(running.startedAt)}`}
+          className="absolute right-1 -translate-y-1/2 rounded-full bg-danger px-2 py-0.5 text-[0.625rem] text-white"
+        >
           Recording · {durationText(now - running.startedAt)}
         </span>
       ) : (

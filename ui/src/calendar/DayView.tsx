@@ -82,7 +82,10 @@ export function DayView({
       onWheel={onWheel}
       data-testid="day-view"
     >
-      <div ref={head} className="sticky top-0 z-30 flex border-b border-line bg-panel text-[0.6875rem] tracking-wide text-fg-soft uppercase">
+      <div
+        ref={head}
+        className="sticky top-0 z-30 flex border-b border-line bg-panel text-[0.6875rem] tracking-wide text-fg-soft uppercase"
+      >
         <div className="w-14 shrink-0" />
         <div className="w-2.5 shrink-0" />
         <div className="flex-1 px-2 py-1.5">Time Entries</div>

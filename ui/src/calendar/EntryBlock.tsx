@@ -36,7 +36,10 @@ const LOOKS: Record<BlockStatus, { className: string; style?: CSSProperties }> =
     style: { background: 'linear-gradient(var(--bg-surface-1), var(--bg-surface-1)) var(--bg-panel)' },
   },
   building: { className: 'border border-dotted border-fg-soft', style: { background: 'transparent' } },
-  recording: { className: 'border border-dashed border-danger', style: { background: 'color-mix(in srgb, var(--danger) 12%, var(--bg-panel))' } },
+  recording: {
+    className: 'border border-dashed border-danger',
+    style: { background: 'color-mix(in srgb, var(--danger) 12%, var(--bg-panel))' },
+  },
 };
 
 export function blockTitle(entry: TimeEntry, status: BlockStatus): string {
@@ -56,7 +59,11 @@ function StatusText({ entry, status }: { entry: TimeEntry; status: BlockStatus }
   if (status === 'needsYou') return <span className="text-review">Needs you{c !== null ? ` · ${percentText(c)}` : ''}</span>;
   if (status === 'failed') return <span className="text-danger">Couldn&apos;t categorize · Retry</span>;
   if (status === 'pending')
-    return c !== null ? <span style={{ color: TIER_COLOURS[confidenceTier(c)].text }}>{percentText(c)}</span> : <span className="text-fg-soft">Pending</span>;
+    return c !== null ? (
+      <span style={{ color: TIER_COLOURS[confidenceTier(c)].text }}>{percentText(c)}</span>
+    ) : (
+      <span className="text-fg-soft">Pending</span>
+    );
   return null;
 }
 
@@ -140,7 +147,9 @@ export function EntryBlock({
   // view shimmer.
   const [ref, inView] = useInView<HTMLButtonElement>(status === 'processing');
   const mark =
-    status === 'approved' ? `✓${!narrow && (entry.approvedBy === 'auto' || entry.approvedBy === 'rule') ? ` ${entry.approvedBy}` : ''}` : '';
+    status === 'approved'
+      ? `✓${!narrow && (entry.approvedBy === 'auto' || entry.approvedBy === 'rule') ? ` ${entry.approvedBy}` : ''}`
+      : '';
   const tip =
     density !== 'full' || narrow
       ? [entry.description || 'Untitled session', time, [labels.category?.name, labels.project?.name].filter(Boolean).join(' · ')]
@@ -180,7 +189,11 @@ export function EntryBlock({
                 </span>
               </span>
             ) : (
-              <span className={`min-w-0 flex-1 truncate font-medium ${tone}`} style={clampStyle(lines.title, lines.metrics.title)} data-lines={lines.title}>
+              <span
+                className={`min-w-0 flex-1 truncate font-medium ${tone}`}
+                style={clampStyle(lines.title, lines.metrics.title)}
+                data-lines={lines.title}
+              >
                 {title}
               </span>
             )}
@@ -211,7 +224,10 @@ export function EntryBlock({
             </>
           )}
           {lines.time && density === 'compact' && (
-            <span className="flex min-w-0 items-start gap-1 overflow-hidden text-[0.625rem]" style={{ lineHeight: `${lines.metrics.time}px` }}>
+            <span
+              className="flex min-w-0 items-start gap-1 overflow-hidden text-[0.625rem]"
+              style={{ lineHeight: `${lines.metrics.time}px` }}
+            >
               <span className={`truncate text-fg-soft ${narrow ? 'min-w-0' : 'shrink-0'}`}>{time}</span>
               {!narrow && (
                 <>

@@ -58,7 +58,13 @@ export function MonthView({
               className={`@container flex min-w-0 flex-col gap-1 border-r border-b border-line-soft p-1.5 text-left hover:bg-surface ${other ? 'opacity-45' : ''} ${ready ? '' : 'text-fg-faint'}`}
             >
               <span className="flex items-center gap-1 text-xs">
-                <span className={isToday ? 'flex size-5 items-center justify-center rounded-full bg-accent font-semibold text-accent-fg' : 'text-fg-muted'}>
+                <span
+                  className={
+                    isToday
+                      ? 'flex size-5 items-center justify-center rounded-full bg-accent font-semibold text-accent-fg'
+                      : 'text-fg-muted'
+                  }
+                >
                   {c.day.getDate()}
                 </span>
                 {!future && c.pending > 0 && (
@@ -81,4 +87,3 @@ export function MonthView({
     </div>
   );
 }
-

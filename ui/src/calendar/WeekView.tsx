@@ -45,7 +45,10 @@ export function WeekView({
     const [s, e] = bucketOfDay(d);
     return [
       { start: hourPosition(s, midnightOf(d)), end: hourPosition(e, midnightOf(d)) },
-      ...perDay[i].map((x) => ({ start: hourPosition(x.startedAt, midnightOf(d)), end: hourPosition(effectiveEnd(x, now), midnightOf(d)) })),
+      ...perDay[i].map((x) => ({
+        start: hourPosition(x.startedAt, midnightOf(d)),
+        end: hourPosition(effectiveEnd(x, now), midnightOf(d)),
+      })),
     ];
   });
   const entryHours = days.flatMap((d, i) => perDay[i].map((x) => hourPosition(x.startedAt, midnightOf(d))));
@@ -98,10 +101,20 @@ export function WeekView({
           const today = sameDay(d, new Date(now - 5 * 3_600_000));
           return (
             <Tooltip key={i} text="Open this day">
-              <button type="button" onClick={() => onOpenDay(d)} className="flex min-w-0 flex-1 flex-col items-center gap-0.5 px-1 py-1.5 text-xs hover:bg-surface">
+              <button
+                type="button"
+                onClick={() => onOpenDay(d)}
+                className="flex min-w-0 flex-1 flex-col items-center gap-0.5 px-1 py-1.5 text-xs hover:bg-surface"
+              >
                 <span className="flex items-center gap-1.5">
                   <span className="text-fg-soft">{weekday.format(d)}</span>
-                  <span className={today ? 'flex size-5 items-center justify-center rounded-full bg-accent font-semibold text-accent-fg' : 'text-fg-strong'}>
+                  <span
+                    className={
+                      today
+                        ? 'flex size-5 items-center justify-center rounded-full bg-accent font-semibold text-accent-fg'
+                        : 'text-fg-strong'
+                    }
+                  >
                     {d.getDate()}
                   </span>
                 </span>
@@ -117,7 +130,11 @@ export function WeekView({
       <div className="relative flex" style={{ height }}>
         <div className="relative w-12 shrink-0">
           {hours.map((h) => (
-            <span key={h} className="absolute right-1.5 -translate-y-1/2 text-[0.625rem] text-fg-faint tabular-nums" style={{ top: (h - span.first) * HOUR_PX }}>
+            <span
+              key={h}
+              className="absolute right-1.5 -translate-y-1/2 text-[0.625rem] text-fg-faint tabular-nums"
+              style={{ top: (h - span.first) * HOUR_PX }}
+            >
               {hourLabel(h)}
             </span>
           ))}
@@ -134,7 +151,11 @@ export function WeekView({
           return (
             <div key={i} className={`relative min-w-0 flex-1 border-l border-line-soft ${weekend ? 'bg-surface' : ''}`}>
               {hours.map((h) => (
-                <div key={h} className="pointer-events-none absolute inset-x-0 border-t border-line-soft" style={{ top: (h - span.first) * HOUR_PX }} />
+                <div
+                  key={h}
+                  className="pointer-events-none absolute inset-x-0 border-t border-line-soft"
+                  style={{ top: (h - span.first) * HOUR_PX }}
+                />
               ))}
               {takenBreaks(breaks)
                 .filter((b) => (b.startedAt ?? 0) >= s && (b.startedAt ?? 0) < e)

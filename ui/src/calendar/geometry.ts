@@ -83,8 +83,10 @@ export function blockLines(height: number, narrow: boolean): BlockLines {
 type Snap = (x: number) => number;
 // The grid is measured from the day start (05:00 local), so it stays on
 // clock minutes whatever the zone's offset from UTC.
-const snapper = (origin: number, how: (q: number) => number): Snap => (t) =>
-  origin + how((t - origin) / DRAG_GRID_MS) * DRAG_GRID_MS;
+const snapper =
+  (origin: number, how: (q: number) => number): Snap =>
+  (t) =>
+    origin + how((t - origin) / DRAG_GRID_MS) * DRAG_GRID_MS;
 
 export interface Span {
   startedAt: number;

@@ -64,12 +64,20 @@ describe('month', () => {
     expect(grid.weeks).toBe(6);
   });
 
-  it('sums only the month\'s own days of the grid, work by category', () => {
+  it("sums only the month's own days of the grid, work by category", () => {
     const categories = new Map<string, Category>([
       ['w', makeCategory({ id: 'w', name: 'Work' })],
       ['p', makeCategory({ id: 'p', name: 'Play', countsAsWork: false })],
     ]);
-    const row = (bucket: number, key: string | null, ms: number): RollupRow => ({ key, bucket, ms, entries: 1, approvedMs: ms / 2, pending: 1, billableMs: 0 });
+    const row = (bucket: number, key: string | null, ms: number): RollupRow => ({
+      key,
+      bucket,
+      ms,
+      entries: 1,
+      approvedMs: ms / 2,
+      pending: 1,
+      billableMs: 0,
+    });
     const rows = [row(5, 'w', 100), row(6, 'w', 200), row(6, 'p', 50), row(7, null, 10), row(37, 'w', 1000)];
     const s = rollupSummary(rows, 6, 31, { categoryById: categories, colourOf: () => '#000' });
     expect([s.workMs, s.reviewedMs, s.count, s.toReview]).toEqual([210, 130, 3, 3]);

@@ -64,7 +64,6 @@ export function monthGrid(range: Range): { start: Date; end: Date; weeks: number
 
 export type { RollupRow };
 
-
 export interface CategoryLook {
   categoryById: Map<string, Category>;
   colourOf: (c: Category) => string;

@@ -38,8 +38,20 @@ export function ClientForm({ client, onDone, onClose }: { client: Client | null;
     >
       <div className="flex flex-col gap-3">
         <TextField label="Name" required placeholder="e.g. Acme Corp" value={fields.name} onChange={(name) => set({ name })} />
-        <TextField label="Billing email" type="email" placeholder="billing@example.com" value={fields.email} onChange={(email) => set({ email })} />
-        <TextField label="Address" rows={3} placeholder={'1 Main St.\nSpringfield'} value={fields.address} onChange={(address) => set({ address })} />
+        <TextField
+          label="Billing email"
+          type="email"
+          placeholder="billing@example.com"
+          value={fields.email}
+          onChange={(email) => set({ email })}
+        />
+        <TextField
+          label="Address"
+          rows={3}
+          placeholder={'1 Main St.\nSpringfield'}
+          value={fields.address}
+          onChange={(address) => set({ address })}
+        />
         <div className="grid grid-cols-2 gap-3">
           <TextField
             label="Default hourly rate"
@@ -51,7 +63,13 @@ export function ClientForm({ client, onDone, onClose }: { client: Client | null;
             value={fields.defaultRate}
             onChange={(defaultRate) => set({ defaultRate })}
           />
-          <TextField label="Currency" maxLength={3} placeholder="USD" value={fields.currency.toUpperCase()} onChange={(currency) => set({ currency })} />
+          <TextField
+            label="Currency"
+            maxLength={3}
+            placeholder="USD"
+            value={fields.currency.toUpperCase()}
+            onChange={(currency) => set({ currency })}
+          />
         </div>
         <TextField
           label="Notes"

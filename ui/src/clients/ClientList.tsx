@@ -61,7 +61,12 @@ export function ClientList({
       <div className="grid grid-cols-4 gap-3">
         <StatCard label={tab === 'active' ? 'Active clients' : 'Archived clients'} value={inTab.length} />
         <StatCard label="Time tracked" value={durationText(sum((r) => r.rangeMs))} sub={rangeLabel(range)} />
-        <StatCard label="Ready to invoice" value={durationText(unbilled)} sub="Approved billable time" tone={unbilled > 0 ? 'accent' : undefined} />
+        <StatCard
+          label="Ready to invoice"
+          value={durationText(unbilled)}
+          sub="Approved billable time"
+          tone={unbilled > 0 ? 'accent' : undefined}
+        />
         <StatCard label="Outstanding" value={centsText(outstanding)} sub="Open invoices" tone={outstanding > 0 ? 'review' : undefined} />
       </div>
       <div className="flex items-center gap-2">
@@ -97,7 +102,12 @@ export function ClientList({
             </thead>
             <tbody>
               {shown.map(({ client, rollup }) => (
-                <tr key={client.id} data-testid="client-row" className="cursor-pointer border-t border-line hover:bg-surface" onClick={() => onOpen(client.id)}>
+                <tr
+                  key={client.id}
+                  data-testid="client-row"
+                  className="cursor-pointer border-t border-line hover:bg-surface"
+                  onClick={() => onOpen(client.id)}
+                >
                   <td className="px-3 py-2">
                     <div className="font-medium text-fg-strong">{client.name}</div>
                     {typeof client.email === 'string' && client.email && <div className="text-xs text-fg-soft">{client.email}</div>}
@@ -113,7 +123,9 @@ export function ClientList({
                     {rollup.unbilledMs > 0 ? (
                       <>
                         <div className="text-accent-text">{durationText(rollup.unbilledMs)}</div>
-                        {rollup.unbilledAmount > 0 && <div className="text-xs text-fg-soft">{amountText(rollup.unbilledAmount, currencyOf(client))}</div>}
+                        {rollup.unbilledAmount > 0 && (
+                          <div className="text-xs text-fg-soft">{amountText(rollup.unbilledAmount, currencyOf(client))}</div>
+                        )}
                       </>
                     ) : (
                       '–'

@@ -80,7 +80,9 @@ export function ClientPage({
         </Button>
         <div className="flex flex-wrap items-center gap-3">
           <h2 className="text-lg font-semibold text-fg-strong">{client.name}</h2>
-          <span className={`rounded-full px-2 py-0.5 text-xs ${archived ? 'bg-surface-strong text-fg-muted' : 'bg-success-soft text-success'}`}>
+          <span
+            className={`rounded-full px-2 py-0.5 text-xs ${archived ? 'bg-surface-strong text-fg-muted' : 'bg-success-soft text-success'}`}
+          >
             {archived ? 'Archived' : 'Active'}
           </span>
           <span className="text-sm text-fg-soft">{[text(client.email), rate].filter(Boolean).join(' · ')}</span>
@@ -104,14 +106,23 @@ export function ClientPage({
       {error && <ErrorBanner text={error} />}
       {archived && (
         <p className="rounded-md border border-line bg-surface px-3 py-2 text-sm text-fg-muted">
-          Archived clients are left out of the client pickers on projects and invoices, and can't take new projects. Their projects stay assigned and
-          visible. Restore the client to use it again.
+          Archived clients are left out of the client pickers on projects and invoices, and can't take new projects. Their projects stay
+          assigned and visible. Restore the client to use it again.
         </p>
       )}
       <div className="grid grid-cols-4 gap-3">
         <StatCard label="Projects" value={rollup.projects.length} sub={`${rollup.activeProjects} active`} />
-        <StatCard label="Time tracked" value={durationText(rollup.totalMs)} sub={`${durationText(rollup.rangeMs)} ${rangeLabel(range).toLowerCase()}`} />
-        <StatCard label="Ready to invoice" value={durationText(rollup.unbilledMs)} sub={readySub} tone={rollup.unbilledMs > 0 ? 'accent' : undefined} />
+        <StatCard
+          label="Time tracked"
+          value={durationText(rollup.totalMs)}
+          sub={`${durationText(rollup.rangeMs)} ${rangeLabel(range).toLowerCase()}`}
+        />
+        <StatCard
+          label="Ready to invoice"
+          value={durationText(rollup.unbilledMs)}
+          sub={readySub}
+          tone={rollup.unbilledMs > 0 ? 'accent' : undefined}
+        />
         <StatCard
           label="Invoiced"
           value={<MoneyFigure cents={rollup.invoicedCents} />}
@@ -122,7 +133,8 @@ export function ClientPage({
       {rollup.unbilledEntries > 0 && (
         <div className="flex items-center gap-3 rounded-md border border-accent/40 bg-accent-soft px-3 py-2 text-sm text-fg">
           <span className="flex-1">
-            {durationText(rollup.unbilledMs)} ready to invoice across {countText(rollup.unbilledEntries, 'approved entry', 'approved entries')}
+            {durationText(rollup.unbilledMs)} ready to invoice across{' '}
+            {countText(rollup.unbilledEntries, 'approved entry', 'approved entries')}
           </span>
           <Button variant="primary" onClick={() => nav.navigate(composeRoute({ clientId: client.id }))}>
             Create invoice

@@ -59,7 +59,11 @@ export function ClientProjects({
       {own.length === 0 ? (
         <EmptyState
           title="No projects assigned"
-          hint={archived ? 'Restore this client to attach projects.' : 'Attach an existing project. A project has one client, set here or when you edit the project.'}
+          hint={
+            archived
+              ? 'Restore this client to attach projects.'
+              : 'Attach an existing project. A project has one client, set here or when you edit the project.'
+          }
         />
       ) : (
         <div className="overflow-hidden rounded-lg border border-line">
@@ -82,7 +86,11 @@ export function ClientProjects({
                 return (
                   <tr key={p.id} className="border-t border-line">
                     <td className="px-3 py-2">
-                      <button type="button" className="flex items-center gap-2 text-left text-fg-strong hover:underline" onClick={() => nav.navigate({ name: 'projects', projectId: p.id })}>
+                      <button
+                        type="button"
+                        className="flex items-center gap-2 text-left text-fg-strong hover:underline"
+                        onClick={() => nav.navigate({ name: 'projects', projectId: p.id })}
+                      >
                         <ColourDot colour={typeof p.color === 'string' ? p.color : '#888888'} />
                         {p.name}
                       </button>
@@ -93,10 +101,17 @@ export function ClientProjects({
                     </td>
                     <td className="px-3 py-2 text-fg-muted">{statusLabel(p.status)}</td>
                     <td className="px-3 py-2 tabular-nums">{durationText(s?.totalMs ?? 0)}</td>
-                    <td className={`px-3 py-2 tabular-nums ${s && s.unbilledMs > 0 ? 'text-accent-text' : 'text-fg-faint'}`}>{s && s.unbilledMs > 0 ? durationText(s.unbilledMs) : '–'}</td>
+                    <td className={`px-3 py-2 tabular-nums ${s && s.unbilledMs > 0 ? 'text-accent-text' : 'text-fg-faint'}`}>
+                      {s && s.unbilledMs > 0 ? durationText(s.unbilledMs) : '–'}
+                    </td>
                     <td className="px-3 py-2 text-right">
                       <Tooltip text={`Remove ${p.name} from ${client.name}`}>
-                        <Button variant="remove" size="bare" className="text-xs" onClick={() => void act(() => update_project(p.id, { clientId: null }))}>
+                        <Button
+                          variant="remove"
+                          size="bare"
+                          className="text-xs"
+                          onClick={() => void act(() => update_project(p.id, { clientId: null }))}
+                        >
                           Detach
                         </Button>
                       </Tooltip>

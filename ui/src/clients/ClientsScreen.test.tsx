@@ -25,9 +25,24 @@ function setUp(route: Route) {
       { id: 'p1', name: 'Website', clientId: 'c1', status: 'active', color: '#75a4e5', hourlyRate: null },
       { id: 'p2', name: 'Billing', clientId: 'c2', status: 'active', color: '#75a4e5', hourlyRate: null },
     ],
-    project_stats: () => [{ projectId: 'p1', totalMs: 7_200_000, rangeMs: 3_600_000, unbilledMs: 3_600_000, unbilledEntries: 1, lastActivity: 5 }],
+    project_stats: () => [
+      { projectId: 'p1', totalMs: 7_200_000, rangeMs: 3_600_000, unbilledMs: 3_600_000, unbilledEntries: 1, lastActivity: 5 },
+    ],
     list_invoices: () => [
-      { id: 'i1', number: 'INV-2026-0001', clientId: 'c1', clientName: 'Acme', status: 'paid', currency: 'USD', issueDate: null, dueDate: null, totalCents: 12_345, createdAt: 1, issuedAt: 1, paidAt: 2 },
+      {
+        id: 'i1',
+        number: 'INV-2026-0001',
+        clientId: 'c1',
+        clientName: 'Acme',
+        status: 'paid',
+        currency: 'USD',
+        issueDate: null,
+        dueDate: null,
+        totalCents: 12_345,
+        createdAt: 1,
+        issuedAt: 1,
+        paidAt: 2,
+      },
     ],
     update_client: (a) => client(a.id as string, 'Acme'),
   });

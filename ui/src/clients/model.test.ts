@@ -6,7 +6,8 @@ import { clientChoices, clientLabel, listRows, rangeSpan, rollUp, type ProjectSt
 import { makeClient, makeProject } from '../test/fixtures';
 
 const client = (id: string, fields: Partial<Client> = {}): Client => makeClient({ id, name: id, ...fields });
-const project = (id: string, clientId: string, fields: Partial<Project> = {}): Project => makeProject({ id, name: id, clientId, ...fields });
+const project = (id: string, clientId: string, fields: Partial<Project> = {}): Project =>
+  makeProject({ id, name: id, clientId, ...fields });
 const stats = (projectId: string, unbilledMs: number, lastActivity: number | null = null): ProjectStats => ({
   projectId,
   entries: 4,
@@ -41,18 +42,35 @@ describe('client roll-up', () => {
     ['the client rate fills in for a project without one', 100, 2 * 120 + 1 * 100, false],
     ['time without any rate is unpriced', null, 2 * 120, true],
   ])('%s', (_, defaultRate, amount, unpriced) => {
-    const map = new Map([stats('web', 7_200_000, 50), stats('ops', 3_600_000, 90), stats('other', 3_600_000, 999)].map((s) => [s.projectId, s]));
+    const map = new Map(
+      [stats('web', 7_200_000, 50), stats('ops', 3_600_000, 90), stats('other', 3_600_000, 999)].map((s) => [s.projectId, s]),
+    );
     const r = rollUp(client('acme', { defaultRate }), projects, map, []);
-    expect(r).toMatchObject({ unbilledMs: 10_800_000, unbilledEntries: 4, unbilledAmount: amount, unpriced, lastActivity: 90, activeProjects: 2 });
+    expect(r).toMatchObject({
+      unbilledMs: 10_800_000,
+      unbilledEntries: 4,
+      unbilledAmount: amount,
+      unpriced,
+      lastActivity: 90,
+      activeProjects: 2,
+    });
   });
 
   it('counts paid invoices as invoiced but not outstanding, drafts and voids only in the count', () => {
-    const r = rollUp(client('acme'), projects, new Map(), [invoice('open', 500), invoice('paid', 300), invoice('draft', 70), invoice('void', 9)]);
+    const r = rollUp(client('acme'), projects, new Map(), [
+      invoice('open', 500),
+      invoice('paid', 300),
+      invoice('draft', 70),
+      invoice('void', 9),
+    ]);
     expect(r).toMatchObject({ invoices: 4, invoicedCents: 800, outstandingCents: 500 });
   });
 
   it('finds a client by a project name and orders by latest activity, then name', () => {
-    const rows = ['b', 'a', 'c'].map((id, i) => ({ client: client(id), rollup: rollUp(client(id), [project(`${id}-site`, id)], new Map([[`${id}-site`, stats(`${id}-site`, 1, i === 2 ? 5 : null)]]), []) }));
+    const rows = ['b', 'a', 'c'].map((id, i) => ({
+      client: client(id),
+      rollup: rollUp(client(id), [project(`${id}-site`, id)], new Map([[`${id}-site`, stats(`${id}-site`, 1, i === 2 ? 5 : null)]]), []),
+    }));
     expect(listRows(rows, '').map((r) => r.client.id)).toEqual(['c', 'a', 'b']);
     expect(listRows(rows, 'A-SITE').map((r) => r.client.id)).toEqual(['a']);
   });

@@ -21,12 +21,21 @@ export const isRange = (value: unknown): value is RangeValue => RANGES.some((r) 
 export function rangeSpan(value: RangeValue, now: Date): [number, number] {
   const end = addDays(startOfDay(now), 1).getTime();
   const start =
-    value === 'week' ? startOfWeek(now) : value === 'month' ? startOfMonth(now) : value === '30d' ? addDays(startOfDay(now), -29) : new Date(0);
+    value === 'week'
+      ? startOfWeek(now)
+      : value === 'month'
+        ? startOfMonth(now)
+        : value === '30d'
+          ? addDays(startOfDay(now), -29)
+          : new Date(0);
   return [start.getTime(), end];
 }
 
 /** The clients a picker offers: those not archived, plus the chosen one even when archived. */
-export function clientChoices<C extends Pick<Client, 'id'> & { archivedAt?: unknown }>(clients: C[], chosenId: string | null | undefined): C[] {
+export function clientChoices<C extends Pick<Client, 'id'> & { archivedAt?: unknown }>(
+  clients: C[],
+  chosenId: string | null | undefined,
+): C[] {
   return clients.filter((c) => !c.archivedAt || c.id === chosenId);
 }
 

@@ -14,7 +14,11 @@ type Answers = [RollupRow[], RollupRow[], RollupRow[], RollupRow[]];
 const NONE = '__none';
 
 function slices(rows: RollupRow[], group: AnalysisGroup, catalog: CatalogMaps): Slice[] {
-  const label = groupLabeller(group, rows.map((r) => r.key), catalog);
+  const label = groupLabeller(
+    group,
+    rows.map((r) => r.key),
+    catalog,
+  );
   return tableRows(rows, 1).map((r) => {
     const l = label(r.key);
     return { key: r.key ?? NONE, label: l.text, ms: r.total.ms, colour: l.colour };
@@ -23,7 +27,11 @@ function slices(rows: RollupRow[], group: AnalysisGroup, catalog: CatalogMaps): 
 
 /** Columns per stack bucket whose parts are the categories, in the categories' own order. */
 function stackColumns(rows: RollupRow[], boundaries: number[], stackBy: Period, catalog: CatalogMaps) {
-  const label = groupLabeller('category', rows.map((r) => r.key), catalog);
+  const label = groupLabeller(
+    'category',
+    rows.map((r) => r.key),
+    catalog,
+  );
   const sortOf = (key: string | null) => {
     const sort = key ? catalog.categoryById.get(key)?.sort : undefined;
     return key === null ? Infinity : typeof sort === 'number' ? sort : Number.MAX_SAFE_INTEGER;

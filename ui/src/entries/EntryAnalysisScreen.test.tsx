@@ -73,20 +73,36 @@ describe('time-entry analysis screen', () => {
     await waitFor(() => expect(searched().length).toBeGreaterThan(0));
     expect(routes.at(-1)).toMatchObject({ search: 'design' });
     // totals (three rollups) and the table (one), each once and all with the trimmed text
-    expect(searched().map((a) => [(a.filter as { search: string }).search, a.groupBy]).sort()).toEqual([
+    expect(
+      searched()
+        .map((a) => [(a.filter as { search: string }).search, a.groupBy])
+        .sort(),
+    ).toEqual([
       ['design', 'app'],
       ['design', 'category'],
       ['design', 'none'],
       ['design', 'none'],
     ]);
     // the week's span, 9 to 16 March at local midnights
-    expect(searched().find((a) => a.groupBy === 'none')).toMatchObject({ filter: { startMs: at(9), endMs: at(16) }, boundaries: [at(9), at(16)] });
+    expect(searched().find((a) => a.groupBy === 'none')).toMatchObject({
+      filter: { startMs: at(9), endMs: at(16) },
+      boundaries: [at(9), at(16)],
+    });
     expect(field).toHaveValue('design ');
   });
 
   it('cuts long names in the log with an ellipsis and keeps the whole name in a tooltip', async () => {
     const long = 'Quarterly planning and stakeholder alignment';
-    const entries = [makeEntry({ description: long, categoryId: 'c1', projectId: 'p1', dominantApp: 'org.example.LongApplicationName', startedAt: at(2), endedAt: at(2, 1) })];
+    const entries = [
+      makeEntry({
+        description: long,
+        categoryId: 'c1',
+        projectId: 'p1',
+        dominantApp: 'org.example.LongApplicationName',
+        startedAt: at(2),
+        endedAt: at(2, 1),
+      }),
+    ];
     renderScreen({ name: 'entries', date: '2026-03-11', view: 'log' }, { query_time_entries: () => entries });
     const row = within(await screen.findByTestId('entry-log')).getByRole('row');
     for (const name of [long, 'Design', 'Site', 'org.example.LongApplicationName']) {
@@ -100,9 +116,12 @@ describe('time-entry analysis screen', () => {
     const entries: TimeEntry[] = Array.from({ length: 5000 }, (_, i) =>
       makeEntry({ id: `e${i}`, description: `Entry ${i}`, startedAt: at(1) + i * 60_000, endedAt: at(1) + i * 60_000 + 30_000 }),
     );
-    const { bridge } = renderScreen({ name: 'entries', date: '2026-03-11', range: 'month', view: 'log' }, {
-      query_time_entries: () => entries,
-    });
+    const { bridge } = renderScreen(
+      { name: 'entries', date: '2026-03-11', range: 'month', view: 'log' },
+      {
+        query_time_entries: () => entries,
+      },
+    );
     expect(await screen.findByText(CAP_NOTE)).toBeInTheDocument();
     expect(bridge.calls('query_time_entries')[0]).toMatchObject({ filter: { startMs: at(1), endMs: new Date(2026, 3, 1).getTime() } });
     const drawn = within(screen.getByTestId('entry-log')).getAllByRole('row');
@@ -126,7 +145,14 @@ describe('time-entry analysis screen', () => {
     save('Design year');
     const stored = JSON.parse(localStorage.getItem(STORAGE_KEYS.entriesViews)!);
     expect(stored.map((v: { name: string }) => v.name)).toEqual(['Other', 'Design year']);
-    expect(stored[1].route).toEqual({ name: 'entries', range: 'year', date: '2026-03-11', view: 'table', groupBy: 'category', categoryId: 'c1' });
+    expect(stored[1].route).toEqual({
+      name: 'entries',
+      range: 'year',
+      date: '2026-03-11',
+      view: 'table',
+      groupBy: 'category',
+      categoryId: 'c1',
+    });
     expect(screen.getByRole('button', { name: 'Views (2) ▾' })).toBeInTheDocument();
 
     fireEvent.keyDown(document, { key: 'Escape' });
@@ -138,23 +164,26 @@ describe('time-entry analysis screen', () => {
 
   it('tells where an export went, or why it failed', async () => {
     let fail = false;
-    const { bridge } = renderScreen({ name: 'entries', date: '2026-03-11', status: 'approved' }, {
-      export_time_entries: () => {
-        if (fail) throw 'could not write the export: disk full';
-        return { path: '/home/u/Downloads/hourlark-entries-2026-03-09-to-2026-03-15.csv', count: 12 };
+    const { bridge } = renderScreen(
+      { name: 'entries', date: '2026-03-11', status: 'approved' },
+      {
+        export_time_entries: () => {
+          if (fail) throw 'could not write the export: disk full';
+          return { path: '/home/u/Downloads/hourlark-entries-2026-03-09-to-2026-03-15.csv', count: 12 };
+        },
+        open_external: () => null,
       },
-      open_external: () => null,
-    });
+    );
     await screen.findByText('Design');
     const exportAs = async (format: string) => {
       fireEvent.click(screen.getByRole('button', { name: 'Export ▾' }));
       fireEvent.click(screen.getByRole('menuitem', { name: format }));
       return screen.findByRole('status');
     };
-    expect(await exportAs('CSV')).toHaveTextContent('Exported 12 entries to /home/u/Downloads/hourlark-entries-2026-03-09-to-2026-03-15.csv');
-    expect(bridge.calls('export_time_entries')).toEqual([
-      { filter: { status: 'approved', startMs: at(9), endMs: at(16) }, format: 'csv' },
-    ]);
+    expect(await exportAs('CSV')).toHaveTextContent(
+      'Exported 12 entries to /home/u/Downloads/hourlark-entries-2026-03-09-to-2026-03-15.csv',
+    );
+    expect(bridge.calls('export_time_entries')).toEqual([{ filter: { status: 'approved', startMs: at(9), endMs: at(16) }, format: 'csv' }]);
     fireEvent.click(screen.getByRole('button', { name: 'Show in Files' }));
     await waitFor(() => expect(bridge.calls('open_external')).toEqual([{ target: '/home/u/Downloads' }]));
     fail = true;
@@ -163,26 +192,29 @@ describe('time-entry analysis screen', () => {
   });
 
   it('shows the table by bucket with the unit "%" and an empty state that clears filters', async () => {
-    const { routes } = renderScreen({ name: 'entries', date: '2026-03-11', range: 'day' }, {
-      entry_rollup: (a) => {
-        const f = a.filter as { projectId?: string };
-        if (f.projectId) return [];
-        return a.groupBy === 'category' ? [row(null, 0, 1_800_000), row('c1', 0, 5_400_000)] : [row(null, 0, 7_200_000, { entries: 2 })];
+    const { routes } = renderScreen(
+      { name: 'entries', date: '2026-03-11', range: 'day' },
+      {
+        entry_rollup: (a) => {
+          const f = a.filter as { projectId?: string };
+          if (f.projectId) return [];
+          return a.groupBy === 'category' ? [row(null, 0, 1_800_000), row('c1', 0, 5_400_000)] : [row(null, 0, 7_200_000, { entries: 2 })];
+        },
       },
-    });
+    );
     const table = await screen.findByRole('table');
-    expect(within(table).getAllByRole('row').map((r) => r.textContent)).toEqual([
-      'CategoryWed 11Total',
-      '▸Design1.5h1.5h',
-      '▸Uncategorized0.5h0.5h',
-      'Total2h2h',
-    ]);
+    expect(
+      within(table)
+        .getAllByRole('row')
+        .map((r) => r.textContent),
+    ).toEqual(['CategoryWed 11Total', '▸Design1.5h1.5h', '▸Uncategorized0.5h0.5h', 'Total2h2h']);
     fireEvent.click(screen.getByRole('radio', { name: '%' }));
-    expect(within(table).getAllByRole('row').map((r) => r.textContent).slice(1)).toEqual([
-      '▸Design75%75%',
-      '▸Uncategorized25%25%',
-      'Total100%100%',
-    ]);
+    expect(
+      within(table)
+        .getAllByRole('row')
+        .map((r) => r.textContent)
+        .slice(1),
+    ).toEqual(['▸Design75%75%', '▸Uncategorized25%25%', 'Total100%100%']);
     fireEvent.click(screen.getByRole('combobox', { name: 'Project' }));
     fireEvent.click(screen.getByRole('option', { name: 'Site' }));
     expect(await screen.findByText('No entries match')).toBeInTheDocument();

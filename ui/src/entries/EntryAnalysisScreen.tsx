@@ -25,7 +25,16 @@ import { EntryLog } from './EntryLog';
 import { ExportMenu } from './ExportMenu';
 import { FilterRow } from './FilterRow';
 import { RollupTable } from './RollupTable';
-import { analysisRoute, entryQuery, hasFilters, readAnalysisRoute, stackOf, type AnalysisGroup, type AnalysisRoute, type AnalysisView } from './route';
+import {
+  analysisRoute,
+  entryQuery,
+  hasFilters,
+  readAnalysisRoute,
+  stackOf,
+  type AnalysisGroup,
+  type AnalysisRoute,
+  type AnalysisView,
+} from './route';
 import type { Metric, RollupRow, Unit } from './rollup';
 import { analysisSpan, stepAnalysis, type AnalysisRange } from './span';
 import { useCommand } from '../shared/useCommand';
@@ -66,10 +75,15 @@ interface Totals {
 }
 
 const sum = (rows: RollupRow[]) =>
-  rows.reduce(
-    (a, r) => ({ ...a, ms: a.ms + r.ms, entries: a.entries + r.entries, approvedMs: a.approvedMs + r.approvedMs }),
-    { key: null, bucket: 0, ms: 0, entries: 0, approvedMs: 0, pending: 0, billableMs: 0 } as RollupRow,
-  );
+  rows.reduce((a, r) => ({ ...a, ms: a.ms + r.ms, entries: a.entries + r.entries, approvedMs: a.approvedMs + r.approvedMs }), {
+    key: null,
+    bucket: 0,
+    ms: 0,
+    entries: 0,
+    approvedMs: 0,
+    pending: 0,
+    billableMs: 0,
+  } as RollupRow);
 
 function crumb(range: AnalysisRange, date: Date, span: { start: Date; end: Date }): string {
   if (range === 'year') return String(date.getFullYear());
@@ -176,18 +190,8 @@ export function EntryAnalysisScreen({ route }: ScreenProps) {
           <LoadingSkeleton />
         ) : (
           <div className="shape-grid grid grid-cols-2 gap-3 lg:grid-cols-4">
-            <StatCard
-              label="Time"
-              value={durationText(t?.ms ?? 0)}
-              pressed={metric === 'time'}
-              onPress={() => setMetric('time')}
-            />
-            <StatCard
-              label="Entries"
-              value={String(t?.entries ?? 0)}
-              pressed={metric === 'entries'}
-              onPress={() => setMetric('entries')}
-            />
+            <StatCard label="Time" value={durationText(t?.ms ?? 0)} pressed={metric === 'time'} onPress={() => setMetric('time')} />
+            <StatCard label="Entries" value={String(t?.entries ?? 0)} pressed={metric === 'entries'} onPress={() => setMetric('entries')} />
             <StatCard
               label="Approved"
               value={`${t && t.ms > 0 ? Math.round((t.approvedMs / t.ms) * 100) : 0}%`}
@@ -213,9 +217,7 @@ export function EntryAnalysisScreen({ route }: ScreenProps) {
             )}
             Stack:
             <Picker look="compact" ariaLabel="Stack" value={stackBy} options={STACKS} onChange={(s) => keep({ stackBy: s })} />
-            {r.view === 'table' && metric === 'time' && (
-              <Segmented name="Unit" value={unit} options={UNIT_CHOICES} onChange={setUnit} />
-            )}
+            {r.view === 'table' && metric === 'time' && <Segmented name="Unit" value={unit} options={UNIT_CHOICES} onChange={setUnit} />}
           </div>
         </div>
         {empty ? (

@@ -61,9 +61,7 @@ export function ExportMenu({ query }: { query: EntryQuery }) {
               variant="plain"
               size="tiny"
               className="shrink-0"
-              onClick={() =>
-                open_external(folderOf(notice.path)).catch((e) => setNotice({ ...notice, revealError: errorText(e) }))
-              }
+              onClick={() => open_external(folderOf(notice.path)).catch((e) => setNotice({ ...notice, revealError: errorText(e) }))}
             >
               Show in {platform.fileBrowser}
             </Button>

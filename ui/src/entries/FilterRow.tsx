@@ -48,10 +48,7 @@ export function FilterRow({
         <FilterPicker
           name="Project"
           value={filters.projectId ?? ''}
-          options={[
-            { label: 'No project', value: 'none' },
-            ...projects.map((p) => ({ label: p.name, value: p.id, colour: colourOf(p) })),
-          ]}
+          options={[{ label: 'No project', value: 'none' }, ...projects.map((p) => ({ label: p.name, value: p.id, colour: colourOf(p) }))]}
           onChange={(v) => set({ projectId: text(v) })}
         />
       )}

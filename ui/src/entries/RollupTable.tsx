@@ -28,10 +28,7 @@ export function RollupTable({
   version: number;
 }) {
   const queryKey = JSON.stringify([query, boundaries, groupBy]);
-  const loaded = useCommand(
-    () => entry_rollup(query, boundaries, groupBy),
-    JSON.stringify([queryKey, version]),
-  );
+  const loaded = useCommand(() => entry_rollup(query, boundaries, groupBy), JSON.stringify([queryKey, version]));
   const [open, setOpen] = useState<string | null | undefined>(undefined);
   // A new grouping or query closes the open row.
   useEffect(() => setOpen(undefined), [queryKey]);
@@ -41,7 +38,11 @@ export function RollupTable({
   const buckets = boundaries.length - 1;
   const rows = tableRows(loaded.data, buckets);
   const totals = columnTotals(rows, buckets);
-  const label = groupLabeller(groupBy, rows.map((r) => r.key), catalog);
+  const label = groupLabeller(
+    groupBy,
+    rows.map((r) => r.key),
+    catalog,
+  );
   const num = 'px-2 py-1.5 text-right tabular-nums';
   return (
     <div className="shape-table overflow-x-auto rounded-lg border border-line bg-surface">
@@ -71,7 +72,9 @@ export function RollupTable({
                       className="flex items-center gap-2 text-left"
                       onClick={() => setOpen(isOpen ? undefined : row.key)}
                     >
-                      <span aria-hidden className="w-3 text-fg-soft">{isOpen ? '▾' : '▸'}</span>
+                      <span aria-hidden className="w-3 text-fg-soft">
+                        {isOpen ? '▾' : '▸'}
+                      </span>
                       <span aria-hidden className="size-2 shrink-0 rounded-full" style={{ background: l.colour }} />
                       <span className="truncate text-fg">{l.text}</span>
                     </button>

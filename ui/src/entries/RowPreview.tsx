@@ -22,11 +22,13 @@ export function rowQuery(query: EntryQuery, group: AnalysisGroup, key: string | 
 
 /** The latest entries of one row; a 51st entry says there are more. */
 export function RowPreview({ query, catalog, version }: { query: EntryQuery; catalog: CatalogMaps; version: number }) {
-  const loaded = useCommand(
-    () => query_time_entries(query, PREVIEW + 1),
-    JSON.stringify([query, version]),
-  );
-  if (loaded.error) return <div className="p-2"><ErrorBanner text={loaded.error} /></div>;
+  const loaded = useCommand(() => query_time_entries(query, PREVIEW + 1), JSON.stringify([query, version]));
+  if (loaded.error)
+    return (
+      <div className="p-2">
+        <ErrorBanner text={loaded.error} />
+      </div>
+    );
   if (!loaded.data) return <LoadingSkeleton />;
   const now = Date.now();
   return (
@@ -45,9 +47,7 @@ export function RowPreview({ query, catalog, version }: { query: EntryQuery; cat
           </div>
         );
       })}
-      {loaded.data.length > PREVIEW && (
-        <div className="pt-1 text-fg-soft">Showing the latest {PREVIEW}. The Log tab lists them all.</div>
-      )}
+      {loaded.data.length > PREVIEW && <div className="pt-1 text-fg-soft">Showing the latest {PREVIEW}. The Log tab lists them all.</div>}
     </div>
   );
 }

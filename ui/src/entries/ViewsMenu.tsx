@@ -59,12 +59,7 @@ export function ViewsMenu({ current, onOpen }: { current: Route; onOpen: (route:
               variant="compact"
               className="min-w-0 flex-1"
             />
-            <Button
-              variant="primary"
-              size="compact"
-              type="submit"
-              disabled={!name.trim()}
-            >
+            <Button variant="primary" size="compact" type="submit" disabled={!name.trim()}>
               Save
             </Button>
           </form>

@@ -55,7 +55,12 @@ describe('saved views', () => {
     ['not a list', '{"name":"a"}', []],
     [
       'with foreign elements',
-      JSON.stringify([1, { name: 2, route: route('day') }, { name: 'x', route: { name: 'calendar' } }, { name: 'ok', route: route('day') }]),
+      JSON.stringify([
+        1,
+        { name: 2, route: route('day') },
+        { name: 'x', route: { name: 'calendar' } },
+        { name: 'ok', route: route('day') },
+      ]),
       [{ name: 'ok', route: route('day') }],
     ],
   ])('keeps only valid views from storage %s', (_name, stored, expected) => {
@@ -107,7 +112,13 @@ describe('analysis log', () => {
 
 describe('analysis table', () => {
   const r = (key: string | null, bucket: number, ms: number, approvedMs = 0) => ({
-    key, bucket, ms, entries: 1, approvedMs, pending: 0, billableMs: 0,
+    key,
+    bucket,
+    ms,
+    entries: 1,
+    approvedMs,
+    pending: 0,
+    billableMs: 0,
   });
 
   it('orders rows by total time with the row without key last, and sums the columns', () => {
@@ -156,11 +167,27 @@ describe('analysis table', () => {
 
 describe('analysis route', () => {
   it('reads defaults, keeps filters flat and drops empty ones', () => {
-    const r = readAnalysisRoute({ name: 'entries', range: 'year', view: 'bogus', search: '', billable: false, app: 'Editor' }, day(2026, 3, 10));
-    expect(r).toEqual({ range: 'year', date: '2026-03-10', view: 'table', groupBy: 'category', stackBy: undefined, filters: { billable: false, app: 'Editor' } });
+    const r = readAnalysisRoute(
+      { name: 'entries', range: 'year', view: 'bogus', search: '', billable: false, app: 'Editor' },
+      day(2026, 3, 10),
+    );
+    expect(r).toEqual({
+      range: 'year',
+      date: '2026-03-10',
+      view: 'table',
+      groupBy: 'category',
+      stackBy: undefined,
+      filters: { billable: false, app: 'Editor' },
+    });
     expect(stackOf(r)).toBe('month');
     expect(analysisRoute({ ...r, filters: { ...r.filters, search: '' } })).toEqual({
-      name: 'entries', range: 'year', date: '2026-03-10', view: 'table', groupBy: 'category', billable: false, app: 'Editor',
+      name: 'entries',
+      range: 'year',
+      date: '2026-03-10',
+      view: 'table',
+      groupBy: 'category',
+      billable: false,
+      app: 'Editor',
     });
   });
 });

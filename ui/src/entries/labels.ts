@@ -46,9 +46,7 @@ export function groupLabeller(group: AnalysisGroup, keys: (string | null)[], cat
         return { text: catalog.clientById.get(key)?.name ?? 'Unknown client', colour: named.get(key) ?? GHOST };
       }
       case 'status':
-        return key === 'approved'
-          ? { text: 'Approved', colour: 'var(--accent)' }
-          : { text: 'Pending', colour: 'var(--fg-soft)' };
+        return key === 'approved' ? { text: 'Approved', colour: 'var(--accent)' } : { text: 'Pending', colour: 'var(--fg-soft)' };
       case 'app':
         return key === null ? { text: 'No app activity', colour: GHOST } : { text: key, colour: named.get(key) ?? GHOST };
     }

@@ -41,9 +41,7 @@ export function tableRows(rows: RollupRow[], buckets: number): TableRow[] {
     if (r.bucket >= 0 && r.bucket < buckets) add(row.cells[r.bucket], r);
     add(row.total, r);
   }
-  return [...byKey.values()].sort(
-    (a, b) => Number(a.key === null) - Number(b.key === null) || b.total.ms - a.total.ms,
-  );
+  return [...byKey.values()].sort((a, b) => Number(a.key === null) - Number(b.key === null) || b.total.ms - a.total.ms);
 }
 
 /** The footer: the sum of every column and the grand total. */

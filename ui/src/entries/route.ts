@@ -34,8 +34,7 @@ const GROUPS: AnalysisGroup[] = ['category', 'project', 'client', 'app', 'status
 const STACKS: Period[] = ['day', 'week', 'month'];
 const TEXT_FILTERS = ['categoryId', 'projectId', 'clientId', 'app', 'status', 'search'] as const;
 
-const oneOf = <T extends string>(values: T[], v: unknown, fallback: T): T =>
-  values.includes(v as T) ? (v as T) : fallback;
+const oneOf = <T extends string>(values: T[], v: unknown, fallback: T): T => (values.includes(v as T) ? (v as T) : fallback);
 
 export function readAnalysisRoute(route: Route, today: Date = new Date()): AnalysisRoute {
   const filters: AnalysisFilters = {};

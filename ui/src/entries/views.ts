@@ -10,12 +10,7 @@ export interface SavedView {
 const isView = (v: unknown): v is SavedView => {
   if (typeof v !== 'object' || v === null) return false;
   const { name, route } = v as { name?: unknown; route?: unknown };
-  return (
-    typeof name === 'string' &&
-    typeof route === 'object' &&
-    route !== null &&
-    (route as { name?: unknown }).name === 'entries'
-  );
+  return typeof name === 'string' && typeof route === 'object' && route !== null && (route as { name?: unknown }).name === 'entries';
 };
 
 /** The stored views; anything unreadable counts as none. */

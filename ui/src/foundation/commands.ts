@@ -164,10 +164,12 @@ export interface CommandReplies {
 export type CommandName = keyof CommandReplies;
 
 type Id = string;
-const call = <K extends CommandName>(cmd: K, args?: Record<string, unknown>) =>
-  invoke<CommandReplies[K]>(cmd, args);
+const call = <K extends CommandName>(cmd: K, args?: Record<string, unknown>) => invoke<CommandReplies[K]>(cmd, args);
 
-async function bytes(cmd: 'render_invoice_preview' | 'get_invoice_pdf' | 'get_invoice_logo', args?: Record<string, unknown>): Promise<Bytes> {
+async function bytes(
+  cmd: 'render_invoice_preview' | 'get_invoice_pdf' | 'get_invoice_logo',
+  args?: Record<string, unknown>,
+): Promise<Bytes> {
   const reply = await invoke<ArrayBuffer | Uint8Array | null>(cmd, args);
   if (reply instanceof Uint8Array) return reply;
   if (reply instanceof ArrayBuffer) return new Uint8Array(reply);
@@ -179,8 +181,7 @@ export const get_settings = () => call('get_settings');
 export const update_settings = (settings: Settings) => call('update_settings', { settings });
 export const storage_paths = () => call('storage_paths');
 export const launch_at_login = () => call('launch_at_login');
-export const set_launch_at_login = (enabled: boolean) =>
-  call('set_launch_at_login', { enabled });
+export const set_launch_at_login = (enabled: boolean) => call('set_launch_at_login', { enabled });
 export const install_gnome_extension = () => call('install_gnome_extension');
 export const check_permissions = () => call('check_permissions');
 export const update_status = () => call('update_status');
@@ -190,10 +191,8 @@ export const install_update = () => call('install_update');
 // windows and panels
 export const resize_pulse_panel = (height: number) => call('resize_pulse_panel', { height });
 export const hide_pulse_panel = () => call('hide_pulse_panel');
-export const open_main_window = (review: boolean, timerId: Id | null) =>
-  call('open_main_window', { review, timerId });
-export const resize_reminder_panel = (width: number, height: number) =>
-  call('resize_reminder_panel', { width, height });
+export const open_main_window = (review: boolean, timerId: Id | null) => call('open_main_window', { review, timerId });
+export const resize_reminder_panel = (width: number, height: number) => call('resize_reminder_panel', { width, height });
 export const open_break_settings = () => call('open_break_settings');
 // the main window's own frame, answered by the shell
 export const window_frame = () => call('window_frame');
@@ -209,8 +208,7 @@ export const undo = (redo: boolean) => call('undo', { redo });
 
 // breaks
 export const break_state = () => call('break_state');
-export const dismiss_stopwatch_reminder = (id: Id, startedAt: number) =>
-  call('dismiss_stopwatch_reminder', { id, startedAt });
+export const dismiss_stopwatch_reminder = (id: Id, startedAt: number) => call('dismiss_stopwatch_reminder', { id, startedAt });
 export const start_break = () => call('start_break');
 export const end_break = () => call('end_break');
 export const snooze_break = (minutes: number) => call('snooze_break', { minutes });
@@ -218,8 +216,7 @@ export const skip_break = () => call('skip_break');
 export const expand_break_reminder = () => call('expand_break_reminder');
 export const extend_break = () => call('extend_break');
 export const pause_break_reminders = (until: number | null) => call('pause_break_reminders', { until });
-export const list_breaks = (sinceMs: number, untilMs: number) =>
-  call('list_breaks', { sinceMs, untilMs });
+export const list_breaks = (sinceMs: number, untilMs: number) => call('list_breaks', { sinceMs, untilMs });
 export const preview_break_chime = () => call('preview_break_chime');
 
 // activity and apps
@@ -228,12 +225,8 @@ export const activity_snapshot = (sinceMs: number, endMs?: number) =>
   call('activity_snapshot', endMs === undefined ? { sinceMs } : { sinceMs, endMs });
 export const set_capture_enabled = (enabled: boolean) => call('set_capture_enabled', { enabled });
 export const list_apps = () => call('list_apps');
-export const update_app = (
-  id: Id,
-  defaultCategoryId: Id | null,
-  defaultProjectId: Id | null,
-  excluded: boolean,
-) => call('update_app', { id, defaultCategoryId, defaultProjectId, excluded });
+export const update_app = (id: Id, defaultCategoryId: Id | null, defaultProjectId: Id | null, excluded: boolean) =>
+  call('update_app', { id, defaultCategoryId, defaultProjectId, excluded });
 
 // stopwatches
 export const list_timers = () => call('list_timers');
@@ -249,14 +242,12 @@ export const list_categories = () => call('list_categories');
 export const delete_category = (id: Id) => call('delete_category', { id });
 export const list_projects = () => call('list_projects');
 export const create_project = (project: Record<string, unknown>) => call('create_project', { project });
-export const update_project = (id: Id, patch: Record<string, unknown>) =>
-  call('update_project', { id, patch });
+export const update_project = (id: Id, patch: Record<string, unknown>) => call('update_project', { id, patch });
 export const delete_project = (id: Id) => call('delete_project', { id });
 export const project_stats = (rangeStart: number, rangeEnd: number, monthStart: number) =>
   call('project_stats', { rangeStart, rangeEnd, monthStart });
 export const project_rules = (projectId: Id) => call('project_rules', { projectId });
-export const preview_project_hints = (hints: string, sinceMs: number) =>
-  call('preview_project_hints', { hints, sinceMs });
+export const preview_project_hints = (hints: string, sinceMs: number) => call('preview_project_hints', { hints, sinceMs });
 export const discover_projects = (sinceMs: number) => call('discover_projects', { sinceMs });
 export const dismiss_project_suggestion = (key: string) => call('dismiss_project_suggestion', { key });
 export const import_projects_csv = (text: string) => call('import_projects_csv', { text });
@@ -289,29 +280,23 @@ export const set_invoice_logo = (image: Uint8Array) => invoke<CommandReplies['se
 export const clear_invoice_logo = () => call('clear_invoice_logo');
 
 // time entries
-export const list_time_entries = (startMs: number, endMs: number) =>
-  call('list_time_entries', { startMs, endMs });
+export const list_time_entries = (startMs: number, endMs: number) => call('list_time_entries', { startMs, endMs });
 export const get_entry_detail = (id: Id) => call('get_entry_detail', { id });
-export const update_time_entry = (id: Id, patch: Record<string, unknown>) =>
-  call('update_time_entry', { id, patch });
+export const update_time_entry = (id: Id, patch: Record<string, unknown>) => call('update_time_entry', { id, patch });
 export const approve_time_entries = (ids: Id[]) => call('approve_time_entries', { ids });
 export const unapprove_time_entries = (ids: Id[]) => call('unapprove_time_entries', { ids });
-export const update_time_entries = (ids: Id[], patch: Record<string, unknown>) =>
-  call('update_time_entries', { ids, patch });
-export const query_time_entries = (filter: EntryFilter, limit: number) =>
-  call('query_time_entries', { filter, limit });
+export const update_time_entries = (ids: Id[], patch: Record<string, unknown>) => call('update_time_entries', { ids, patch });
+export const query_time_entries = (filter: EntryFilter, limit: number) => call('query_time_entries', { filter, limit });
 export const entry_rollup = (filter: EntryFilter, boundaries: number[], groupBy: string) =>
   call('entry_rollup', { filter, boundaries, groupBy });
 export const export_time_entries = (filter: EntryFilter, format: string) => call('export_time_entries', { filter, format });
 export const reject_time_entry = (id: Id) => call('reject_time_entry', { id });
 export const split_time_entry = (id: Id, atMs: number) => call('split_time_entry', { id, atMs });
-export const merge_time_entries = (primaryId: Id, secondaryId: Id) =>
-  call('merge_time_entries', { primaryId, secondaryId });
+export const merge_time_entries = (primaryId: Id, secondaryId: Id) => call('merge_time_entries', { primaryId, secondaryId });
 export const delete_time_entry = (id: Id) => call('delete_time_entry', { id });
 export const delete_time_entries = (ids: Id[]) => call('delete_time_entries', { ids });
 export const create_time_entry = (entry: Record<string, unknown>) => call('create_time_entry', { entry });
-export const rebuild_time_entries = (startMs: number, endMs: number) =>
-  call('rebuild_time_entries', { startMs, endMs });
+export const rebuild_time_entries = (startMs: number, endMs: number) => call('rebuild_time_entries', { startMs, endMs });
 
 // suggestions and energy
 export const ai_status = () => call('ai_status');

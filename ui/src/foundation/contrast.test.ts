@@ -98,7 +98,10 @@ function pairs(theme: Theme, accent: AccentKey): Pair[] {
   const c = (name: string) => colour(all[name], all);
   const out: Pair[] = [];
   for (const ground of GROUNDS) {
-    const backgrounds: [string, Rgba][] = [[ground, c(ground)], ...LAYERS.map((l): [string, Rgba] => [`${l} on ${ground}`, over(c(l), c(ground))])];
+    const backgrounds: [string, Rgba][] = [
+      [ground, c(ground)],
+      ...LAYERS.map((l): [string, Rgba] => [`${l} on ${ground}`, over(c(l), c(ground))]),
+    ];
     for (const [on, background] of backgrounds) {
       for (const text of TEXT) out.push({ text, on, ratio: contrast(c(text), background) });
     }
@@ -109,7 +112,9 @@ function pairs(theme: Theme, accent: AccentKey): Pair[] {
   return out;
 }
 
-const CASES = (['dark', 'light'] as const).flatMap((theme) => (Object.keys(ACCENT_PALETTE) as AccentKey[]).map((accent) => [theme, accent] as const));
+const CASES = (['dark', 'light'] as const).flatMap((theme) =>
+  (Object.keys(ACCENT_PALETTE) as AccentKey[]).map((accent) => [theme, accent] as const),
+);
 
 describe('text contrast of the theme tokens', () => {
   it.each(CASES)('%s theme with the %s accent reads at 4.5:1 or more everywhere', (theme, accent) => {

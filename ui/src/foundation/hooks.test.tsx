@@ -52,7 +52,12 @@ describe('the tracking view', () => {
     const first = trackingFrom({ captureEnabled: false, trackingActive: false, currentApp: null }, snapshot('Editor', true));
     expect(trackingFrom(first, snapshot('Editor', true))).toBe(first);
     expect(trackingFrom(first, snapshot('Editor'))).toBe(first);
-    expect(trackingFrom(first, snapshot('Browser', true))).toEqual({ captureEnabled: true, trackingActive: true, currentApp: 'Browser', problem: null });
+    expect(trackingFrom(first, snapshot('Browser', true))).toEqual({
+      captureEnabled: true,
+      trackingActive: true,
+      currentApp: 'Browser',
+      problem: null,
+    });
   });
 
   it('draws again when capture stops being able to record, and when it recovers', () => {

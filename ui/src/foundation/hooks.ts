@@ -98,7 +98,5 @@ export function useBreakState(): { state: BreakState; now: number } {
 
 /** The updater's status, or null until it is known. */
 export function useUpdateStatus(): UpdateStatus | null {
-  return useProgramValue(update_status, 'update-status', null, (e) =>
-    console.error('Failed to load update status', e),
-  );
+  return useProgramValue(update_status, 'update-status', null, (e) => console.error('Failed to load update status', e));
 }

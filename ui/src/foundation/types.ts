@@ -17,15 +17,7 @@ export interface DayHours {
   end: string;
 }
 
-export const WEEKDAY_FIELDS = [
-  'monday',
-  'tuesday',
-  'wednesday',
-  'thursday',
-  'friday',
-  'saturday',
-  'sunday',
-] as const;
+export const WEEKDAY_FIELDS = ['monday', 'tuesday', 'wednesday', 'thursday', 'friday', 'saturday', 'sunday'] as const;
 export type WeekdayField = (typeof WEEKDAY_FIELDS)[number];
 
 export interface TrackingHours extends Record<WeekdayField, DayHours> {
@@ -103,10 +95,7 @@ export interface Permission {
 }
 
 export type UpdatePhase =
-  | { kind: 'idle' }
-  | { kind: 'checking' }
-  | { kind: 'downloading'; downloaded: number; total: number | null }
-  | { kind: 'installing' };
+  { kind: 'idle' } | { kind: 'checking' } | { kind: 'downloading'; downloaded: number; total: number | null } | { kind: 'installing' };
 
 export interface ReleaseNote {
   version: string;

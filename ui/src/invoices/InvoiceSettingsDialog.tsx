@@ -149,7 +149,11 @@ export function InvoiceSettingsDialog({ onSaved, onClose }: { onSaved: (profile:
             <span className="text-xs text-fg-muted">Logo</span>
             <div className="flex items-center gap-3">
               <div className="flex h-14 w-40 items-center justify-center overflow-hidden rounded border border-line bg-white">
-                {logo.url ? <img src={logo.url} alt="Logo" className="max-h-full max-w-full object-contain" /> : <span className="text-xs text-neutral-500">No logo</span>}
+                {logo.url ? (
+                  <img src={logo.url} alt="Logo" className="max-h-full max-w-full object-contain" />
+                ) : (
+                  <span className="text-xs text-neutral-500">No logo</span>
+                )}
               </div>
               <Button variant="plain" onClick={() => fileRef.current?.click()}>
                 {logo.url ? 'Replace logo' : 'Choose logo'}
@@ -177,7 +181,13 @@ export function InvoiceSettingsDialog({ onSaved, onClose }: { onSaved: (profile:
             value={form.paymentInstructions}
             onChange={(paymentInstructions) => set({ paymentInstructions })}
           />
-          <TextField label="Default notes" rows={2} maxLength={2000} value={form.defaultNotes} onChange={(defaultNotes) => set({ defaultNotes })} />
+          <TextField
+            label="Default notes"
+            rows={2}
+            maxLength={2000}
+            value={form.defaultNotes}
+            onChange={(defaultNotes) => set({ defaultNotes })}
+          />
           <div className="grid grid-cols-2 gap-3">
             <div className="flex flex-col gap-1">
               <span className="text-xs text-fg-muted">Default payment terms</span>

@@ -153,9 +153,14 @@ describe('invoice editor', () => {
 describe('invoice editor lines', () => {
   const quoted = (a: Record<string, unknown>) => {
     const draft = a.draft as { lines: { quantityHundredths?: number; rateCents: number }[] };
-    if (draft.lines.some((l) => l.rateCents === 4_200)) throw 'A time entry is no longer available to invoice (it may be on another invoice or changed)';
+    if (draft.lines.some((l) => l.rateCents === 4_200))
+      throw 'A time entry is no longer available to invoice (it may be on another invoice or changed)';
     const amounts = draft.lines.map((l) => ((l.quantityHundredths ?? 100) * l.rateCents) / 100);
-    return { ...summary('', {}), totalCents: amounts.reduce((x, y) => x + y, 0), lines: amounts.map((amountCents, i) => ({ id: String(i), amountCents })) };
+    return {
+      ...summary('', {}),
+      totalCents: amounts.reduce((x, y) => x + y, 0),
+      lines: amounts.map((amountCents, i) => ({ id: String(i), amountCents })),
+    };
   };
 
   it('drops the last total when a line is refused, and says why at the lines', async () => {

@@ -98,7 +98,14 @@ export function PdfViewer({
         {doc && <span>{countText(pages, 'page')}</span>}
         {stale && <span className="text-accent-text">Updating...</span>}
         <div className="ml-auto flex items-center gap-1.5">
-          <Button variant="plain" size="bare" className="size-6 text-sm" aria-label="Zoom out" disabled={zoomIndex === 0} onClick={() => setZoomIndex(zoomIndex - 1)}>
+          <Button
+            variant="plain"
+            size="bare"
+            className="size-6 text-sm"
+            aria-label="Zoom out"
+            disabled={zoomIndex === 0}
+            onClick={() => setZoomIndex(zoomIndex - 1)}
+          >
             -
           </Button>
           <span className="w-10 text-center tabular-nums">{Math.round(zoom * 100)}%</span>

@@ -6,8 +6,7 @@ import { StatusPill, statusPill } from './StatusPill';
 import { IDLE_BREAK_STATE } from '../foundation/hooks';
 import { makeBreak } from '../test/fixtures';
 
-const ctrl = (key: string, extra: Partial<KeyboardEventInit> = {}) =>
-  fireEvent.keyDown(window, { key, ctrlKey: true, ...extra });
+const ctrl = (key: string, extra: Partial<KeyboardEventInit> = {}) => fireEvent.keyDown(window, { key, ctrlKey: true, ...extra });
 
 // The window keeps its route in the address; every test starts from a bare one.
 beforeEach(() => window.history.replaceState(null, '', '/'));
@@ -101,7 +100,7 @@ describe('main window', () => {
     expect(screen.getByRole('button', { name: 'Forward' })).toBeDisabled();
   });
 
-  it('counts today\'s pending entries and follows the capture state', async () => {
+  it("counts today's pending entries and follows the capture state", async () => {
     const bridge = installMockBridge({
       list_time_entries: () => [{ status: 'pending' }, { status: 'approved' }, { status: 'pending' }],
       activity_snapshot: () => ({ captureEnabled: true, trackingActive: true, current: { app: 'Editor' } }),
@@ -132,7 +131,6 @@ describe('title bar', () => {
     expect(document.querySelector('main')?.dataset.route).toBe('settings');
     expect(await screen.findByTestId('toast')).toHaveTextContent("The window's page stopped and was reloaded");
   });
-
 
   it('is the window title bar where the shell leaves it to the page: buttons where the desktop puts them, press to move, double press to maximize', async () => {
     const bridge = installMockBridge({
@@ -180,8 +178,20 @@ describe('status pill', () => {
     ['tracking without an app', { ...tracking, currentApp: null }, IDLE_BREAK_STATE, 0, 'Tracking active'],
     ['outside hours', { ...tracking, trackingActive: false }, IDLE_BREAK_STATE, 0, 'Outside tracking hours'],
     ['paused', { captureEnabled: false, trackingActive: false, currentApp: null }, IDLE_BREAK_STATE, 0, 'Tracking paused'],
-    ['capture that cannot read says so, not "Tracking"', { ...tracking, problem: 'capture unavailable: no desktop display was found' }, IDLE_BREAK_STATE, 0, 'Capture unavailable: no desktop display was found'],
-    ['a full disk outranks the app in front', { ...tracking, problem: 'not recording: the disk is full' }, IDLE_BREAK_STATE, 0, 'Not recording: the disk is full'],
+    [
+      'capture that cannot read says so, not "Tracking"',
+      { ...tracking, problem: 'capture unavailable: no desktop display was found' },
+      IDLE_BREAK_STATE,
+      0,
+      'Capture unavailable: no desktop display was found',
+    ],
+    [
+      'a full disk outranks the app in front',
+      { ...tracking, problem: 'not recording: the disk is full' },
+      IDLE_BREAK_STATE,
+      0,
+      'Not recording: the disk is full',
+    ],
     ['a running break still comes first', { ...tracking, problem: 'not recording: the disk is full' }, onBreak(0), 1000, 'On lunch · 9:59'],
   ])('%s', (_name, t, b, now, text) => {
     expect(statusPill(t, b, now).text).toBe(text);
@@ -190,8 +200,14 @@ describe('status pill', () => {
   it('keeps no clock while no break runs, though one is due, and counts a running break down every second', () => {
     vi.useFakeTimers({ now: 1_000 });
     try {
-      const due = { ...IDLE_BREAK_STATE, phase: 'working', next: { label: 'Lunch', dueAt: 3_000_000 } } as unknown as typeof IDLE_BREAK_STATE;
-      const pill = (b: typeof IDLE_BREAK_STATE) => <StatusPill tracking={tracking} breaks={b} collapsed={false} onToggle={() => undefined} />;
+      const due = {
+        ...IDLE_BREAK_STATE,
+        phase: 'working',
+        next: { label: 'Lunch', dueAt: 3_000_000 },
+      } as unknown as typeof IDLE_BREAK_STATE;
+      const pill = (b: typeof IDLE_BREAK_STATE) => (
+        <StatusPill tracking={tracking} breaks={b} collapsed={false} onToggle={() => undefined} />
+      );
       const { rerender } = render(pill(due));
       expect(screen.getByRole('status')).toHaveAccessibleName('Tracking · Editor');
       expect(vi.getTimerCount()).toBe(0);

@@ -83,9 +83,7 @@ function TitleBar({
           <Icon name="forward" />
         </Button>
       </Tooltip>
-      <div className="pointer-events-none absolute inset-x-0 text-center text-xs font-semibold tracking-wide text-fg-muted">
-        Hourlark
-      </div>
+      <div className="pointer-events-none absolute inset-x-0 text-center text-xs font-semibold tracking-wide text-fg-muted">Hourlark</div>
       {buttons.end.length > 0 && (
         <div className="relative z-10 ml-auto">
           <WindowButtons buttons={buttons.end} maximized={maximized} />
@@ -124,10 +122,7 @@ function MainShell() {
     if (guard && guard(go)) return;
     go();
   }, []);
-  const navigate = useCallback(
-    (r: history.Route) => leaveThen(() => setH((cur) => history.navigate(cur, r))),
-    [leaveThen],
-  );
+  const navigate = useCallback((r: history.Route) => leaveThen(() => setH((cur) => history.navigate(cur, r))), [leaveThen]);
   // The address keeps the route, so a page reloaded in place (after its web process stopped) comes back to it.
   useEffect(() => {
     window.history.replaceState(null, '', history.routeFragment(route));
@@ -201,9 +196,7 @@ function MainShell() {
             onUpdate={openUpdates}
             settingsActive={route.name === 'settings'}
             onSettings={openSettings}
-            footer={
-              <StatusPill tracking={tracking} breaks={breaks} collapsed={collapsed} onToggle={tracking.toggle} />
-            }
+            footer={<StatusPill tracking={tracking} breaks={breaks} collapsed={collapsed} onToggle={tracking.toggle} />}
           />
           <main className="min-w-0 flex-1 overflow-hidden" data-route={route.name}>
             <ToastContext.Provider value={show}>

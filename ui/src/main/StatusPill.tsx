@@ -63,7 +63,12 @@ export function StatusPill({
         </span>
       </Tooltip>
       <Tooltip text={tip} side="right">
-        <button type="button" aria-label={tip} onClick={onToggle} className="rounded p-1 text-fg-soft hover:bg-surface-strong hover:text-fg-strong">
+        <button
+          type="button"
+          aria-label={tip}
+          onClick={onToggle}
+          className="rounded p-1 text-fg-soft hover:bg-surface-strong hover:text-fg-strong"
+        >
           <Icon name={tracking.trackingActive ? 'pause' : 'play'} size={14} />
         </button>
       </Tooltip>

@@ -71,9 +71,7 @@ export function routesEqual(a: Route, b: Route): boolean {
 const isBareCalendar = (r: Route) => r.name === 'calendar' && Object.keys(r).length === 1;
 
 function remember(h: History, route: Route): Route {
-  return route.name === 'calendar' && !isBareCalendar(route)
-    ? { ...defaultCalendar(), ...h.lastCalendar, ...route }
-    : h.lastCalendar;
+  return route.name === 'calendar' && !isBareCalendar(route) ? { ...defaultCalendar(), ...h.lastCalendar, ...route } : h.lastCalendar;
 }
 
 export const currentRoute = (h: History) => h.routes[h.cursor];

@@ -48,10 +48,7 @@ function slot(load: Load): Slot {
   return { preload, loaded: () => component, Lazy: lazy(() => preload().then((c) => ({ default: c }))) };
 }
 
-const SLOTS = Object.fromEntries(Object.entries(LOADERS).map(([name, load]) => [name, slot(load)])) as Record<
-  RouteName,
-  Slot
->;
+const SLOTS = Object.fromEntries(Object.entries(LOADERS).map(([name, load]) => [name, slot(load)])) as Record<RouteName, Slot>;
 
 /**
  * A screen shown through its slot. A screen whose code is already here draws
@@ -69,9 +66,10 @@ function screenFor(name: RouteName): ComponentType<ScreenProps> {
   return Screen;
 }
 
-export const SCREENS = Object.fromEntries(
-  (Object.keys(LOADERS) as RouteName[]).map((name) => [name, screenFor(name)]),
-) as Record<RouteName, ComponentType<ScreenProps>>;
+export const SCREENS = Object.fromEntries((Object.keys(LOADERS) as RouteName[]).map((name) => [name, screenFor(name)])) as Record<
+  RouteName,
+  ComponentType<ScreenProps>
+>;
 
 /** Starts loading one screen's code ahead of its first visit. */
 export function preloadScreen(name: RouteName): Promise<unknown> {

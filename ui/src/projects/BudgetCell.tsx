@@ -8,9 +8,7 @@ export function BudgetCell({ usage, projectName }: { usage: BudgetUsage | null; 
   return (
     <div className="flex w-40 flex-col gap-1">
       <span className={isWarning(usage) ? 'text-danger' : 'text-fg'}>{text}</span>
-      {usage.ratio !== null && (
-        <ProgressBar share={usage.ratio} warnAt={BUDGET_WARN} label={`${projectName} budget used`} />
-      )}
+      {usage.ratio !== null && <ProgressBar share={usage.ratio} warnAt={BUDGET_WARN} label={`${projectName} budget used`} />}
     </div>
   );
 }

@@ -13,7 +13,15 @@ import type { ProjectDetailData } from './useProjectDetail';
 const card = 'rounded-lg border border-line bg-surface p-4';
 const title = 'mb-3 text-sm font-semibold text-fg-strong';
 
-export function TimeCharts({ project, data, categories }: { project: Project; data: ProjectDetailData; categories: Map<string, Category> }) {
+export function TimeCharts({
+  project,
+  data,
+  categories,
+}: {
+  project: Project;
+  data: ProjectDetailData;
+  categories: Map<string, Category>;
+}) {
   const slices = data.categories.map((row) => {
     const category = row.key ? categories.get(row.key) : undefined;
     return {
@@ -119,7 +127,9 @@ export function RuleList({ rules }: { rules: ProjectRule[] }) {
           {rules.map((r) => (
             <li key={r.id} className="flex items-center gap-2">
               <span className="w-24 shrink-0 text-xs text-fg-soft">{MATCH_KIND_LABELS[r.matchKind] ?? r.matchKind}</span>
-              <span title={r.pattern} className="min-w-0 flex-1 truncate text-fg">{r.pattern}</span>
+              <span title={r.pattern} className="min-w-0 flex-1 truncate text-fg">
+                {r.pattern}
+              </span>
               <span className="rounded-full border border-line px-2 text-xs text-fg-muted">{ORIGIN_LABELS[r.origin] ?? r.origin}</span>
             </li>
           ))}

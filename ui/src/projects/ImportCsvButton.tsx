@@ -25,10 +25,7 @@ export function ImportCsvButton({ onImported, onNotice }: { onImported: () => Pr
     <>
       <input ref={input} type="file" accept=".csv,text/csv" hidden aria-label="CSV file" onChange={(e) => void chosen(e)} />
       <Tooltip text="Columns: name, client, budget, due date">
-        <Button
-          variant="plain"
-          onClick={() => input.current?.click()}
-        >
+        <Button variant="plain" onClick={() => input.current?.click()}>
           Import CSV
         </Button>
       </Tooltip>

@@ -92,7 +92,13 @@ export function ProjectEditor({
     >
       <div className="flex flex-col gap-4">
         <Field label="Name" id={`${ids}name`}>
-          <input id={`${ids}name`} className={input} value={f.name} placeholder="e.g. Hourlark" onChange={(e) => set('name', e.target.value)} />
+          <input
+            id={`${ids}name`}
+            className={input}
+            value={f.name}
+            placeholder="e.g. Hourlark"
+            onChange={(e) => set('name', e.target.value)}
+          />
         </Field>
         <Field label="Colour">
           <div className="flex flex-wrap gap-2">

@@ -162,7 +162,10 @@ describe('projects screen', () => {
   });
 
   it('keeps the view and shows the refusal when a delete fails', async () => {
-    bridge({ delete_project: () => Promise.reject('This deletion affects approved entries. Unapprove those entries before deleting their category or project.') });
+    bridge({
+      delete_project: () =>
+        Promise.reject('This deletion affects approved entries. Unapprove those entries before deleting their category or project.'),
+    });
     render(<Window start={{ name: 'projects', projectId: 'p1' }} />);
     fireEvent.click(await screen.findByRole('button', { name: 'Delete' }));
     await act(async () => fireEvent.click(within(screen.getByRole('alertdialog')).getByRole('button', { name: 'Delete' })));

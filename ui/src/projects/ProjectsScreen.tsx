@@ -63,10 +63,7 @@ export function ProjectsScreen({ route }: ScreenProps) {
           !detail && (
             <>
               <ImportCsvButton onImported={reloadAll} onNotice={setNotice} />
-              <Button
-                variant="primary"
-                onClick={() => newProject()}
-              >
+              <Button variant="primary" onClick={() => newProject()}>
                 + New project
               </Button>
             </>

@@ -3,7 +3,6 @@ import { durationText } from '../shared/format';
 import { SUGGESTION_DAYS } from './model';
 import { Button } from '../shared/controls/Button';
 
-
 /** A project that recent activity points at, with "Create" and "Dismiss". */
 export function SuggestionBanner({
   suggestion,

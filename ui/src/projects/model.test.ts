@@ -41,12 +41,52 @@ describe('budget use', () => {
   it.each([
     ['36 of 40 h warns', project(hours40), stats({ totalMs: 36 * H }), undefined, '36.0 / 40h', '90%', true],
     ['50 of 40 h is over', project(hours40), stats({ totalMs: 50 * H }), undefined, '50.0 / 40h · over', '125%', true],
-    ['a monthly budget counts this month', project({ ...hours40, budgetPeriod: 'monthly' }), stats({ totalMs: 90 * H, monthMs: 12.5 * H }), undefined, '12.5 / 40h /mo', '31%', false],
+    [
+      'a monthly budget counts this month',
+      project({ ...hours40, budgetPeriod: 'monthly' }),
+      stats({ totalMs: 90 * H, monthMs: 12.5 * H }),
+      undefined,
+      '12.5 / 40h /mo',
+      '31%',
+      false,
+    ],
     ['no statistics count as nothing', project(hours40), undefined, undefined, '0.0 / 40h', '0%', false],
-    ['an amount without any rate', project({ budgetKind: 'amount', budgetValue: 500 }), stats({ totalMs: 12 * H }), undefined, '12.0h · no rate', '–', false],
-    ['an amount at the client rate counts billable time', project({ budgetKind: 'amount', budgetValue: 1000 }), stats({ totalMs: 20 * H, billableMs: 12 * H }), { id: 'c', name: 'Acme', defaultRate: 100 }, `${money(1200)} / ${money(1000)} · over`, '120%', true],
-    ['a project rate of 0 is a rate', project({ budgetKind: 'amount', budgetValue: 1000, hourlyRate: 0 }), stats({ billableMs: 12 * H }), { id: 'c', name: 'Acme', defaultRate: 100 }, '$0.00 / $1,000', '0%', false],
-    ['a budget of 0 is no budget', project({ budgetKind: 'hours', budgetValue: 0 }), stats({ totalMs: H }), undefined, 'no budget', '–', false],
+    [
+      'an amount without any rate',
+      project({ budgetKind: 'amount', budgetValue: 500 }),
+      stats({ totalMs: 12 * H }),
+      undefined,
+      '12.0h · no rate',
+      '–',
+      false,
+    ],
+    [
+      'an amount at the client rate counts billable time',
+      project({ budgetKind: 'amount', budgetValue: 1000 }),
+      stats({ totalMs: 20 * H, billableMs: 12 * H }),
+      { id: 'c', name: 'Acme', defaultRate: 100 },
+      `${money(1200)} / ${money(1000)} · over`,
+      '120%',
+      true,
+    ],
+    [
+      'a project rate of 0 is a rate',
+      project({ budgetKind: 'amount', budgetValue: 1000, hourlyRate: 0 }),
+      stats({ billableMs: 12 * H }),
+      { id: 'c', name: 'Acme', defaultRate: 100 },
+      '$0.00 / $1,000',
+      '0%',
+      false,
+    ],
+    [
+      'a budget of 0 is no budget',
+      project({ budgetKind: 'hours', budgetValue: 0 }),
+      stats({ totalMs: H }),
+      undefined,
+      'no budget',
+      '–',
+      false,
+    ],
   ] as [string, Project, ProjectStats | undefined, Client | undefined, string, string, boolean][])(
     '%s',
     (_, p, s, client, cell, percent, warn) => {
@@ -84,7 +124,10 @@ describe('texts', () => {
   it.each([
     [{ created: 1, clientsCreated: 0, skipped: [] }, 'Imported 1 project.'],
     [{ created: 3, clientsCreated: 2, skipped: [] }, 'Imported 3 projects and 2 new clients.'],
-    [{ created: 0, clientsCreated: 1, skipped: ['Row 2: no project name', 'Row 3: x already exists'] }, 'Imported 0 projects and 1 new client. Row 2: no project name. Row 3: x already exists.'],
+    [
+      { created: 0, clientsCreated: 1, skipped: ['Row 2: no project name', 'Row 3: x already exists'] },
+      'Imported 0 projects and 1 new client. Row 2: no project name. Row 3: x already exists.',
+    ],
   ])('import notice %#', (result, text) => expect(importNotice(result)).toBe(text));
 
   it('names the suggestion, its time and its evidence', () => {

@@ -29,7 +29,9 @@ export function TimerList({ stopwatches }: { stopwatches: Stopwatches }) {
             >
               {t.label}
             </button>
-            <span className={`tabular-nums ${running ? 'text-accent-text' : 'text-fg-muted'}`}>{stopwatchClock(elapsedMs(t, stopwatches.now))}</span>
+            <span className={`tabular-nums ${running ? 'text-accent-text' : 'text-fg-muted'}`}>
+              {stopwatchClock(elapsedMs(t, stopwatches.now))}
+            </span>
             <Tooltip text={action}>
               <Button
                 variant="plain"

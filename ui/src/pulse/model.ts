@@ -51,7 +51,13 @@ export function liveLine(
   if (isActive(live)) {
     const idle = live.idleMs ?? 0;
     if (live.idleThresholdMs !== undefined && idle >= live.idleThresholdMs)
-      return { dot: 'ghost', pulsing: false, text: `Idle ${durationText(idle)} · not counting`, detail: "Counting resumes when you're back", button: 'pause' };
+      return {
+        dot: 'ghost',
+        pulsing: false,
+        text: `Idle ${durationText(idle)} · not counting`,
+        detail: "Counting resumes when you're back",
+        button: 'pause',
+      };
     const text = live.current ? `Tracking · ${live.current.app}` : 'Tracking active';
     let detail: string | null = live.current?.title || null;
     if (running) {
@@ -66,7 +72,13 @@ export function liveLine(
   if (!live.captureEnabled)
     return { dot: 'soft', pulsing: false, text: 'Tracking paused', detail: 'Nothing is recorded until you resume', button: 'resume' };
   const start = nextTrackingStart(hours, now);
-  return { dot: 'soft', pulsing: false, text: 'Outside tracking hours', detail: start ? `Starts ${startsText(start, now)}` : null, button: 'resume' };
+  return {
+    dot: 'soft',
+    pulsing: false,
+    text: 'Outside tracking hours',
+    detail: start ? `Starts ${startsText(start, now)}` : null,
+    button: 'resume',
+  };
 }
 
 export interface TodayTotals {
@@ -104,9 +116,7 @@ export function todayTotals(entries: TimeEntry[], categories: Map<string, Catego
   return { workedMs, slices, ratio, percent: Math.round(ratio * 100), remainingMs: targetMs - workedMs };
 }
 
-export type BreakLineView =
-  | { kind: 'onBreak'; text: string }
-  | { kind: 'waiting'; text: string; paused: boolean };
+export type BreakLineView = { kind: 'onBreak'; text: string } | { kind: 'waiting'; text: string; paused: boolean };
 
 export function breakLine(state: BreakState, now: number): BreakLineView {
   const c = state.current;

@@ -5,7 +5,6 @@ import { act } from './act';
 import { tileProgress } from './model';
 import { Button } from '../shared/controls/Button';
 
-
 /** The running break: its time counting up, and when expanded its progress, paused stopwatches and buttons. */
 export function BreakTile({
   current,

@@ -6,7 +6,6 @@ import { act } from './act';
 import { isScheduled, welcomeText } from './model';
 import { Button } from '../shared/controls/Button';
 
-
 export function StopwatchReminderCard({ stopwatch, now }: { stopwatch: StopwatchReminderState; now: number }) {
   return (
     <>

@@ -35,7 +35,12 @@ export function CardMenu({
 
 export function MenuItem({ onSelect, children }: { onSelect: () => void; children: ReactNode }) {
   return (
-    <button type="button" role="menuitem" onClick={onSelect} className="px-3 py-1.5 text-left text-sm whitespace-nowrap text-fg hover:bg-surface">
+    <button
+      type="button"
+      role="menuitem"
+      onClick={onSelect}
+      className="px-3 py-1.5 text-left text-sm whitespace-nowrap text-fg hover:bg-surface"
+    >
       {children}
     </button>
   );

@@ -25,8 +25,20 @@ describe('reminder texts', () => {
   it.each([
     ['interval', interval, 'Time for a 5-minute break', "You've worked 50 min straight.", ['Start', 'Snooze 5 min', 'Skip']],
     ['scheduled', lunch, 'Lunch · 30 minute', null, ['Start lunch', 'In 15 min', 'Skip today']],
-    ['90 minutes', { ...interval, plannedMs: 90 * MIN }, 'Time for a 1h 30m break', "You've worked 50 min straight.", ['Start', 'Snooze 5 min', 'Skip']],
-    ['after the third snooze', { ...interval, canSnooze: false, snoozes: 3 }, 'Time for a 5-minute break', "You've worked 50 min straight.", ['Start', null, 'Skip']],
+    [
+      '90 minutes',
+      { ...interval, plannedMs: 90 * MIN },
+      'Time for a 1h 30m break',
+      "You've worked 50 min straight.",
+      ['Start', 'Snooze 5 min', 'Skip'],
+    ],
+    [
+      'after the third snooze',
+      { ...interval, canSnooze: false, snoozes: 3 },
+      'Time for a 5-minute break',
+      "You've worked 50 min straight.",
+      ['Start', null, 'Skip'],
+    ],
   ] as const)('%s', (_, r, title, worked, [start, snooze, skip]) => {
     expect(reminderTitle(r)).toBe(title);
     expect(workedText(r)).toBe(worked);

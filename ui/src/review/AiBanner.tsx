@@ -34,8 +34,13 @@ export function AiBanner({ status }: { status: AiStatus | null }) {
     setDismissed(word);
   };
   return (
-    <div role="status" className="shape-strip flex items-start gap-3 rounded-lg border border-line bg-surface px-3 py-2 text-xs text-fg-muted">
-      <span aria-hidden className="mt-0.5 text-review">●</span>
+    <div
+      role="status"
+      className="shape-strip flex items-start gap-3 rounded-lg border border-line bg-surface px-3 py-2 text-xs text-fg-muted"
+    >
+      <span aria-hidden className="mt-0.5 text-review">
+        ●
+      </span>
       <p className="min-w-0 flex-1">
         {reason}. Suggestions use your rules and personal model until it&apos;s ready; entries are re-checked when it is.
       </p>

@@ -87,7 +87,9 @@ export function DescriptionField({
       onClick={onEdit}
       className="flex w-full items-start gap-2 rounded-md px-1 py-0.5 text-left hover:bg-surface disabled:hover:bg-transparent"
     >
-      <span className={`min-w-0 flex-1 text-sm break-words ${text ? 'text-fg-strong' : 'text-fg-faint'}`}>{text || 'Untitled session'}</span>
+      <span className={`min-w-0 flex-1 text-sm break-words ${text ? 'text-fg-strong' : 'text-fg-faint'}`}>
+        {text || 'Untitled session'}
+      </span>
       {aiWritten && <span className="rounded border border-line px-1 text-[0.625rem] text-fg-soft">AI</span>}
     </button>
   );

@@ -27,7 +27,18 @@ function detailOf(entry: TimeEntry, extra: Partial<EntryDetail> = {}): EntryDeta
     titles: [],
     events: [],
     suggestions: [
-      { id: 's1', entryId: entry.id, field: 'category', valueId: 'c2', confidence: 0.72, rationale: '', signals: [], alternatives: [{ valueId: 'c3', confidence: 0.2 }], engine: 'fallback', createdAt: 1 },
+      {
+        id: 's1',
+        entryId: entry.id,
+        field: 'category',
+        valueId: 'c2',
+        confidence: 0.72,
+        rationale: '',
+        signals: [],
+        alternatives: [{ valueId: 'c3', confidence: 0.2 }],
+        engine: 'fallback',
+        createdAt: 1,
+      },
     ],
     ...extra,
   };
@@ -61,8 +72,20 @@ describe('entry review panel', () => {
     await screen.findByText('Design');
     // the neighbours arrive on their own
     await within(panel).findByRole('button', { name: 'Merge' });
-    for (const name of ['Start time', 'End time', 'Edit description', 'Split', 'Merge', 'Delete time entry', 'Billable', 'Clear category Design', 'Delete category']) {
-      expect(within(panel).getByRole(name === 'Billable' ? 'checkbox' : /time$/.test(name) ? 'textbox' : 'button', { name })).toBeDisabled();
+    for (const name of [
+      'Start time',
+      'End time',
+      'Edit description',
+      'Split',
+      'Merge',
+      'Delete time entry',
+      'Billable',
+      'Clear category Design',
+      'Delete category',
+    ]) {
+      expect(
+        within(panel).getByRole(name === 'Billable' ? 'checkbox' : /time$/.test(name) ? 'textbox' : 'button', { name }),
+      ).toBeDisabled();
     }
     expect(within(panel).queryByRole('button', { name: /^Accept/ })).toBeNull();
     expect(within(panel).getByRole('button', { name: 'Unapprove' })).toBeEnabled();

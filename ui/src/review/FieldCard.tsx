@@ -67,7 +67,12 @@ export function FieldCard(p: FieldCardProps) {
     <section aria-label={title} className="shape-cell rounded-lg border border-line bg-surface p-3">
       <div className="flex items-center gap-2">
         <Tooltip text={tip}>
-          <button type="button" aria-expanded={p.open} onClick={p.onToggle} className="flex items-center gap-1.5 text-xs tracking-wide text-fg-soft uppercase hover:text-fg-strong">
+          <button
+            type="button"
+            aria-expanded={p.open}
+            onClick={p.onToggle}
+            className="flex items-center gap-1.5 text-xs tracking-wide text-fg-soft uppercase hover:text-fg-strong"
+          >
             {title}
             <kbd className="rounded border border-line px-1 text-[0.625rem] text-fg-faint normal-case">{KEYS[p.field]}</kbd>
           </button>
@@ -126,7 +131,9 @@ export function FieldCard(p: FieldCardProps) {
               <ColourDot colour={o.colour} />
               <span className="min-w-0 flex-1 truncate text-fg">{o.name}</span>
               <span className="text-xs text-fg-soft">{percentText(o.confidence ?? 0)}</span>
-              <span aria-hidden className="w-3 text-accent-text">{o.valueId === p.value ? '✓' : ''}</span>
+              <span aria-hidden className="w-3 text-accent-text">
+                {o.valueId === p.value ? '✓' : ''}
+              </span>
             </button>
           ))}
           {chips.length > 0 && (

@@ -34,7 +34,13 @@ export function ReviewActions({
     const blocked = other.status === 'approved';
     return (
       <Tooltip key={label} text={locked ? LOCKED_TEXT : blocked ? ADJACENT_APPROVED : tip}>
-        <Button variant="plain" size="compact" className="whitespace-nowrap" disabled={locked || blocked} onClick={() => void review.merge(other.id)}>
+        <Button
+          variant="plain"
+          size="compact"
+          className="whitespace-nowrap"
+          disabled={locked || blocked}
+          onClick={() => void review.merge(other.id)}
+        >
           {label}
         </Button>
       </Tooltip>
@@ -47,7 +53,13 @@ export function ReviewActions({
         <>
           <span className="self-center text-sm text-accent-text">Approved ✓</span>
           <Tooltip text={entry.invoiceId ? "Invoiced entries can't be unapproved" : 'Return to pending to edit'}>
-            <Button variant="plain" size="compact" className="whitespace-nowrap" disabled={!!entry.invoiceId} onClick={() => void review.unapprove()}>
+            <Button
+              variant="plain"
+              size="compact"
+              className="whitespace-nowrap"
+              disabled={!!entry.invoiceId}
+              onClick={() => void review.unapprove()}
+            >
               Unapprove
             </Button>
           </Tooltip>
@@ -55,7 +67,13 @@ export function ReviewActions({
       ) : (
         <>
           <Tooltip text={acceptable ? `Accept (${shortcutLabel('Enter')})` : 'Pick a category first (1–9)'}>
-            <Button variant="primary" size="compact" className={`whitespace-nowrap ${withKey}`} disabled={!acceptable} onClick={() => void review.accept(entry.id)}>
+            <Button
+              variant="primary"
+              size="compact"
+              className={`whitespace-nowrap ${withKey}`}
+              disabled={!acceptable}
+              onClick={() => void review.accept(entry.id)}
+            >
               Accept <span className={keyHint}>{shortcutLabel('Enter')}</span>
             </Button>
           </Tooltip>
@@ -65,7 +83,13 @@ export function ReviewActions({
         </>
       )}
       <Tooltip text={locked ? LOCKED_TEXT : 'Split in two (S)'}>
-        <Button variant="plain" size="compact" className="whitespace-nowrap" disabled={locked} onClick={() => review.beginSplit(pickOnTimeline)}>
+        <Button
+          variant="plain"
+          size="compact"
+          className="whitespace-nowrap"
+          disabled={locked}
+          onClick={() => review.beginSplit(pickOnTimeline)}
+        >
           Split
         </Button>
       </Tooltip>
@@ -78,7 +102,14 @@ export function ReviewActions({
         mergeButton('Merge', 'Merge adjacent entries (M)', candidates.earlier ?? candidates.later)
       )}
       <Tooltip text={locked ? LOCKED_TEXT : 'Delete entry'}>
-        <Button variant="plain" size="compact" className="ml-auto whitespace-nowrap" aria-label="Delete time entry" disabled={locked} onClick={onDelete}>
+        <Button
+          variant="plain"
+          size="compact"
+          className="ml-auto whitespace-nowrap"
+          aria-label="Delete time entry"
+          disabled={locked}
+          onClick={onDelete}
+        >
           ✕
         </Button>
       </Tooltip>

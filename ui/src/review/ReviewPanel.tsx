@@ -33,7 +33,17 @@ export interface ReviewPanelProps {
   onClose: () => void;
 }
 
-export function ReviewPanel({ review, detail, catalog, suggestProjects, runPosition, candidates, pickOnTimeline, now, onClose }: ReviewPanelProps) {
+export function ReviewPanel({
+  review,
+  detail,
+  catalog,
+  suggestProjects,
+  runPosition,
+  candidates,
+  pickOnTimeline,
+  now,
+  onClose,
+}: ReviewPanelProps) {
   const entry = detail.entry;
   const locked = entry.status === 'approved';
   const processing = entryStatus(entry) === 'processing';
@@ -114,7 +124,11 @@ export function ReviewPanel({ review, detail, catalog, suggestProjects, runPosit
       />
 
       {detail.job?.state === 'failed' && !locked && (
-        <div role="alert" title={detail.job.lastError} className="flex items-center gap-2 rounded-md border border-danger/40 bg-danger-soft px-3 py-2 text-xs text-danger">
+        <div
+          role="alert"
+          title={detail.job.lastError}
+          className="flex items-center gap-2 rounded-md border border-danger/40 bg-danger-soft px-3 py-2 text-xs text-danger"
+        >
           <span className="flex-1">Couldn&apos;t categorize this entry</span>
           <Button variant="danger" size="tiny" onClick={() => void review.retry()}>
             Retry
@@ -145,8 +159,17 @@ export function ReviewPanel({ review, detail, catalog, suggestProjects, runPosit
         ))}
       </div>
 
-      <label className="flex items-center gap-2 text-sm text-fg" title={locked ? LOCKED_TEXT : entry.billable ? 'Billable' : 'Not billable'}>
-        <input type="checkbox" checked={entry.billable} disabled={locked} onChange={() => void review.toggleBillable()} className="accent-[var(--accent)]" />
+      <label
+        className="flex items-center gap-2 text-sm text-fg"
+        title={locked ? LOCKED_TEXT : entry.billable ? 'Billable' : 'Not billable'}
+      >
+        <input
+          type="checkbox"
+          checked={entry.billable}
+          disabled={locked}
+          onChange={() => void review.toggleBillable()}
+          className="accent-[var(--accent)]"
+        />
         Billable
       </label>
 

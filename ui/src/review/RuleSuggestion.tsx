@@ -19,7 +19,9 @@ export function RuleSuggestion({
   return (
     <div className="rounded-lg border border-line bg-surface p-3 text-xs">
       <p className="text-fg-strong">
-        {rule.field === 'project' ? `Always assign ${rule.label} to ${ruleName ?? 'this project'}?` : `Always categorize ${rule.label} as ${ruleName ?? 'this category'}?`}
+        {rule.field === 'project'
+          ? `Always assign ${rule.label} to ${ruleName ?? 'this project'}?`
+          : `Always categorize ${rule.label} as ${ruleName ?? 'this category'}?`}
       </p>
       <p className="mt-1 text-fg-soft">You&apos;ve corrected this {rule.corrections} times. A rule applies it automatically from now on.</p>
       <div className="mt-2 flex gap-2">

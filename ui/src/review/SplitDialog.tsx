@@ -48,13 +48,7 @@ export function SplitDialog({
     >
       <div className="flex flex-col gap-3">
         <FormField label="Split at" controlId="split-at" hint={valid ? undefined : splitHint(start, end)}>
-          <TextInput
-            id="split-at"
-            value={text}
-            onChange={(e) => setText(e.target.value)}
-            variant="compact"
-            className="w-24 tabular-nums"
-          />
+          <TextInput id="split-at" value={text} onChange={(e) => setText(e.target.value)} variant="compact" className="w-24 tabular-nums" />
         </FormField>
         {valid && at !== null && (
           <div className="flex gap-2">

@@ -20,10 +20,7 @@ const categories: Category[] = [
   makeCategory({ id: 'c', name: 'Code' }),
   makeCategory({ id: 'd', name: 'Design' }),
 ];
-const projects: Project[] = [
-  makeProject({ id: 'p1', name: 'Site' }),
-  makeProject({ id: 'p2', name: 'Old', status: 'archived' }),
-];
+const projects: Project[] = [makeProject({ id: 'p1', name: 'Site' }), makeProject({ id: 'p2', name: 'Old', status: 'archived' })];
 const suggestion = (fields: Partial<Suggestion>): Suggestion => ({
   id: 's',
   entryId: 'e1',
@@ -59,7 +56,12 @@ describe('field suggestions and options', () => {
     const s = suggestion({
       valueId: 'd',
       confidence: 0.7,
-      alternatives: [{ valueId: 'b', confidence: 0.2 }, { valueId: 'gone', confidence: 0.1 }, { valueId: 'c', confidence: 0.05 }, { valueId: 'd', confidence: 0.7 }],
+      alternatives: [
+        { valueId: 'b', confidence: 0.2 },
+        { valueId: 'gone', confidence: 0.1 },
+        { valueId: 'c', confidence: 0.05 },
+        { valueId: 'd', confidence: 0.7 },
+      ],
     });
     const options = fieldOptions('category', { categories, projects }, s);
     expect(options.map((o) => [o.valueId, o.confidence])).toEqual([

@@ -38,9 +38,7 @@ export function fieldOptions(
   suggestion: Suggestion | null,
 ): FieldOption[] {
   const items =
-    field === 'category'
-      ? catalog.categories.filter((c) => !c.archived)
-      : catalog.projects.filter((p) => p.status === 'active');
+    field === 'category' ? catalog.categories.filter((c) => !c.archived) : catalog.projects.filter((p) => p.status === 'active');
   const byId = new Map(items.map((i) => [i.id, i]));
   const out: FieldOption[] = [];
   const taken = new Set<string>();

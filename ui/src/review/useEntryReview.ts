@@ -183,9 +183,12 @@ export function useEntryReview(initialId: string | null = null, now: () => numbe
           () => merge_time_entries(id ?? '', otherId),
           (reply) => select((reply as TimeEntry).id),
         ),
-      remove: () => run(() => delete_time_entry(id ?? ''), () => select(null)),
-      removeField: (field, valueId) =>
-        run(() => (field === 'category' ? delete_category(valueId) : delete_project(valueId))),
+      remove: () =>
+        run(
+          () => delete_time_entry(id ?? ''),
+          () => select(null),
+        ),
+      removeField: (field, valueId) => run(() => (field === 'category' ? delete_category(valueId) : delete_project(valueId))),
       retry: () => run(() => retry_classification(id ?? '')),
       resolveRule: (suggestion, accept) => run(() => resolve_rule_suggestion(suggestion, accept)),
     }),

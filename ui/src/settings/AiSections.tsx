@@ -36,7 +36,9 @@ function EngineRow({ status }: { status: AiStatus | null }) {
   return (
     <Row title="Suggestion engine" description={engineDescription(status)}>
       <span className="text-xs text-fg-soft">
-        {status?.calibrated ? `${outcomes} reviewed` : `learning · ${Math.min(outcomes, CALIBRATION_OUTCOMES)}/${CALIBRATION_OUTCOMES} reviewed`}
+        {status?.calibrated
+          ? `${outcomes} reviewed`
+          : `learning · ${Math.min(outcomes, CALIBRATION_OUTCOMES)}/${CALIBRATION_OUTCOMES} reviewed`}
       </span>
     </Row>
   );
@@ -51,7 +53,12 @@ export function SuggestionsSection({ status, metrics }: { status: AiStatus | nul
         <EngineRow status={status} />
         <Row title="What to suggest" description="Suggest a category for each entry, or a project too">
           <div className="w-48">
-            <Picker ariaLabel="What to suggest" value={settings.aiSuggest} options={SUGGEST_OPTIONS} onChange={(aiSuggest) => update({ aiSuggest })} />
+            <Picker
+              ariaLabel="What to suggest"
+              value={settings.aiSuggest}
+              options={SUGGEST_OPTIONS}
+              onChange={(aiSuggest) => update({ aiSuggest })}
+            />
           </div>
         </Row>
         <Row
@@ -62,7 +69,11 @@ export function SuggestionsSection({ status, metrics }: { status: AiStatus | nul
               : 'Starts after 50 reviewed suggestions; until then only rule matches auto-approve'
           }
         >
-          <Switch label="Auto-accept confident suggestions" checked={settings.autoAccept} onChange={(autoAccept) => update({ autoAccept })} />
+          <Switch
+            label="Auto-accept confident suggestions"
+            checked={settings.autoAccept}
+            onChange={(autoAccept) => update({ autoAccept })}
+          />
         </Row>
         <Row block title="Auto-accept threshold" description="Minimum calibrated confidence for an entry to skip review">
           <ThresholdSlider
@@ -106,7 +117,11 @@ export function AiSection({
   const { days, setDays, metrics, error, adopt } = metricsWindow;
   // The section's alert: a failed retrain or reset, else the metrics' error.
   useEffect(() => onError(actionError ?? error), [actionError, error, onError]);
-  const retrain = () => ai_retrain().then(() => setActionError(null), (e) => setActionError(errorText(e)));
+  const retrain = () =>
+    ai_retrain().then(
+      () => setActionError(null),
+      (e) => setActionError(errorText(e)),
+    );
   const reset = async () => {
     setConfirming(false);
     try {
@@ -135,7 +150,11 @@ export function AiSection({
           {metrics ? <EffectivenessPanel metrics={metrics} status={status} /> : <p className="text-xs text-fg-soft">Loading…</p>}
         </Row>
         <Row block title="Personal model" description="Classifiers trained on your approved entries">
-          {metrics ? <PersonalModelPanel metrics={metrics} status={status} onRetrain={retrain} /> : <p className="text-xs text-fg-soft">Loading…</p>}
+          {metrics ? (
+            <PersonalModelPanel metrics={metrics} status={status} onRetrain={retrain} />
+          ) : (
+            <p className="text-xs text-fg-soft">Loading…</p>
+          )}
         </Row>
         <Row
           title="Reset learned data"

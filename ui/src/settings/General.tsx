@@ -82,7 +82,9 @@ export function GeneralSection({ onError }: { onError: (e: string | null) => voi
           {launch === 'requiresApproval' && isMac && (
             <Button
               variant="plain"
-              onClick={() => open_external('x-apple.systempreferences:com.apple.LoginItems-Settings.extension').catch((e) => onError(errorText(e)))}
+              onClick={() =>
+                open_external('x-apple.systempreferences:com.apple.LoginItems-Settings.extension').catch((e) => onError(errorText(e)))
+              }
             >
               Open Login Items
             </Button>
@@ -152,7 +154,12 @@ export function DataSection({ onError }: { onError: (e: string | null) => void }
               <Button
                 variant="plain"
                 className="mt-2"
-                onClick={() => open_external(storage.dataDir).then(() => onError(null), (e) => onError(errorText(e)))}
+                onClick={() =>
+                  open_external(storage.dataDir).then(
+                    () => onError(null),
+                    (e) => onError(errorText(e)),
+                  )
+                }
               >
                 Open folder in {platform.fileBrowser}
               </Button>
@@ -161,7 +168,10 @@ export function DataSection({ onError }: { onError: (e: string | null) => void }
             <p className="text-xs text-fg-soft">Locating…</p>
           )}
         </Row>
-        <Row title="Keep activity until" description="Delete automatic activity history older than this. Manual trackers are never touched.">
+        <Row
+          title="Keep activity until"
+          description="Delete automatic activity history older than this. Manual trackers are never touched."
+        >
           <div className={pickerWidth}>
             <Picker
               ariaLabel="Keep activity until"

@@ -142,7 +142,12 @@ export function NotificationsSection({ breakState, onError }: { breakState: Brea
           <Row title="Reminders are paused" description={`No reminders until ${clockText(breakState.pausedUntil)}`}>
             <Button
               variant="plain"
-              onClick={() => pause_break_reminders(null).then(() => onError(null), (e) => onError(errorText(e)))}
+              onClick={() =>
+                pause_break_reminders(null).then(
+                  () => onError(null),
+                  (e) => onError(errorText(e)),
+                )
+              }
             >
               Resume reminders
             </Button>
@@ -203,7 +208,12 @@ export function NotificationsSection({ breakState, onError }: { breakState: Brea
         <Row title="Chime" description="A short sound when a reminder appears">
           <Button
             variant="plain"
-            onClick={() => preview_break_chime().then(() => onError(null), (e) => onError(errorText(e)))}
+            onClick={() =>
+              preview_break_chime().then(
+                () => onError(null),
+                (e) => onError(errorText(e)),
+              )
+            }
           >
             Preview
           </Button>
@@ -225,11 +235,7 @@ export function NotificationsSection({ breakState, onError }: { breakState: Brea
           />
         ))}
         <div className="px-4 py-3">
-          <Button
-            variant="plain"
-            disabled={full}
-            onClick={() => !full && setBreaks({ schedules: [...breaks.schedules, newSchedule()] })}
-          >
+          <Button variant="plain" disabled={full} onClick={() => !full && setBreaks({ schedules: [...breaks.schedules, newSchedule()] })}>
             Add scheduled break
           </Button>
         </div>

@@ -53,7 +53,9 @@ describe('permission rows', () => {
     ['one required', automation(false, true, ''), true],
     ['one with a settings page to grant it in', automation(false, false, 'settings://privacy'), true],
   ])('%s is shown: %s', async (_, permission, shown) => {
-    installMockBridge({ check_permissions: () => [capture('Reads the application and window title in front through X11.', true), permission] });
+    installMockBridge({
+      check_permissions: () => [capture('Reads the application and window title in front through X11.', true), permission],
+    });
     render(
       <SettingsProvider>
         <OverviewSection update={null} onError={vi.fn()} />

@@ -18,7 +18,8 @@ const openable = (url: string) => url !== '' && !url.startsWith('x-apple');
 export const canApply = (p: Permission) => p.required || p.granted || openable(p.settingsUrl);
 
 /** Window capture on GNOME needs our shell extension: a permission that says so offers to install it. */
-export const needsGnomeExtension = (p: Permission) => p.id === 'accessibility' && !p.granted && p.description.includes('Hourlark extension');
+export const needsGnomeExtension = (p: Permission) =>
+  p.id === 'accessibility' && !p.granted && p.description.includes('Hourlark extension');
 
 function GnomeExtensionButton({ onError }: { onError: (e: string | null) => void }) {
   const [done, setDone] = useState<string | null>(null);
@@ -71,7 +72,12 @@ function Permissions({ onError }: { onError: (e: string | null) => void }) {
             {openable(p.settingsUrl) && (
               <Button
                 variant="plain"
-                onClick={() => open_external(p.settingsUrl).then(() => onError(null), (e) => onError(errorText(e)))}
+                onClick={() =>
+                  open_external(p.settingsUrl).then(
+                    () => onError(null),
+                    (e) => onError(errorText(e)),
+                  )
+                }
               >
                 Open {p.name} settings
               </Button>
@@ -133,7 +139,11 @@ function Updates({ status }: { status: UpdateStatus | null }) {
         </div>
       )}
       {available && (
-        <Row block title="What's new" description="Installing restarts Hourlark. A running tracking session ends and a new one starts when it reopens.">
+        <Row
+          block
+          title="What's new"
+          description="Installing restarts Hourlark. A running tracking session ends and a new one starts when it reopens."
+        >
           <div className="space-y-3">
             {available.releases.map((r) => (
               <div key={r.version}>

@@ -24,8 +24,7 @@ function renderScreen(settings: Partial<Settings> = {}, answers = {}) {
   return bridge;
 }
 
-const lastSaved = (bridge: ReturnType<typeof installMockBridge>) =>
-  bridge.calls('update_settings').at(-1)?.settings as Settings;
+const lastSaved = (bridge: ReturnType<typeof installMockBridge>) => bridge.calls('update_settings').at(-1)?.settings as Settings;
 
 describe('settings screen', () => {
   it('cannot add a thirteenth scheduled break', async () => {
@@ -130,16 +129,43 @@ describe('settings options and texts', () => {
   });
 
   it.each([
-    ['topmost in the band', [{ id: 'overview', top: -500, bottom: 50 }, { id: 'appearance', top: 50, bottom: 400 }], false, 'appearance'],
-    ['a long section covering the band', [{ id: 'overview', top: -500, bottom: 600 }, { id: 'appearance', top: 600, bottom: 900 }], false, 'overview'],
-    ['the very bottom', [{ id: 'ai', top: 100, bottom: 400 }, { id: 'advanced', top: 400, bottom: 600 }], true, 'advanced'],
+    [
+      'topmost in the band',
+      [
+        { id: 'overview', top: -500, bottom: 50 },
+        { id: 'appearance', top: 50, bottom: 400 },
+      ],
+      false,
+      'appearance',
+    ],
+    [
+      'a long section covering the band',
+      [
+        { id: 'overview', top: -500, bottom: 600 },
+        { id: 'appearance', top: 600, bottom: 900 },
+      ],
+      false,
+      'overview',
+    ],
+    [
+      'the very bottom',
+      [
+        { id: 'ai', top: 100, bottom: 400 },
+        { id: 'advanced', top: 400, bottom: 600 },
+      ],
+      true,
+      'advanced',
+    ],
   ] as const)('scroll spy: %s', (_name, rects, atBottom, active) => {
     expect(activeSection([...rects], 1000, atBottom, 'general')).toBe(active);
   });
 
   it.each([
     [null, 'Starting the on-device models…'],
-    [{ engine: 'fallback', llm: 'unsupportedOS' }, "Using rules and your personal model only. The on-device model isn't available on this system."],
+    [
+      { engine: 'fallback', llm: 'unsupportedOS' },
+      "Using rules and your personal model only. The on-device model isn't available on this system.",
+    ],
     [{ engine: 'fallback' }, "Using rules and your personal model only. The on-device model isn't available."],
     [{ engine: 'rules', llm: 'unsupportedOS' }, "Using your rules only: on-device ML isn't available in this build"],
   ])('engine description %#', (status, text) => {

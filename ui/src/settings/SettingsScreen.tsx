@@ -25,8 +25,7 @@ export function routeTarget(section: unknown): SectionId | null {
 function useAreaErrors() {
   const [errors, setErrors] = useState<Partial<Record<SectionId, string | null>>>({});
   const setters = useMemo(() => {
-    const make = (id: SectionId) => (text: string | null) =>
-      setErrors((e) => (e[id] === text ? e : { ...e, [id]: text }));
+    const make = (id: SectionId) => (text: string | null) => setErrors((e) => (e[id] === text ? e : { ...e, [id]: text }));
     return Object.fromEntries(SECTIONS.map((s) => [s.id, make(s.id)])) as Record<SectionId, (t: string | null) => void>;
   }, []);
   return { errors, setters };
@@ -170,7 +169,9 @@ export function SettingsScreen({ route }: ScreenProps) {
               </span>
               Advanced settings
             </button>
-            {advancedOpen && <ul className="ml-2 space-y-0.5">{SECTIONS.filter((s) => isAdvanced(s.id)).map((s) => navItem(s.id, s.label))}</ul>}
+            {advancedOpen && (
+              <ul className="ml-2 space-y-0.5">{SECTIONS.filter((s) => isAdvanced(s.id)).map((s) => navItem(s.id, s.label))}</ul>
+            )}
           </li>
         </ul>
       </nav>

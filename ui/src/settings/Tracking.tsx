@@ -17,16 +17,13 @@ const DAY_NAMES: Record<WeekdayField, string> = {
   sunday: 'Sunday',
 };
 
-
 export function TrackingSection() {
   const { settings, update } = useSettings();
   const hours = settings.trackingHours;
   // Every change sends the whole record, merged with the change.
   const setHours = (patch: Partial<TrackingHours>) => update({ trackingHours: { ...hours, ...patch } });
   const inside = insideTrackingHours(hours, Date.now());
-  const note = (
-    <p className="text-xs text-fg-soft">{inside ? 'Currently within tracking window' : 'Currently outside tracking window'}</p>
-  );
+  const note = <p className="text-xs text-fg-soft">{inside ? 'Currently within tracking window' : 'Currently outside tracking window'}</p>;
   return (
     <Section id="tracking" title="Tracking & work" description="Choose when activity is captured and set the target used in work reports.">
       <Group title="Tracking hours">
@@ -55,11 +52,7 @@ export function TrackingSection() {
           </Row>
         )}
         {hours.enabled && hours.perDay && (
-          <Row
-            block
-            title="Hours per day"
-            description="Set hours for each day of the week. Unchecked days will not track."
-          >
+          <Row block title="Hours per day" description="Set hours for each day of the week. Unchecked days will not track.">
             <Button variant="link" size="xs" onClick={() => setHours({ perDay: false })}>
               Collapse to single window
             </Button>

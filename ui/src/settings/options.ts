@@ -22,8 +22,7 @@ export function withCurrent(values: readonly number[], current: number): number[
   return all.sort((a, b) => a - b);
 }
 
-const opts = <V extends string | number>(pairs: [V, string][]): PickerOption<V>[] =>
-  pairs.map(([value, label]) => ({ value, label }));
+const opts = <V extends string | number>(pairs: [V, string][]): PickerOption<V>[] => pairs.map(([value, label]) => ({ value, label }));
 
 export const THEME_OPTIONS = opts<Settings['theme']>([
   ['system', 'System'],
@@ -76,12 +75,10 @@ const range = (from: number, to: number, step: number) =>
 
 export const weeklyTargetOptions = (current: number) =>
   withCurrent(range(10, 60, 5), current).map((n) => ({ value: n, label: `${n}h a week` }));
-const minuteOptions = (values: number[], current: number) =>
-  withCurrent(values, current).map((n) => ({ value: n, label: minuteLabel(n) }));
+const minuteOptions = (values: number[], current: number) => withCurrent(values, current).map((n) => ({ value: n, label: minuteLabel(n) }));
 export const workMinuteOptions = (current: number) => minuteOptions(range(15, 180, 5), current);
 export const breakLengthOptions = (current: number) => minuteOptions([1, 2, 3, 5, 10, 15, 20, 30, 45, 60], current);
 export const SNOOZE_OPTIONS = [5, 10, 15].map((n) => ({ value: n, label: `${n} min` }));
-export const scheduleLengthOptions = (current: number) =>
-  minuteOptions([5, 10, 15, 20, 30, 45, 60, 90, 120], current);
+export const scheduleLengthOptions = (current: number) => minuteOptions([5, 10, 15, 20, 30, 45, 60, 90, 120], current);
 export const stopwatchReminderOptions = (current: number) =>
   withCurrent([60, 120, 180, 240, 360, 480], current).map((n) => ({ value: n, label: `${n / 60}h` }));

@@ -73,7 +73,6 @@ export function Badge({ children, tone = 'muted' }: { children: ReactNode; tone?
   return <span className={`rounded-full border px-2 py-0.5 text-[0.6875rem] ${tones[tone]}`}>{children}</span>;
 }
 
-
 /**
  * A text field that keeps its own draft while focused and saves when it loses
  * the focus (or on Enter, when asked), only when the text changed.

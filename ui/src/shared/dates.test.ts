@@ -26,11 +26,7 @@ describe('day buckets start at 05:00', () => {
 
   it('moves both ends of a range to 05:00 and lists every day inclusively', () => {
     expect(bucketRange('week', at(2025, 10, 2, 12))).toEqual({ start: at(2025, 9, 29, 5), end: at(2025, 10, 6, 5) });
-    expect(bucketStarts(at(2025, 9, 29, 13), at(2025, 10, 1, 2))).toEqual([
-      at(2025, 9, 29, 5),
-      at(2025, 9, 30, 5),
-      at(2025, 10, 1, 5),
-    ]);
+    expect(bucketStarts(at(2025, 9, 29, 13), at(2025, 10, 1, 2))).toEqual([at(2025, 9, 29, 5), at(2025, 9, 30, 5), at(2025, 10, 1, 5)]);
   });
 });
 
@@ -82,7 +78,13 @@ describe('keys, steps and boundaries', () => {
   });
 
   it.each([
-    ['weeks from the Monday of the start', 'week', at(2025, 10, 1), at(2025, 10, 20), [at(2025, 10, 1), at(2025, 10, 6), at(2025, 10, 13), at(2025, 10, 20)]],
+    [
+      'weeks from the Monday of the start',
+      'week',
+      at(2025, 10, 1),
+      at(2025, 10, 20),
+      [at(2025, 10, 1), at(2025, 10, 6), at(2025, 10, 13), at(2025, 10, 20)],
+    ],
     ['months', 'month', at(2025, 9, 15), at(2025, 11, 15), [at(2025, 9, 15), at(2025, 10, 1), at(2025, 11, 1), at(2025, 11, 15)]],
     ['days', 'day', at(2025, 9, 29), at(2025, 10, 1), [at(2025, 9, 29), at(2025, 9, 30), at(2025, 10, 1)]],
   ] as const)('rollup boundaries: %s', (_name, period, start, end, expected) => {

@@ -22,9 +22,7 @@ export function confidenceTier(c: number): ConfidenceTier {
 
 /** The lower of the category and project confidences that are present. */
 export function entryConfidence(entry: TimeEntry): number | null {
-  const present = [entry.ai?.categoryConfidence, entry.ai?.projectConfidence].filter(
-    (c): c is number => typeof c === 'number',
-  );
+  const present = [entry.ai?.categoryConfidence, entry.ai?.projectConfidence].filter((c): c is number => typeof c === 'number');
   return present.length ? Math.min(...present) : null;
 }
 

@@ -114,8 +114,18 @@ describe('clock times', () => {
   const places: [string, (instant: number, locale: string) => string, [string, string], [string, string]][] = [
     ['review start and end fields', (t) => hhmmText(t), ['09:05', '14:30'], ['09:05', '14:30']],
     ['split field', (t) => hhmmText(t), ['09:05', '14:30'], ['09:05', '14:30']],
-    ['split hint', (t) => splitHint(t - 60_000, t + 3_600_000), ['Pick a time between 09:05 and 10:04.', 'Pick a time between 14:30 and 15:29.'], ['Pick a time between 09:05 and 10:04.', 'Pick a time between 14:30 and 15:29.']],
-    ['split parts, calendar blocks, drag preview', (t, l) => clockSpanText(t, t + 3_600_000, l), ['9:05 AM–10:05 AM', '2:30 PM–3:30 PM'], ['09:05–10:05', '14:30–15:30']],
+    [
+      'split hint',
+      (t) => splitHint(t - 60_000, t + 3_600_000),
+      ['Pick a time between 09:05 and 10:04.', 'Pick a time between 14:30 and 15:29.'],
+      ['Pick a time between 09:05 and 10:04.', 'Pick a time between 14:30 and 15:29.'],
+    ],
+    [
+      'split parts, calendar blocks, drag preview',
+      (t, l) => clockSpanText(t, t + 3_600_000, l),
+      ['9:05 AM–10:05 AM', '2:30 PM–3:30 PM'],
+      ['09:05–10:05', '14:30–15:30'],
+    ],
     ['evidence log, history, pulse, split picker, tooltips', clockText, ['9:05 AM', '2:30 PM'], ['09:05', '14:30']],
     ['calendar hour labels', (t, l) => hourLabel(new Date(t).getHours() + 24, l), ['9 AM', '2 PM'], ['09', '14']],
     ['apps hour labels', hourText, ['9 AM', '2 PM'], ['09', '14']],

@@ -120,9 +120,10 @@ export function centsText(cents: number): string {
 export function shortDate(instant: Date | number, now: Date | number = Date.now()): string {
   const d = new Date(instant);
   const sameYear = d.getFullYear() === new Date(now).getFullYear();
-  return (sameYear
-    ? dateFormat(displayLocale, 'monthDay', { month: 'short', day: 'numeric' })
-    : dateFormat(displayLocale, 'monthDayYear', { month: 'short', day: 'numeric', year: 'numeric' })
+  return (
+    sameYear
+      ? dateFormat(displayLocale, 'monthDay', { month: 'short', day: 'numeric' })
+      : dateFormat(displayLocale, 'monthDayYear', { month: 'short', day: 'numeric', year: 'numeric' })
   ).format(d);
 }
 

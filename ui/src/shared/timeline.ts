@@ -25,11 +25,7 @@ export interface HourSpan {
 }
 
 /** 8 to 20 by default, widened to hold every item; the full variant shows the whole day. */
-export function visibleHours(
-  items: { start: number; end: number }[],
-  dayHours = 24,
-  full = false,
-): HourSpan {
+export function visibleHours(items: { start: number; end: number }[], dayHours = 24, full = false): HourSpan {
   if (full) return { first: 0, last: dayHours };
   let first = 8;
   let last = 20;

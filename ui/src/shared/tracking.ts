@@ -78,8 +78,7 @@ const sentence = (text: string) => {
 
 /** The capture problem as the status places show it: a headline and what it means for the user. */
 export function captureProblemText(problem: string): { headline: string; detail: string } {
-  if (problem.startsWith(UNAVAILABLE))
-    return { headline: 'Capture unavailable', detail: sentence(problem.slice(UNAVAILABLE.length)) };
+  if (problem.startsWith(UNAVAILABLE)) return { headline: 'Capture unavailable', detail: sentence(problem.slice(UNAVAILABLE.length)) };
   return {
     headline: problem.charAt(0).toUpperCase() + problem.slice(1),
     detail: 'Nothing is recorded until this is solved; Hourlark keeps trying.',

@@ -17,7 +17,15 @@ export function installMockBridge(answers: Record<string, Answer> = {}, label: H
     activity_snapshot: () => ({ current: null, captureEnabled: false, trackingActive: false }),
     list_time_entries: () => [],
     update_status: () => ({ phase: { kind: 'idle' }, currentVersion: '0.9.12', available: null, error: null }),
-    break_state: () => ({ phase: 'idle', reminder: null, current: null, next: null, pausedUntil: null, snoozedUntil: null, stopwatch: null }),
+    break_state: () => ({
+      phase: 'idle',
+      reminder: null,
+      current: null,
+      next: null,
+      pausedUntil: null,
+      snoozedUntil: null,
+      stopwatch: null,
+    }),
   };
   const invoke = vi.fn(async (cmd: string, args?: unknown) => {
     const answer = answers[cmd] ?? defaults[cmd];
@@ -33,8 +41,7 @@ export function installMockBridge(answers: Record<string, Answer> = {}, label: H
       return () => listeners.get(event)!.delete(handler);
     },
   };
-  const emit = (event: string, payload: unknown = null) =>
-    act(() => listeners.get(event)?.forEach((h) => h(payload)));
+  const emit = (event: string, payload: unknown = null) => act(() => listeners.get(event)?.forEach((h) => h(payload)));
   const calls = (cmd: string) => invoke.mock.calls.filter((c) => c[0] === cmd).map((c) => c[1] as Record<string, unknown>);
   const listenerCount = (event: string) => listeners.get(event)?.size ?? 0;
   return { invoke, emit, calls, listenerCount };

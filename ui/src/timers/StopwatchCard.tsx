@@ -85,11 +85,7 @@ export function StopwatchCard({ timer, now, actions }: { timer: Timer; now: numb
         )}
       </div>
       <div className="flex items-center gap-4">
-        <StopwatchRing
-          elapsed={elapsed}
-          running={running}
-          toggle={() => (running ? actions.pause(timer.id) : actions.start(timer.id))}
-        />
+        <StopwatchRing elapsed={elapsed} running={running} toggle={() => (running ? actions.pause(timer.id) : actions.start(timer.id))} />
         <span
           data-testid="stopwatch-time"
           className={`font-mono text-[26px] tabular-nums ${running ? 'text-accent-text' : 'text-fg-strong'}`}
@@ -99,22 +95,12 @@ export function StopwatchCard({ timer, now, actions }: { timer: Timer; now: numb
       </div>
       <div className="flex justify-end gap-2">
         <Tooltip text="Reset to zero and stop">
-          <Button
-            variant="plain"
-            size="tiny"
-            aria-label="Reset to zero and stop"
-            onClick={() => setConfirm('reset')}
-          >
+          <Button variant="plain" size="tiny" aria-label="Reset to zero and stop" onClick={() => setConfirm('reset')}>
             ↺
           </Button>
         </Tooltip>
         <Tooltip text="Delete">
-          <Button
-            variant="plain"
-            size="tiny"
-            aria-label="Delete"
-            onClick={() => setConfirm('delete')}
-          >
+          <Button variant="plain" size="tiny" aria-label="Delete" onClick={() => setConfirm('delete')}>
             ×
           </Button>
         </Tooltip>

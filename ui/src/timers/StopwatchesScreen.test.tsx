@@ -57,9 +57,7 @@ describe('stopwatch screen', () => {
     expect(within(card).getByTestId('stopwatch-time')).toHaveTextContent('1:00:00');
     expect(screen.getByText('1:00:00 total')).toBeTruthy();
     bridge.emit('timers-changed', [timer('t1', 'Design', 61_000), timer('t2', 'Mail', 3_599_900)]);
-    expect(within(screen.getByRole('region', { name: 'Stopwatch Mail' })).getByTestId('stopwatch-time')).toHaveTextContent(
-      '59:59',
-    );
+    expect(within(screen.getByRole('region', { name: 'Stopwatch Mail' })).getByTestId('stopwatch-time')).toHaveTextContent('59:59');
     expect(screen.getByText('1:01:00 total')).toBeTruthy();
   });
 

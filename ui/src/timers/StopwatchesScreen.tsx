@@ -25,11 +25,7 @@ function NewTrackerForm({ onCreate }: { onCreate: (label: string) => void }) {
         aria-label="New tracker name"
         className="min-w-0 flex-1"
       />
-      <Button
-        variant="primary"
-        type="submit"
-        disabled={!trimmed}
-      >
+      <Button variant="primary" type="submit" disabled={!trimmed}>
         New tracker
       </Button>
     </form>
@@ -74,21 +70,21 @@ export function StopwatchesScreen({ stopwatches, reveal }: { stopwatches?: Stopw
         }
       />
       <div className="flex flex-col gap-4 px-6 pb-6">
-      <NewTrackerForm onCreate={sw.create} />
-      {error && <ErrorBanner text={error} />}
-      {loading && timers.length === 0 ? (
-        <SkeletonRows />
-      ) : timers.length === 0 ? (
-        <div className="rounded-lg border border-dashed border-line-strong">
-          <EmptyState title="No stopwatches yet" hint="Name one above and it starts counting when you press Start." />
-        </div>
-      ) : (
-        <div className="grid gap-4" style={{ gridTemplateColumns: 'repeat(auto-fill, minmax(240px, 1fr))' }}>
-          {timers.map((t) => (
-            <StopwatchCard key={t.id} timer={t} now={now} actions={sw} />
-          ))}
-        </div>
-      )}
+        <NewTrackerForm onCreate={sw.create} />
+        {error && <ErrorBanner text={error} />}
+        {loading && timers.length === 0 ? (
+          <SkeletonRows />
+        ) : timers.length === 0 ? (
+          <div className="rounded-lg border border-dashed border-line-strong">
+            <EmptyState title="No stopwatches yet" hint="Name one above and it starts counting when you press Start." />
+          </div>
+        ) : (
+          <div className="grid gap-4" style={{ gridTemplateColumns: 'repeat(auto-fill, minmax(240px, 1fr))' }}>
+            {timers.map((t) => (
+              <StopwatchCard key={t.id} timer={t} now={now} actions={sw} />
+            ))}
+          </div>
+        )}
       </div>
     </div>
   );

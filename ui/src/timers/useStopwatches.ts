@@ -1,14 +1,6 @@
 import { useCallback, useEffect, useState } from 'react';
 import { errorText } from '../foundation/bridge';
-import {
-  create_timer,
-  delete_timer,
-  list_timers,
-  pause_timer,
-  rename_timer,
-  reset_timer,
-  start_timer,
-} from '../foundation/commands';
+import { create_timer, delete_timer, list_timers, pause_timer, rename_timer, reset_timer, start_timer } from '../foundation/commands';
 import type { Timer } from '../foundation/types';
 import { useSecondClock } from '../foundation/hooks';
 import { useAppEvent } from '../foundation/useAppEvent';

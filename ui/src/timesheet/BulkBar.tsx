@@ -7,7 +7,6 @@ import { colourOf } from '../timesheets/labels';
 import { approvable, bulkLockedText } from './model';
 import { Button } from '../shared/controls/Button';
 
-
 export function BulkBar({
   selected,
   categories,

@@ -9,8 +9,7 @@ export function DescriptionCell({ entry, onSave }: { entry: TimeEntry; onSave: (
   const status = entryStatus(entry);
   const busy = isInProgress(entry);
   const locked = isLocked(entry);
-  const text =
-    status === 'processing' ? 'Categorizing…' : status === 'building' ? `${entry.description} · recording` : entry.description;
+  const text = status === 'processing' ? 'Categorizing…' : status === 'building' ? `${entry.description} · recording` : entry.description;
 
   const save = () => {
     const t = (draft ?? '').trim();

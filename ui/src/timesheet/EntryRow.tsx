@@ -125,15 +125,19 @@ export const EntryRow = memo(function EntryRow({
       role="row"
       data-part="entry"
       aria-selected={active}
-      className={`grid items-center gap-2 border-b border-line-soft px-3 py-1.5 text-sm ${
-        active ? 'bg-accent-soft' : 'hover:bg-surface'
-      }`}
+      className={`grid items-center gap-2 border-b border-line-soft px-3 py-1.5 text-sm ${active ? 'bg-accent-soft' : 'hover:bg-surface'}`}
       style={{ gridTemplateColumns: rowGrid(columns), height: ROW_PX }}
       onClick={(ev) => {
         if (!(ev.target as HTMLElement).closest('button,input,label,[role=listbox],[role=menu]')) act.open(e);
       }}
     >
-      <input type="checkbox" className="accent-accent" aria-label={`Select ${e.description}`} checked={selected} onChange={() => act.toggle(e)} />
+      <input
+        type="checkbox"
+        className="accent-accent"
+        aria-label={`Select ${e.description}`}
+        checked={selected}
+        onChange={() => act.toggle(e)}
+      />
       <span className="text-xs text-fg-soft tabular-nums">
         {scale !== 'day' && <span className="block text-fg-faint">{dayPart(e.startedAt)}</span>}
         {clockText(e.startedAt)}

@@ -83,18 +83,20 @@ export function EntryTable({
   const allChecked = useMemo(() => filtered.length > 0 && filtered.every((e) => selection.has(e.id)), [filtered, selection]);
   if (loading && filtered.length === 0 && groups.length === 0) return <LoadingSkeleton />;
   return (
-    <div
-      ref={table}
-      role="table"
-      className="shape-table min-w-0 flex-1 rounded-lg border border-line bg-surface"
-    >
+    <div ref={table} role="table" className="shape-table min-w-0 flex-1 rounded-lg border border-line bg-surface">
       <div
         role="row"
         data-part="columns"
         className={`grid items-center gap-2 border-b border-line px-3 py-2 ${HEADER}`}
         style={{ gridTemplateColumns: rowGrid(columns) }}
       >
-        <input type="checkbox" className="accent-accent" aria-label="Select all shown" checked={allChecked} onChange={(e) => onSelectAll(e.target.checked)} />
+        <input
+          type="checkbox"
+          className="accent-accent"
+          aria-label="Select all shown"
+          checked={allChecked}
+          onChange={(e) => onSelectAll(e.target.checked)}
+        />
         <span className="truncate">Time</span>
         <span className="truncate">Description</span>
         {columns.project && <span className="truncate">Project</span>}
@@ -124,7 +126,9 @@ export function EntryTable({
                   })
                 }
               >
-                <span aria-hidden className="w-3 text-fg-soft">{isFolded ? '▸' : '▾'}</span>
+                <span aria-hidden className="w-3 text-fg-soft">
+                  {isFolded ? '▸' : '▾'}
+                </span>
                 <ColourDot colour={g.colour} />
                 <span className="font-medium text-fg-strong">{g.label}</span>
                 <span className="text-fg-soft">· {durationText(g.total)}</span>
@@ -136,20 +140,22 @@ export function EntryTable({
                 {header}
                 {slice.above > 0 && <div aria-hidden style={{ height: slice.above }} />}
                 {!isFolded &&
-                  g.entries.slice(slice.first, slice.end).map((e) => (
-                    <EntryRow
-                      key={e.id}
-                      entry={e}
-                      scale={scale}
-                      columns={columns}
-                      projects={projects}
-                      categories={categories}
-                      selected={selection.has(e.id)}
-                      active={e.id === activeId}
-                      now={now}
-                      act={actions}
-                    />
-                  ))}
+                  g.entries
+                    .slice(slice.first, slice.end)
+                    .map((e) => (
+                      <EntryRow
+                        key={e.id}
+                        entry={e}
+                        scale={scale}
+                        columns={columns}
+                        projects={projects}
+                        categories={categories}
+                        selected={selection.has(e.id)}
+                        active={e.id === activeId}
+                        now={now}
+                        act={actions}
+                      />
+                    ))}
                 {slice.below > 0 && <div aria-hidden style={{ height: slice.below }} />}
               </div>
             );

@@ -36,7 +36,10 @@ function renderSheet(route: Route, entries: TimeEntry[], answers: Record<string,
 }
 
 const rows = () => screen.getAllByRole('row').slice(1);
-const headerTexts = () => within(screen.getAllByRole('row')[0]).getAllByText(/./).map((e) => e.textContent);
+const headerTexts = () =>
+  within(screen.getAllByRole('row')[0])
+    .getAllByText(/./)
+    .map((e) => e.textContent);
 
 describe('my timesheet screen', () => {
   it('regroups the range first, shows entries that start in it, grouped by project with "No project" last', async () => {
@@ -105,7 +108,9 @@ describe('my timesheet screen', () => {
 
   it('keeps the chosen project and category columns while the review panel is open', async () => {
     const entries = [makeEntry({ id: 'a', description: 'Mockups', projectId: 'p1', startedAt: at(11, 9), endedAt: at(11, 10) })];
-    renderSheet({ name: 'timesheet', date: '2026-03-11', tab: 'all' }, entries, { get_entry_detail: () => ({ entry: entries[0], segments: [], apps: [], titles: [], events: [], suggestions: [] }) });
+    renderSheet({ name: 'timesheet', date: '2026-03-11', tab: 'all' }, entries, {
+      get_entry_detail: () => ({ entry: entries[0], segments: [], apps: [], titles: [], events: [], suggestions: [] }),
+    });
     await screen.findByText('Mockups');
     fireEvent.click(rows()[0]);
     await screen.findByTestId('review-panel');
@@ -116,7 +121,14 @@ describe('my timesheet screen', () => {
 
   it('accepting one row approves it alone, keeps its suggestion state and clears a multi-selection', async () => {
     const entries = [
-      makeEntry({ id: 'a', description: 'Mockups', startedAt: at(11, 9), endedAt: at(11, 10), ai: { categoryConfidence: 0.9 }, dominantApp: 'Editor' }),
+      makeEntry({
+        id: 'a',
+        description: 'Mockups',
+        startedAt: at(11, 9),
+        endedAt: at(11, 10),
+        ai: { categoryConfidence: 0.9 },
+        dominantApp: 'Editor',
+      }),
       makeEntry({ id: 'b', description: 'Email', startedAt: at(11, 11), endedAt: at(11, 12) }),
     ];
     const { bridge } = renderSheet({ name: 'timesheet', date: '2026-03-11', groupBy: 'app', tab: 'all' }, entries, {
@@ -229,7 +241,16 @@ describe('my timesheet screen', () => {
     fireEvent.click(within(dialog).getByRole('button', { name: 'Add entry' }));
     await waitFor(() =>
       expect(bridge.calls('create_time_entry')).toEqual([
-        { entry: { startedAt: at(11, 9), endedAt: at(11, 10, 30), description: 'Call with Ana', categoryId: 'c1', projectId: 'p1', billable: true } },
+        {
+          entry: {
+            startedAt: at(11, 9),
+            endedAt: at(11, 10, 30),
+            description: 'Call with Ana',
+            categoryId: 'c1',
+            projectId: 'p1',
+            billable: true,
+          },
+        },
       ]),
     );
     await waitFor(() => expect(screen.queryByRole('dialog')).toBeNull());

@@ -1,7 +1,13 @@
 // My Timesheet: the user's own entries of a day, week or month as a table,
 // with what waits for review, what is approved and the time against the target.
 import { useEffect, useMemo, useRef, useState } from 'react';
-import { approve_time_entries, delete_time_entries, unapprove_time_entries, update_time_entries, update_time_entry } from '../foundation/commands';
+import {
+  approve_time_entries,
+  delete_time_entries,
+  unapprove_time_entries,
+  update_time_entries,
+  update_time_entry,
+} from '../foundation/commands';
 import { isPrimaryShortcut, isTextInput, shortcutLabel } from '../foundation/platform';
 import { useSettings } from '../foundation/settings';
 import type { TimeEntry } from '../foundation/types';
@@ -66,10 +72,7 @@ export function MyTimesheetScreen({ route }: ScreenProps) {
   const now = Date.now();
   const listedAt = useMemo(() => Date.now(), [data.entries, start, end]);
   const shown = useMemo(() => data.entries.filter((e) => e.startedAt >= start && e.startedAt < end), [data.entries, start, end]);
-  const filtered = useMemo(
-    () => filterList(shown, r.tab, categoryFilter, projectFilter),
-    [shown, r.tab, categoryFilter, projectFilter],
-  );
+  const filtered = useMemo(() => filterList(shown, r.tab, categoryFilter, projectFilter), [shown, r.tab, categoryFilter, projectFilter]);
   const groups = useMemo(() => groupEntries(filtered, r.groupBy, catalog, listedAt), [filtered, r.groupBy, catalog, listedAt]);
   const days = Math.round((end - start) / DAY);
   const targetMs = periodTarget(settings, r.scale, days);
@@ -208,9 +211,7 @@ export function MyTimesheetScreen({ route }: ScreenProps) {
             writeColumns(c);
           }}
           onAddTime={() => setAdding(true)}
-          onReview={() =>
-            navigate({ name: 'calendar', scale: r.scale === 'month' ? 'week' : r.scale, date: r.date, review: true })
-          }
+          onReview={() => navigate({ name: 'calendar', scale: r.scale === 'month' ? 'week' : r.scale, date: r.date, review: true })}
           onApproveAll={openApproveAll}
         />
         {selected.length > 0 && (
@@ -219,7 +220,14 @@ export function MyTimesheetScreen({ route }: ScreenProps) {
             categories={catalog.categories}
             onApprove={() => void approve(selected)}
             onUnapprove={(ids) => void unapprove(ids, true)}
-            onPatch={(patch) => void data.run(() => update_time_entries(selected.map((e) => e.id), patch))}
+            onPatch={(patch) =>
+              void data.run(() =>
+                update_time_entries(
+                  selected.map((e) => e.id),
+                  patch,
+                ),
+              )
+            }
             onDelete={() => setConfirmDelete(selected)}
             onClear={() => setSelection(new Set())}
           />

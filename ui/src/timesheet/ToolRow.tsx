@@ -82,13 +82,7 @@ export function ToolRow({
           </Button>
         )}
         <Tooltip text={`Approve all (${APPROVE_ALL_SHORTCUT})`}>
-          <Button
-            variant="primary"
-            size="sm"
-            className="flex items-center gap-2"
-            disabled={!canApproveAll}
-            onClick={onApproveAll}
-          >
+          <Button variant="primary" size="sm" className="flex items-center gap-2" disabled={!canApproveAll} onClick={onApproveAll}>
             Approve all
             <span className="text-[0.6875rem] opacity-70">{APPROVE_ALL_SHORTCUT}</span>
           </Button>

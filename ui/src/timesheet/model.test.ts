@@ -35,10 +35,30 @@ describe('my timesheet tabs and filters', () => {
 describe('my timesheet groups', () => {
   it.each<[GroupBy, string[][]]>([
     // Shop holds two entries, Site one; unknown and missing projects trail
-    ['project', [['Shop', 'c', 'd'], ['Site', 'a'], ['No project', 'b', 'e']]],
+    [
+      'project',
+      [
+        ['Shop', 'c', 'd'],
+        ['Site', 'a'],
+        ['No project', 'b', 'e'],
+      ],
+    ],
     // low confidence and no category go to "Needs you", even with a known category
-    ['category', [['Design', 'a', 'b', 'e'], ['Needs you', 'c', 'd']]],
-    ['app', [['Editor', 'a'], ['Browser', 'c'], ['No app activity', 'b', 'd', 'e']]],
+    [
+      'category',
+      [
+        ['Design', 'a', 'b', 'e'],
+        ['Needs you', 'c', 'd'],
+      ],
+    ],
+    [
+      'app',
+      [
+        ['Editor', 'a'],
+        ['Browser', 'c'],
+        ['No app activity', 'b', 'd', 'e'],
+      ],
+    ],
     ['none', [['All entries', 'a', 'b', 'c', 'd', 'e']]],
   ])('by %s', (groupBy, expected) => {
     const groups = groupEntries(entries, groupBy, catalog, 0);
@@ -77,7 +97,14 @@ describe('rows of a long table to draw', () => {
   });
 
   it('a folded group takes only its header', () => {
-    const [, second] = groupSlices([{ rows: 0, header: true }, { rows: 100, header: true }], { from: 0, to: 100 }, heights);
+    const [, second] = groupSlices(
+      [
+        { rows: 0, header: true },
+        { rows: 100, header: true },
+      ],
+      { from: 0, to: 100 },
+      heights,
+    );
     // the second group's rows start at 30 + 20 + 20 = 70
     expect(second).toEqual(slice(0, 43, 100));
   });

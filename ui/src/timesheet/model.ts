@@ -29,7 +29,6 @@ export interface EntryGroup {
   total: number;
 }
 
-
 /**
  * Groups in the order of their first entries, then the largest total first,
  * the trailing group (no project, "Needs you", no app) last.
@@ -102,12 +101,7 @@ export interface Summary {
   inProgress: number;
 }
 
-export function summarize(
-  shown: TimeEntry[],
-  categories: Map<string, Category>,
-  targetMs: number,
-  now: number,
-): Summary {
+export function summarize(shown: TimeEntry[], categories: Map<string, Category>, targetMs: number, now: number): Summary {
   const review = shown.filter(isReviewable);
   const approved = shown.filter((e) => e.status === 'approved');
   return {

@@ -10,8 +10,7 @@ export interface TimesheetRoute {
   date: string;
 }
 
-const oneOf = <T extends string>(values: T[], v: unknown, fallback: T): T =>
-  values.includes(v as T) ? (v as T) : fallback;
+const oneOf = <T extends string>(values: T[], v: unknown, fallback: T): T => (values.includes(v as T) ? (v as T) : fallback);
 
 export function readTimesheetRoute(route: Route, today: Date = new Date()): TimesheetRoute {
   return {

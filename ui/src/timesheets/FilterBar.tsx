@@ -72,7 +72,11 @@ export function FilterBar({
       <div className="flex max-h-[14rem] flex-col gap-0.5 overflow-y-auto">
         {options[key].map((o) => (
           <label key={o.value} className="flex items-center gap-2 rounded px-1 py-0.5 text-sm hover:bg-surface">
-            <input type="checkbox" checked={filters?.[key]?.includes(o.value) ?? false} onChange={(e) => toggle(key, o.value, e.target.checked)} />
+            <input
+              type="checkbox"
+              checked={filters?.[key]?.includes(o.value) ?? false}
+              onChange={(e) => toggle(key, o.value, e.target.checked)}
+            />
             {o.colour && <ColourDot colour={o.colour} />}
             <span className="truncate">{o.label}</span>
           </label>
@@ -87,14 +91,26 @@ export function FilterBar({
   return (
     <div ref={bar} className="flex items-center gap-2 px-6 pb-3">
       <div className="relative">
-        <Button variant="plain" size="sm" className="relative" aria-expanded={open === 'all'} onClick={() => setOpen(open === 'all' ? null : 'all')}>
+        <Button
+          variant="plain"
+          size="sm"
+          className="relative"
+          aria-expanded={open === 'all'}
+          onClick={() => setOpen(open === 'all' ? null : 'all')}
+        >
           Filters{badge(total)}
         </Button>
         {open === 'all' && <div className={`${popover} flex w-[40rem] gap-4`}>{SECTIONS.map((s) => section(s.key, s.title))}</div>}
       </div>
       {SECTIONS.map((s) => (
         <div key={s.key} className="relative">
-          <Button variant="plain" size="sm" className="relative" aria-expanded={open === s.key} onClick={() => setOpen(open === s.key ? null : s.key)}>
+          <Button
+            variant="plain"
+            size="sm"
+            className="relative"
+            aria-expanded={open === s.key}
+            onClick={() => setOpen(open === s.key ? null : s.key)}
+          >
             {s.title}
             {badge(filters?.[s.key]?.length ?? 0)}
           </Button>

@@ -86,7 +86,13 @@ function DayCell({ day, tally, onPress }: { day: Date; tally: DayTally; onPress:
   );
 }
 
-function EntryLine({ entry, rows, catalog, onAccept, onReview }: {
+function EntryLine({
+  entry,
+  rows,
+  catalog,
+  onAccept,
+  onReview,
+}: {
   entry: TimeEntry;
   rows: RowKind;
   catalog: Catalog;
@@ -114,7 +120,9 @@ function EntryLine({ entry, rows, catalog, onAccept, onReview }: {
     <div className="flex items-center gap-3 px-3 py-1.5 pl-10 text-sm">
       <span className="w-16 shrink-0 text-xs text-fg-soft tabular-nums">{clockText(entry.startedAt)}</span>
       <span className="line-clamp-2 min-w-0 flex-1 text-fg">{entry.description || 'Untitled entry'}</span>
-      <span className={`inline-flex items-center gap-1 rounded-full border border-line px-2 text-xs ${chip.ghost ? 'text-fg-faint' : 'text-fg-muted'}`}>
+      <span
+        className={`inline-flex items-center gap-1 rounded-full border border-line px-2 text-xs ${chip.ghost ? 'text-fg-faint' : 'text-fg-muted'}`}
+      >
         <ColourDot colour={chip.colour} size={6} />
         {chip.text}
       </span>
@@ -146,7 +154,11 @@ export function SheetGrid(p: GridProps) {
   const reviewButton = (n: TallyNode) =>
     n.reviewIds.size > 0 && (
       <Tooltip text={`${durationText(n.reviewMs)} across ${n.reviewIds.size} entries waiting on review`}>
-        <button type="button" onClick={p.onReview} className="ml-2 inline-flex items-center gap-1 rounded border border-line px-1.5 text-xs text-review">
+        <button
+          type="button"
+          onClick={p.onReview}
+          className="ml-2 inline-flex items-center gap-1 rounded border border-line px-1.5 text-xs text-review"
+        >
           +{hoursFigure(n.reviewMs)} Review
           <span className="rounded-full bg-review px-1.5 text-[0.625rem] text-canvas">{n.reviewIds.size}</span>
         </button>
@@ -157,13 +169,17 @@ export function SheetGrid(p: GridProps) {
     <div className="overflow-x-auto">
       <div role="table" aria-label="Timesheet" style={{ minWidth: week ? 860 : 640 }} className="text-sm">
         <div role="row" style={grid} className="border-b border-line text-xs text-fg-soft">
-          <div role="columnheader" className="px-3 py-2">{p.rowsMenu}</div>
+          <div role="columnheader" className="px-3 py-2">
+            {p.rowsMenu}
+          </div>
           {p.days.map((d, i) => (
             <div role="columnheader" key={d.getTime()} style={tint(d)} className="px-1 py-2 text-center">
               <div>{(week ? weekdayShort : weekdayLong).format(d)}</div>
               <div>
                 {(i === 0 || d.getDate() === 1) && `${monthShort.format(d)} `}
-                <span className={sameDay(d, p.today) ? 'inline-block rounded-full bg-accent px-1.5 text-accent-fg' : ''}>{d.getDate()}</span>
+                <span className={sameDay(d, p.today) ? 'inline-block rounded-full bg-accent px-1.5 text-accent-fg' : ''}>
+                  {d.getDate()}
+                </span>
               </div>
             </div>
           ))}
@@ -176,11 +192,17 @@ export function SheetGrid(p: GridProps) {
           <Fragment key={group.key}>
             {group.key !== 'all' && (
               <div role="row" style={grid} className="border-b border-line bg-surface text-xs font-medium text-fg-muted">
-                <div role="rowheader" className="px-3 py-1.5">{groupLabel(group.key, p.catalog.clientById)}</div>
+                <div role="rowheader" className="px-3 py-1.5">
+                  {groupLabel(group.key, p.catalog.clientById)}
+                </div>
                 {group.days.map((t, i) => (
-                  <div role="cell" key={i} className="py-1.5 text-center">{hoursFigure(t.ms)}</div>
+                  <div role="cell" key={i} className="py-1.5 text-center">
+                    {hoursFigure(t.ms)}
+                  </div>
                 ))}
-                <div role="cell" className="px-3 py-1.5 text-right">{hoursFigure(group.ms)}</div>
+                <div role="cell" className="px-3 py-1.5 text-right">
+                  {hoursFigure(group.ms)}
+                </div>
               </div>
             )}
             {group.children.map((row) => {
@@ -199,7 +221,9 @@ export function SheetGrid(p: GridProps) {
                         onClick={() => toggle(id)}
                         className="flex min-w-0 items-center gap-2 text-left"
                       >
-                        <span aria-hidden className="w-3 shrink-0 text-fg-soft">{unfolded ? '▾' : '▸'}</span>
+                        <span aria-hidden className="w-3 shrink-0 text-fg-soft">
+                          {unfolded ? '▾' : '▸'}
+                        </span>
                         <ColourDot colour={label.colour} />
                         <span className={`truncate ${label.ghost ? 'text-fg-faint' : 'text-fg-strong'}`}>{label.text}</span>
                       </button>
@@ -228,9 +252,13 @@ export function SheetGrid(p: GridProps) {
                                 <span className={`truncate ${cl.ghost ? 'text-fg-faint' : ''}`}>{cl.text}</span>
                               </div>
                               {c.days.map((t, i) => (
-                                <div role="cell" key={i} className="py-1 text-center">{hoursFigure(t.ms) || '–'}</div>
+                                <div role="cell" key={i} className="py-1 text-center">
+                                  {hoursFigure(t.ms) || '–'}
+                                </div>
                               ))}
-                              <div role="cell" className="px-3 py-1 text-right">{hoursFigure(c.ms)}</div>
+                              <div role="cell" className="px-3 py-1 text-right">
+                                {hoursFigure(c.ms)}
+                              </div>
                             </div>
                           );
                         })

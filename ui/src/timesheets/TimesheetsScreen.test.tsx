@@ -86,9 +86,7 @@ describe('timesheets screen', () => {
 
   it('shows a load failure with Retry, which loads again', async () => {
     let fail = true;
-    const { bridge } = renderSheet({ name: 'timesheets', date: '2026-03-11' }, () =>
-      fail ? Promise.reject('database is locked') : [],
-    );
+    const { bridge } = renderSheet({ name: 'timesheets', date: '2026-03-11' }, () => (fail ? Promise.reject('database is locked') : []));
     expect(await screen.findByText('database is locked')).toBeInTheDocument();
     fail = false;
     fireEvent.click(screen.getByRole('button', { name: 'Retry' }));

@@ -85,7 +85,11 @@ export function TimesheetsScreen({ route }: ScreenProps) {
     const grouped = r.rows === 'project' && (r.scale === 'day' || !!filters);
     return {
       days: days.slice(0, -1),
-      tally: buildSheet(entries, days.map((d) => d.getTime()), { rows: r.rows, grouped, projects: catalog.projectById }),
+      tally: buildSheet(
+        entries,
+        days.map((d) => d.getTime()),
+        { rows: r.rows, grouped, projects: catalog.projectById },
+      ),
       summary: daySummary(entries, sheet.start, sheet.end),
     };
   }, [sheet, r.filters, r.rows, r.scale, catalog.projectById]); // eslint-disable-line react-hooks/exhaustive-deps

@@ -52,7 +52,13 @@ export function EditorForm({
       </Section>
       <Section title="Bill to" summary={state.billToName || 'Not set'} initiallyOpen={false}>
         <TextField label="Name" maxLength={120} value={state.billToName} onChange={(billToName) => edit({ billToName })} />
-        <TextField label="Address" rows={3} maxLength={500} value={state.billToAddress} onChange={(billToAddress) => edit({ billToAddress })} />
+        <TextField
+          label="Address"
+          rows={3}
+          maxLength={500}
+          value={state.billToAddress}
+          onChange={(billToAddress) => edit({ billToAddress })}
+        />
         <TextField label="Email" type="email" value={state.billToEmail} onChange={(billToEmail) => edit({ billToEmail })} />
       </Section>
       <Section title="From" summary={state.fromName || 'Add your business details'} initiallyOpen={fromBlank}>
@@ -104,7 +110,11 @@ export function EditorForm({
           onChange={(subject) => edit({ subject })}
         />
       </Section>
-      <Section title={`Line items (${state.lines.length})`} summary={preview.quote ? centsText(preview.quote.totalCents) : ''} initiallyOpen>
+      <Section
+        title={`Line items (${state.lines.length})`}
+        summary={preview.quote ? centsText(preview.quote.totalCents) : ''}
+        initiallyOpen
+      >
         <LineItems
           lines={state.lines}
           quote={preview.quote}

@@ -33,7 +33,9 @@ interface EditorProps {
 export function InvoiceEditor(props: EditorProps) {
   const { opened, error } = useOpenedDraft(props.invoiceId, props.compose, props.clients);
   if (!opened) {
-    return <div className="p-6">{error ? <ErrorBanner text={error} /> : <p className="text-sm text-fg-soft">Opening the invoice...</p>}</div>;
+    return (
+      <div className="p-6">{error ? <ErrorBanner text={error} /> : <p className="text-sm text-fg-soft">Opening the invoice...</p>}</div>
+    );
   }
   return <OpenEditor {...props} opened={opened} />;
 }
@@ -78,7 +80,17 @@ function OpenEditor({ opened, compose, clients, projects, onSaved, onFinalized, 
           {dirty ? 'Unsaved changes' : message && !message.path ? message.text : ''}
         </span>
         <div className="ml-auto flex items-center gap-2">
-          {!wide && <Segmented name="View" value={pane} options={[{ label: 'Edit', value: 'edit' }, { label: 'Preview', value: 'preview' }]} onChange={setPane} />}
+          {!wide && (
+            <Segmented
+              name="View"
+              value={pane}
+              options={[
+                { label: 'Edit', value: 'edit' },
+                { label: 'Preview', value: 'preview' },
+              ]}
+              onChange={setPane}
+            />
+          )}
           {state.id && (
             <Button variant="danger" disabled={busy} onClick={() => editor.setAsk('delete')}>
               Delete draft
@@ -94,8 +106,12 @@ function OpenEditor({ opened, compose, clients, projects, onSaved, onFinalized, 
         {message?.path && <ExportNote text={message.text} path={message.path} onError={editor.setError} />}
       </div>
       <div className="flex min-h-0 flex-1 gap-4 px-6 py-3">
-        {(wide || pane === 'edit') && <div className={`min-h-0 overflow-y-auto pr-1 ${wide ? 'w-2/5 min-w-[380px]' : 'flex-1'}`}>{form}</div>}
-        {(wide || pane === 'preview') && <div className="min-h-0 min-w-0 flex-1 overflow-hidden rounded-lg border border-line">{viewer}</div>}
+        {(wide || pane === 'edit') && (
+          <div className={`min-h-0 overflow-y-auto pr-1 ${wide ? 'w-2/5 min-w-[380px]' : 'flex-1'}`}>{form}</div>
+        )}
+        {(wide || pane === 'preview') && (
+          <div className="min-h-0 min-w-0 flex-1 overflow-hidden rounded-lg border border-line">{viewer}</div>
+        )}
       </div>
       <footer className="flex justify-end gap-2 border-t border-line px-6 py-3">
         <Button variant="plain" onClick={editor.leave}>

@@ -1,7 +1,17 @@
 import { useState, type ReactNode } from 'react';
 
 /** A titled panel of the editor's form that folds to a one-line summary. */
-export function Section({ title, summary, initiallyOpen, children }: { title: string; summary: string; initiallyOpen: boolean; children: ReactNode }) {
+export function Section({
+  title,
+  summary,
+  initiallyOpen,
+  children,
+}: {
+  title: string;
+  summary: string;
+  initiallyOpen: boolean;
+  children: ReactNode;
+}) {
   const [open, setOpen] = useState(initiallyOpen);
   return (
     <section className="rounded-lg border border-line bg-surface">

@@ -60,7 +60,11 @@ export interface PickerChoice {
  * appearance, and the project the dialog was opened on (named from the
  * catalog) even when none of its entries is in the period.
  */
-export function projectChoices(entries: BillableEntry[], initialProjectId: string, projectNames: ReadonlyMap<string, string>): PickerChoice[] {
+export function projectChoices(
+  entries: BillableEntry[],
+  initialProjectId: string,
+  projectNames: ReadonlyMap<string, string>,
+): PickerChoice[] {
   const seen = new Map<string, string>();
   for (const e of entries) if (!seen.has(e.projectId)) seen.set(e.projectId, e.projectName);
   const initialName = projectNames.get(initialProjectId);
@@ -170,10 +174,28 @@ export function TrackedTimeDialog({
         )}
         <FilterPicker name="All projects" value={shownProject} options={projects} onChange={setProject} />
         <div className="ml-auto flex gap-2 text-xs">
-          <Button variant="link" size="bare" onClick={() => toggle(visible.map((e) => e.entryId), true)}>
+          <Button
+            variant="link"
+            size="bare"
+            onClick={() =>
+              toggle(
+                visible.map((e) => e.entryId),
+                true,
+              )
+            }
+          >
             Select all
           </Button>
-          <Button variant="link" size="bare" onClick={() => toggle(visible.map((e) => e.entryId), false)}>
+          <Button
+            variant="link"
+            size="bare"
+            onClick={() =>
+              toggle(
+                visible.map((e) => e.entryId),
+                false,
+              )
+            }
+          >
             None
           </Button>
         </div>
@@ -182,8 +204,8 @@ export function TrackedTimeDialog({
         <p className="py-6 text-center text-sm text-fg-soft">Finding billable time...</p>
       ) : visible.length === 0 ? (
         <p className="py-6 text-center text-sm text-fg-soft">
-          No approved billable time is waiting to be invoiced for this client{period === 'all' ? '' : ' in this period'}. Approve entries on the
-          Timesheet first.
+          No approved billable time is waiting to be invoiced for this client{period === 'all' ? '' : ' in this period'}. Approve entries on
+          the Timesheet first.
         </p>
       ) : (
         <div className="flex flex-col gap-3">
@@ -195,7 +217,9 @@ export function TrackedTimeDialog({
                 <label className="flex items-center gap-2 border-b border-line bg-surface px-3 py-1.5 text-sm font-medium text-fg-strong">
                   <input type="checkbox" aria-label={`Select all ${g.label} time`} checked={all} onChange={() => toggle(ids, !all)} />
                   <span className="flex-1">{g.label}</span>
-                  <span className="text-fg-soft tabular-nums">{hundredthsText(g.entries.reduce((s, e) => s + e.quantityHundredths, 0))} h</span>
+                  <span className="text-fg-soft tabular-nums">
+                    {hundredthsText(g.entries.reduce((s, e) => s + e.quantityHundredths, 0))} h
+                  </span>
                 </label>
                 {g.entries.map((e) => (
                   <label key={e.entryId} className="flex items-center gap-3 px-3 py-1.5 text-sm" data-testid="tracked-entry">

@@ -1,6 +1,16 @@
 import { describe, expect, it } from 'vitest';
 import type { BillableEntry, InvoiceProfile } from '../types';
-import { baselineText, capTrackedEntries, checkLine, draftForCommands, LINE_AMOUNT_TOO_LARGE, newState, timeLine, typedLine, type EditorState } from './draft';
+import {
+  baselineText,
+  capTrackedEntries,
+  checkLine,
+  draftForCommands,
+  LINE_AMOUNT_TOO_LARGE,
+  newState,
+  timeLine,
+  typedLine,
+  type EditorState,
+} from './draft';
 import { periodSpan, projectChoices } from './TrackedTimeDialog';
 
 const profile: InvoiceProfile = {
@@ -71,7 +81,10 @@ describe('the draft for commands', () => {
   });
 
   it('trims optional texts, leaves empty ones out, and sends typed quantities and rates', () => {
-    const state = { ...withLines([{ ...typedLine('retainer'), description: 'Retainer', quantity: ' 2 ', rate: '$1,250.5' }]), subject: '  ' };
+    const state = {
+      ...withLines([{ ...typedLine('retainer'), description: 'Retainer', quantity: ' 2 ', rate: '$1,250.5' }]),
+      subject: '  ',
+    };
     expect(draftForCommands(state)).toEqual({
       clientId: 'c1',
       billToName: 'Acme',
@@ -132,8 +145,18 @@ describe('the tracked-time project picker', () => {
   ]);
   const of = (projectId: string, projectName: string): BillableEntry => ({ ...entry(100), projectId, projectName });
   it.each([
-    ['projects in order of first appearance', [of('p2', 'Branding'), of('p1', 'Website'), of('p2', 'Branding')], '', ['p2:Branding', 'p1:Website']],
-    ['the opening project named from the catalog when none of its time is listed', [of('p2', 'Branding')], 'p1', ['p2:Branding', 'p1:Website']],
+    [
+      'projects in order of first appearance',
+      [of('p2', 'Branding'), of('p1', 'Website'), of('p2', 'Branding')],
+      '',
+      ['p2:Branding', 'p1:Website'],
+    ],
+    [
+      'the opening project named from the catalog when none of its time is listed',
+      [of('p2', 'Branding')],
+      'p1',
+      ['p2:Branding', 'p1:Website'],
+    ],
     ['no unknown opening project', [], 'gone', []],
   ])('%s', (_, entries, initial, shown) => {
     expect(projectChoices(entries, initial, names).map((c) => `${c.value}:${c.label}`)).toEqual(shown);

@@ -16,7 +16,19 @@ interface TextFieldProps {
 }
 
 /** A labelled text input, or a text area when `rows` is given. */
-export function TextField({ label, value, onChange, maxLength, rows, placeholder, type = 'text', hint, min, step, required }: TextFieldProps) {
+export function TextField({
+  label,
+  value,
+  onChange,
+  maxLength,
+  rows,
+  placeholder,
+  type = 'text',
+  hint,
+  min,
+  step,
+  required,
+}: TextFieldProps) {
   const id = useId();
   return (
     <div className="flex flex-col gap-1">

@@ -29,11 +29,7 @@ interface PickerProps<V extends string | number> {
 const LIST_MAX = 240;
 
 /** The text of the closed button: the chosen label, else the placeholder, else "Select…" for an empty value. */
-export function pickerButtonText<V extends string | number>(
-  options: PickerOption<V>[],
-  value: V,
-  placeholder?: string,
-): string {
+export function pickerButtonText<V extends string | number>(options: PickerOption<V>[], value: V, placeholder?: string): string {
   const chosen = options.find((o) => o.value === value);
   if (chosen) return chosen.label;
   if (placeholder) return placeholder;
@@ -238,8 +234,6 @@ interface FilterPickerProps<V extends string | number> extends PickerProps<V> {
 
 /** A picker whose first option, the empty value, means no filter and carries the filter's name. */
 export function FilterPicker<V extends string | number>({ name, options = [], ...rest }: FilterPickerProps<V>) {
-  const withNone = options.some((o) => o.value === '')
-    ? options
-    : [{ label: name, value: '' as V }, ...options];
+  const withNone = options.some((o) => o.value === '') ? options : [{ label: name, value: '' as V }, ...options];
   return <Picker look="filter" ariaLabel={name} {...rest} options={withNone} />;
 }

@@ -34,9 +34,17 @@ export function placeTooltip(anchor: DOMRect, tip: Box, viewport: Box, preferred
   };
   const side = FALLBACKS[preferred].find((s) => fits[s]) ?? preferred;
   let left =
-    side === 'left' ? anchor.left - GAP - tip.width : side === 'right' ? anchor.right + GAP : anchor.left + anchor.width / 2 - tip.width / 2;
+    side === 'left'
+      ? anchor.left - GAP - tip.width
+      : side === 'right'
+        ? anchor.right + GAP
+        : anchor.left + anchor.width / 2 - tip.width / 2;
   let top =
-    side === 'top' ? anchor.top - GAP - tip.height : side === 'bottom' ? anchor.bottom + GAP : anchor.top + anchor.height / 2 - tip.height / 2;
+    side === 'top'
+      ? anchor.top - GAP - tip.height
+      : side === 'bottom'
+        ? anchor.bottom + GAP
+        : anchor.top + anchor.height / 2 - tip.height / 2;
   left = Math.min(Math.max(left, MARGIN), viewport.width - MARGIN - tip.width);
   top = Math.min(Math.max(top, MARGIN), viewport.height - MARGIN - tip.height);
   return { side, left, top };
@@ -94,10 +102,15 @@ export function Tooltip({ text, side = 'top', children }: TooltipProps) {
   useLayoutEffect(() => {
     if (!open || !anchorRef.current || !tipRef.current) return;
     const tip = tipRef.current.getBoundingClientRect();
-    const p = placeTooltip(anchorRef.current.getBoundingClientRect(), tip, {
-      width: window.innerWidth,
-      height: window.innerHeight,
-    }, side);
+    const p = placeTooltip(
+      anchorRef.current.getBoundingClientRect(),
+      tip,
+      {
+        width: window.innerWidth,
+        height: window.innerHeight,
+      },
+      side,
+    );
     setPos({ left: p.left, top: p.top });
   }, [open, side]);
 

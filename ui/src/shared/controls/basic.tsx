@@ -66,9 +66,7 @@ export function Switch({
         checked ? 'bg-accent' : 'bg-surface-strong'
       }`}
     >
-      <span
-        className={`absolute top-0.5 size-4 rounded-full bg-white shadow transition-all ${checked ? 'left-[1.125rem]' : 'left-0.5'}`}
-      />
+      <span className={`absolute top-0.5 size-4 rounded-full bg-white shadow transition-all ${checked ? 'left-[1.125rem]' : 'left-0.5'}`} />
     </button>
   );
 }

@@ -106,7 +106,9 @@ describe('confirm dialog', () => {
     ['default: the confirm button carries the accent', 'default' as const, 'Delete'],
   ])('%s', (_name, tone, accented) => {
     const cancel = vi.fn();
-    render(<ConfirmDialog title="Delete?" text="Gone for good." confirmLabel="Delete" tone={tone} onConfirm={() => {}} onCancel={cancel} />);
+    render(
+      <ConfirmDialog title="Delete?" text="Gone for good." confirmLabel="Delete" tone={tone} onConfirm={() => {}} onCancel={cancel} />,
+    );
     expect(screen.getByRole('button', { name: accented })).toHaveClass('bg-accent');
     fireEvent.keyDown(window, { key: 'Escape' });
     expect(cancel).toHaveBeenCalledOnce();

@@ -29,7 +29,6 @@ function Backdrop({ onClose, children }: { onClose: () => void; children: ReactN
   );
 }
 
-
 export function ConfirmDialog({
   title,
   text,

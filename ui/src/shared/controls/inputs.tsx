@@ -5,8 +5,7 @@ import { forwardRef, type InputHTMLAttributes } from 'react';
 
 export type InputVariant = 'field' | 'compact';
 
-const BOX =
-  'rounded-md border bg-inset-soft text-fg-strong placeholder:text-fg-faint focus:outline-none disabled:opacity-50';
+const BOX = 'rounded-md border bg-inset-soft text-fg-strong placeholder:text-fg-faint focus:outline-none disabled:opacity-50';
 const DENSITY: Record<InputVariant, string> = {
   field: 'px-2.5 py-1.5 text-sm',
   compact: 'px-2 py-1 text-sm',
@@ -27,15 +26,7 @@ export const TextInput = forwardRef<HTMLInputElement, TextInputProps>(function T
   { variant = 'field', invalid = false, className = '', type = 'text', ...rest },
   ref,
 ) {
-  return (
-    <input
-      ref={ref}
-      type={type}
-      aria-invalid={invalid || undefined}
-      className={inputClass(variant, invalid, className)}
-      {...rest}
-    />
-  );
+  return <input ref={ref} type={type} aria-invalid={invalid || undefined} className={inputClass(variant, invalid, className)} {...rest} />;
 });
 
 /** A number field: digits right-aligned in tabular figures. */
