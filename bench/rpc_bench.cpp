@@ -40,8 +40,8 @@ namespace {
 struct QuietHost : rpc::RpcHost {
   void open_app(bool) override {}
   void quit_app() override {}
-  std::expected<void, std::string> start_focus(const std::optional<std::string>&) override { return {}; }
-  std::expected<void, std::string> stop_focus() override { return {}; }
+  util::Result<void, std::string> start_focus(const std::optional<std::string>&) override { return {}; }
+  util::Result<void, std::string> stop_focus() override { return {}; }
   std::optional<json::SortedValue> break_status() override { return std::nullopt; }
   void settings_changed(const settings::Settings&, const settings::Settings&) override {}
   void after_request(AppState&, const rpc::Request&) override {}

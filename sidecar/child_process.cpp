@@ -23,7 +23,7 @@ struct Pipe {
   util::Fd write;
 };
 
-std::expected<Pipe, std::string> make_pipe() {
+util::Result<Pipe, std::string> make_pipe() {
   int fds[2];
   if (::pipe2(fds, O_CLOEXEC) != 0) return std::unexpected(util::errno_description(errno));
   return Pipe{util::Fd(fds[0]), util::Fd(fds[1])};
@@ -31,7 +31,7 @@ std::expected<Pipe, std::string> make_pipe() {
 
 // Writes the input and reads the output at the same time, so that a child
 // that answers before it has read everything cannot block us both.
-std::expected<std::string, std::string> exchange(util::Fd in, util::Fd out, std::string_view input) {
+util::Result<std::string, std::string> exchange(util::Fd in, util::Fd out, std::string_view input) {
   std::string output;
   if (input.empty()) in.reset();
   while (out.valid()) {
@@ -73,8 +73,8 @@ int wait_for(pid_t pid) {
 
 }  // namespace
 
-std::expected<std::string, std::string> run_child(const std::vector<std::string>& argv,
-                                                  std::string_view input) {
+util::Result<std::string, std::string> run_child(const std::vector<std::string>& argv,
+                                                 std::string_view input) {
   if (argv.empty()) return std::unexpected(std::string("no program to start"));
   auto to_child = make_pipe();
   if (!to_child) return std::unexpected(to_child.error());

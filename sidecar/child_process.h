@@ -10,6 +10,8 @@
 #include <string_view>
 #include <vector>
 
+#include "util/result.h"
+
 namespace hourlark_ml {
 
 // The argument that makes the sidecar answer one request line from its
@@ -22,7 +24,7 @@ inline constexpr std::string_view kOneRequestArgument = "--one-request";
 // failure text otherwise. Its standard error is ours. The caller ignores
 // SIGPIPE, so that a child that ends before it has read its input cannot
 // end the caller too.
-std::expected<std::string, std::string> run_child(const std::vector<std::string>& argv,
-                                                  std::string_view input);
+util::Result<std::string, std::string> run_child(const std::vector<std::string>& argv,
+                                                 std::string_view input);
 
 }  // namespace hourlark_ml

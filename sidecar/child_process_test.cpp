@@ -27,7 +27,7 @@ TEST_F(ChildProcess, AnswersOneLineOnlyFromAChildThatEndsWell) {
     const char* name;
     std::vector<std::string> argv;
     std::string input;
-    std::expected<std::string, std::string> answer;
+    util::Result<std::string, std::string> answer;
   } cases[] = {
       {"one line back", {"/bin/sh", "-c", "cat"}, "a reply\n", "a reply"},
       {"a line longer than a pipe holds", {"/bin/sh", "-c", "cat"}, big + "\n", big},

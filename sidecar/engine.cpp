@@ -6,12 +6,13 @@
 #include <expected>
 
 #include "language.h"
+#include "util/result.h"
 
 namespace hourlark_ml {
 namespace {
 
 std::string failure(std::int64_t id, const std::string& text) {
-  return encode_reply(id, std::expected<Empty, std::string>(std::unexpect, text));
+  return encode_reply(id, util::Result<Empty, std::string>(std::unexpect, text));
 }
 
 template <class Params, class Method>
@@ -68,10 +69,10 @@ std::string Engine::handle(std::string_view line) {
   const std::string& m = envelope->m;
 
   if (m == "capabilities")
-    return encode_reply(id, std::expected<CapabilitiesResult, std::string>(capabilities()));
+    return encode_reply(id, util::Result<CapabilitiesResult, std::string>(capabilities()));
   if (m == "embed") {
     return with_params<EmbedParams>(id, *request, [&](const EmbedParams& p) {
-      return std::expected<EmbedResult, std::string>(embedding.embed(p.texts));
+      return util::Result<EmbedResult, std::string>(embedding.embed(p.texts));
     });
   }
   if (m == "classify") {
@@ -94,7 +95,7 @@ std::string Engine::handle(std::string_view line) {
     return with_params<PredictParams>(id, *request,
                                       [&](const PredictParams& p) { return personalModels.predict(p); });
   }
-  if (m == "ping") return encode_reply(id, std::expected<Empty, std::string>(Empty{}));
+  if (m == "ping") return encode_reply(id, util::Result<Empty, std::string>(Empty{}));
   return failure(id, "unknown method " + m);
 }
 

@@ -15,6 +15,7 @@
 #include "language_model.h"
 #include "personal_models.h"
 #include "protocol.h"
+#include "util/result.h"
 
 namespace hourlark_ml {
 
@@ -28,7 +29,7 @@ inline constexpr std::string_view kEncodeFailedReply = R"({"id":-1,"e":"encode f
 // The reply to request `id`: its result as "r" or its failure as "e"; the
 // fixed "encode failed" reply when the result holds a value JSON cannot.
 template <class Result>
-std::string encode_reply(std::int64_t id, const std::expected<Result, std::string>& outcome) {
+std::string encode_reply(std::int64_t id, const util::Result<Result, std::string>& outcome) {
   JsonWriter w;
   w.begin_object();
   w.key("id");
@@ -46,7 +47,7 @@ std::string encode_reply(std::int64_t id, const std::expected<Result, std::strin
 
 // Carries out a whole "train" request line elsewhere and answers its reply
 // line, or why there is none.
-using TrainElsewhere = std::function<std::expected<std::string, std::string>(std::string_view line)>;
+using TrainElsewhere = std::function<util::Result<std::string, std::string>(std::string_view line)>;
 
 class Engine {
  public:

@@ -210,7 +210,7 @@ TEST(Engine, TrainingElsewhereReplacesTheLoadedModel) {
   std::vector<std::string> handed;
   bool fail = false;
   Engine engine(std::make_unique<AbsentLanguageModel>(),
-                [&](std::string_view line) -> std::expected<std::string, std::string> {
+                [&](std::string_view line) -> util::Result<std::string, std::string> {
                   handed.emplace_back(line);
                   if (fail) return std::unexpected(std::string("the child process was ended by signal 9"));
                   return elsewhere.handle(line);
@@ -245,11 +245,11 @@ TEST(Engine, TrainingElsewhereReplacesTheLoadedModel) {
 TEST(Engine, AResultJsonCannotHoldGivesTheFixedEncodeFailure) {
   TrainResult r;
   r.holdoutAccuracy = std::nan("");
-  const std::string reply = encode_reply(8, std::expected<TrainResult, std::string>(r));
+  const std::string reply = encode_reply(8, util::Result<TrainResult, std::string>(r));
   EXPECT_EQ(reply, R"({"id":-1,"e":"encode failed"})");
   EXPECT_EQ(reply.size(), 29u);
   r.holdoutAccuracy = 0.5;
-  EXPECT_NE(encode_reply(8, std::expected<TrainResult, std::string>(r)), reply);
+  EXPECT_NE(encode_reply(8, util::Result<TrainResult, std::string>(r)), reply);
 }
 
 }  // namespace

@@ -77,8 +77,8 @@ std::vector<NamedChoice> uniqueNames(const std::vector<Choice>& choices) {
 
 std::string Language::availability(LanguageModel& model) { return model.availability(); }
 
-std::expected<ClassifyResult, std::string> Language::classify(const ClassifyParams& params,
-                                                              LanguageModel& model) {
+util::Result<ClassifyResult, std::string> Language::classify(const ClassifyParams& params,
+                                                             LanguageModel& model) {
   // A platform without the model at all is reported before anything in the
   // request is looked at.
   if (model.availability() == availability_word::kUnsupportedOS) {
@@ -166,7 +166,7 @@ GenerationSchema FoundationClassifier::makeSchema() const {
   return schema;
 }
 
-std::expected<ClassifyResult, std::string> FoundationClassifier::run() {
+util::Result<ClassifyResult, std::string> FoundationClassifier::run() {
   if (categories_.empty()) return std::unexpected(std::string("no categories to choose from"));
   if (const std::string word = model_.availability(); word != availability_word::kAvailable) {
     return std::unexpected("model unavailable: " + word);

@@ -12,6 +12,7 @@
 
 #include "language_model.h"
 #include "protocol.h"
+#include "util/result.h"
 
 namespace hourlark_ml {
 
@@ -29,7 +30,7 @@ namespace Language {
 // The model's availability word, asked afresh.
 std::string availability(LanguageModel& model);
 
-std::expected<ClassifyResult, std::string> classify(const ClassifyParams& params, LanguageModel& model);
+util::Result<ClassifyResult, std::string> classify(const ClassifyParams& params, LanguageModel& model);
 
 }  // namespace Language
 
@@ -39,7 +40,7 @@ class FoundationClassifier {
  public:
   FoundationClassifier(const ClassifyParams& params, LanguageModel& model);
 
-  std::expected<ClassifyResult, std::string> run();
+  util::Result<ClassifyResult, std::string> run();
 
   std::string instructions() const;
   std::string prompt() const;

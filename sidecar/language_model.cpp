@@ -2,7 +2,7 @@
 
 namespace hourlark_ml {
 
-std::expected<std::string, std::string> GeneratedContent::value(const std::string& property) const {
+util::Result<std::string, std::string> GeneratedContent::value(const std::string& property) const {
   const auto it = properties.find(property);
   if (it == properties.end()) {
     return std::unexpected("the answer has no text property \"" + property + "\"");
@@ -12,10 +12,10 @@ std::expected<std::string, std::string> GeneratedContent::value(const std::strin
 
 std::string AbsentLanguageModel::availability() { return availability_word::kUnsupportedOS; }
 
-std::expected<GeneratedContent, std::string> AbsentLanguageModel::respond(const std::string&,
-                                                                          const std::string&,
-                                                                          const GenerationSchema&, bool,
-                                                                          const GenerationOptions&) {
+util::Result<GeneratedContent, std::string> AbsentLanguageModel::respond(const std::string&,
+                                                                         const std::string&,
+                                                                         const GenerationSchema&, bool,
+                                                                         const GenerationOptions&) {
   return std::unexpected(std::string("model unavailable: ") + availability_word::kUnsupportedOS);
 }
 

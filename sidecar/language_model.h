@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+#include "util/result.h"
+
 namespace hourlark_ml {
 
 // Availability words that "capabilities" reports and that end the
@@ -51,7 +53,7 @@ struct GeneratedContent {
   std::map<std::string, std::string> properties;
 
   // The text of one property; fails when the answer lacks it.
-  std::expected<std::string, std::string> value(const std::string& property) const;
+  util::Result<std::string, std::string> value(const std::string& property) const;
 };
 
 class LanguageModel {
@@ -62,22 +64,22 @@ class LanguageModel {
   // One answer from a new session that starts without history and with
   // `instructions`; the answer follows `schema`, which is also shown in the
   // prompt when `includeSchemaInPrompt` is set.
-  virtual std::expected<GeneratedContent, std::string> respond(const std::string& instructions,
-                                                               const std::string& prompt,
-                                                               const GenerationSchema& schema,
-                                                               bool includeSchemaInPrompt,
-                                                               const GenerationOptions& options) = 0;
+  virtual util::Result<GeneratedContent, std::string> respond(const std::string& instructions,
+                                                              const std::string& prompt,
+                                                              const GenerationSchema& schema,
+                                                              bool includeSchemaInPrompt,
+                                                              const GenerationOptions& options) = 0;
 };
 
 // The production model on this platform: there is none.
 class AbsentLanguageModel final : public LanguageModel {
  public:
   std::string availability() override;
-  std::expected<GeneratedContent, std::string> respond(const std::string& instructions,
-                                                       const std::string& prompt,
-                                                       const GenerationSchema& schema,
-                                                       bool includeSchemaInPrompt,
-                                                       const GenerationOptions& options) override;
+  util::Result<GeneratedContent, std::string> respond(const std::string& instructions,
+                                                      const std::string& prompt,
+                                                      const GenerationSchema& schema,
+                                                      bool includeSchemaInPrompt,
+                                                      const GenerationOptions& options) override;
 };
 
 }  // namespace hourlark_ml

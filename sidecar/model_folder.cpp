@@ -26,7 +26,7 @@ std::string errno_text(const fs::path& path, int error) {
 }
 
 // The folder replaces a working model, so its bytes must be on disk first.
-std::expected<void, std::string> write_file(const fs::path& path, std::string_view bytes) {
+util::Result<void, std::string> write_file(const fs::path& path, std::string_view bytes) {
   auto written = util::write_new_file(path, bytes, 0600, true);
   if (!written) return std::unexpected(errno_text(path, written.error()));
   return {};
@@ -38,7 +38,7 @@ bool is_real_folder(const fs::path& path) {
 }
 
 // Moves a folder; across file systems it is copied and the original removed.
-std::expected<void, std::string> move_folder(const fs::path& from, const fs::path& to) {
+util::Result<void, std::string> move_folder(const fs::path& from, const fs::path& to) {
   if (::rename(from.c_str(), to.c_str()) == 0) return {};
   if (errno != EXDEV) return std::unexpected(errno_text(to, errno));
   std::error_code ec;
@@ -76,7 +76,7 @@ fs::path sibling(const fs::path& out, std::string_view role) {
 
 // Swaps `staged` and `out` without a moment in which `out` is missing where
 // the file system allows it, else in two renames with a way back.
-std::expected<void, std::string> swap_into_place(const fs::path& staged, const fs::path& out) {
+util::Result<void, std::string> swap_into_place(const fs::path& staged, const fs::path& out) {
   if (::renameat2(AT_FDCWD, staged.c_str(), AT_FDCWD, out.c_str(), RENAME_EXCHANGE) == 0) return {};
   if (errno != EINVAL && errno != ENOSYS) return std::unexpected(errno_text(out, errno));
   const fs::path backup = sibling(out, "old");
@@ -94,7 +94,7 @@ std::expected<void, std::string> swap_into_place(const fs::path& staged, const f
   return {};
 }
 
-std::expected<void, std::string> rename_new(const fs::path& staged, const fs::path& out) {
+util::Result<void, std::string> rename_new(const fs::path& staged, const fs::path& out) {
   if (::renameat2(AT_FDCWD, staged.c_str(), AT_FDCWD, out.c_str(), RENAME_NOREPLACE) == 0) return {};
   if (errno != EINVAL && errno != ENOSYS) return std::unexpected(errno_text(out, errno));
   if (::rename(staged.c_str(), out.c_str()) != 0) return std::unexpected(errno_text(out, errno));
@@ -120,13 +120,13 @@ std::string random_uuid_text() {
   return out;
 }
 
-std::expected<std::string, std::string> read_file(const fs::path& path) {
+util::Result<std::string, std::string> read_file(const fs::path& path) {
   auto text = util::read_file(path);
   if (!text) return std::unexpected(errno_text(path, text.error()));
   return std::move(*text);
 }
 
-std::expected<void, std::string> write_model_folder(const fs::path& folder, const TextClassifier& model) {
+util::Result<void, std::string> write_model_folder(const fs::path& folder, const TextClassifier& model) {
   if (::mkdir(folder.c_str(), 0700) != 0) return std::unexpected(errno_text(folder, errno));
   if (auto r = write_file(folder / kClassifierName, model.serialize()); !r) return r;
   return write_file(folder / kMarkerName, kMarkerText);
@@ -146,7 +146,7 @@ bool has_marker(const fs::path& folder) {
 
 bool is_model_folder(const fs::path& path) { return is_real_folder(path) && has_marker(path); }
 
-std::expected<TextClassifier, std::string> load_model_folder(const fs::path& folder) {
+util::Result<TextClassifier, std::string> load_model_folder(const fs::path& folder) {
   struct stat st {};
   if (::stat(folder.c_str(), &st) != 0) return std::unexpected(errno_text(folder, errno));
   // Reading through a link is harmless, so unlike replacing, loading follows
@@ -161,7 +161,7 @@ std::expected<TextClassifier, std::string> load_model_folder(const fs::path& fol
   return model;
 }
 
-std::expected<void, std::string> place_model_folder(const fs::path& built, const fs::path& out) {
+util::Result<void, std::string> place_model_folder(const fs::path& built, const fs::path& out) {
   const fs::path staged = sibling(out, "new");
   if (auto moved = move_folder(built, staged); !moved) return moved;
   RemoveOnExit cleanup(staged);

@@ -10,30 +10,31 @@
 #include <string>
 
 #include "text_classifier.h"
+#include "util/result.h"
 
 namespace hourlark_ml {
 
 // Creates `folder` (which must not exist) holding `model`.
-std::expected<void, std::string> write_model_folder(const std::filesystem::path& folder,
-                                                    const TextClassifier& model);
+util::Result<void, std::string> write_model_folder(const std::filesystem::path& folder,
+                                                   const TextClassifier& model);
 
 // True when `path` is a real folder (not a link) with our marker inside.
 bool is_model_folder(const std::filesystem::path& path);
 
-std::expected<TextClassifier, std::string> load_model_folder(const std::filesystem::path& folder);
+util::Result<TextClassifier, std::string> load_model_folder(const std::filesystem::path& folder);
 
 // Puts the model folder `built` at `out` (absolute, its parent existing):
 // moved, or copied when it lies on another file system, into a folder
 // beside `out`, then swapped in with one rename. Whatever is at `out` must be
 // one of our model folders; it stays intact when anything fails and is
 // removed once the new one is in place. `built` is gone on success.
-std::expected<void, std::string> place_model_folder(const std::filesystem::path& built,
-                                                    const std::filesystem::path& out);
+util::Result<void, std::string> place_model_folder(const std::filesystem::path& built,
+                                                   const std::filesystem::path& out);
 
 // A new random UUID in upper-case hyphenated form.
 std::string random_uuid_text();
 
 // The whole file as bytes.
-std::expected<std::string, std::string> read_file(const std::filesystem::path& path);
+util::Result<std::string, std::string> read_file(const std::filesystem::path& path);
 
 }  // namespace hourlark_ml

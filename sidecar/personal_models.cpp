@@ -24,7 +24,7 @@ std::int64_t ms_since(std::chrono::steady_clock::time_point start) {
 
 // The absolute form of a model path, without a trailing separator; a path
 // that names no folder of its own ("", "/", "..") is refused.
-std::expected<fs::path, std::string> model_location(const std::string& out) {
+util::Result<fs::path, std::string> model_location(const std::string& out) {
   if (out.empty()) return std::unexpected(std::string("the model path is empty"));
   std::error_code ec;
   fs::path path = fs::absolute(out, ec);
@@ -39,7 +39,7 @@ std::expected<fs::path, std::string> model_location(const std::string& out) {
 
 // Creates the missing folders above a model, private to the user like the
 // rest of the program's data.
-std::expected<void, std::string> create_parents(const fs::path& folder) {
+util::Result<void, std::string> create_parents(const fs::path& folder) {
   std::error_code ec;
   if (fs::is_directory(folder, ec)) return {};
   if (folder.has_relative_path() && folder.parent_path() != folder) {
@@ -58,7 +58,7 @@ std::expected<void, std::string> create_parents(const fs::path& folder) {
 // everything in it however training ends.
 class WorkingFolder {
  public:
-  static std::expected<std::unique_ptr<WorkingFolder>, std::string> create() {
+  static util::Result<std::unique_ptr<WorkingFolder>, std::string> create() {
     std::error_code ec;
     const fs::path temp = fs::temp_directory_path(ec);
     if (ec) return std::unexpected(fmt::format("temporary directory: {}", ec.message()));
@@ -83,7 +83,7 @@ class WorkingFolder {
 
 }  // namespace
 
-std::expected<std::vector<TrainRow>, std::string> PersonalModels::readRows(const std::string& path) {
+util::Result<std::vector<TrainRow>, std::string> PersonalModels::readRows(const std::string& path) {
   auto text = read_file(path);
   if (!text) return std::unexpected(std::move(text).error());
   if (!util::is_valid_utf8(*text))
@@ -104,7 +104,7 @@ std::expected<std::vector<TrainRow>, std::string> PersonalModels::readRows(const
   return rows;
 }
 
-std::expected<TrainResult, std::string> PersonalModels::train(const TrainParams& params) {
+util::Result<TrainResult, std::string> PersonalModels::train(const TrainParams& params) {
   const auto start = std::chrono::steady_clock::now();
   auto rows = readRows(params.dataset);
   if (!rows) return std::unexpected(std::move(rows).error());
@@ -158,7 +158,7 @@ void PersonalModels::forget(const std::string& out) {
   if (auto location = model_location(out)) cache.erase(location->string());
 }
 
-std::expected<PredictResult, std::string> PersonalModels::predict(const PredictParams& params) {
+util::Result<PredictResult, std::string> PersonalModels::predict(const PredictParams& params) {
   auto found = cache.find(params.model);
   if (found == cache.end()) {
     auto loaded = load_model_folder(params.model);

@@ -13,6 +13,7 @@
 
 #include "protocol.h"
 #include "text_classifier.h"
+#include "util/result.h"
 
 namespace hourlark_ml {
 
@@ -21,14 +22,14 @@ class PersonalModels {
   // At most this many labels per text in a prediction.
   static constexpr std::size_t kMaxHypotheses = 10;
 
-  std::expected<TrainResult, std::string> train(const TrainParams& params);
-  std::expected<PredictResult, std::string> predict(const PredictParams& params);
+  util::Result<TrainResult, std::string> train(const TrainParams& params);
+  util::Result<PredictResult, std::string> predict(const PredictParams& params);
   // Drops the loaded model at `out`, a train request's path, which another
   // process may just have replaced.
   void forget(const std::string& out);
 
   // The dataset's rows in file order; the first bad line fails the read.
-  static std::expected<std::vector<TrainRow>, std::string> readRows(const std::string& path);
+  static util::Result<std::vector<TrainRow>, std::string> readRows(const std::string& path);
 
  private:
   // Loaded models by the path text exactly as a request gave it.

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "language_model.h"
+#include "util/result.h"
 
 namespace hourlark_ml {
 
@@ -39,11 +40,11 @@ class ScriptedLanguageModel final : public LanguageModel {
     return availability_;
   }
 
-  std::expected<GeneratedContent, std::string> respond(const std::string& instructions,
-                                                       const std::string& prompt,
-                                                       const GenerationSchema& schema,
-                                                       bool includeSchemaInPrompt,
-                                                       const GenerationOptions& options) override {
+  util::Result<GeneratedContent, std::string> respond(const std::string& instructions,
+                                                      const std::string& prompt,
+                                                      const GenerationSchema& schema,
+                                                      bool includeSchemaInPrompt,
+                                                      const GenerationOptions& options) override {
     calls.push_back({instructions, prompt, schema, includeSchemaInPrompt, options});
     if (answers_.empty()) return std::unexpected(std::string("no answer scripted"));
     auto next = std::move(answers_.front());
@@ -56,7 +57,7 @@ class ScriptedLanguageModel final : public LanguageModel {
 
  private:
   std::string availability_;
-  std::deque<std::expected<GeneratedContent, std::string>> answers_;
+  std::deque<util::Result<GeneratedContent, std::string>> answers_;
 };
 
 }  // namespace hourlark_ml

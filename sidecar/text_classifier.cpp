@@ -282,7 +282,7 @@ std::string TextClassifier::serialize() const {
   return w.take();
 }
 
-std::expected<TextClassifier, std::string> TextClassifier::deserialize(std::string_view bytes) {
+util::Result<TextClassifier, std::string> TextClassifier::deserialize(std::string_view bytes) {
   const auto bad = [] {
     return std::unexpected(std::string("the model file is damaged or of an unknown kind"));
   };

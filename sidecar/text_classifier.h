@@ -15,6 +15,8 @@
 #include <utility>
 #include <vector>
 
+#include "util/result.h"
+
 namespace hourlark_ml {
 
 class TextClassifier {
@@ -24,7 +26,7 @@ class TextClassifier {
   static TextClassifier train(const std::map<std::string, std::vector<std::string>>& texts_by_label);
 
   // Reads the bytes that `serialize` wrote; fails on anything else.
-  static std::expected<TextClassifier, std::string> deserialize(std::string_view bytes);
+  static util::Result<TextClassifier, std::string> deserialize(std::string_view bytes);
   std::string serialize() const;
 
   // The labels, ascending by bytes (which is code-point order for UTF-8).

@@ -1,4 +1,5 @@
 #include "arg_parser.h"
+#include "util/result.h"
 
 #include <algorithm>
 #include <cctype>
@@ -190,7 +191,7 @@ class Parser {
     return std::nullopt;
   }
 
-  std::expected<ArgValue, ParseOutcome> convert(const ArgSpec& a, const std::string& text) {
+  util::Result<ArgValue, ParseOutcome> convert(const ArgSpec& a, const std::string& text) {
     auto refused = [&](const std::string& why) {
       return std::unexpected(error(fmt::format("invalid value '{}' for '{}'{}", text, display_name(a), why)));
     };

@@ -13,7 +13,7 @@ namespace kelo {
 namespace {
 
 template <class T>
-using Read = std::expected<T, UsageError>;
+using Read = util::Result<T, UsageError>;
 
 UsageError missing(std::string_view id) {
   return {UsageError::Kind::MissingRequiredArgument,
@@ -450,7 +450,7 @@ bool Command::is_command_name(std::string_view name) {
   return false;
 }
 
-std::expected<Args, UsageError> args_from_matches(Matches& matches) {
+util::Result<Args, UsageError> args_from_matches(Matches& matches) {
   Level root(matches);
   Args a;
   a.json = TRY(root.flag("json"));

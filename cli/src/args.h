@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "arg_parser.h"
+#include "util/result.h"
 #include "word_lists.h"
 
 namespace kelo {
@@ -269,6 +270,6 @@ struct UsageError {
 
 // Reads Args from the matches. A stored value of another type than its field
 // means the tree and the records disagree: that throws std::logic_error.
-std::expected<Args, UsageError> args_from_matches(Matches& matches);
+util::Result<Args, UsageError> args_from_matches(Matches& matches);
 
 }  // namespace kelo

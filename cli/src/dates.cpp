@@ -105,13 +105,13 @@ std::optional<DateTime> read_date_time(std::string_view s) {
 // The start of a local day: its midnight, or the first instant of the date
 // when the clocks jumped over midnight. Only a date beyond what the C library
 // converts has none.
-std::expected<std::int64_t, std::string> day_start_of(LocalDate date, std::string_view typed) {
+util::Result<std::int64_t, std::string> day_start_of(LocalDate date, std::string_view typed) {
   auto at = util::start_of_date(date);
   if (!at) return std::unexpected(general_error(typed));
   return *at;
 }
 
-std::expected<std::int64_t, std::string> not_before_epoch(std::int64_t ms) {
+util::Result<std::int64_t, std::string> not_before_epoch(std::int64_t ms) {
   if (ms < 0) return std::unexpected(std::string("times must be on or after 1970-01-01"));
   return ms;
 }
@@ -188,7 +188,7 @@ std::optional<std::int64_t> local_to_instant(LocalDate date, int hour, int minut
 
 std::int64_t day_start_ms(LocalDate date) { return util::start_of_date(date).value_or(0); }
 
-std::expected<std::int64_t, std::string> parse_time(std::string_view text, bool as_end, LocalDate today) {
+util::Result<std::int64_t, std::string> parse_time(std::string_view text, bool as_end, LocalDate today) {
   if (auto span = period_range(text, today)) {
     auto at = day_start_of(as_end ? span->second : span->first, text);
     if (!at) return at;
@@ -216,8 +216,8 @@ std::expected<std::int64_t, std::string> parse_time(std::string_view text, bool 
   return not_before_epoch(ms);
 }
 
-std::expected<Range, std::string> resolve_range(const kelo::RangeArgs& range, LocalDate today,
-                                                std::int64_t now_ms) {
+util::Result<Range, std::string> resolve_range(const kelo::RangeArgs& range, LocalDate today,
+                                               std::int64_t now_ms) {
   Range r;
   if (range.period) {
     if (!period_range(*range.period, today))
@@ -247,8 +247,8 @@ std::expected<Range, std::string> resolve_range(const kelo::RangeArgs& range, Lo
   return r;
 }
 
-std::expected<std::vector<std::int64_t>, std::string> bucket_boundaries(std::int64_t start, std::int64_t end,
-                                                                        std::string_view word) {
+util::Result<std::vector<std::int64_t>, std::string> bucket_boundaries(std::int64_t start, std::int64_t end,
+                                                                       std::string_view word) {
   enum class Step { Day, Week, Month };
   Step step;
   if (word == "total") return std::vector<std::int64_t>{start, end};

@@ -16,6 +16,7 @@
 
 #include "args.h"
 #include "util/local_time.h"
+#include "util/result.h"
 
 namespace dates {
 
@@ -37,7 +38,7 @@ std::int64_t day_start_ms(LocalDate date);
 // One time: a period word, a date, an RFC 3339 date-time with an offset or a
 // local date-time. As an end, period words and dates name the day after.
 // Errors are the messages shown to the user.
-std::expected<std::int64_t, std::string> parse_time(std::string_view text, bool as_end, LocalDate today);
+util::Result<std::int64_t, std::string> parse_time(std::string_view text, bool as_end, LocalDate today);
 
 struct Range {
   std::int64_t start = 0;
@@ -48,13 +49,13 @@ struct Range {
 // The range of the four range options (period, then last, then from/to);
 // `now_ms` is the clock read for --last. The error is an invalid-argument
 // message.
-std::expected<Range, std::string> resolve_range(const kelo::RangeArgs& range, LocalDate today,
-                                                std::int64_t now_ms);
+util::Result<Range, std::string> resolve_range(const kelo::RangeArgs& range, LocalDate today,
+                                               std::int64_t now_ms);
 
 // The edges of report columns over [start, end): start, every local day start
 // that begins a day, a Monday or a month after it and before end, then end.
-std::expected<std::vector<std::int64_t>, std::string> bucket_boundaries(std::int64_t start, std::int64_t end,
-                                                                        std::string_view word);
+util::Result<std::vector<std::int64_t>, std::string> bucket_boundaries(std::int64_t start, std::int64_t end,
+                                                                       std::string_view word);
 
 // Today's local date, from the wall clock.
 LocalDate today();

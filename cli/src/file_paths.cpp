@@ -11,7 +11,7 @@
 
 namespace kelo {
 
-std::expected<std::string, std::string> make_absolute(std::string_view path) {
+util::Result<std::string, std::string> make_absolute(std::string_view path) {
   if (path.empty()) return std::unexpected(std::string("cannot make an empty path absolute"));
   std::string joined;
   if (path.front() == '/') {
@@ -38,7 +38,7 @@ std::expected<std::string, std::string> make_absolute(std::string_view path) {
   return out;
 }
 
-std::expected<std::string, std::string> own_executable() {
+util::Result<std::string, std::string> own_executable() {
   char buf[PATH_MAX];
   if (::realpath("/proc/self/exe", buf) == nullptr) return std::unexpected(rpc::os_error_text(errno));
   return std::string(buf);

@@ -32,7 +32,7 @@ bool is_regular_file(const std::string& path) {
 
 // Starts the program with its standard streams on the null device, in a new
 // session so that it leaves kelo's terminal and process group.
-std::expected<pid_t, std::string> spawn_detached(const std::string& executable, bool show) {
+util::Result<pid_t, std::string> spawn_detached(const std::string& executable, bool show) {
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
   for (int fd : {STDIN_FILENO, STDOUT_FILENO, STDERR_FILENO})
@@ -83,7 +83,7 @@ std::optional<std::string> refuse_other_data_dir(const std::string& data_dir) {
       own->string(), data_dir);
 }
 
-std::expected<bool, std::string> locate_app(const ClientPaths& paths, bool show) {
+util::Result<bool, std::string> locate_app(const ClientPaths& paths, bool show) {
   if (is_answering(paths.socket_path)) return false;
   // A program started here would open its own data directory and never
   // answer on this one's socket.

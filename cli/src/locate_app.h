@@ -10,12 +10,13 @@
 #include <vector>
 
 #include "transport.h"
+#include "util/result.h"
 
 namespace client {
 
 // True when this call started the program, false when it answered already;
 // or the text of why it could not be found, started or reached.
-std::expected<bool, std::string> locate_app(const ClientPaths& paths, bool show);
+util::Result<bool, std::string> locate_app(const ClientPaths& paths, bool show);
 
 // Why the program cannot be started for `data_dir`: it always opens its own
 // data directory, so any other one is refused; none for its own.

@@ -45,7 +45,7 @@ std::string no_data_message() {
                      rpc::kNoDataMessage, places.legacy_data_dir->string(), places.data_dir->string());
 }
 
-std::expected<std::unique_ptr<AppState>, kelo::ApiError> open_offline_store(const std::string& data_dir) {
+util::Result<std::unique_ptr<AppState>, kelo::ApiError> open_offline_store(const std::string& data_dir) {
   if (!has_database(data_dir))
     return std::unexpected(kelo::ApiError::make(kelo::code::kNoData, no_data_message()));
 

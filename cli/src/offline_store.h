@@ -10,12 +10,13 @@
 
 #include "response.h"
 #include "state/app_state.h"
+#include "util/result.h"
 
 namespace client {
 
 // The shared state around a main connection opened read-write without the
 // create flag; NO_DATA, INCOMPATIBLE or FAILED when it cannot be.
-std::expected<std::unique_ptr<AppState>, kelo::ApiError> open_offline_store(const std::string& data_dir);
+util::Result<std::unique_ptr<AppState>, kelo::ApiError> open_offline_store(const std::string& data_dir);
 
 // Decodes the request body as the socket server does and answers it
 // in-process: INVALID_REQUEST when it does not decode, else the dispatcher's

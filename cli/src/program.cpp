@@ -99,7 +99,7 @@ int entry(int argc, char** argv) {
     case ParseOutcome::Kind::Parsed:
       break;
   }
-  std::expected<Args, UsageError> read;
+  util::Result<Args, UsageError> read;
   try {
     read = args_from_matches(parsed.matches);
   } catch (const std::exception& e) {

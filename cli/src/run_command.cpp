@@ -50,7 +50,7 @@ projects::Clearable<T> set_if_given(const std::optional<T>& value) {
   return projects::Clearable<T>(std::in_place, *value);
 }
 
-std::optional<std::uint64_t> as_instant(const std::expected<std::int64_t, std::string>& t) {
+std::optional<std::uint64_t> as_instant(const util::Result<std::int64_t, std::string>& t) {
   return static_cast<std::uint64_t>(*t);
 }
 
@@ -59,7 +59,7 @@ std::optional<std::uint64_t> as_instant(const std::expected<std::int64_t, std::s
 // old one; through a link the named file is replaced and the link stays. A
 // target that is no regular file (a terminal, a pipe, /dev/null) is written in
 // place, as there is no file to keep.
-std::expected<void, std::string> write_file(const std::string& path, const std::string& content) {
+util::Result<void, std::string> write_file(const std::string& path, const std::string& content) {
   struct stat st {};
   const bool exists = ::stat(path.c_str(), &st) == 0;
   if (exists && !S_ISREG(st.st_mode)) {
@@ -130,7 +130,7 @@ class Runner {
     return call(op);
   }
 
-  std::expected<std::int64_t, std::string> time(const std::string& text, bool as_end) {
+  util::Result<std::int64_t, std::string> time(const std::string& text, bool as_end) {
     return dates::parse_time(text, as_end, today_);
   }
 
@@ -221,11 +221,11 @@ class Runner {
 
   // ---- entries -----------------------------------------------------------------
 
-  std::expected<activity::EntryFilter, std::string> filter(const RangeArgs& range, const FilterArgs& f) {
+  util::Result<activity::EntryFilter, std::string> filter(const RangeArgs& range, const FilterArgs& f) {
     return build_entry_filter(range, f, today_, now_);
   }
 
-  std::expected<activity::EntryFilter, std::string> pending_filter(const RangeArgs& range) {
+  util::Result<activity::EntryFilter, std::string> pending_filter(const RangeArgs& range) {
     auto f = filter(range, FilterArgs{});
     if (f) f->status = std::string(word(EntryStatusFilter::Pending));
     return f;
@@ -411,7 +411,7 @@ class Runner {
   }
 
   // The due date as a start time, when given.
-  std::expected<std::optional<std::uint64_t>, std::string> due(const ProjectFields& f) {
+  util::Result<std::optional<std::uint64_t>, std::string> due(const ProjectFields& f) {
     if (!f.due) return std::optional<std::uint64_t>{};
     auto t = time(*f.due, false);
     if (!t) return std::unexpected(t.error());
@@ -569,7 +569,7 @@ Runtime real_runtime() {
   return rt;
 }
 
-std::expected<client::ClientPaths, Response> client_paths(const std::optional<std::string>& data_dir_arg) {
+util::Result<client::ClientPaths, Response> client_paths(const std::optional<std::string>& data_dir_arg) {
   std::string data_dir;
   if (data_dir_arg) {
     auto absolute = make_absolute(*data_dir_arg);
@@ -608,10 +608,10 @@ std::vector<std::string> pending_ids(const json::Value& entries) {
   return ids;
 }
 
-std::expected<activity::EntryFilter, std::string> build_entry_filter(const RangeArgs& range,
-                                                                     const FilterArgs& f,
-                                                                     util::LocalDate today,
-                                                                     std::int64_t now_ms) {
+util::Result<activity::EntryFilter, std::string> build_entry_filter(const RangeArgs& range,
+                                                                    const FilterArgs& f,
+                                                                    util::LocalDate today,
+                                                                    std::int64_t now_ms) {
   auto r = dates::resolve_range(range, today, now_ms);
   if (!r) return std::unexpected(r.error());
   activity::EntryFilter filter;

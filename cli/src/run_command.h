@@ -18,6 +18,7 @@
 #include "rpc/operation.h"
 #include "transport.h"
 #include "util/local_time.h"
+#include "util/result.h"
 
 namespace kelo {
 
@@ -25,7 +26,7 @@ struct Runtime {
   std::function<Response(const client::ClientPaths&, const rpc::Operation&)> call;
   std::function<Response(const client::ClientPaths&)> quit_and_wait;
   std::function<bool(const std::string& socket_path)> is_answering;
-  std::function<std::expected<bool, std::string>(const client::ClientPaths&, bool show)> locate_app;
+  std::function<util::Result<bool, std::string>(const client::ClientPaths&, bool show)> locate_app;
   std::function<std::int64_t()> now_ms;
   // Whether standard input and standard error are both terminals.
   std::function<bool()> is_terminal;
@@ -41,7 +42,7 @@ RunOutcome run_command(const Args& args, const Runtime& runtime);
 
 // The data directory, socket directory and socket path of one run; an
 // INVALID_ARGUMENT reply when they cannot be made.
-std::expected<client::ClientPaths, Response> client_paths(const std::optional<std::string>& data_dir);
+util::Result<client::ClientPaths, Response> client_paths(const std::optional<std::string>& data_dir);
 
 // Confirmed, or the reply that ends the command.
 std::optional<Response> confirm(bool yes, const std::string& question, const Runtime& runtime);
@@ -50,9 +51,9 @@ std::optional<Response> confirm(bool yes, const std::string& question, const Run
 std::vector<std::string> pending_ids(const json::Value& entries);
 
 // The EntryFilter of range and filter options; the range's message on failure.
-std::expected<activity::EntryFilter, std::string> build_entry_filter(const RangeArgs& range,
-                                                                     const FilterArgs& filter,
-                                                                     util::LocalDate today,
-                                                                     std::int64_t now_ms);
+util::Result<activity::EntryFilter, std::string> build_entry_filter(const RangeArgs& range,
+                                                                    const FilterArgs& filter,
+                                                                    util::LocalDate today,
+                                                                    std::int64_t now_ms);
 
 }  // namespace kelo

@@ -42,7 +42,7 @@ struct World {
       return Response::success(json::Value::object());
     };
     rt.is_answering = [this](const std::string&) { return answering; };
-    rt.locate_app = [this](const client::ClientPaths&, bool show) -> std::expected<bool, std::string> {
+    rt.locate_app = [this](const client::ClientPaths&, bool show) -> util::Result<bool, std::string> {
       located.push_back(show);
       if (!launches) return std::unexpected(std::string("Could not find the Hourlark app."));
       return !answering;

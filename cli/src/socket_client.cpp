@@ -84,14 +84,14 @@ struct WireError {
 
 }  // namespace
 
-std::expected<Connection, std::string> connect(const std::string& socket_path) {
+util::Result<Connection, std::string> connect(const std::string& socket_path) {
   auto fd = rpc::connect_to_server(socket_path);
   if (!fd) return std::unexpected(std::move(fd).error());
   return Connection(std::move(*fd));
 }
 
-std::expected<kelo::Response, std::string> exchange(Connection connection, const std::string& request_body,
-                                                    const ReplyPolicy& policy) {
+util::Result<kelo::Response, std::string> exchange(Connection connection, const std::string& request_body,
+                                                   const ReplyPolicy& policy) {
   const int fd = connection.fd();
   if (auto t = rpc::set_timeouts(fd, kTimeoutSeconds); !t) return std::unexpected(t.error());
   if (request_body.size() > rpc::kMaxRequestBytes) return std::unexpected(std::string(kTooLarge));
@@ -109,9 +109,9 @@ std::expected<kelo::Response, std::string> exchange(Connection connection, const
   return read_response(*body);
 }
 
-std::expected<kelo::Response, std::string> connect_and_exchange(const std::string& socket_path,
-                                                                const std::string& request_body,
-                                                                const ReplyPolicy& policy) {
+util::Result<kelo::Response, std::string> connect_and_exchange(const std::string& socket_path,
+                                                               const std::string& request_body,
+                                                               const ReplyPolicy& policy) {
   auto conn = connect(socket_path);
   if (!conn) return std::unexpected(conn.error());
   return exchange(std::move(*conn), request_body, policy);
@@ -119,7 +119,7 @@ std::expected<kelo::Response, std::string> connect_and_exchange(const std::strin
 
 bool is_answering(const std::string& socket_path) { return connect(socket_path).has_value(); }
 
-std::expected<kelo::Response, std::string> read_response(std::string_view body) {
+util::Result<kelo::Response, std::string> read_response(std::string_view body) {
   auto parsed = json::parse(body);
   if (!parsed) return std::unexpected(parsed.error().to_string());
   std::uint32_t schema_version = 0;

@@ -12,6 +12,7 @@
 
 #include "response.h"
 #include "util/fd.h"
+#include "util/result.h"
 
 namespace client {
 
@@ -27,7 +28,7 @@ class Connection {
 
 // The socket file must be a socket of this user with no group or other
 // permission bits, and the process behind it must run as this user.
-std::expected<Connection, std::string> connect(const std::string& socket_path);
+util::Result<Connection, std::string> connect(const std::string& socket_path);
 
 // How long a reply is waited for. A read gives up after the limit ("Hourlark
 // did not answer within 30 s"). A change may be slow but is carried out all
@@ -46,18 +47,18 @@ struct ReplyPolicy {
 
 // Writes the request, reads the reply as the policy says, closes the
 // connection; writing and reading a started frame have 30 s time-outs.
-std::expected<kelo::Response, std::string> exchange(Connection connection, const std::string& request_body,
-                                                    const ReplyPolicy& policy = {});
+util::Result<kelo::Response, std::string> exchange(Connection connection, const std::string& request_body,
+                                                   const ReplyPolicy& policy = {});
 
-std::expected<kelo::Response, std::string> connect_and_exchange(const std::string& socket_path,
-                                                                const std::string& request_body,
-                                                                const ReplyPolicy& policy = {});
+util::Result<kelo::Response, std::string> connect_and_exchange(const std::string& socket_path,
+                                                               const std::string& request_body,
+                                                               const ReplyPolicy& policy = {});
 
 // Whether a connection can be made now (it is closed again at once).
 bool is_answering(const std::string& socket_path);
 
 // The reply reader: schemaVersion and ok required, data and error optional
 // (null counts as absent), unknown keys skipped, a repeated key refused.
-std::expected<kelo::Response, std::string> read_response(std::string_view body);
+util::Result<kelo::Response, std::string> read_response(std::string_view body);
 
 }  // namespace client

@@ -30,7 +30,7 @@ kelo::Response failure(const char* code, std::string message) {
   return kelo::Response::from_error(kelo::ApiError::make(code, std::move(message)));
 }
 
-kelo::Response from_exchange(std::expected<kelo::Response, std::string> r) {
+kelo::Response from_exchange(util::Result<kelo::Response, std::string> r) {
   if (!r) return kelo::Response::failed(std::move(r).error());
   return std::move(*r);
 }
@@ -94,7 +94,7 @@ std::optional<std::string> early_end(pid_t child) {
 
 }  // namespace
 
-std::expected<std::variant<AppLock, HeldElsewhere>, std::string> try_lock_app(const std::string& data_dir) {
+util::Result<std::variant<AppLock, HeldElsewhere>, std::string> try_lock_app(const std::string& data_dir) {
   const std::string path = data_dir + "/app.lock";
   util::Fd fd(::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600));
   if (!fd) return std::unexpected(rpc::os_error_text(errno));
@@ -133,11 +133,11 @@ kelo::Response call(const ClientPaths& paths, const rpc::Operation& operation) {
   }
 }
 
-std::expected<Hello, std::string> hello(const ClientPaths& paths) {
+util::Result<Hello, std::string> hello(const ClientPaths& paths) {
   return hello_from(call(paths, rpc::op::Hello{}));
 }
 
-std::expected<Hello, std::string> hello_from(const kelo::Response& reply) {
+util::Result<Hello, std::string> hello_from(const kelo::Response& reply) {
   if (!reply.data) {
     if (reply.error) return std::unexpected(reply.error->message);
     return std::unexpected(std::string("empty answer"));
@@ -153,9 +153,8 @@ std::expected<Hello, std::string> hello_from(const kelo::Response& reply) {
   return h;
 }
 
-std::expected<void, std::string> wait_for_socket(const std::string& socket_path,
-                                                 std::chrono::milliseconds limit,
-                                                 std::optional<pid_t> child) {
+util::Result<void, std::string> wait_for_socket(const std::string& socket_path,
+                                                std::chrono::milliseconds limit, std::optional<pid_t> child) {
   const auto deadline = Clock::now() + limit;
   NoticedWait notice("Waiting for Hourlark to start answering (up to 60 s).");
   for (;;) {

@@ -17,6 +17,7 @@
 #include "response.h"
 #include "rpc/operation.h"
 #include "util/fd.h"
+#include "util/result.h"
 
 namespace client {
 
@@ -44,17 +45,17 @@ struct Hello {
   std::string data_dir;
 };
 
-std::expected<Hello, std::string> hello(const ClientPaths& paths);
+util::Result<Hello, std::string> hello(const ClientPaths& paths);
 // The Hello of a reply to "hello": "empty answer" without data or error, the
 // error's message without data, else the data read as a Hello.
-std::expected<Hello, std::string> hello_from(const kelo::Response& reply);
+util::Result<Hello, std::string> hello_from(const kelo::Response& reply);
 
 // Polls the socket every 100 ms until it answers or `limit` has passed
 // ("Hourlark did not start answering in time"). With `child`, a launched
 // process that ends with a failure first is reported at once.
-std::expected<void, std::string> wait_for_socket(const std::string& socket_path,
-                                                 std::chrono::milliseconds limit = kStartWait,
-                                                 std::optional<pid_t> child = std::nullopt);
+util::Result<void, std::string> wait_for_socket(const std::string& socket_path,
+                                                std::chrono::milliseconds limit = kStartWait,
+                                                std::optional<pid_t> child = std::nullopt);
 
 // appQuit, then waits until the socket stops answering and app.lock is free.
 kelo::Response quit_and_wait(const ClientPaths& paths);
@@ -72,6 +73,6 @@ struct HeldElsewhere {};
 
 // Opens (creating) app.lock and tries an exclusive lock without waiting:
 // the lock, HeldElsewhere, or a system error's text.
-std::expected<std::variant<AppLock, HeldElsewhere>, std::string> try_lock_app(const std::string& data_dir);
+util::Result<std::variant<AppLock, HeldElsewhere>, std::string> try_lock_app(const std::string& data_dir);
 
 }  // namespace client

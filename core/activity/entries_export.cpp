@@ -45,7 +45,7 @@ db::Result<std::string> local_date_text(std::int64_t ms) {
 
 }  // namespace
 
-std::expected<ExportFormat, std::string> parse_export_format(std::string_view word) {
+util::Result<ExportFormat, std::string> parse_export_format(std::string_view word) {
   if (auto format = util::value_of<ExportFormat>(word, kExportFormatWords)) return *format;
   return std::unexpected(fmt::format("unknown export format {}", word));
 }

@@ -145,7 +145,7 @@ TEST_F(EntryBuilderTest, OpenSegmentMakesOneBuildingEntryThatARepeatLeavesAlone)
 
   auto row = [&] {
     auto st = conn().query("SELECT * FROM time_entries");
-    st->step();
+    EXPECT_TRUE(st->step().value_or(false));
     std::vector<db::Value> v;
     for (int i = 0; i < st->column_count(); ++i) v.push_back(st->get_value(i));
     return v;

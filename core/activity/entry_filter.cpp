@@ -82,7 +82,7 @@ void id_filter_clause(const char* column, const std::optional<std::string>& valu
   params.emplace_back(*value);
 }
 
-std::expected<activity::EntryFilterSql, std::string> time_entry_filter_clauses(
+util::Result<activity::EntryFilterSql, std::string> time_entry_filter_clauses(
     const activity::EntryFilter& f) {
   if (f.end_ms > static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max()))
     return std::unexpected("range exceeds the supported timestamp");

@@ -10,6 +10,7 @@
 
 #include "activity/sql_value.h"
 #include "util/json_decode.h"
+#include "util/result.h"
 
 namespace activity {
 
@@ -57,7 +58,7 @@ namespace rpc {
 void id_filter_clause(const char* column, const std::optional<std::string>& value,
                       std::vector<std::string>& clauses, std::vector<activity::SqlValue>& params);
 
-std::expected<activity::EntryFilterSql, std::string> time_entry_filter_clauses(
+util::Result<activity::EntryFilterSql, std::string> time_entry_filter_clauses(
     const activity::EntryFilter& filter);
 
 }  // namespace rpc

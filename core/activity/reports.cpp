@@ -319,7 +319,7 @@ bool report_table_serves(const EntryFilter& filter, ReportGroup group) {
 
 }  // namespace
 
-std::expected<ReportGroup, std::string> parse_report_group(std::string_view word) {
+util::Result<ReportGroup, std::string> parse_report_group(std::string_view word) {
   if (word == "project") return ReportGroup::Project;
   if (word == "client") return ReportGroup::Client;
   if (word == "category") return ReportGroup::Category;

@@ -14,6 +14,7 @@
 
 #include "activity/entry_filter.h"
 #include "activity/report_table.h"
+#include "util/result.h"
 #include "util/sqlite.h"
 
 namespace activity {
@@ -35,7 +36,7 @@ struct ReportRow {
 inline constexpr std::size_t kMaxReportBoundaries = 401;
 
 // "project", "client", "category", "app", "status" or "none".
-std::expected<ReportGroup, std::string> parse_report_group(std::string_view word);
+util::Result<ReportGroup, std::string> parse_report_group(std::string_view word);
 
 // n ascending boundaries make n - 1 buckets [b[i], b[i+1]); an entry counts
 // wholly in the bucket it starts in. Rows come by bucket; empty ones are left out.

@@ -8,7 +8,7 @@ namespace {
 using json::or_null;
 
 template <class T, class F>
-Reply respond(const std::expected<T, std::string>& r, F serialize) {
+Reply respond(const util::Result<T, std::string>& r, F serialize) {
   if (!r) return std::unexpected(r.error());
   return serialize(*r);
 }
@@ -69,13 +69,13 @@ nlohmann::ordered_json serialize_client(const projects::Client& c) {
   return j;
 }
 
-Reply respond_category(const std::expected<projects::Category, std::string>& r) {
+Reply respond_category(const util::Result<projects::Category, std::string>& r) {
   return respond(r, serialize_category);
 }
-Reply respond_project(const std::expected<projects::Project, std::string>& r) {
+Reply respond_project(const util::Result<projects::Project, std::string>& r) {
   return respond(r, serialize_project);
 }
-Reply respond_client(const std::expected<projects::Client, std::string>& r) {
+Reply respond_client(const util::Result<projects::Client, std::string>& r) {
   return respond(r, serialize_client);
 }
 

@@ -12,6 +12,7 @@
 
 #include "projects/catalog.h"
 #include "util/json_decode.h"
+#include "util/result.h"
 
 namespace commands {
 
@@ -21,10 +22,10 @@ nlohmann::ordered_json serialize_client(const projects::Client& c);
 
 // A store result turned into a command reply: the record's JSON, or the
 // store's error text unchanged.
-using Reply = std::expected<nlohmann::ordered_json, std::string>;
-Reply respond_category(const std::expected<projects::Category, std::string>& r);
-Reply respond_project(const std::expected<projects::Project, std::string>& r);
-Reply respond_client(const std::expected<projects::Client, std::string>& r);
+using Reply = util::Result<nlohmann::ordered_json, std::string>;
+Reply respond_category(const util::Result<projects::Category, std::string>& r);
+Reply respond_project(const util::Result<projects::Project, std::string>& r);
+Reply respond_client(const util::Result<projects::Client, std::string>& r);
 
 }  // namespace commands
 

@@ -51,7 +51,7 @@ TEST(CatalogJson, ProjectAndClientKeyOrder) {
 }
 
 TEST(CatalogJson, RespondPassesTheStoreErrorUnchanged) {
-  const std::expected<Client, std::string> failed = std::unexpected(std::string("A client needs a name"));
+  const util::Result<Client, std::string> failed = std::unexpected(std::string("A client needs a name"));
   EXPECT_EQ(commands::respond_client(failed).error(), "A client needs a name");
 }
 

@@ -146,11 +146,11 @@ bool match_rule(const Rule& rule, const activity::Segment& segment) {
   return false;
 }
 
-std::expected<std::string, std::string> insert_rule(db::Connection& conn, std::string_view match_kind,
-                                                    std::string_view pattern,
-                                                    const std::optional<std::string>& category_id,
-                                                    const std::optional<std::string>& project_id,
-                                                    bool enabled, std::string_view origin, std::int64_t now) {
+util::Result<std::string, std::string> insert_rule(db::Connection& conn, std::string_view match_kind,
+                                                   std::string_view pattern,
+                                                   const std::optional<std::string>& category_id,
+                                                   const std::optional<std::string>& project_id, bool enabled,
+                                                   std::string_view origin, std::int64_t now) {
   std::string id = util::uuid_v7();
   TRY(conn.execute(R"sql(
     INSERT INTO rules (id, match_kind, pattern, category_id, project_id, priority, enabled, origin,
@@ -173,9 +173,9 @@ std::vector<HintRule> derive_hint_rules(std::string_view hints) {
   return out;
 }
 
-std::expected<void, std::string> replace_hint_rules(db::Connection& conn, std::string_view project_id,
-                                                    const std::optional<std::string>& hints,
-                                                    std::int64_t now) {
+util::Result<void, std::string> replace_hint_rules(db::Connection& conn, std::string_view project_id,
+                                                   const std::optional<std::string>& hints,
+                                                   std::int64_t now) {
   TRY(conn.execute(R"sql(
     UPDATE rules SET deleted_at = ?2, updated_at = ?2
     WHERE project_id = ?1 AND origin = 'hint' AND deleted_at IS NULL
@@ -189,8 +189,8 @@ std::expected<void, std::string> replace_hint_rules(db::Connection& conn, std::s
   return {};
 }
 
-std::expected<std::vector<ProjectRule>, std::string> list_project_rules(db::Connection& conn,
-                                                                        std::string_view project_id) {
+util::Result<std::vector<ProjectRule>, std::string> list_project_rules(db::Connection& conn,
+                                                                       std::string_view project_id) {
   auto st = TRY(conn.query(R"sql(
     SELECT id, match_kind, pattern, origin FROM (
       SELECT 0 AS part, created_at AS at, id, match_kind, pattern, origin

@@ -13,6 +13,7 @@
 
 #include "activity/segment.h"
 #include "projects/catalog.h"
+#include "util/result.h"
 #include "util/sqlite.h"
 
 namespace projects {
@@ -40,11 +41,11 @@ struct ProjectRule {
 bool match_rule(const Rule& rule, const activity::Segment& segment);
 
 // Inserts an enabled or disabled rule with priority 0; answers its new id.
-std::expected<std::string, std::string> insert_rule(db::Connection& conn, std::string_view match_kind,
-                                                    std::string_view pattern,
-                                                    const std::optional<std::string>& category_id,
-                                                    const std::optional<std::string>& project_id,
-                                                    bool enabled, std::string_view origin, std::int64_t now);
+util::Result<std::string, std::string> insert_rule(db::Connection& conn, std::string_view match_kind,
+                                                   std::string_view pattern,
+                                                   const std::optional<std::string>& category_id,
+                                                   const std::optional<std::string>& project_id, bool enabled,
+                                                   std::string_view origin, std::int64_t now);
 
 // The hint text's lines in text order, split at ",", ";" and line feeds,
 // trimmed, without empty lines and without later repeats that differ only in
@@ -54,14 +55,13 @@ std::vector<HintRule> derive_hint_rules(std::string_view hints);
 // Retires the project's "hint" rules and inserts the ones its hint text
 // makes now. Stops at the first failing statement; the caller's savepoint
 // decides what survives.
-std::expected<void, std::string> replace_hint_rules(db::Connection& conn, std::string_view project_id,
-                                                    const std::optional<std::string>& hints,
-                                                    std::int64_t now);
+util::Result<void, std::string> replace_hint_rules(db::Connection& conn, std::string_view project_id,
+                                                   const std::optional<std::string>& hints, std::int64_t now);
 
 // The project's enabled rules (oldest first, then by id), followed by the
 // apps and sites whose default project it is (by app id) as pseudo-rules with
 // the id "app:{app id}" and origin "app".
-std::expected<std::vector<ProjectRule>, std::string> list_project_rules(db::Connection& conn,
-                                                                        std::string_view project_id);
+util::Result<std::vector<ProjectRule>, std::string> list_project_rules(db::Connection& conn,
+                                                                       std::string_view project_id);
 
 }  // namespace projects

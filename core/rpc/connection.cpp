@@ -13,7 +13,7 @@
 
 namespace rpc {
 
-std::expected<util::Fd, std::string> connect_to_server(const std::string& path) {
+util::Result<util::Fd, std::string> connect_to_server(const std::string& path) {
   struct stat st {};
   if (lstat(path.c_str(), &st) != 0) return std::unexpected(util::os_error_text(errno));
   if (!S_ISSOCK(st.st_mode) || st.st_uid != geteuid() || (st.st_mode & 077) != 0)

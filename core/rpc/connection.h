@@ -12,6 +12,7 @@
 
 #include "rpc/protocol.h"
 #include "util/fd.h"
+#include "util/result.h"
 
 namespace rpc {
 
@@ -28,7 +29,7 @@ std::string answer(std::string_view body, const RequestHandler& handle);
 // is a socket of this user that no one else may open, and that the process
 // behind it runs as this user. Errors: the system's text, "unsafe IPC socket",
 // "the IPC socket is served by another user".
-std::expected<util::Fd, std::string> connect_to_server(const std::string& path);
+util::Result<util::Fd, std::string> connect_to_server(const std::string& path);
 
 // Sets the time-outs, reads one frame (1 to kMaxRequestBytes), answers it and
 // writes the reply frame (nothing when it is over kMaxReplyBytes); always

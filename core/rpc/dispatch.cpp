@@ -378,7 +378,7 @@ ApiError api_error(services::Error error) {
   return ApiError::failed(std::move(error.message));
 }
 
-std::expected<json::SortedValue, ApiError> dispatch(const RpcContext& context, const Operation& operation) {
+util::Result<json::SortedValue, ApiError> dispatch(const RpcContext& context, const Operation& operation) {
   const Run run{context, activity::now_ms()};
   auto reply = std::visit(run, operation);
   if (!reply) return std::unexpected(api_error(std::move(reply).error()));

@@ -15,6 +15,7 @@
 #include "rpc/protocol.h"
 #include "services/error.h"
 #include "util/json_reader.h"
+#include "util/result.h"
 
 namespace rpc {
 
@@ -28,6 +29,6 @@ Response handle_request(AppState& state, RpcHost* host, std::string_view data_di
 ApiError api_error(services::Error error);
 
 // One operation; the reply's data or its ApiError.
-std::expected<json::SortedValue, ApiError> dispatch(const RpcContext& context, const Operation& operation);
+util::Result<json::SortedValue, ApiError> dispatch(const RpcContext& context, const Operation& operation);
 
 }  // namespace rpc

@@ -17,7 +17,7 @@ namespace rpc {
 
 std::string os_error_text(int err) { return util::os_error_text(err); }
 
-std::expected<void, std::string> set_timeouts(int fd, int seconds) {
+util::Result<void, std::string> set_timeouts(int fd, int seconds) {
   timeval tv{};
   tv.tv_sec = seconds;
   for (int opt : {SO_RCVTIMEO, SO_SNDTIMEO}) {
@@ -27,7 +27,7 @@ std::expected<void, std::string> set_timeouts(int fd, int seconds) {
   return {};
 }
 
-std::expected<void, std::string> read_exact(int fd, void* buf, std::size_t n) {
+util::Result<void, std::string> read_exact(int fd, void* buf, std::size_t n) {
   auto* p = static_cast<char*>(buf);
   std::size_t got = 0;
   while (got < n) {
@@ -48,7 +48,7 @@ namespace {
 // Calls `send_from(sent)` until `total` bytes are out; each call sends from
 // offset `sent` and returns what send(2) returns.
 template <typename SendFrom>
-std::expected<void, std::string> send_until(std::size_t total, SendFrom send_from) {
+util::Result<void, std::string> send_until(std::size_t total, SendFrom send_from) {
   std::size_t sent = 0;
   while (sent < total) {
     const long r = send_from(sent);
@@ -65,7 +65,7 @@ std::expected<void, std::string> send_until(std::size_t total, SendFrom send_fro
 
 }  // namespace
 
-std::expected<void, std::string> write_all(int fd, const void* buf, std::size_t n) {
+util::Result<void, std::string> write_all(int fd, const void* buf, std::size_t n) {
   const auto* p = static_cast<const char*>(buf);
   return send_until(n, [&](std::size_t sent) { return send(fd, p + sent, n - sent, MSG_NOSIGNAL); });
 }
@@ -113,7 +113,7 @@ std::size_t FrameReader::feed(std::string_view bytes) {
   return taken;
 }
 
-std::expected<std::string, FrameError> read_frame(int fd, std::size_t max_len) {
+util::Result<std::string, FrameError> read_frame(int fd, std::size_t max_len) {
   unsigned char prefix[4];
   if (auto r = read_exact(fd, prefix, 4); !r)
     return std::unexpected(FrameError{FrameError::Kind::Io, r.error()});
@@ -122,7 +122,7 @@ std::expected<std::string, FrameError> read_frame(int fd, std::size_t max_len) {
     return std::unexpected(FrameError{FrameError::Kind::BadLength, "IPC payload exceeds limit"});
   // Read straight into the text, without clearing a large reply first.
   std::string body;
-  std::expected<void, std::string> read;
+  util::Result<void, std::string> read;
   // The size passed to the operation is not used: this compiler's library
   // passes the capacity there, which may exceed n.
   body.resize_and_overwrite(n, [&](char* p, std::size_t) -> std::size_t {
@@ -153,7 +153,7 @@ long send_frame_from(int fd, const unsigned char prefix[4], std::string_view bod
   return sendmsg(fd, &msg, MSG_NOSIGNAL);
 }
 
-std::expected<void, std::string> write_frame(int fd, std::string_view body) {
+util::Result<void, std::string> write_frame(int fd, std::string_view body) {
   // The prefix and the body leave in one send where the socket takes them,
   // so the peer reads the whole frame at once instead of waking for the
   // prefix alone.
@@ -163,7 +163,7 @@ std::expected<void, std::string> write_frame(int fd, std::string_view body) {
                     [&](std::size_t sent) { return send_frame_from(fd, prefix, body, sent); });
 }
 
-std::expected<unsigned, std::string> peer_uid(int fd) {
+util::Result<unsigned, std::string> peer_uid(int fd) {
   ucred cred{};
   socklen_t len = sizeof cred;
   if (getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &cred, &len) != 0) return std::unexpected(os_error_text(errno));

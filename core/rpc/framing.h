@@ -9,6 +9,8 @@
 #include <string>
 #include <string_view>
 
+#include "util/result.h"
+
 namespace rpc {
 
 inline constexpr std::size_t kMaxRequestBytes = 1'048'576;
@@ -20,13 +22,13 @@ std::string os_error_text(int err);
 // Sets the receive, then the send time-out. A socket that does not support the
 // option (ENOSYS, EOPNOTSUPP) goes on without it; any other failure is
 // answered.
-std::expected<void, std::string> set_timeouts(int fd, int seconds);
+util::Result<void, std::string> set_timeouts(int fd, int seconds);
 
 // Reads exactly n bytes; interrupted reads are repeated, an early end of the
 // stream is a failure.
-std::expected<void, std::string> read_exact(int fd, void* buf, std::size_t n);
+util::Result<void, std::string> read_exact(int fd, void* buf, std::size_t n);
 // Writes all bytes without raising SIGPIPE; a send that accepts nothing fails.
-std::expected<void, std::string> write_all(int fd, const void* buf, std::size_t n);
+util::Result<void, std::string> write_all(int fd, const void* buf, std::size_t n);
 
 // Why a frame could not be read: the length was 0 or over the limit (and the
 // body was left unread), or the stream failed.
@@ -35,7 +37,7 @@ struct FrameError {
   std::string text;
 };
 
-std::expected<std::string, FrameError> read_frame(int fd, std::size_t max_len);
+util::Result<std::string, FrameError> read_frame(int fd, std::size_t max_len);
 
 // One frame read in pieces as they arrive, for a reader that must not block:
 // feed it what the socket gave, asking for at most wanted() bytes so nothing
@@ -62,7 +64,7 @@ class FrameReader {
   std::string body_;
   std::size_t body_len_ = 0;
 };
-std::expected<void, std::string> write_frame(int fd, std::string_view body);
+util::Result<void, std::string> write_frame(int fd, std::string_view body);
 
 // The length prefix of a frame whose body holds `size` bytes.
 void encode_frame_length(unsigned char prefix[4], std::size_t size);
@@ -72,6 +74,6 @@ void encode_frame_length(unsigned char prefix[4], std::size_t size);
 long send_frame_from(int fd, const unsigned char prefix[4], std::string_view body, std::size_t sent);
 
 // The user id of the process at the other end of a Unix-domain socket.
-std::expected<unsigned, std::string> peer_uid(int fd);
+util::Result<unsigned, std::string> peer_uid(int fd);
 
 }  // namespace rpc

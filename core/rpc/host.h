@@ -13,6 +13,7 @@
 
 #include "settings/settings.h"
 #include "util/json_reader.h"
+#include "util/result.h"
 
 class AppState;
 
@@ -29,8 +30,8 @@ class RpcHost {
   // appQuit: ask the program to exit soon after the reply has left.
   virtual void quit_app() = 0;
   // focusStart / focusStop: nothing, or the session's error text.
-  virtual std::expected<void, std::string> start_focus(const std::optional<std::string>& label) = 0;
-  virtual std::expected<void, std::string> stop_focus() = 0;
+  virtual util::Result<void, std::string> start_focus(const std::optional<std::string>& label) = 0;
+  virtual util::Result<void, std::string> stop_focus() = 0;
   // The break state's JSON object for the status reply; none when unknown.
   virtual std::optional<json::SortedValue> break_status() = 0;
   // settingsSet, after the new settings are stored and the lock released.

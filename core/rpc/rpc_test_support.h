@@ -21,12 +21,12 @@ struct RecordingHost : rpc::RpcHost {
 
   void open_app(bool review) override { calls.push_back(review ? "open review" : "open"); }
   void quit_app() override { calls.push_back("quit"); }
-  std::expected<void, std::string> start_focus(const std::optional<std::string>& label) override {
+  util::Result<void, std::string> start_focus(const std::optional<std::string>& label) override {
     calls.push_back("focus " + label.value_or("<none>"));
     if (focus_error) return std::unexpected(*focus_error);
     return {};
   }
-  std::expected<void, std::string> stop_focus() override {
+  util::Result<void, std::string> stop_focus() override {
     calls.push_back("stop");
     return {};
   }

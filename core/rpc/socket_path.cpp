@@ -63,7 +63,7 @@ std::string socket_name(const std::string& data_dir) {
   return "v2-" + util::hex16(util::fnv1a64(socket_hash_path(data_dir))) + ".sock";
 }
 
-std::expected<SocketPaths, std::string> socket_paths(const std::string& data_dir) {
+util::Result<SocketPaths, std::string> socket_paths(const std::string& data_dir) {
   std::string name = socket_name(data_dir);
   auto dir = settings::socket_dir();
   if (!dir) return std::unexpected(std::string("no home directory for the app's socket"));

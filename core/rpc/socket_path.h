@@ -9,6 +9,8 @@
 #include <optional>
 #include <string>
 
+#include "util/result.h"
+
 namespace rpc {
 
 // What Linux's sun_path holds before its closing NUL.
@@ -30,6 +32,6 @@ struct SocketPaths {
 // The socket directory and path for a data directory; fails with "no home
 // directory for the app's socket" when there is no home, and with a text that
 // names the path and the limit when the path is longer than a socket takes.
-std::expected<SocketPaths, std::string> socket_paths(const std::string& data_dir);
+util::Result<SocketPaths, std::string> socket_paths(const std::string& data_dir);
 
 }  // namespace rpc

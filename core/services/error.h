@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "util/guarded_lock.h"
+#include "util/result.h"
 
 namespace services {
 
@@ -53,7 +54,7 @@ struct Error {
 };
 
 template <class T>
-using Result = std::expected<T, Error>;
+using Result = util::Result<T, Error>;
 
 // Locks one part of AppState for the span of the guard: a util::Guarded, or
 // one connection of the reader pool (util::GuardedPool).
@@ -66,7 +67,7 @@ template <class G>
 
 // A store result: its error text becomes Failed.
 template <class T>
-[[nodiscard]] Result<T> or_failed(std::expected<T, std::string> result) {
+[[nodiscard]] Result<T> or_failed(util::Result<T, std::string> result) {
   if (!result) return std::unexpected(Error::failed(std::move(result).error()));
   if constexpr (std::is_void_v<T>) {
     return {};

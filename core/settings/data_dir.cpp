@@ -36,7 +36,7 @@ std::string refusal(const fs::path& dir, const std::string& fault) {
 
 }  // namespace
 
-std::expected<void, std::string> check_data_dir(const fs::path& dir) {
+util::Result<void, std::string> check_data_dir(const fs::path& dir) {
   struct stat st {};
   if (::lstat(dir.c_str(), &st) != 0)
     return std::unexpected(
@@ -54,7 +54,7 @@ std::expected<void, std::string> check_data_dir(const fs::path& dir) {
   return {};
 }
 
-std::expected<void, std::string> prepare_data_dir(const fs::path& dir) {
+util::Result<void, std::string> prepare_data_dir(const fs::path& dir) {
   struct stat st {};
   if (::lstat(dir.c_str(), &st) != 0) {
     if (auto made = util::make_private_dirs(dir); !made)
@@ -63,7 +63,7 @@ std::expected<void, std::string> prepare_data_dir(const fs::path& dir) {
   return check_data_dir(dir);
 }
 
-std::expected<void, std::string> secure_database_files(const fs::path& dir) {
+util::Result<void, std::string> secure_database_files(const fs::path& dir) {
   const fs::path database = dir / "activity.db";
   util::Fd created(::open(database.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
   if (!created && errno != EEXIST)

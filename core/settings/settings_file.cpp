@@ -25,7 +25,7 @@ std::int64_t unix_ms() {
 }
 
 // A failure leaves `path` as it was.
-std::expected<void, std::string> replace_file(const std::filesystem::path& path, std::string_view text) {
+util::Result<void, std::string> replace_file(const std::filesystem::path& path, std::string_view text) {
   auto replaced = util::replace_atomically(path, text, 0600);
   if (replaced) return {};
   const bool renaming = replaced.error().step == util::ReplaceError::Step::Rename;
@@ -35,7 +35,7 @@ std::expected<void, std::string> replace_file(const std::filesystem::path& path,
 
 }  // namespace
 
-std::expected<SettingsFile, std::string> SettingsFile::load(const std::filesystem::path& config_dir) {
+util::Result<SettingsFile, std::string> SettingsFile::load(const std::filesystem::path& config_dir) {
   std::error_code ec;
   std::filesystem::create_directories(config_dir, ec);
   if (ec) return std::unexpected("could not create config dir: " + os_error_text(ec.value()));
@@ -63,7 +63,7 @@ std::expected<SettingsFile, std::string> SettingsFile::load(const std::filesyste
   return SettingsFile(std::move(path), Settings::sanitize(std::move(settings)));
 }
 
-std::expected<Settings, std::string> SettingsFile::save(Settings settings) {
+util::Result<Settings, std::string> SettingsFile::save(Settings settings) {
   Settings sanitized = Settings::sanitize(std::move(settings));
   if (auto written = replace_file(path_, sanitized.to_json()); !written)
     return std::unexpected(std::move(written).error());
@@ -71,7 +71,7 @@ std::expected<Settings, std::string> SettingsFile::save(Settings settings) {
   return settings_;
 }
 
-std::expected<Settings, std::string> SettingsFile::set_key(std::string_view key, json::Value value) {
+util::Result<Settings, std::string> SettingsFile::set_key(std::string_view key, json::Value value) {
   if (key.empty()) return std::unexpected(std::string("empty settings key"));
   const auto unknown = [&] { return std::unexpected(fmt::format("unknown setting {}", key)); };
 

@@ -11,6 +11,7 @@
 
 #include "settings/settings.h"
 #include "util/json_reader.h"
+#include "util/result.h"
 
 namespace settings {
 
@@ -26,7 +27,7 @@ class SettingsFile {
   // "settings.json was unreadable; moved to {}" on standard error, and the
   // defaults apply; an absent file gives the defaults silently. Nothing is
   // written.
-  static std::expected<SettingsFile, std::string> load(const std::filesystem::path& config_dir);
+  static util::Result<SettingsFile, std::string> load(const std::filesystem::path& config_dir);
 
   const std::filesystem::path& path() const { return path_; }
 
@@ -38,13 +39,13 @@ class SettingsFile {
   // are they the held settings. Answers the saved settings, or "could not
   // write settings: {}" / "could not replace settings: {}", in which case the
   // held settings and the file are unchanged and no temporary file remains.
-  std::expected<Settings, std::string> save(Settings settings);
+  util::Result<Settings, std::string> save(Settings settings);
 
   // Changes the setting at a dotted key ("breaks.workMinutes") of the JSON
   // form to `value`, reads the whole record back by the JSON reading rules and
   // saves it. Failures: "empty settings key", "unknown setting {key}",
   // "invalid value for {key}: {reason}", or save's text.
-  std::expected<Settings, std::string> set_key(std::string_view key, json::Value value);
+  util::Result<Settings, std::string> set_key(std::string_view key, json::Value value);
 
  private:
   std::filesystem::path path_;

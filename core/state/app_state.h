@@ -21,6 +21,7 @@
 #include "settings/settings_file.h"
 #include "util/guarded_lock.h"
 #include "util/guarded_pool.h"
+#include "util/result.h"
 #include "util/sqlite.h"
 
 // What each lock site answers when a thread failed while holding the lock.
@@ -31,7 +32,7 @@ inline constexpr const char* kStoreLocksPoisoned = "a store lock was poisoned";
 
 class AppState {
  public:
-  using Result = std::expected<std::unique_ptr<AppState>, std::string>;
+  using Result = util::Result<std::unique_ptr<AppState>, std::string>;
 
   // Creates the data directory, opens activity.db three times (store,
   // stopwatches, reader), brings the schema up to date, adds the query

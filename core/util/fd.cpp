@@ -10,7 +10,7 @@ void Fd::reset(int fd) {
   fd_ = fd;
 }
 
-std::expected<void, int> Fd::close() {
+util::Result<void, int> Fd::close() {
   if (::close(std::exchange(fd_, -1)) != 0) return std::unexpected(errno);
   return {};
 }

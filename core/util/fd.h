@@ -6,6 +6,8 @@
 #include <expected>
 #include <utility>
 
+#include "util/result.h"
+
 namespace util {
 
 class Fd {
@@ -31,7 +33,7 @@ class Fd {
   void reset(int fd = -1);
   // Closes now and answers the errno of close itself, where a file system may
   // report a failed write. The descriptor is gone either way.
-  [[nodiscard]] std::expected<void, int> close();
+  [[nodiscard]] util::Result<void, int> close();
 
  private:
   int fd_ = -1;

@@ -14,7 +14,7 @@
 
 namespace util {
 
-std::expected<void, int> write_all(int fd, std::string_view bytes) {
+util::Result<void, int> write_all(int fd, std::string_view bytes) {
   while (!bytes.empty()) {
     const ssize_t n = ::write(fd, bytes.data(), bytes.size());
     if (n < 0 && errno == EINTR) continue;
@@ -25,7 +25,7 @@ std::expected<void, int> write_all(int fd, std::string_view bytes) {
   return {};
 }
 
-std::expected<std::string, int> read_file(const std::filesystem::path& path) {
+util::Result<std::string, int> read_file(const std::filesystem::path& path) {
   Fd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
   if (!fd) return std::unexpected(errno);
   std::string out;
@@ -42,7 +42,7 @@ std::expected<std::string, int> read_file(const std::filesystem::path& path) {
 namespace {
 
 // Writes, optionally flushes, and closes; answers the first failure.
-std::expected<void, int> fill_and_close(Fd fd, std::string_view bytes, bool sync) {
+util::Result<void, int> fill_and_close(Fd fd, std::string_view bytes, bool sync) {
   if (auto written = write_all(fd.get(), bytes); !written) return written;
   if (sync && ::fsync(fd.get()) != 0) return std::unexpected(errno);
   // Closing is where some file systems report a failed write.
@@ -51,8 +51,8 @@ std::expected<void, int> fill_and_close(Fd fd, std::string_view bytes, bool sync
 
 }  // namespace
 
-std::expected<void, int> write_new_file(const std::filesystem::path& path, std::string_view bytes,
-                                        mode_t mode, bool sync) {
+util::Result<void, int> write_new_file(const std::filesystem::path& path, std::string_view bytes, mode_t mode,
+                                       bool sync) {
   Fd fd(::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode));
   if (!fd) return std::unexpected(errno);
   auto done = fill_and_close(std::move(fd), bytes, sync);
@@ -60,8 +60,8 @@ std::expected<void, int> write_new_file(const std::filesystem::path& path, std::
   return done;
 }
 
-std::expected<void, ReplaceError> replace_atomically(const std::filesystem::path& path,
-                                                     std::string_view bytes, mode_t mode) {
+util::Result<void, ReplaceError> replace_atomically(const std::filesystem::path& path, std::string_view bytes,
+                                                    mode_t mode) {
   const std::string suffix = ".tmp";
   const std::string pattern =
       (path.parent_path() / ("." + path.filename().string() + ".XXXXXX" + suffix)).string();
@@ -93,7 +93,7 @@ void sync_dir(const std::filesystem::path& dir) {
   if (fd) (void)::fsync(fd.get());
 }
 
-std::expected<void, MakeDirsError> make_private_dirs(const std::filesystem::path& dir) {
+util::Result<void, MakeDirsError> make_private_dirs(const std::filesystem::path& dir) {
   const std::string& text = dir.native();
   for (std::size_t i = 1; i <= text.size(); ++i) {
     if (i != text.size() && text[i] != '/') continue;

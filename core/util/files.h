@@ -12,23 +12,25 @@
 #include <string>
 #include <string_view>
 
+#include "util/result.h"
+
 namespace util {
 
 // Writes every byte to `fd`, repeating short and interrupted writes; a write
 // that takes nothing fails with EIO. For sockets, rpc::write_all, which also
 // never raises SIGPIPE.
-[[nodiscard]] std::expected<void, int> write_all(int fd, std::string_view bytes);
+[[nodiscard]] util::Result<void, int> write_all(int fd, std::string_view bytes);
 
 // The whole file. Answers the errno of the failure.
-[[nodiscard]] std::expected<std::string, int> read_file(const std::filesystem::path& path);
+[[nodiscard]] util::Result<std::string, int> read_file(const std::filesystem::path& path);
 
 // Creates `path`, which must not exist yet, never through a link (EEXIST
 // when the name is taken, ELOOP for a link), with `mode`, and writes `bytes`;
 // with `sync`, also flushes them to disk before closing. A failure after the
 // creation removes the file again.
-[[nodiscard]] std::expected<void, int> write_new_file(const std::filesystem::path& path,
-                                                      std::string_view bytes, mode_t mode = 0600,
-                                                      bool sync = false);
+[[nodiscard]] util::Result<void, int> write_new_file(const std::filesystem::path& path,
+                                                     std::string_view bytes, mode_t mode = 0600,
+                                                     bool sync = false);
 
 // Why a replacement failed: writing the temporary file, or renaming it over
 // the target. Either way the target is unchanged and the temporary file gone.
@@ -41,9 +43,8 @@ struct ReplaceError {
 // exclusively, `mode`), flushes it to disk, renames it over `path`, and
 // flushes the directory so the rename is durable too (a failure of that last
 // step is not an error: the file is in place).
-[[nodiscard]] std::expected<void, ReplaceError> replace_atomically(const std::filesystem::path& path,
-                                                                   std::string_view bytes,
-                                                                   mode_t mode = 0600);
+[[nodiscard]] util::Result<void, ReplaceError> replace_atomically(const std::filesystem::path& path,
+                                                                  std::string_view bytes, mode_t mode = 0600);
 
 // Flushes a folder's entries (a rename or a new file in it) to disk. Best
 // effort: what was written is in place either way.
@@ -57,7 +58,7 @@ struct MakeDirsError {
 
 // mkdir -p: creates `dir` and its missing parents, each with mode 0700 (the
 // umask applies); folders that exist already are left as they are.
-[[nodiscard]] std::expected<void, MakeDirsError> make_private_dirs(const std::filesystem::path& dir);
+[[nodiscard]] util::Result<void, MakeDirsError> make_private_dirs(const std::filesystem::path& dir);
 
 // Removes what replace_atomically of `path` leaves behind when its process is
 // killed before the rename: regular files of this user named

@@ -11,6 +11,8 @@
 #include <string_view>
 #include <utility>
 
+#include "util/result.h"
+
 namespace util {
 
 template <class T>
@@ -56,7 +58,7 @@ class Guarded {
 
   // Waits for the lock. When the value is poisoned the lock is released again
   // and the answer is `poisoned_text`: each lock site names its own failure.
-  std::expected<Guard, std::string> lock(std::string_view poisoned_text) {
+  util::Result<Guard, std::string> lock(std::string_view poisoned_text) {
     Guard guard(this);
     if (poisoned_.load(std::memory_order_relaxed)) {
       return std::unexpected(std::string(poisoned_text));

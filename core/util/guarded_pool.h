@@ -15,6 +15,8 @@
 #include <utility>
 #include <vector>
 
+#include "util/result.h"
+
 namespace util {
 
 template <class T>
@@ -60,7 +62,7 @@ class GuardedPool {
 
   // Waits for a free value. When the pool is poisoned the value goes back at
   // once and the answer is `poisoned_text`.
-  std::expected<Guard, std::string> lock(std::string_view poisoned_text) {
+  util::Result<Guard, std::string> lock(std::string_view poisoned_text) {
     Guard guard = take();
     if (poisoned_.load(std::memory_order_relaxed)) return std::unexpected(std::string(poisoned_text));
     return guard;

@@ -39,11 +39,12 @@
 #include <vector>
 
 #include "util/json_reader.h"
+#include "util/result.h"
 
 namespace json {
 
 template <class T>
-using Result = std::expected<T, std::string>;
+using Result = util::Result<T, std::string>;
 
 // ---- failure texts ---------------------------------------------------------
 

@@ -397,7 +397,7 @@ class Builder {
     return false;
   }
 
-  std::expected<Value, ParseError> finish(bool ok) {
+  util::Result<Value, ParseError> finish(bool ok) {
     if (error_) return std::unexpected(std::move(*error_));
     if (!ok) return std::unexpected(error_at("expected value", text_, 0));
     return std::move(root_);
@@ -650,14 +650,14 @@ std::string ParseError::to_string() const {
   return fmt::format("{} at line {} column {}", message, line, column);
 }
 
-std::expected<Value, ParseError> parse(std::string_view text) {
+util::Result<Value, ParseError> parse(std::string_view text) {
   if (auto fast = FastReader(text).read()) return std::move(*fast);
   return detail::parse_by_events(text);
 }
 
 namespace detail {
 
-std::expected<Value, ParseError> parse_by_events(std::string_view text) {
+util::Result<Value, ParseError> parse_by_events(std::string_view text) {
   // The underlying parser would skip a byte-order mark; it is not white space.
   if (text.starts_with("\xEF\xBB\xBF")) return std::unexpected(error_at("expected value", text, 1));
   Builder builder(text);
@@ -678,7 +678,7 @@ std::expected<Value, ParseError> parse_by_events(std::string_view text) {
 
 }  // namespace detail
 
-std::expected<Value, std::string> parse_text(std::string_view text) {
+util::Result<Value, std::string> parse_text(std::string_view text) {
   auto v = parse(text);
   if (!v) return std::unexpected(v.error().to_string());
   return std::move(*v);

@@ -12,6 +12,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include "util/result.h"
+
 namespace json {
 
 // A parsed JSON value. Objects keep their members in document order, and a key
@@ -49,17 +51,17 @@ struct ParseError {
 // characters in strings, numbers that overflow a double and nesting deeper
 // than 128 arrays and objects. A NUL byte is an ordinary byte: after the value
 // it is a trailing character.
-std::expected<Value, ParseError> parse(std::string_view text);
+util::Result<Value, ParseError> parse(std::string_view text);
 
 namespace detail {
 // The same reader driven by nlohmann's parser events alone, which `parse`
 // falls back to for every text it does not accept at once; for comparing the
 // two in tests.
-std::expected<Value, ParseError> parse_by_events(std::string_view text);
+util::Result<Value, ParseError> parse_by_events(std::string_view text);
 }  // namespace detail
 
 // Same, with the error already formatted by ParseError::to_string.
-std::expected<Value, std::string> parse_text(std::string_view text);
+util::Result<Value, std::string> parse_text(std::string_view text);
 
 // The member `key` of an object, or null when `v` is not an object or has no
 // such member. Of a key given twice, the last one counts (as in a map built

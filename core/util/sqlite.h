@@ -16,6 +16,8 @@
 #include <variant>
 #include <vector>
 
+#include "util/result.h"
+
 struct sqlite3;
 struct sqlite3_stmt;
 
@@ -28,7 +30,7 @@ struct StatementCache;
 // Errors are the display text of the failure (sqlite3_errmsg), as callers pass
 // it on unchanged.
 template <class T>
-using Result = std::expected<T, std::string>;
+using Result = util::Result<T, std::string>;
 
 // Answered where a statement had to return a row and returned none.
 inline constexpr const char* kNoRows = "Query returned no rows";

@@ -1,11 +1,13 @@
-// TRY: propagate the error of a std::expected so that code reads like the happy
-// path. Works in any function whose return type is a std::expected whose error
-// type can be built from the expression's error type. GCC/Clang statement
-// expression; safe on any thread.
+// TRY: propagate the error of a util::Result (or any std::expected) so that
+// code reads like the happy path. Works in any function whose return type is a
+// util::Result whose error type can be built from the expression's error
+// type. GCC/Clang statement expression; safe on any thread.
 #pragma once
 
 #include <expected>
 #include <utility>
+
+#include "util/result.h"
 
 #define TRY(expr)                                                             \
   ({                                                                          \

@@ -65,7 +65,7 @@ std::string artifact_id(db::Connection& conn, std::string_view kind) {
 
 }  // namespace
 
-std::expected<void, std::string> AiWorker::classify_job(const std::string& entry_id) {
+util::Result<void, std::string> AiWorker::classify_job(const std::string& entry_id) {
   auto loaded = TRY(load_entry(entry_id));
   if (!loaded || loaded->deleted_at || loaded->status == "approved") return {};
   const activity::TimeEntry& entry = *loaded;
@@ -219,7 +219,7 @@ json::Value confidence_json(double c) { return std::isfinite(c) ? json::Value(c)
 
 }  // namespace
 
-std::expected<void, std::string> AiWorker::apply_suggestions(const ClassifiedBlock& b) {
+util::Result<void, std::string> AiWorker::apply_suggestions(const ClassifiedBlock& b) {
   const std::int64_t now = now_ms();
   auto applied = with_store(host_.state, [&](activity::ActivityStore& s) -> db::Result<void> {
     db::Connection& conn = s.connection;

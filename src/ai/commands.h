@@ -15,10 +15,11 @@
 #include "ai/rule_suggestion.h"
 #include "state/app_state.h"
 #include "util/json_reader.h"
+#include "util/result.h"
 
 namespace ai::commands {
 
-using Reply = std::expected<json::Value, std::string>;
+using Reply = util::Result<json::Value, std::string>;
 
 Reply ai_status(AiRuntime& runtime);
 // Queues the entry's classification again; `entries_changed` (which also

@@ -95,7 +95,7 @@ db::Result<std::vector<TrainingRow>> training_rows(db::Connection& conn, std::st
 }
 
 // Writes the dataset file, one compact {"holdout","label","text"} line per row.
-std::expected<void, std::string> write_dataset(const fs::path& path, const std::vector<TrainingRow>& rows) {
+util::Result<void, std::string> write_dataset(const fs::path& path, const std::vector<TrainingRow>& rows) {
   std::string text;
   for (const auto& r : rows) {
     json::Value line = json::Value::object();
@@ -228,7 +228,7 @@ bool AiWorker::retire_missing_models() {
 
 std::optional<std::string> AiWorker::train_one(std::string_view kind, bool requested) {
   const std::string label = fmt::format("{} model", kind);
-  auto step = [&]() -> std::expected<std::optional<std::string>, std::string> {
+  auto step = [&]() -> util::Result<std::optional<std::string>, std::string> {
     const std::int64_t reset = TRY(store::learning_reset_at(conn_));
     const auto rows = TRY(training_rows(conn_, kind));
     std::optional<std::string> needs;
@@ -253,7 +253,7 @@ std::optional<std::string> AiWorker::train_one(std::string_view kind, bool reque
     for (const auto& r : rows)
       if (store::held_out(r.entry_id)) holdout.emplace_back(r.text, r.label);
     auto written = write_dataset(dataset, rows);
-    std::expected<json::Value, std::string> reply = std::unexpected(std::string());
+    util::Result<json::Value, std::string> reply = std::unexpected(std::string());
     if (!written) {
       reply = std::unexpected(written.error());
     } else if (auto running = sidecar_.ensure_running(); !running) {

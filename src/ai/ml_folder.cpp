@@ -17,7 +17,7 @@ namespace ai {
 
 namespace fs = std::filesystem;
 
-std::expected<void, std::string> create_ml_dir(const fs::path& ml_dir) {
+util::Result<void, std::string> create_ml_dir(const fs::path& ml_dir) {
   std::error_code ec;
   fs::create_directories(ml_dir.parent_path(), ec);
   if (ec) return std::unexpected(ec.message());
@@ -26,7 +26,7 @@ std::expected<void, std::string> create_ml_dir(const fs::path& ml_dir) {
   return {};
 }
 
-std::expected<void, std::string> write_private_file(const fs::path& path, std::string_view text) {
+util::Result<void, std::string> write_private_file(const fs::path& path, std::string_view text) {
   util::Fd fd(::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0600));
   if (!fd) return std::unexpected(util::os_error_text(errno));
   if (auto written = util::write_all(fd.get(), text); !written)

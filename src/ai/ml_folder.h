@@ -8,12 +8,14 @@
 #include <string>
 #include <string_view>
 
+#include "util/result.h"
+
 namespace ai {
 
 // Creates the folder (mode 0700) and its parents.
-std::expected<void, std::string> create_ml_dir(const std::filesystem::path& ml_dir);
+util::Result<void, std::string> create_ml_dir(const std::filesystem::path& ml_dir);
 // Creates or truncates a file of mode 0600 (never through a link) holding `text`.
-std::expected<void, std::string> write_private_file(const std::filesystem::path& path, std::string_view text);
+util::Result<void, std::string> write_private_file(const std::filesystem::path& path, std::string_view text);
 // True when `path` names a direct child of `ml_dir` (lexically, no "..").
 bool is_model_path(const std::filesystem::path& ml_dir, const std::filesystem::path& path);
 // Removes the model folder tree (a link itself, not its target). A path

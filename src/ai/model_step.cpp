@@ -110,9 +110,9 @@ json::Value classify_params(const ModelRequest& r, std::uint32_t samples, bool w
   return json::ordered(p);
 }
 
-std::expected<ModelClassification, std::string> classify_block(sidecar::SidecarClient& client,
-                                                               const ModelRequest& request,
-                                                               std::uint32_t samples, bool with_temperature) {
+util::Result<ModelClassification, std::string> classify_block(sidecar::SidecarClient& client,
+                                                              const ModelRequest& request,
+                                                              std::uint32_t samples, bool with_temperature) {
   TRY(client.ensure_running());
   auto reply = TRY(client.call("classify", classify_params(request, samples, with_temperature),
                                sidecar::kClassifyTimeout));

@@ -59,9 +59,9 @@ struct ModelClassification {
 json::Value classify_params(const ModelRequest& request, std::uint32_t samples, bool with_temperature);
 
 // One "classify" call; the sidecar must be running.
-std::expected<ModelClassification, std::string> classify_block(sidecar::SidecarClient& client,
-                                                               const ModelRequest& request,
-                                                               std::uint32_t samples, bool with_temperature);
+util::Result<ModelClassification, std::string> classify_block(sidecar::SidecarClient& client,
+                                                              const ModelRequest& request,
+                                                              std::uint32_t samples, bool with_temperature);
 
 void merge_model_votes(ModelVotes& into, const ModelVotes& from);
 

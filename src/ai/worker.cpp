@@ -37,7 +37,7 @@ constexpr int kCheckpointFrames = db::Connection::kAutoCheckpointFrames * 3 / 4;
 
 void print_line(const std::string& line) { std::fputs((line + "\n").c_str(), stderr); }
 
-std::expected<std::unique_ptr<AiWorker>, std::string> AiWorker::open(WorkerHost host, WorkerConfig config) {
+util::Result<std::unique_ptr<AiWorker>, std::string> AiWorker::open(WorkerHost host, WorkerConfig config) {
   auto conn = db::Connection::open(config.db_path);
   if (!conn) return std::unexpected(conn.error());
   auto store_log = with_store(
@@ -201,7 +201,7 @@ void AiWorker::checkpoint_log() {
     print_line(fmt::format("ai worker: checkpoint failed: {}", done.error()));
 }
 
-std::expected<void, std::string> AiWorker::run_job(const store::DueJob& job) {
+util::Result<void, std::string> AiWorker::run_job(const store::DueJob& job) {
   if (job.kind == store::kJobClassify) return classify_job(job.entry_id);
   return embed_job(job.entry_id);
 }
@@ -231,14 +231,14 @@ void AiWorker::record_job_failure(const store::DueJob& job, const std::string& e
   }
 }
 
-std::expected<std::optional<activity::TimeEntry>, std::string> AiWorker::load_entry(const std::string& id) {
+util::Result<std::optional<activity::TimeEntry>, std::string> AiWorker::load_entry(const std::string& id) {
   auto st = TRY(
       conn_.query(fmt::format("SELECT {} FROM time_entries WHERE id = ?1", activity::kTimeEntryColumns), id));
   if (!TRY(st.step())) return std::optional<activity::TimeEntry>{};
   return std::optional<activity::TimeEntry>(TRY(activity::read_time_entry_row(st)));
 }
 
-std::expected<std::vector<activity::Segment>, std::string> AiWorker::load_block_segments(
+util::Result<std::vector<activity::Segment>, std::string> AiWorker::load_block_segments(
     const activity::TimeEntry& entry) {
   auto st = TRY(conn_.query(fmt::format(R"sql(
     SELECT {} FROM segments
@@ -252,7 +252,7 @@ std::expected<std::vector<activity::Segment>, std::string> AiWorker::load_block_
   return out;
 }
 
-std::expected<void, std::string> AiWorker::embed_job(const std::string& entry_id) {
+util::Result<void, std::string> AiWorker::embed_job(const std::string& entry_id) {
   auto entry = TRY(load_entry(entry_id));
   if (!entry || entry->deleted_at) return {};
   auto segments = TRY(load_block_segments(*entry));
@@ -392,7 +392,7 @@ void AiWorker::refresh_status_counts() {
 
 // ---- embeddings and personal predictions --------------------------------------
 
-std::expected<std::optional<std::vector<float>>, std::string> AiWorker::embed_block(
+util::Result<std::optional<std::vector<float>>, std::string> AiWorker::embed_block(
     const std::string& entry_id, const features::BlockFeatures& block,
     const std::optional<sidecar::Capabilities>& caps) {
   using Vector = std::optional<std::vector<float>>;

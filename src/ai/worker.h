@@ -31,6 +31,7 @@
 #include "ai/sidecar/sidecar_client.h"
 #include "ai/suggestion_builder.h"
 #include "state/app_state.h"
+#include "util/result.h"
 #include "util/sqlite.h"
 
 namespace ai::worker {
@@ -80,7 +81,7 @@ struct ClassifiedBlock {
 class AiWorker {
  public:
   // Opens the worker's own connection; the error is the database's text.
-  static std::expected<std::unique_ptr<AiWorker>, std::string> open(WorkerHost host, WorkerConfig config);
+  static util::Result<std::unique_ptr<AiWorker>, std::string> open(WorkerHost host, WorkerConfig config);
   ~AiWorker();
 
   // Start of the loop: the metrics indexes and the energy roll-up are added
@@ -109,11 +110,11 @@ class AiWorker {
   // Copies a long write-ahead log back into the database on the worker's own
   // connection, so that no commit under the store lock has to.
   void checkpoint_log();
-  std::expected<void, std::string> run_job(const store::DueJob& job);
-  std::expected<void, std::string> classify_job(const std::string& entry_id);
-  std::expected<void, std::string> embed_job(const std::string& entry_id);
-  std::expected<void, std::string> apply_suggestions(const ClassifiedBlock& block);
-  std::expected<std::optional<std::vector<float>>, std::string> embed_block(
+  util::Result<void, std::string> run_job(const store::DueJob& job);
+  util::Result<void, std::string> classify_job(const std::string& entry_id);
+  util::Result<void, std::string> embed_job(const std::string& entry_id);
+  util::Result<void, std::string> apply_suggestions(const ClassifiedBlock& block);
+  util::Result<std::optional<std::vector<float>>, std::string> embed_block(
       const std::string& entry_id, const features::BlockFeatures& block,
       const std::optional<sidecar::Capabilities>& caps);
   std::optional<store::VoteMap> personal_predict(std::string_view kind, const std::string& text);
@@ -138,8 +139,8 @@ class AiWorker {
   bool engine_may_change() const;
   void requeue_fallback_suggestions();
   void record_job_failure(const store::DueJob& job, const std::string& error);
-  std::expected<std::optional<activity::TimeEntry>, std::string> load_entry(const std::string& id);
-  std::expected<std::vector<activity::Segment>, std::string> load_block_segments(
+  util::Result<std::optional<activity::TimeEntry>, std::string> load_entry(const std::string& id);
+  util::Result<std::vector<activity::Segment>, std::string> load_block_segments(
       const activity::TimeEntry& entry);
   std::optional<std::string> train_one(std::string_view kind, bool requested);
 

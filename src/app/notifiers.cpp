@@ -12,6 +12,7 @@
 #include "ai/ai_runtime.h"
 #include "util/json_reader.h"
 #include "util/local_time.h"
+#include "util/result.h"
 
 namespace lib {
 
@@ -48,7 +49,7 @@ std::int64_t event_range_start(std::optional<std::int64_t> asked, std::int64_t n
 
 namespace {
 
-std::expected<activity::ActivitySnapshot, std::string> current_snapshot(AppState& state) {
+util::Result<activity::ActivitySnapshot, std::string> current_snapshot(AppState& state) {
   const std::int64_t now = activity::now_ms();
   activity::CaptureStatus status;
   std::int64_t since = 0;

@@ -31,13 +31,13 @@ namespace {
 // a year of activity.
 constexpr std::int64_t kRowsPerStep = 2000;
 
-using ConnectionFn = std::function<std::expected<std::uint64_t, std::string>(db::Connection&)>;
+using ConnectionFn = std::function<util::Result<std::uint64_t, std::string>(db::Connection&)>;
 // Runs one step on the store's connection, under whatever lock the caller
 // holds or takes for that step alone.
-using WithStore = std::function<std::expected<std::uint64_t, std::string>(const ConnectionFn&)>;
+using WithStore = std::function<util::Result<std::uint64_t, std::string>(const ConnectionFn&)>;
 
-std::expected<std::uint64_t, std::string> delete_changed(db::Connection& conn, std::string_view sql,
-                                                         std::int64_t cutoff) {
+util::Result<std::uint64_t, std::string> delete_changed(db::Connection& conn, std::string_view sql,
+                                                        std::int64_t cutoff) {
   if (auto r = conn.execute(sql, cutoff, kRowsPerStep); !r) return std::unexpected(r.error());
   return static_cast<std::uint64_t>(conn.changes());
 }
@@ -46,11 +46,11 @@ std::expected<std::uint64_t, std::string> delete_changed(db::Connection& conn, s
 // then the energy samples (whose failure is not the sweep's). A failure before
 // the segments leaves everything as it was; one between segment steps keeps
 // what went (the next sweep goes on from there).
-std::expected<std::uint64_t, std::string> purge(const WithStore& with_store, std::uint32_t days,
-                                                std::int64_t (*now)()) {
+util::Result<std::uint64_t, std::string> purge(const WithStore& with_store, std::uint32_t days,
+                                               std::int64_t (*now)()) {
   if (days == 0) return 0;
   const std::int64_t cutoff = retention_cutoff(now(), days);
-  auto small_tables = with_store([&](db::Connection& conn) -> std::expected<std::uint64_t, std::string> {
+  auto small_tables = with_store([&](db::Connection& conn) -> util::Result<std::uint64_t, std::string> {
     auto tx = db::Transaction::begin(conn);
     if (!tx) return std::unexpected(tx.error());
     if (auto r = conn.execute("DELETE FROM breaks WHERE created_at < ?1", cutoff); !r)
@@ -77,7 +77,7 @@ std::expected<std::uint64_t, std::string> purge(const WithStore& with_store, std
 
   // Energy samples go last, with their daily roll-up; their failure is not
   // the sweep's.
-  (void)with_store([&](db::Connection& conn) -> std::expected<std::uint64_t, std::string> {
+  (void)with_store([&](db::Connection& conn) -> util::Result<std::uint64_t, std::string> {
     if (auto r = energy::delete_samples_before(conn, retention_cutoff(now(), days)); !r)
       return std::unexpected(r.error());
     return 0;
@@ -87,15 +87,15 @@ std::expected<std::uint64_t, std::string> purge(const WithStore& with_store, std
 
 }  // namespace
 
-std::expected<std::uint64_t, std::string> purge_store(activity::ActivityStore& store, std::uint32_t days,
-                                                      std::int64_t (*now)()) {
+util::Result<std::uint64_t, std::string> purge_store(activity::ActivityStore& store, std::uint32_t days,
+                                                     std::int64_t (*now)()) {
   return purge([&](const ConnectionFn& step) { return step(store.connection); }, days, now);
 }
 
-std::expected<std::uint64_t, std::string> purge_expired(App& app) {
+util::Result<std::uint64_t, std::string> purge_expired(App& app) {
   const std::uint32_t days = app.state().settings().retentionDays;
   auto deleted = purge(
-      [&](const ConnectionFn& step) -> std::expected<std::uint64_t, std::string> {
+      [&](const ConnectionFn& step) -> util::Result<std::uint64_t, std::string> {
         auto store = app.state().store.lock(kLockPoisoned);
         if (!store) return std::unexpected(store.error());
         return step((*store)->connection);

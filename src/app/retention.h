@@ -15,6 +15,7 @@
 #include <string>
 
 #include "activity/activity_store.h"
+#include "util/result.h"
 
 namespace lib {
 
@@ -32,13 +33,13 @@ std::int64_t retention_cutoff(std::int64_t now, std::uint32_t days);
 // rows per step, then the energy samples before a cutoff taken afterwards (a
 // failure there is dropped). Answers the number of segments deleted, or the
 // database's text (nothing was deleted when breaks or roll-ups failed).
-std::expected<std::uint64_t, std::string> purge_store(activity::ActivityStore& store, std::uint32_t days,
-                                                      std::int64_t (*now)());
+util::Result<std::uint64_t, std::string> purge_store(activity::ActivityStore& store, std::uint32_t days,
+                                                     std::int64_t (*now)());
 
 // The purge with the saved retention of AppState::settings, taking the store
 // lock for each step alone ("poisoned lock: another task failed inside" when
 // it is poisoned); "activity-changed" follows when segments went.
-std::expected<std::uint64_t, std::string> purge_expired(App& app);
+util::Result<std::uint64_t, std::string> purge_expired(App& app);
 
 // The retention worker's schedule: a sweep at once, then every `interval`,
 // and at once whenever one is requested. Thread-safe.

@@ -36,7 +36,7 @@ namespace fs = std::filesystem;
 
 void print_line(const std::string& line) { std::fputs((line + "\n").c_str(), stderr); }
 
-std::expected<fs::path, std::string> prepare_data_dir() {
+util::Result<fs::path, std::string> prepare_data_dir() {
   std::error_code ec;
   const fs::path executable = fs::read_symlink("/proc/self/exe", ec);
   if (!ec) link_kelo(executable);

@@ -42,7 +42,7 @@ std::string move_failed(const fs::path& legacy, const std::string& why) {
   return fmt::format("could not move the data folder {}: {}", legacy.string(), why);
 }
 
-std::expected<void, std::string> copy_file(const fs::path& from, const fs::path& to, mode_t mode) {
+util::Result<void, std::string> copy_file(const fs::path& from, const fs::path& to, mode_t mode) {
   auto bytes = util::read_file(from);
   if (!bytes)
     return std::unexpected(
@@ -55,7 +55,7 @@ std::expected<void, std::string> copy_file(const fs::path& from, const fs::path&
 
 // Copies folders, regular files (with their owner permissions) and links as
 // they are; anything else (a socket, a device) has no place in the data.
-std::expected<void, std::string> copy_tree(const fs::path& from, const fs::path& to) {
+util::Result<void, std::string> copy_tree(const fs::path& from, const fs::path& to) {
   std::error_code ec;
   for (fs::directory_iterator it(from, ec), end; !ec && it != end; it.increment(ec)) {
     const fs::path source = it->path();
@@ -83,7 +83,7 @@ std::expected<void, std::string> copy_tree(const fs::path& from, const fs::path&
 }
 
 // Every folder, file and link of `from` is in `to` with the same bytes.
-std::expected<void, std::string> check_copy(const fs::path& from, const fs::path& to) {
+util::Result<void, std::string> check_copy(const fs::path& from, const fs::path& to) {
   std::error_code ec;
   for (fs::recursive_directory_iterator it(from, ec), end; !ec && it != end; it.increment(ec)) {
     const fs::path copy = to / it->path().lexically_relative(from);
@@ -106,7 +106,7 @@ std::expected<void, std::string> check_copy(const fs::path& from, const fs::path
 
 // Copies the earlier folder beside the data directory, checks the copy and
 // puts it in place; the earlier folder is removed only after that.
-std::expected<void, std::string> copy_across(const fs::path& legacy, const fs::path& data_dir) {
+util::Result<void, std::string> copy_across(const fs::path& legacy, const fs::path& data_dir) {
   std::string pattern = (data_dir.parent_path() / ".hourlark-moving-XXXXXX").string();
   if (::mkdtemp(pattern.data()) == nullptr)
     return std::unexpected(fmt::format("could not create a folder beside {}: {}", data_dir.string(),
@@ -157,9 +157,9 @@ void link_kelo(const fs::path& executable) {
   }
 }
 
-std::expected<util::Fd, std::string> lock_data_dir(const fs::path& data_dir,
-                                                   const std::function<bool()>& hand_over,
-                                                   std::chrono::milliseconds retry) {
+util::Result<util::Fd, std::string> lock_data_dir(const fs::path& data_dir,
+                                                  const std::function<bool()>& hand_over,
+                                                  std::chrono::milliseconds retry) {
   const fs::path path = data_dir / "app.lock";
   util::Fd fd(open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600));
   if (!fd)
@@ -181,9 +181,9 @@ std::expected<util::Fd, std::string> lock_data_dir(const fs::path& data_dir,
   }
 }
 
-std::expected<std::optional<std::string>, std::string> move_legacy_data(const fs::path& legacy,
-                                                                        const fs::path& data_dir,
-                                                                        LegacyMove how) {
+util::Result<std::optional<std::string>, std::string> move_legacy_data(const fs::path& legacy,
+                                                                       const fs::path& data_dir,
+                                                                       LegacyMove how) {
   struct stat st {};
   if (::lstat(legacy.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return std::nullopt;
   std::error_code ec;

@@ -12,6 +12,7 @@
 #include <string>
 
 #include "util/fd.h"
+#include "util/result.h"
 
 namespace lib {
 
@@ -39,7 +40,7 @@ enum class LegacyMove { RenameFirst, CopyOnly };
 // moves nothing, while the earlier folder is locked by a running program or
 // kelo, or when the data directory exists with other files in it; a copy that
 // fails or differs is removed and the earlier folder stays as it was.
-std::expected<std::optional<std::string>, std::string> move_legacy_data(
+util::Result<std::optional<std::string>, std::string> move_legacy_data(
     const std::filesystem::path& legacy, const std::filesystem::path& data_dir,
     LegacyMove how = LegacyMove::RenameFirst);
 
@@ -50,7 +51,7 @@ std::expected<std::optional<std::string>, std::string> move_legacy_data(
 // goes on, however long kelo serving a request offline or a starting program
 // holds the lock, after one line saying so. Answers the descriptor, which
 // holds the lock until it is closed.
-std::expected<util::Fd, std::string> lock_data_dir(
+util::Result<util::Fd, std::string> lock_data_dir(
     const std::filesystem::path& data_dir, const std::function<bool()>& hand_over,
     std::chrono::milliseconds retry = std::chrono::milliseconds(100));
 

@@ -22,7 +22,7 @@ using namespace std::chrono_literals;
 // instead of hanging it).
 class SilentServer final : public updater::HttpClient {
  public:
-  std::expected<updater::HttpResponse, std::string> get(const updater::HttpRequest& r) override {
+  util::Result<updater::HttpResponse, std::string> get(const updater::HttpRequest& r) override {
     waiting = true;
     const auto give_up = std::chrono::steady_clock::now() + 60s;
     while (!(r.cancel && r.cancel->load())) {

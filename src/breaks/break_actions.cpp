@@ -117,8 +117,8 @@ void apply_actions(lib::App& app, Shared& shared, BreakRuntime& rt, const Action
   }
 }
 
-std::expected<void, std::string> stopwatch_step(lib::App& app, BreakRuntime& rt, Millis now,
-                                                const LocalClock& clock) {
+util::Result<void, std::string> stopwatch_step(lib::App& app, BreakRuntime& rt, Millis now,
+                                               const LocalClock& clock) {
   const settings::Settings settings = app.state().settings();
   activity::TimerList timers;
   {

@@ -12,6 +12,7 @@
 #include "app/app.h"
 #include "breaks/break_runtime.h"
 #include "breaks/shared.h"
+#include "util/result.h"
 #include "util/sqlite.h"
 
 namespace breaks {
@@ -24,8 +25,8 @@ db::Result<void> store_break_end(db::Connection& conn, std::string_view id, Mill
 // The stopwatch reminder step after an evaluation: reads the stopwatches,
 // advances the reminders and saves the settled runs when they changed.
 // Fails ("break state is unavailable") only when the stopwatches cannot be read.
-std::expected<void, std::string> stopwatch_step(lib::App& app, BreakRuntime& rt, Millis now,
-                                                const LocalClock& clock);
+util::Result<void, std::string> stopwatch_step(lib::App& app, BreakRuntime& rt, Millis now,
+                                               const LocalClock& clock);
 
 // Shows, updates or hides the reminder panel and emits "break-state-changed"
 // when the state differs from the last one sent. Call without the runtime's lock.

@@ -111,8 +111,8 @@ StateReply dismiss_stopwatch_reminder(lib::App& app, std::string_view id, std::i
   });
 }
 
-std::expected<json::Value, std::string> list_breaks(lib::App& app, std::uint64_t since_ms,
-                                                    std::uint64_t until_ms) {
+util::Result<json::Value, std::string> list_breaks(lib::App& app, std::uint64_t since_ms,
+                                                   std::uint64_t until_ms) {
   auto reader = app.state().lock_reader();
   if (!reader) return std::unexpected(reader.error());
   constexpr auto sql = R"sql(

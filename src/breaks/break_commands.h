@@ -15,10 +15,11 @@
 #include "app/app.h"
 #include "breaks/break_runtime.h"
 #include "util/json_reader.h"
+#include "util/result.h"
 
 namespace breaks {
 
-using StateReply = std::expected<BreakState, std::string>;
+using StateReply = util::Result<BreakState, std::string>;
 
 // break_state: "poisoned lock: another task failed inside" on a poisoned
 // runtime, "break state is unavailable" without one.
@@ -40,8 +41,8 @@ breaks::StateReply pause_break_reminders(lib::App& app, std::optional<std::uint6
 breaks::StateReply dismiss_stopwatch_reminder(lib::App& app, std::string_view id, std::int64_t started_at);
 // The rows of `breaks` whose start (else due time, else creation) lies in
 // [since, until), in that order.
-std::expected<json::Value, std::string> list_breaks(lib::App& app, std::uint64_t since_ms,
-                                                    std::uint64_t until_ms);
+util::Result<json::Value, std::string> list_breaks(lib::App& app, std::uint64_t since_ms,
+                                                   std::uint64_t until_ms);
 // The page's measured size; clamped to 1..1200 x 1..2000.
 void resize_reminder_panel(lib::App& app, double width, double height);
 void preview_break_chime(lib::App& app);

@@ -55,7 +55,7 @@ db::Result<std::uint64_t> worked_today(db::Connection& conn, std::int64_t now, s
   return worked;
 }
 
-std::expected<void, std::string> restore_runtime(lib::App& app, std::unique_ptr<platform::Chime> chime) {
+util::Result<void, std::string> restore_runtime(lib::App& app, std::unique_ptr<platform::Chime> chime) {
   const std::int64_t now = std::max<std::int64_t>(activity::now_ms(), 0);
   const Millis break_ms = break_length(app.state().settings().breaks);
   BreakRuntime rt;

@@ -12,11 +12,12 @@
 
 #include "app/app.h"
 #include "platform/desktop.h"
+#include "util/result.h"
 #include "util/sqlite.h"
 
 namespace breaks {
 
-std::expected<void, std::string> restore_runtime(lib::App& app, std::unique_ptr<platform::Chime> chime);
+util::Result<void, std::string> restore_runtime(lib::App& app, std::unique_ptr<platform::Chime> chime);
 
 // Worked time since the last break-length pause or break of the local day of
 // `now`, from the segments on `conn`.

@@ -28,7 +28,7 @@ json::Value serialize_app(const activity::App& a) {
   return o;
 }
 
-std::expected<activity::App, std::string> update_app(lib::App& app, const UpdateApp& args) {
+util::Result<activity::App, std::string> update_app(lib::App& app, const UpdateApp& args) {
   const std::int64_t now = activity::now_ms();
   auto store = app.state().store.lock(kLockPoisoned);
   if (!store) return std::unexpected(store.error());

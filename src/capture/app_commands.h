@@ -11,6 +11,7 @@
 #include "activity/summaries.h"
 #include "app/app.h"
 #include "util/json_reader.h"
+#include "util/result.h"
 
 namespace commands {
 
@@ -27,6 +28,6 @@ struct UpdateApp {
 
 // Excluding the application in front closes its open segment at once and
 // drops a pending switch to it. An unknown id: "Query returned no rows".
-std::expected<activity::App, std::string> update_app(lib::App& app, const UpdateApp& args);
+util::Result<activity::App, std::string> update_app(lib::App& app, const UpdateApp& args);
 
 }  // namespace commands

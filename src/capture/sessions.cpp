@@ -33,8 +33,8 @@ void after_change(App& app, bool entries_changed) {
 
 }  // namespace
 
-std::expected<void, std::string> begin_session(App& app, std::string_view kind,
-                                               const std::optional<std::string>& label) {
+util::Result<void, std::string> begin_session(App& app, std::string_view kind,
+                                              const std::optional<std::string>& label) {
   const std::int64_t now = std::max<std::int64_t>(activity::now_ms(), 0);
   bool entries_changed = false;
   {
@@ -57,7 +57,7 @@ std::expected<void, std::string> begin_session(App& app, std::string_view kind,
   return {};
 }
 
-std::expected<void, std::string> end_session(App& app) {
+util::Result<void, std::string> end_session(App& app) {
   const std::int64_t now = std::max<std::int64_t>(activity::now_ms(), 0);
   bool entries_changed = false;
   {

@@ -13,16 +13,17 @@
 #include <string_view>
 
 #include "app/app.h"
+#include "util/result.h"
 
 namespace lib {
 
 // kind "focus" or "break" (exactly); otherwise "cannot start a session of
 // kind {kind}" and nothing changes. The label is trimmed; an empty one counts
 // as none.
-std::expected<void, std::string> begin_session(App& app, std::string_view kind,
-                                               const std::optional<std::string>& label);
+util::Result<void, std::string> begin_session(App& app, std::string_view kind,
+                                              const std::optional<std::string>& label);
 // Ends whatever segment is open (an activity segment too); no open segment is
 // no error.
-std::expected<void, std::string> end_session(App& app);
+util::Result<void, std::string> end_session(App& app);
 
 }  // namespace lib

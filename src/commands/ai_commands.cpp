@@ -15,7 +15,7 @@ namespace commands {
 
 namespace {
 
-std::expected<ai::AiRuntime*, std::string> runtime(const Call& call) {
+util::Result<ai::AiRuntime*, std::string> runtime(const Call& call) {
   ai::AiRuntime* r = call.app().ai_runtime();
   if (r == nullptr) return std::unexpected(std::string("state() called before manage() for AiRuntime"));
   return r;

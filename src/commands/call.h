@@ -21,6 +21,7 @@
 #include "activity/clock.h"
 #include "app/app.h"
 #include "util/json_decode.h"
+#include "util/result.h"
 
 namespace lib {
 class Desktop;
@@ -50,11 +51,11 @@ struct Response {
 };
 
 // The answer or the one error text the page's promise rejects with.
-using Answer = std::expected<Response, std::string>;
+using Answer = util::Result<Response, std::string>;
 
 // Turns a body's result (a JSON value or its error text) into an answer.
 template <class J>
-Answer answer(const std::expected<J, std::string>& r) {
+Answer answer(const util::Result<J, std::string>& r) {
   if (!r) return std::unexpected(r.error());
   return Response::json(*r);
 }
@@ -96,7 +97,7 @@ class Call {
   // A required argument: absent (or a payload that is not an object) fails
   // with "command {name} missing required key {key}".
   template <class T>
-  std::expected<T, std::string> arg(std::string_view key) const {
+  util::Result<T, std::string> arg(std::string_view key) const {
     auto value = find(key);
     if (!value) return std::unexpected(std::move(value).error());
     if (*value == nullptr)
@@ -108,7 +109,7 @@ class Call {
 
   // An optional argument: absent and null are both "not given".
   template <class T>
-  std::expected<std::optional<T>, std::string> optional_arg(std::string_view key) const {
+  util::Result<std::optional<T>, std::string> optional_arg(std::string_view key) const {
     auto value = find(key);
     if (!value) return std::unexpected(std::move(value).error());
     if (*value == nullptr || (*value)->is_null()) return std::optional<T>();
@@ -124,7 +125,7 @@ class Call {
 
  private:
   // The argument's value, nullptr when absent, or the bytes-payload error.
-  std::expected<const json::Value*, std::string> find(std::string_view key) const {
+  util::Result<const json::Value*, std::string> find(std::string_view key) const {
     if (std::holds_alternative<Bytes>(payload_))
       return std::unexpected(invalid(
           key, fmt::format("command {} expected a value for key {} but the IPC call used a bytes payload",

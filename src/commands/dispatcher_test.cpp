@@ -451,7 +451,7 @@ class AnsweringDesktop final : public lib::Desktop {
   void resize_pulse_panel(double) override {}
   void hide_pulse_panel() override {}
   void set_status_item(bool, const activity::TimerList&) override {}
-  std::expected<std::optional<std::filesystem::path>, std::string> choose_save_path(
+  util::Result<std::optional<std::filesystem::path>, std::string> choose_save_path(
       const std::string&, const std::string&, const std::vector<platform::SaveFilter>&) override {
     return std::nullopt;
   }

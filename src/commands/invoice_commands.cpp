@@ -86,7 +86,7 @@ Answer export_invoice_pdf(const Call& call) {
   const auto draft = TRY(call.optional_arg<invoices::DraftInput>("draft"));
   lib::Desktop* desktop = call.env().desktop;
   body::ChooseSavePath choose =
-      [desktop](const std::string& name) -> std::expected<std::optional<std::filesystem::path>, std::string> {
+      [desktop](const std::string& name) -> util::Result<std::optional<std::filesystem::path>, std::string> {
     if (desktop == nullptr) return std::unexpected(std::string("No window is open to ask where to save"));
     return desktop->choose_save_path("Export invoice PDF", name, {{.name = "PDF", .extensions = {"pdf"}}});
   };

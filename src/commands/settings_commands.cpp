@@ -13,7 +13,7 @@ namespace {
 
 using settings::Settings;
 
-Answer respond_settings(const std::expected<Settings, std::string>& s) {
+Answer respond_settings(const util::Result<Settings, std::string>& s) {
   if (!s) return std::unexpected(s.error());
   return Response::json(s->to_ordered_value());
 }

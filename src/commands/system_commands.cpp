@@ -28,7 +28,7 @@ Answer storage_paths(const Call& call) {
   return Response::json(settings::resolve_paths(call.app().data_dir()).to_value());
 }
 
-Answer status_word(std::expected<std::string, std::string> word) {
+Answer status_word(util::Result<std::string, std::string> word) {
   if (!word) return std::unexpected(word.error());
   return Response::json(json::Value(*word));
 }

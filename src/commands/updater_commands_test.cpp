@@ -15,7 +15,7 @@ namespace {
 // A code host that offers 1.4.0 and lists its release.
 class OfferingHost final : public updater::HttpClient {
  public:
-  std::expected<updater::HttpResponse, std::string> get(const updater::HttpRequest& r) override {
+  util::Result<updater::HttpResponse, std::string> get(const updater::HttpRequest& r) override {
     if (r.url == "manifest")
       return updater::HttpResponse{200, R"({"version": "1.4.0", "platforms": {")" +
                                             std::string(updater::platform_key()) +

@@ -14,6 +14,7 @@
 #include <string>
 
 #include "activity/clock.h"
+#include "util/result.h"
 #include "util/sqlite.h"
 
 namespace invoices {
@@ -32,7 +33,7 @@ class Lease {
   std::shared_ptr<void> hold_;  // the lock guard, released with the last copy
 };
 
-using LeaseResult = std::expected<Lease, std::string>;
+using LeaseResult = util::Result<Lease, std::string>;
 
 struct Access {
   // Each answers the lease, or its own lock's text when the lock is poisoned.

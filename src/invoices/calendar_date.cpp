@@ -4,13 +4,13 @@
 
 namespace invoices {
 
-std::expected<CalendarDate, std::string> parse_invoice_date(std::string_view text) {
+util::Result<CalendarDate, std::string> parse_invoice_date(std::string_view text) {
   auto d = util::parse_date(text);
   if (!d) return std::unexpected(std::string(kBadDate));
   return *d;
 }
 
-std::expected<std::string, std::string> due_date_text(std::string_view issue_date, std::int64_t terms_days) {
+util::Result<std::string, std::string> due_date_text(std::string_view issue_date, std::int64_t terms_days) {
   auto issue = util::parse_date(issue_date);
   if (!issue) return std::unexpected(std::string(kBadDate));
   // Terms are checked to 0..365 before this; the bound keeps the sum exact.

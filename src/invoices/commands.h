@@ -23,11 +23,12 @@
 #include "invoices/access.h"
 #include "invoices/draft.h"
 #include "invoices/profile.h"
+#include "util/result.h"
 
 namespace invoices::commands {
 
-using JsonResult = std::expected<nlohmann::ordered_json, std::string>;
-using BytesResult = std::expected<std::vector<std::uint8_t>, std::string>;
+using JsonResult = util::Result<nlohmann::ordered_json, std::string>;
+using BytesResult = util::Result<std::vector<std::uint8_t>, std::string>;
 
 JsonResult list_invoices(const Access& access);
 JsonResult get_invoice(const Access& access, const std::string& id);
@@ -59,7 +60,7 @@ JsonResult redraw_invoice_pdf(const Access& access, const std::string& id);
 
 // The save dialog: the chosen local path, nothing when cancelled, or the
 // dialog service's own message.
-using ChooseSavePath = std::function<std::expected<std::optional<std::filesystem::path>, std::string>(
+using ChooseSavePath = std::function<util::Result<std::optional<std::filesystem::path>, std::string>(
     const std::string& suggested_name)>;
 
 // The written path as a JSON string, or null when the user cancelled. A given

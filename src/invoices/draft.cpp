@@ -62,7 +62,7 @@ json::Result<std::vector<LineInput>> decode_line_inputs(const json::Value& v) {
   return json::decode<std::vector<LineInput>>(v);
 }
 
-std::expected<DraftInput, std::string> decode_draft_arg(const json::Value& args, std::string_view command) {
+util::Result<DraftInput, std::string> decode_draft_arg(const json::Value& args, std::string_view command) {
   auto fail_with = [&](std::string_view reason) {
     return std::unexpected(fmt::format("invalid args `draft` for command `{}`: {}", command, reason));
   };

@@ -14,6 +14,7 @@
 
 #include "invoices/records.h"
 #include "util/json_decode.h"
+#include "util/result.h"
 #include "util/sqlite.h"
 
 namespace invoices {
@@ -56,7 +57,7 @@ json::Result<std::vector<LineInput>> decode_line_inputs(const json::Value& v);
 
 // The argument `draft` of a command call, or the shell's argument error
 // "invalid args `draft` for command `{command}`: {reason}".
-std::expected<DraftInput, std::string> decode_draft_arg(const json::Value& args, std::string_view command);
+util::Result<DraftInput, std::string> decode_draft_arg(const json::Value& args, std::string_view command);
 
 // The priced, unsaved invoice, or the first problem as a sentence for the user.
 db::Result<Invoice> validate_draft(db::Connection& conn, const DraftInput& draft);

@@ -150,7 +150,7 @@ std::vector<std::uint8_t> resize_lanczos3(std::span<const std::uint8_t> pixels, 
   return result;
 }
 
-std::expected<LogoImage, std::string> prepare_logo(std::span<const std::uint8_t> file) {
+util::Result<LogoImage, std::string> prepare_logo(std::span<const std::uint8_t> file) {
   if (file.empty()) return fail("The logo file is empty");
   if (file.size() > kMaxLogoBytes) return fail("Logos can be at most 5 MB");
   if (!is_png(file) && !is_jpeg(file)) return fail("Choose a PNG or JPEG logo");

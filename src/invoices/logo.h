@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+#include "util/result.h"
+
 namespace invoices {
 
 inline constexpr std::size_t kMaxLogoBytes = 5'242'880;
@@ -27,7 +29,7 @@ struct LogoImage {
 // is empty", "Logos can be at most 5 MB", "Choose a PNG or JPEG logo", "That
 // image could not be read", "That image is too large; use one under 40
 // megapixels", "That image could not be converted".
-std::expected<LogoImage, std::string> prepare_logo(std::span<const std::uint8_t> file);
+util::Result<LogoImage, std::string> prepare_logo(std::span<const std::uint8_t> file);
 
 // The largest size within 720 x 224 with the same proportions; smaller images
 // keep theirs.

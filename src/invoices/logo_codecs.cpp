@@ -139,8 +139,8 @@ std::optional<ImageSize> png_size(std::span<const std::uint8_t> file) {
   return ImageSize{reader.image.width, reader.image.height};
 }
 
-std::expected<DecodedImage, DecodeError> decode_png(std::span<const std::uint8_t> file,
-                                                    std::uint64_t max_pixels) {
+util::Result<DecodedImage, DecodeError> decode_png(std::span<const std::uint8_t> file,
+                                                   std::uint64_t max_pixels) {
   PngReader reader;
   if (!reader.begin(file)) return std::unexpected(DecodeError::unreadable);
   png_image& image = reader.image;
@@ -161,8 +161,8 @@ std::optional<ImageSize> jpeg_size(std::span<const std::uint8_t> file) {
   return ImageSize{info.image_width, info.image_height};
 }
 
-std::expected<DecodedImage, DecodeError> decode_jpeg(std::span<const std::uint8_t> file,
-                                                     std::uint64_t max_pixels) {
+util::Result<DecodedImage, DecodeError> decode_jpeg(std::span<const std::uint8_t> file,
+                                                    std::uint64_t max_pixels) {
   JpegReader reader(file);
   auto& info = reader.info();
   if (!reader.guarded([&] { jpeg_read_header(&info, TRUE); }))

@@ -12,6 +12,8 @@
 #include <span>
 #include <vector>
 
+#include "util/result.h"
+
 namespace invoices {
 
 struct DecodedImage {
@@ -33,11 +35,11 @@ std::optional<ImageSize> jpeg_size(std::span<const std::uint8_t> file);
 
 // Grey becomes RGB, 16-bit samples 8-bit; a PNG with alpha or a transparent
 // colour key becomes RGBA. `max_pixels` bounds width times height.
-std::expected<DecodedImage, DecodeError> decode_png(std::span<const std::uint8_t> file,
-                                                    std::uint64_t max_pixels);
+util::Result<DecodedImage, DecodeError> decode_png(std::span<const std::uint8_t> file,
+                                                   std::uint64_t max_pixels);
 // Grey and YCbCr become RGB, CMYK and YCCK are converted to RGB.
-std::expected<DecodedImage, DecodeError> decode_jpeg(std::span<const std::uint8_t> file,
-                                                     std::uint64_t max_pixels);
+util::Result<DecodedImage, DecodeError> decode_jpeg(std::span<const std::uint8_t> file,
+                                                    std::uint64_t max_pixels);
 
 // `pixels` holds height rows of width * channels bytes (3 or 4 channels).
 std::optional<std::vector<std::uint8_t>> encode_png(std::span<const std::uint8_t> pixels, int width,

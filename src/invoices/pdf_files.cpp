@@ -83,8 +83,8 @@ std::string export_file_name(const std::optional<std::string>& number, std::stri
   return cleaned.empty() ? "Draft-invoice.pdf" : fmt::format("Draft-{}.pdf", cleaned);
 }
 
-std::expected<std::filesystem::path, std::string> write_export_file(std::filesystem::path target,
-                                                                    const PdfBytes& bytes) {
+util::Result<std::filesystem::path, std::string> write_export_file(std::filesystem::path target,
+                                                                   const PdfBytes& bytes) {
   if (!target.has_extension()) target.replace_extension("pdf");
   std::filesystem::path temp = target;
   temp.replace_extension("pdf.hourlark-tmp");

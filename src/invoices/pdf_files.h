@@ -14,6 +14,7 @@
 
 #include "invoices/draft.h"
 #include "invoices/pdf/printable.h"
+#include "util/result.h"
 #include "util/sqlite.h"
 
 namespace invoices {
@@ -37,7 +38,7 @@ std::string export_file_name(const std::optional<std::string>& number, std::stri
 // Writes the bytes to the chosen path ("pdf" added when it has no
 // extension) through "{path}.hourlark-tmp"-style temporary file and a
 // rename; answers the path written, or "Could not save the PDF: {}".
-std::expected<std::filesystem::path, std::string> write_export_file(std::filesystem::path target,
-                                                                    const PdfBytes& bytes);
+util::Result<std::filesystem::path, std::string> write_export_file(std::filesystem::path target,
+                                                                   const PdfBytes& bytes);
 
 }  // namespace invoices

@@ -110,7 +110,7 @@ class PdfCommandsTest : public testing::InvoiceFixture {
   // A dialog that answers the given path and remembers the suggestion.
   commands::ChooseSavePath choose(std::optional<fs::path> answer) {
     return
-        [this, answer](const std::string& suggested) -> std::expected<std::optional<fs::path>, std::string> {
+        [this, answer](const std::string& suggested) -> util::Result<std::optional<fs::path>, std::string> {
           suggested_ = suggested;
           ++dialogs_;
           return answer;
@@ -202,7 +202,7 @@ TEST_F(PdfCommandsTest, ExportRefusalsComeBeforeAnyDialog) {
             "This invoice has not been finalized, so it has no PDF");
   EXPECT_EQ(commands::get_invoice_pdf(access_, "missing").error(), "Invoice not found");
 
-  auto failing_dialog = [](const std::string&) -> std::expected<std::optional<fs::path>, std::string> {
+  auto failing_dialog = [](const std::string&) -> util::Result<std::optional<fs::path>, std::string> {
     return std::unexpected(std::string("That location is not a local file"));
   };
   DraftInput own = draft();

@@ -38,6 +38,6 @@ lib::TimersResult delete_timer(lib::App& app, std::string_view id) {
   return lib::change_and_notify(app, services::delete_timer(app.state(), id));
 }
 
-std::expected<void, std::string> stop_session(lib::App& app) { return lib::end_session(app); }
+util::Result<void, std::string> stop_session(lib::App& app) { return lib::end_session(app); }
 
 }  // namespace commands

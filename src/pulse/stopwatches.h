@@ -12,10 +12,11 @@
 
 #include "activity/timers.h"
 #include "app/app.h"
+#include "util/result.h"
 
 namespace lib {
 
-using TimersResult = std::expected<activity::TimerList, std::string>;
+using TimersResult = util::Result<activity::TimerList, std::string>;
 
 TimersResult start_timer_and_notify(App& app, std::string_view id);
 TimersResult pause_timer_and_notify(App& app, std::string_view id);
@@ -28,6 +29,6 @@ lib::TimersResult reset_timer(lib::App& app, std::string_view id);
 lib::TimersResult rename_timer(lib::App& app, std::string_view id, std::string_view label);
 lib::TimersResult delete_timer(lib::App& app, std::string_view id);
 // stop_session: ends the running session (or whatever segment is open).
-std::expected<void, std::string> stop_session(lib::App& app);
+util::Result<void, std::string> stop_session(lib::App& app);
 
 }  // namespace commands

@@ -32,11 +32,11 @@ void AppRpcHost::quit_app() {
   }
 }
 
-std::expected<void, std::string> AppRpcHost::start_focus(const std::optional<std::string>& label) {
+util::Result<void, std::string> AppRpcHost::start_focus(const std::optional<std::string>& label) {
   return begin_session(*app_, activity::kKindFocus, label);
 }
 
-std::expected<void, std::string> AppRpcHost::stop_focus() { return end_session(*app_); }
+util::Result<void, std::string> AppRpcHost::stop_focus() { return end_session(*app_); }
 
 std::optional<json::SortedValue> AppRpcHost::break_status() {
   auto state = breaks::build_break_state(*app_);

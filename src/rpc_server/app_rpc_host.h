@@ -23,8 +23,8 @@ class AppRpcHost final : public rpc::RpcHost {
 
   void open_app(bool review) override;
   void quit_app() override;
-  std::expected<void, std::string> start_focus(const std::optional<std::string>& label) override;
-  std::expected<void, std::string> stop_focus() override;
+  util::Result<void, std::string> start_focus(const std::optional<std::string>& label) override;
+  util::Result<void, std::string> stop_focus() override;
   std::optional<json::SortedValue> break_status() override;
   void settings_changed(const settings::Settings& previous, const settings::Settings& next) override;
   void after_request(AppState& state, const rpc::Request& request) override;

@@ -42,7 +42,7 @@ using Clock = std::chrono::steady_clock;
 
 void print_endpoint_line(const std::string& line) { std::fputs((line + "\n").c_str(), stderr); }
 
-std::expected<void, std::string> prepare_directory(const std::string& dir) {
+util::Result<void, std::string> prepare_directory(const std::string& dir) {
   struct stat st {};
   if (stat(dir.c_str(), &st) != 0) {
     if (auto made = util::make_private_dirs(dir); !made)
@@ -55,7 +55,7 @@ std::expected<void, std::string> prepare_directory(const std::string& dir) {
   return {};
 }
 
-std::expected<void, std::string> clear_stale_socket(const std::string& path) {
+util::Result<void, std::string> clear_stale_socket(const std::string& path) {
   struct stat st {};
   if (lstat(path.c_str(), &st) != 0) {
     if (errno == ENOENT) return {};
@@ -95,7 +95,7 @@ RpcListener::~RpcListener() {
   util::Fd(fd_).reset();
 }
 
-std::expected<RpcListener, std::string> open_rpc_socket(const std::string& data_dir) {
+util::Result<RpcListener, std::string> open_rpc_socket(const std::string& data_dir) {
   auto paths = rpc::socket_paths(data_dir);
   if (!paths) return std::unexpected(paths.error());
   if (auto ready = prepare_directory(paths->dir); !ready) return std::unexpected(ready.error());

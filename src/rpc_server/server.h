@@ -21,6 +21,7 @@
 #include "app/app.h"
 #include "app/workers.h"
 #include "rpc/connection.h"
+#include "util/result.h"
 
 namespace lib {
 
@@ -47,7 +48,7 @@ class RpcListener {
 // Steps 1 to 7 of the start: the socket path for `data_dir`, the directory
 // made or checked, a stale socket removed, bound, listening, mode 0600. The
 // error is the text printed after "kelo endpoint unavailable: ".
-std::expected<RpcListener, std::string> open_rpc_socket(const std::string& data_dir);
+util::Result<RpcListener, std::string> open_rpc_socket(const std::string& data_dir);
 
 struct RpcServerOptions {
   // From accept until the whole request has arrived, and again from the

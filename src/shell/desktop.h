@@ -15,6 +15,7 @@
 
 #include "activity/timers.h"
 #include "platform/save_filter.h"
+#include "util/result.h"
 
 namespace lib {
 
@@ -37,7 +38,7 @@ class Desktop {
   // ("Export invoice PDF"), offering the named file types: the chosen path,
   // nothing when cancelled, or the dialog's error text. Blocks; never on the
   // main thread.
-  virtual std::expected<std::optional<std::filesystem::path>, std::string> choose_save_path(
+  virtual util::Result<std::optional<std::filesystem::path>, std::string> choose_save_path(
       const std::string& title, const std::string& suggested_name,
       const std::vector<platform::SaveFilter>& filters) = 0;
   // True when the X11 display the program runs on answers.

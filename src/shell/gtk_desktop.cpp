@@ -200,7 +200,7 @@ void GtkDesktop::on_menu_choice(const std::string& id) {
                                            .show_pulse = [this] { panels_->click_pulse(); }});
 }
 
-std::expected<std::optional<std::filesystem::path>, std::string> GtkDesktop::choose_save_path(
+util::Result<std::optional<std::filesystem::path>, std::string> GtkDesktop::choose_save_path(
     const std::string& title, const std::string& suggested_name,
     const std::vector<platform::SaveFilter>& filters) {
   auto answer = std::make_shared<std::promise<std::optional<std::filesystem::path>>>();

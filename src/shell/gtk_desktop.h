@@ -38,7 +38,7 @@ class GtkDesktop final : public lib::Desktop, public platform::gtk::WebShellDele
   void resize_pulse_panel(double height) override;
   void hide_pulse_panel() override;
   void set_status_item(bool enabled, const activity::TimerList& timers) override;
-  std::expected<std::optional<std::filesystem::path>, std::string> choose_save_path(
+  util::Result<std::optional<std::filesystem::path>, std::string> choose_save_path(
       const std::string& title, const std::string& suggested_name,
       const std::vector<platform::SaveFilter>& filters) override;
   bool display_answers() override;

@@ -4,16 +4,16 @@
 
 namespace updater::commands {
 
-std::expected<json::Value, std::string> update_status(Updater& updater) {
+util::Result<json::Value, std::string> update_status(Updater& updater) {
   auto status = TRY(updater.snapshot());
   return status.to_json();
 }
 
-std::expected<json::Value, std::string> check_for_updates(Updater& updater) {
+util::Result<json::Value, std::string> check_for_updates(Updater& updater) {
   updater.run_check(true);
   return update_status(updater);
 }
 
-std::expected<json::Value, std::string> install_update(Updater& updater) { return updater.install_update(); }
+util::Result<json::Value, std::string> install_update(Updater& updater) { return updater.install_update(); }
 
 }  // namespace updater::commands

@@ -9,11 +9,12 @@
 
 #include "updater/updater.h"
 #include "util/json_reader.h"
+#include "util/result.h"
 
 namespace updater::commands {
 
-std::expected<json::Value, std::string> update_status(Updater& updater);
-std::expected<json::Value, std::string> check_for_updates(Updater& updater);
-std::expected<json::Value, std::string> install_update(Updater& updater);
+util::Result<json::Value, std::string> update_status(Updater& updater);
+util::Result<json::Value, std::string> check_for_updates(Updater& updater);
+util::Result<json::Value, std::string> install_update(Updater& updater);
 
 }  // namespace updater::commands

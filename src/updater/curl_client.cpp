@@ -67,7 +67,7 @@ class CurlClient final : public HttpClient {
     std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
   }
 
-  std::expected<HttpResponse, std::string> get(const HttpRequest& request) override {
+  util::Result<HttpResponse, std::string> get(const HttpRequest& request) override {
     if (request.cancel && request.cancel->load()) return std::unexpected(std::string(kShuttingDown));
     std::unique_ptr<CURL, EasyDeleter> curl(curl_easy_init());
     if (!curl) return std::unexpected("could not start an HTTP request");

@@ -15,6 +15,8 @@
 #include <string_view>
 #include <vector>
 
+#include "util/result.h"
+
 namespace updater {
 
 struct HttpTimeouts {
@@ -54,7 +56,7 @@ class HttpClient {
   // Any answer with a status counts as a response (the caller reads the
   // status); a failed connection, a time-out, a body over the limit or a
   // transfer cut short is the failure text.
-  virtual std::expected<HttpResponse, std::string> get(const HttpRequest& request) = 0;
+  virtual util::Result<HttpResponse, std::string> get(const HttpRequest& request) = 0;
 };
 
 struct CurlOptions {

@@ -37,7 +37,7 @@ std::string system_error(std::string_view what, const std::string& name) {
 
 // The parts of an entry's name, or a failure for a name that could leave the
 // folder.
-std::expected<std::vector<std::string>, std::string> name_parts(std::string_view name) {
+util::Result<std::vector<std::string>, std::string> name_parts(std::string_view name) {
   if (name.empty() || name.front() == '/')
     return std::unexpected(fmt::format("the update archive holds an absolute or empty name \"{}\"", name));
   std::vector<std::string> parts;
@@ -53,8 +53,8 @@ std::expected<std::vector<std::string>, std::string> name_parts(std::string_view
 
 // Opens (creating as needed) the folder that holds the last part, following
 // no link on the way.
-std::expected<Fd, std::string> open_parent(int root, const std::vector<std::string>& parts,
-                                           const std::string& name) {
+util::Result<Fd, std::string> open_parent(int root, const std::vector<std::string>& parts,
+                                          const std::string& name) {
   Fd dir(::fcntl(root, F_DUPFD_CLOEXEC, 0));
   if (!dir.valid()) return std::unexpected(system_error("open", name));
   for (std::size_t i = 0; i + 1 < parts.size(); ++i) {
@@ -67,8 +67,8 @@ std::expected<Fd, std::string> open_parent(int root, const std::vector<std::stri
   return dir;
 }
 
-std::expected<void, std::string> write_file(archive* a, int parent, const std::string& leaf, mode_t mode,
-                                            const std::string& name, std::uint64_t& budget) {
+util::Result<void, std::string> write_file(archive* a, int parent, const std::string& leaf, mode_t mode,
+                                           const std::string& name, std::uint64_t& budget) {
   Fd out(::openat(parent, leaf.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode));
   if (!out.valid()) return std::unexpected(system_error("create", name));
   const void* block = nullptr;
@@ -163,7 +163,7 @@ bool holds_foreign_files(const fs::path& dir) {
   return false;
 }
 
-std::expected<void, std::string> swap_into_place(const fs::path& fresh, const fs::path& dir) {
+util::Result<void, std::string> swap_into_place(const fs::path& fresh, const fs::path& dir) {
   if (::renameat2(AT_FDCWD, fresh.c_str(), AT_FDCWD, dir.c_str(), RENAME_EXCHANGE) == 0) return {};
   if (errno != EINVAL && errno != ENOSYS) return std::unexpected(system_error("replace", dir.string()));
   // No atomic exchange on this file system: move the old folder aside first
@@ -183,7 +183,7 @@ std::expected<void, std::string> swap_into_place(const fs::path& fresh, const fs
 
 }  // namespace
 
-std::expected<InstallTarget, std::string> running_install_target() {
+util::Result<InstallTarget, std::string> running_install_target() {
   std::error_code ec;
   fs::path exe = fs::read_symlink("/proc/self/exe", ec);
   if (ec) return std::unexpected(fmt::format("could not find the running program: {}", ec.message()));
@@ -192,7 +192,7 @@ std::expected<InstallTarget, std::string> running_install_target() {
   return InstallTarget{exe.parent_path(), exe.filename().string()};
 }
 
-std::expected<void, std::string> check_install_dir(const InstallTarget& target, const fs::path& root) {
+util::Result<void, std::string> check_install_dir(const InstallTarget& target, const fs::path& root) {
   const fs::path& dir = target.dir;
   const std::string package_manager = fmt::format(
       "Hourlark is installed in {}, which this user can't change; update it through your package manager",
@@ -212,8 +212,8 @@ std::expected<void, std::string> check_install_dir(const InstallTarget& target, 
   return {};
 }
 
-std::expected<void, std::string> unpack_archive(std::string_view data, const fs::path& dest,
-                                                const UnpackLimits& limits) {
+util::Result<void, std::string> unpack_archive(std::string_view data, const fs::path& dest,
+                                               const UnpackLimits& limits) {
   std::unique_ptr<archive, ArchiveDeleter> a(archive_read_new());
   if (!a) return std::unexpected("could not read the update archive");
   archive_read_support_filter_gzip(a.get());
@@ -263,8 +263,8 @@ std::expected<void, std::string> unpack_archive(std::string_view data, const fs:
   return {};
 }
 
-std::expected<void, std::string> install_archive(std::string_view archive_bytes, const InstallTarget& target,
-                                                 const UnpackLimits& limits) {
+util::Result<void, std::string> install_archive(std::string_view archive_bytes, const InstallTarget& target,
+                                                const UnpackLimits& limits) {
   TRY(check_install_dir(target));
   std::string pattern =
       (target.dir.parent_path() / ("." + target.dir.filename().string() + ".update-XXXXXX")).string();

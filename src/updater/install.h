@@ -11,6 +11,8 @@
 #include <string>
 #include <string_view>
 
+#include "util/result.h"
+
 namespace updater {
 
 // Where the running program lies: its folder and its executable's name there.
@@ -20,7 +22,7 @@ struct InstallTarget {
 };
 
 // The running executable's folder (from /proc/self/exe).
-std::expected<InstallTarget, std::string> running_install_target();
+util::Result<InstallTarget, std::string> running_install_target();
 
 struct UnpackLimits {
   std::uint64_t max_bytes = 1ull << 30;  // file contents, summed
@@ -35,20 +37,20 @@ struct UnpackLimits {
 // user cannot replace (owned by someone else, or in a folder it cannot write).
 // `root` stands for "/" (the system prefixes and dpkg's lists lie under it) so
 // that tests can build a system of their own.
-std::expected<void, std::string> check_install_dir(const InstallTarget& target,
-                                                   const std::filesystem::path& root = "/");
+util::Result<void, std::string> check_install_dir(const InstallTarget& target,
+                                                  const std::filesystem::path& root = "/");
 
 // Unpacks the gzip'd tar `archive` into the empty folder `dest`: regular
 // files, folders and symbolic links that stay inside (no absolute or ".."
 // targets) only; absolute names, ".." parts, hard links, devices and anything
 // over the limits fail. Never follows a link while unpacking.
-std::expected<void, std::string> unpack_archive(std::string_view archive, const std::filesystem::path& dest,
-                                                const UnpackLimits& limits);
+util::Result<void, std::string> unpack_archive(std::string_view archive, const std::filesystem::path& dest,
+                                               const UnpackLimits& limits);
 
 // Unpacks beside the install folder, checks that the result carries the
 // executable and everything the install folder holds now, then swaps it in.
 // On failure nothing in or beside the install folder is left changed.
-std::expected<void, std::string> install_archive(std::string_view archive, const InstallTarget& target,
-                                                 const UnpackLimits& limits);
+util::Result<void, std::string> install_archive(std::string_view archive, const InstallTarget& target,
+                                                const UnpackLimits& limits);
 
 }  // namespace updater

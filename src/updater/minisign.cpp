@@ -72,7 +72,7 @@ void copy_into(std::array<std::uint8_t, N>& dest, const std::uint8_t* from) {
 
 }  // namespace
 
-std::expected<PublicKey, std::string> parse_public_key(std::string_view text) {
+util::Result<PublicKey, std::string> parse_public_key(std::string_view text) {
   std::string file = unwrap(text);
   auto ls = lines(file);
   std::string_view key_line;
@@ -93,7 +93,7 @@ std::expected<PublicKey, std::string> parse_public_key(std::string_view text) {
   return key;
 }
 
-std::expected<Signature, std::string> parse_signature(std::string_view text) {
+util::Result<Signature, std::string> parse_signature(std::string_view text) {
   std::string file = unwrap(text);
   auto ls = lines(file);
   if (ls.size() != 4 || !starts_with(ls[0], kUntrusted) || !starts_with(ls[2], kTrusted))
@@ -116,14 +116,14 @@ std::expected<Signature, std::string> parse_signature(std::string_view text) {
   return out;
 }
 
-std::expected<void, std::string> check_key_id(const PublicKey& key, const Signature& sig) {
+util::Result<void, std::string> check_key_id(const PublicKey& key, const Signature& sig) {
   if (sig.key_id != key.key_id)
     return std::unexpected(fmt::format("the update was signed with another key (key id {}, expected {})",
                                        key_id_text(sig.key_id), key_id_text(key.key_id)));
   return {};
 }
 
-std::expected<void, std::string> verify(const PublicKey& key, const Signature& sig, std::string_view data) {
+util::Result<void, std::string> verify(const PublicKey& key, const Signature& sig, std::string_view data) {
   init_sodium();
   if (auto same = check_key_id(key, sig); !same) return same;
   const auto* bytes = reinterpret_cast<const unsigned char*>(data.data());

@@ -11,6 +11,8 @@
 #include <string>
 #include <string_view>
 
+#include "util/result.h"
+
 namespace updater::minisign {
 
 struct PublicKey {
@@ -29,18 +31,18 @@ struct Signature {
 // A public key given as its key line (base64 of "Ed", key id and key), as the
 // public-key file's text (comment line, then key line), or as the base64 of
 // that file's text.
-std::expected<PublicKey, std::string> parse_public_key(std::string_view text);
+util::Result<PublicKey, std::string> parse_public_key(std::string_view text);
 
 // A signature file's text (untrusted comment, signature line, trusted comment,
 // global signature line), or the base64 of that text.
-std::expected<Signature, std::string> parse_signature(std::string_view text);
+util::Result<Signature, std::string> parse_signature(std::string_view text);
 
 // Refuses a signature made with another key than `key`, by key id.
-std::expected<void, std::string> check_key_id(const PublicKey& key, const Signature& sig);
+util::Result<void, std::string> check_key_id(const PublicKey& key, const Signature& sig);
 
 // Checks the key id, the signature over `data` and the global signature over
 // the signature and the trusted comment. The failure says which of them failed.
-std::expected<void, std::string> verify(const PublicKey& key, const Signature& sig, std::string_view data);
+util::Result<void, std::string> verify(const PublicKey& key, const Signature& sig, std::string_view data);
 
 // The key id as minisign prints it: 16 upper-case hexadecimal digits of the
 // little-endian number.

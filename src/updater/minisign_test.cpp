@@ -11,8 +11,8 @@ using updater::testing_support::SignOptions;
 using updater::testing_support::TestSigner;
 using updater::testing_support::to_base64;
 
-std::expected<void, std::string> check(const std::string& key_text, const std::string& sig_text,
-                                       std::string_view data) {
+util::Result<void, std::string> check(const std::string& key_text, const std::string& sig_text,
+                                      std::string_view data) {
   auto key = parse_public_key(key_text);
   if (!key) return std::unexpected(key.error());
   auto sig = parse_signature(sig_text);
@@ -53,7 +53,7 @@ TEST(Minisign, RefusesTamperingWithTheDataTheKeyOrTheTrustedComment) {
 
   struct Case {
     const char* name;
-    std::expected<void, std::string> result;
+    util::Result<void, std::string> result;
     std::string error;
   };
   const Case cases[] = {

@@ -12,7 +12,7 @@
 
 namespace updater {
 
-std::expected<StagedDownload, std::string> StagedDownload::create(const std::filesystem::path& folder) {
+util::Result<StagedDownload, std::string> StagedDownload::create(const std::filesystem::path& folder) {
   std::string pattern = (folder / ".hourlark-download-XXXXXX").string();
   util::Fd fd(::mkostemp(pattern.data(), O_CLOEXEC));
   if (!fd)
@@ -37,7 +37,7 @@ void StagedDownload::unmap() {
   map_size_ = 0;
 }
 
-std::expected<void, std::string> StagedDownload::append(std::string_view piece) {
+util::Result<void, std::string> StagedDownload::append(std::string_view piece) {
   unmap();
   if (auto written = util::write_all(fd_.get(), piece); !written)
     return std::unexpected("could not stage the download: " + util::os_error_text(written.error()));
@@ -45,7 +45,7 @@ std::expected<void, std::string> StagedDownload::append(std::string_view piece) 
   return {};
 }
 
-std::expected<std::string_view, std::string> StagedDownload::bytes() {
+util::Result<std::string_view, std::string> StagedDownload::bytes() {
   if (size_ == 0) return std::string_view();
   if (map_ == nullptr) {
     void* at = ::mmap(nullptr, size_, PROT_READ, MAP_PRIVATE, fd_.get(), 0);

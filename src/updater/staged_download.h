@@ -14,24 +14,25 @@
 #include <string_view>
 
 #include "util/fd.h"
+#include "util/result.h"
 
 namespace updater {
 
 class StagedDownload {
  public:
   // A new, empty download in `folder`.
-  static std::expected<StagedDownload, std::string> create(const std::filesystem::path& folder);
+  static util::Result<StagedDownload, std::string> create(const std::filesystem::path& folder);
 
   StagedDownload(StagedDownload&& o) noexcept;
   StagedDownload& operator=(StagedDownload&&) = delete;
   ~StagedDownload();
 
-  std::expected<void, std::string> append(std::string_view piece);
+  util::Result<void, std::string> append(std::string_view piece);
   std::uint64_t size() const { return size_; }
 
   // What arrived, mapped read-only; valid while this object lives and
   // nothing more is appended.
-  std::expected<std::string_view, std::string> bytes();
+  util::Result<std::string_view, std::string> bytes();
 
  private:
   explicit StagedDownload(util::Fd fd) : fd_(std::move(fd)) {}

@@ -77,7 +77,7 @@ void Updater::set_phase(UpdatePhase phase) {
   seams_.emit((*status)->to_json());
 }
 
-std::expected<UpdateStatus, std::string> Updater::snapshot() {
+util::Result<UpdateStatus, std::string> Updater::snapshot() {
   auto status = TRY(status_.lock(kPoisoned));
   return *status;
 }
@@ -143,7 +143,7 @@ CheckOutcome Updater::check_for_update() {
 }
 
 std::vector<ReleaseNote> Updater::collect_release_notes(const UpdateOffer& offer) {
-  auto collected = [&]() -> std::expected<std::vector<ReleaseNote>, std::string> {
+  auto collected = [&]() -> util::Result<std::vector<ReleaseNote>, std::string> {
     auto running = Version::parse(offer.running_version);
     auto offered = Version::parse(offer.version);
     if (!running || !offered)
@@ -199,7 +199,7 @@ void Updater::run_thread(std::stop_token stop) {
   }
 }
 
-std::expected<json::Value, std::string> Updater::install_update() {
+util::Result<json::Value, std::string> Updater::install_update() {
   UpdateOffer offer;
   {
     auto pending = TRY(offer_.lock(kPoisoned));
@@ -221,7 +221,7 @@ std::expected<json::Value, std::string> Updater::install_update() {
   return std::unexpected(message);
 }
 
-std::expected<void, std::string> Updater::download_and_install(const UpdateOffer& offer) {
+util::Result<void, std::string> Updater::download_and_install(const UpdateOffer& offer) {
   // Everything that can be refused without the archive is refused before it
   // is downloaded.
   auto key = TRY(minisign::parse_public_key(config_.public_key));

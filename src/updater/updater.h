@@ -26,6 +26,7 @@
 #include "updater/status.h"
 #include "util/guarded_lock.h"
 #include "util/json_reader.h"
+#include "util/result.h"
 
 namespace updater {
 
@@ -60,7 +61,7 @@ struct UpdaterSeams {
   // Delivers "update-status" with this payload to the windows; never waits.
   std::function<void(const json::Value&)> emit = [](const json::Value&) {};
   // Where the update goes: the running program's folder.
-  std::function<std::expected<InstallTarget, std::string>()> install_target = running_install_target;
+  std::function<util::Result<InstallTarget, std::string>()> install_target = running_install_target;
   // After a successful installation: start this program at the end of the
   // exit path and leave.
   std::function<void(const std::filesystem::path& executable)> restart = [](const std::filesystem::path&) {};
@@ -73,7 +74,7 @@ struct FoundUpdate {
   UpdateOffer offer;
   std::vector<ReleaseNote> releases;
 };
-using CheckOutcome = std::expected<std::optional<FoundUpdate>, std::string>;
+using CheckOutcome = util::Result<std::optional<FoundUpdate>, std::string>;
 
 inline constexpr std::string_view kPoisoned = "poisoned lock: another task failed inside";
 
@@ -87,7 +88,7 @@ class Updater {
   // sends the status. False when busy or poisoned.
   bool try_begin(UpdatePhase phase);
   void set_phase(UpdatePhase phase);
-  std::expected<UpdateStatus, std::string> snapshot();
+  util::Result<UpdateStatus, std::string> snapshot();
 
   // One check with all status bookkeeping; `report_errors` puts a failure into
   // the status for the user. Blocks until the check ends; returns at once when
@@ -102,7 +103,7 @@ class Updater {
 
   // Downloads, verifies and installs the pending offer, then asks for the
   // restart. Blocks until done. Answers null, or the user-facing failure.
-  std::expected<json::Value, std::string> install_update();
+  util::Result<json::Value, std::string> install_update();
 
   // Cuts every running and later request short: a check or a download ends
   // within about a second with "the program is shutting down". The first step
@@ -117,7 +118,7 @@ class Updater {
   void run_thread(std::stop_token stop);
 
  private:
-  std::expected<void, std::string> download_and_install(const UpdateOffer& offer);
+  util::Result<void, std::string> download_and_install(const UpdateOffer& offer);
   void log(std::string_view line) const;
 
   UpdaterConfig config_;

@@ -119,7 +119,7 @@ class UpdaterTest : public ::testing::Test {
     s.http = make_curl_client({.user_agent = "Hourlark/1.3.0", .ca_file = server_.ca_file()});
     s.emit = [this](const json::Value& v) { recorder_.emit(v); };
     s.log = [this](std::string_view line) { recorder_.log(line); };
-    s.install_target = [this]() -> std::expected<InstallTarget, std::string> {
+    s.install_target = [this]() -> util::Result<InstallTarget, std::string> {
       return InstallTarget{install_, "hourlark"};
     };
     s.restart = [this](const fs::path& exe) { restarted_ = exe; };
@@ -429,7 +429,7 @@ TEST_F(TricklingDownloadTest, ATrickleBelowTheLowSpeedLimitFailsTheDownload) {
 class EndlessClient final : public HttpClient {
  public:
   explicit EndlessClient(std::string manifest) : manifest_(std::move(manifest)) {}
-  std::expected<HttpResponse, std::string> get(const HttpRequest& r) override {
+  util::Result<HttpResponse, std::string> get(const HttpRequest& r) override {
     if (r.url == "manifest") return HttpResponse{200, manifest_};
     if (r.url != "archive") return HttpResponse{404, ""};
     const std::string piece(64 << 10, 'x');
@@ -461,7 +461,7 @@ TEST(EndlessDownload, GoesToDiskAndStopsAtTheArchiveLimit) {
   UpdaterSeams s;
   s.http = client;
   s.log = [](std::string_view) {};
-  s.install_target = [&]() -> std::expected<InstallTarget, std::string> {
+  s.install_target = [&]() -> util::Result<InstallTarget, std::string> {
     return InstallTarget{tmp.path() / "hourlark", "hourlark"};
   };
   fs::create_directory(tmp.path() / "hourlark");
@@ -486,7 +486,7 @@ TEST_F(UpdaterTest, APackageInstallIsRefusedBeforeDownloading) {
   auto c = config();
   Updater packaged(c,
                    UpdaterSeams{.http = make_curl_client({.user_agent = "t", .ca_file = server_.ca_file()}),
-                                .install_target = [&]() -> std::expected<InstallTarget, std::string> {
+                                .install_target = [&]() -> util::Result<InstallTarget, std::string> {
                                   return InstallTarget{dir, "hourlark"};
                                 },
                                 .log = [](std::string_view) {}});
@@ -550,7 +550,7 @@ class PiecesClient final : public HttpClient {
   PiecesClient(std::string manifest, std::vector<Piece> pieces, std::optional<std::uint64_t> total,
                std::chrono::milliseconds* clock)
       : manifest_(std::move(manifest)), pieces_(std::move(pieces)), total_(total), clock_(clock) {}
-  std::expected<HttpResponse, std::string> get(const HttpRequest& r) override {
+  util::Result<HttpResponse, std::string> get(const HttpRequest& r) override {
     if (r.url == "manifest") return HttpResponse{200, manifest_};
     if (r.url != "archive") return HttpResponse{404, ""};
     for (const auto& p : pieces_) {
@@ -605,7 +605,7 @@ TEST(ProgressThrottle, ReportsAtMostEvery150MsAndAlwaysTheCompletingPiece) {
     s.now = [&] { return std::chrono::steady_clock::time_point{} + clock; };
     s.emit = [&](const json::Value& v) { phases.push_back(json::dump(v["phase"])); };
     s.log = [](std::string_view) {};
-    s.install_target = [&]() -> std::expected<InstallTarget, std::string> {
+    s.install_target = [&]() -> util::Result<InstallTarget, std::string> {
       return InstallTarget{tmp.path(), "hourlark"};
     };
     Updater u(config, s);

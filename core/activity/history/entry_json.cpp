@@ -104,14 +104,14 @@ void write_time_entry(const activity::TimeEntry& entry, std::string& out) {
   out += json::dump(time_entry_json(entry));
 }
 
-EntryReply reply_entries(const std::expected<std::vector<activity::TimeEntry>, std::string>& result) {
+EntryReply reply_entries(const util::Result<std::vector<activity::TimeEntry>, std::string>& result) {
   if (!result) return std::unexpected(result.error());
   Json arr = Json::array();
   for (const auto& e : *result) arr.push_back(time_entry_json(e));
   return arr;
 }
 
-EntryReply reply_entry(const std::expected<activity::TimeEntry, std::string>& result) {
+EntryReply reply_entry(const util::Result<activity::TimeEntry, std::string>& result) {
   if (!result) return std::unexpected(result.error());
   return time_entry_json(*result);
 }

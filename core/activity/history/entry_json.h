@@ -14,11 +14,12 @@
 #include "activity/entry_detail.h"
 #include "activity/segment.h"
 #include "activity/time_entry.h"
+#include "util/result.h"
 
 namespace commands {
 
 // A command's answer: the JSON value, or the operation's error text unchanged.
-using EntryReply = std::expected<nlohmann::ordered_json, std::string>;
+using EntryReply = util::Result<nlohmann::ordered_json, std::string>;
 
 // id, startedAt, endedAt, description, categoryId, projectId, status,
 // approvedBy, source, billable, invoiceId, createdAt, updatedAt, deletedAt,
@@ -29,9 +30,9 @@ nlohmann::ordered_json time_entry_json(const activity::TimeEntry& entry);
 void write_time_entry(const activity::TimeEntry& entry, std::string& out);
 
 // The array of entries, or the error text.
-EntryReply reply_entries(const std::expected<std::vector<activity::TimeEntry>, std::string>& result);
+EntryReply reply_entries(const util::Result<std::vector<activity::TimeEntry>, std::string>& result);
 // The single entry, or the error text.
-EntryReply reply_entry(const std::expected<activity::TimeEntry, std::string>& result);
+EntryReply reply_entry(const util::Result<activity::TimeEntry, std::string>& result);
 
 // One activity segment: all thirteen columns, null for an absent value.
 nlohmann::ordered_json segment_json(const activity::Segment& segment);

@@ -124,7 +124,7 @@ void read_replies(int out_fd, int wake_fd, std::size_t max_line, LineChannel& ch
 
 // Writes the whole line with SIGPIPE held back on this thread, so that a
 // child that is gone makes the write fail instead of ending the program.
-std::expected<void, std::string> write_line(int fd, std::string_view data) {
+util::Result<void, std::string> write_line(int fd, std::string_view data) {
   sigset_t pipe_only;
   sigemptyset(&pipe_only);
   sigaddset(&pipe_only, SIGPIPE);
@@ -134,7 +134,7 @@ std::expected<void, std::string> write_line(int fd, std::string_view data) {
   sigpending(&pending);
   const bool was_pending = sigismember(&pending, SIGPIPE) == 1;
 
-  std::expected<void, std::string> result;
+  util::Result<void, std::string> result;
   if (auto written = util::write_all(fd, data); !written) {
     if (written.error() == EPIPE && !was_pending) {
       const timespec zero{};
@@ -203,7 +203,7 @@ void SidecarClient::stop() {
   process.reset();
 }
 
-std::expected<void, std::string> SidecarClient::start() {
+util::Result<void, std::string> SidecarClient::start() {
   int in_pipe[2];
   int out_pipe[2];
   if (::pipe2(in_pipe, O_CLOEXEC) != 0) {
@@ -252,7 +252,7 @@ std::expected<void, std::string> SidecarClient::start() {
   return {};
 }
 
-std::expected<void, std::string> SidecarClient::ensure_running() {
+util::Result<void, std::string> SidecarClient::ensure_running() {
   if (process_) {
     int status = 0;
     const pid_t r = ::waitpid(process_->pid, &status, WNOHANG);
@@ -336,7 +336,7 @@ SidecarClient::Result SidecarClient::call(std::string_view method, const json::V
   }
 }
 
-std::expected<Capabilities, std::string> SidecarClient::capabilities() {
+util::Result<Capabilities, std::string> SidecarClient::capabilities() {
   if (auto running = ensure_running(); !running) return std::unexpected(std::move(running).error());
   if (!capabilities_) return std::unexpected(std::string("sidecar reported no capabilities"));
   return *capabilities_;

@@ -24,6 +24,7 @@
 #include <thread>
 
 #include "util/json_decode.h"
+#include "util/result.h"
 
 namespace ai::sidecar {
 
@@ -75,7 +76,7 @@ class LineChannel;
 
 class SidecarClient {
  public:
-  using Result = std::expected<json::Value, std::string>;
+  using Result = util::Result<json::Value, std::string>;
 
   explicit SidecarClient(Options options);
   SidecarClient(const SidecarClient&) = delete;
@@ -84,7 +85,7 @@ class SidecarClient {
 
   // Returns at once while the child lives; otherwise starts it and asks for
   // its capabilities.
-  std::expected<void, std::string> ensure_running();
+  util::Result<void, std::string> ensure_running();
   // One request; never starts the child.
   Result call(std::string_view method, const json::Value& params, unsigned timeout_seconds);
   // Kills and reaps the child, if any. Never fails.
@@ -92,7 +93,7 @@ class SidecarClient {
   // Counts a failure and delays the next start: min(5 * 2^failures, 600) s.
   void note_failure();
   // ensure_running, then the stored capabilities.
-  std::expected<Capabilities, std::string> capabilities();
+  util::Result<Capabilities, std::string> capabilities();
 
   bool has_executable() const { return options_.executable.has_value(); }
   bool running() const { return process_ != nullptr; }
@@ -104,7 +105,7 @@ class SidecarClient {
 
  private:
   struct Process;
-  std::expected<void, std::string> start();
+  util::Result<void, std::string> start();
 
   Options options_;
   std::unique_ptr<Process> process_;

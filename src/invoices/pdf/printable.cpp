@@ -22,9 +22,9 @@ std::vector<std::string> block_lines(const std::optional<std::string>& block) {
   return lines;
 }
 
-std::expected<PrintableInvoice, std::string> prepare_printable(const Invoice& invoice,
-                                                               std::optional<db::Blob> logo,
-                                                               std::optional<std::string> number) {
+util::Result<PrintableInvoice, std::string> prepare_printable(const Invoice& invoice,
+                                                              std::optional<db::Blob> logo,
+                                                              std::optional<std::string> number) {
   if (!invoice.issue_date) return std::unexpected(std::string("Set an issue date"));
   auto issue = util::parse_date(*invoice.issue_date);
   if (!issue) return std::unexpected(std::string(kBadDate));

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "invoices/records.h"
+#include "util/result.h"
 #include "util/sqlite.h"
 
 namespace invoices::pdf {
@@ -45,8 +46,8 @@ struct PrintableInvoice {
 // The lines of a block at line feeds, each trimmed, empty ones dropped.
 std::vector<std::string> block_lines(const std::optional<std::string>& block);
 
-std::expected<PrintableInvoice, std::string> prepare_printable(const Invoice& invoice,
-                                                               std::optional<db::Blob> logo,
-                                                               std::optional<std::string> number);
+util::Result<PrintableInvoice, std::string> prepare_printable(const Invoice& invoice,
+                                                              std::optional<db::Blob> logo,
+                                                              std::optional<std::string> number);
 
 }  // namespace invoices::pdf

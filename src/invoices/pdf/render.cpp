@@ -220,7 +220,7 @@ void draw_op(cairo_t* cr, const InvoiceFonts& fonts, cairo_surface_t* logo, cons
 
 }  // namespace
 
-std::expected<LogoPixels, std::string> decode_logo(const std::vector<std::uint8_t>& bytes) {
+util::Result<LogoPixels, std::string> decode_logo(const std::vector<std::uint8_t>& bytes) {
   int w = 0, h = 0, channels = 0;
   stbi_uc* px = stbi_load_from_memory(bytes.data(), static_cast<int>(bytes.size()), &w, &h, &channels, 4);
   if (!px) {
@@ -235,10 +235,10 @@ std::expected<LogoPixels, std::string> decode_logo(const std::vector<std::uint8_
   return logo;
 }
 
-std::expected<std::vector<std::uint8_t>, std::string> write_pdf(const std::vector<LayoutPage>& pages,
-                                                                const InvoiceFonts& fonts,
-                                                                const std::string& title,
-                                                                const LogoPixels* logo) {
+util::Result<std::vector<std::uint8_t>, std::string> write_pdf(const std::vector<LayoutPage>& pages,
+                                                               const InvoiceFonts& fonts,
+                                                               const std::string& title,
+                                                               const LogoPixels* logo) {
   std::vector<std::uint8_t> out;
   SurfacePtr surface(cairo_pdf_surface_create_for_stream(append_bytes, &out, kPageWidth, kPageHeight),
                      cairo_surface_destroy);
@@ -264,7 +264,7 @@ std::expected<std::vector<std::uint8_t>, std::string> write_pdf(const std::vecto
   return out;
 }
 
-std::expected<std::vector<std::uint8_t>, std::string> render_invoice_pdf(PrintableInvoice printable) {
+util::Result<std::vector<std::uint8_t>, std::string> render_invoice_pdf(PrintableInvoice printable) {
   if (printable.rows.empty()) return std::unexpected(std::string("An invoice needs at least one line"));
   auto fonts = load_fonts();
   if (!fonts) return std::unexpected(std::string("Could not load the bundled invoice font"));

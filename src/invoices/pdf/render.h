@@ -15,10 +15,11 @@
 
 #include "invoices/pdf/layout.h"
 #include "invoices/pdf/printable.h"
+#include "util/result.h"
 
 namespace invoices::pdf {
 
-std::expected<std::vector<std::uint8_t>, std::string> render_invoice_pdf(PrintableInvoice printable);
+util::Result<std::vector<std::uint8_t>, std::string> render_invoice_pdf(PrintableInvoice printable);
 
 // Replays laid-out pages into a PDF (the logo pixels as 8-bit RGBA rows).
 struct LogoPixels {
@@ -26,13 +27,13 @@ struct LogoPixels {
   int height = 0;
   std::vector<std::uint8_t> rgba;
 };
-std::expected<std::vector<std::uint8_t>, std::string> write_pdf(const std::vector<LayoutPage>& pages,
-                                                                const InvoiceFonts& fonts,
-                                                                const std::string& title,
-                                                                const LogoPixels* logo);
+util::Result<std::vector<std::uint8_t>, std::string> write_pdf(const std::vector<LayoutPage>& pages,
+                                                               const InvoiceFonts& fonts,
+                                                               const std::string& title,
+                                                               const LogoPixels* logo);
 
 // Decodes a PNG or JPEG logo for drawing: "The logo image is empty" or
 // "Could not decode the logo image: {}".
-std::expected<LogoPixels, std::string> decode_logo(const std::vector<std::uint8_t>& bytes);
+util::Result<LogoPixels, std::string> decode_logo(const std::vector<std::uint8_t>& bytes);
 
 }  // namespace invoices::pdf

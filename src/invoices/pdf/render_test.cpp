@@ -202,7 +202,7 @@ std::optional<Box> word_box(const std::string& bbox_html, const std::string& wor
 TEST_F(RenderTest, TheSameModelGivesTheSameBytesOnAnyThread) {
   for (const auto& m : {model(), other_scripts()}) {
     auto a = render_invoice_pdf(m);
-    std::expected<std::vector<std::uint8_t>, std::string> b;
+    util::Result<std::vector<std::uint8_t>, std::string> b;
     std::thread([&] { b = render_invoice_pdf(m); }).join();
     ASSERT_TRUE(a && b);
     EXPECT_EQ(*a, *b) << m.bill_to_name;

@@ -76,7 +76,7 @@ std::optional<std::filesystem::path> extension_dir() {
   return data_home / "gnome-shell/extensions" / kExtensionUuid;
 }
 
-std::expected<void, std::string> install_extension(const std::filesystem::path& dir, int shell_major) {
+util::Result<void, std::string> install_extension(const std::filesystem::path& dir, int shell_major) {
   std::error_code ec;
   std::filesystem::create_directories(dir, ec);
   if (ec) return std::unexpected(fmt::format("cannot create {}: {}", dir.string(), ec.message()));

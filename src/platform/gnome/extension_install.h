@@ -12,6 +12,8 @@
 #include <string>
 #include <vector>
 
+#include "util/result.h"
+
 namespace platform::gnome {
 
 inline constexpr const char* kExtensionUuid = "hourlark@tamblewick.com";
@@ -41,7 +43,7 @@ std::optional<std::filesystem::path> extension_dir();
 
 // Writes the files into `dir` (created 0755 when missing), each replaced
 // atomically. The error is for the user.
-[[nodiscard]] std::expected<void, std::string> install_extension(const std::filesystem::path& dir,
-                                                                 int shell_major);
+[[nodiscard]] util::Result<void, std::string> install_extension(const std::filesystem::path& dir,
+                                                                int shell_major);
 
 }  // namespace platform::gnome

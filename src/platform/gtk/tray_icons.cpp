@@ -36,7 +36,7 @@ std::filesystem::path tray_icon_dir(std::string_view app_id) {
   return std::filesystem::path(g_get_user_runtime_dir()) / std::string(app_id) / "icons";
 }
 
-std::expected<std::filesystem::path, std::string> install_tray_icons(const std::filesystem::path& dir) {
+util::Result<std::filesystem::path, std::string> install_tray_icons(const std::filesystem::path& dir) {
   std::error_code ec;
   std::filesystem::create_directories(dir, ec);
   if (ec) return std::unexpected(fmt::format("could not create {}: {}", dir.string(), ec.message()));

@@ -11,6 +11,8 @@
 #include <string>
 #include <string_view>
 
+#include "util/result.h"
+
 namespace platform::gtk {
 
 inline constexpr std::string_view kTrayIconIdle = "hourlark-tray-idle-symbolic";
@@ -19,7 +21,7 @@ inline constexpr std::string_view kTrayIconRunning = "hourlark-tray-running-symb
 // `dir`: the folder for the files (created with mode 0700 when missing).
 // Writes both files, each replaced whole, and answers the folder, or the
 // reason it could not.
-std::expected<std::filesystem::path, std::string> install_tray_icons(const std::filesystem::path& dir);
+util::Result<std::filesystem::path, std::string> install_tray_icons(const std::filesystem::path& dir);
 
 // The folder the program uses: "{runtime dir}/{app id}/icons".
 std::filesystem::path tray_icon_dir(std::string_view app_id);

@@ -72,8 +72,8 @@ struct KWinForeground::Peer {
     }
   }
 
-  std::expected<linux_desktop::Variant, std::string> scripting(const char* method, GVariant* args,
-                                                               const char* reply_type) {
+  util::Result<linux_desktop::Variant, std::string> scripting(const char* method, GVariant* args,
+                                                              const char* reply_type) {
     return bus->call(kKWinName, kScriptingPath, kScriptingInterface, method, args, reply_type,
                      kCallTimeoutMs);
   }
@@ -85,7 +85,7 @@ struct KWinForeground::Peer {
 
   // Writes the script into a private folder and has KWin load and run it;
   // a copy left loaded by an earlier run that ended abruptly goes first.
-  std::expected<void, std::string> load() {
+  util::Result<void, std::string> load() {
     const std::string own_name = bus->unique_name();
     if (!g_dbus_is_unique_name(own_name.c_str())) return std::unexpected("no name on the session bus");
     if (auto loaded = scripting("isScriptLoaded", g_variant_new("(s)", kScriptName), "(b)"); !loaded) {
@@ -156,7 +156,7 @@ struct KWinForeground::Peer {
   }
 };
 
-std::expected<std::unique_ptr<KWinForeground>, std::string> KWinForeground::open() {
+util::Result<std::unique_ptr<KWinForeground>, std::string> KWinForeground::open() {
   auto peer = std::make_unique<Peer>();
   peer->bus = linux_desktop::SessionBus::open();
   if (!peer->bus) return std::unexpected("no session bus to reach KWin");

@@ -18,6 +18,7 @@
 #include "platform/linux/app_names.h"
 #include "platform/linux/session_bus.h"
 #include "platform/linux/window_report.h"
+#include "util/result.h"
 
 namespace platform::kwin {
 
@@ -33,7 +34,7 @@ class KWinForeground final : public ForegroundSource {
  public:
   // Loads the script into the KWin on the session bus. The error says why
   // there is no source (no KWin, the script refused), for the user.
-  static std::expected<std::unique_ptr<KWinForeground>, std::string> open();
+  static util::Result<std::unique_ptr<KWinForeground>, std::string> open();
   ~KWinForeground() override;
 
   std::optional<activity::CaptureSample> foreground() override;

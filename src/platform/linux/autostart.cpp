@@ -52,7 +52,7 @@ std::string escape_value(std::string_view text) {
   return out;
 }
 
-std::expected<void, std::string> write_file(const fs::path& path, const std::string& text) {
+util::Result<void, std::string> write_file(const fs::path& path, const std::string& text) {
   std::error_code ec;
   fs::create_directories(path.parent_path(), ec);
   if (ec)
@@ -79,7 +79,7 @@ std::optional<fs::path> entry_path(std::string_view app_id) {
   return base / "autostart" / (std::string(app_id) + ".desktop");
 }
 
-std::expected<std::string, std::string> exec_argument(std::string_view argument) {
+util::Result<std::string, std::string> exec_argument(std::string_view argument) {
   if (!util::is_valid_utf8(argument))
     return std::unexpected(std::string("The program's path is not valid UTF-8"));
   std::string arg;
@@ -100,7 +100,7 @@ std::expected<std::string, std::string> exec_argument(std::string_view argument)
   return escape_value(quoted);
 }
 
-std::expected<std::string, std::string> desktop_entry(const fs::path& executable) {
+util::Result<std::string, std::string> desktop_entry(const fs::path& executable) {
   auto exec = exec_argument(executable.string());
   if (!exec) return std::unexpected(exec.error());
   // GIO refuses an entry whose program it cannot find, and it looks for the
@@ -139,8 +139,8 @@ std::string status(std::string_view app_id) {
   return std::string(enabled ? kEnabled : kDisabled);
 }
 
-std::expected<std::string, std::string> set_enabled(std::string_view app_id, bool enabled,
-                                                    const fs::path& executable) {
+util::Result<std::string, std::string> set_enabled(std::string_view app_id, bool enabled,
+                                                   const fs::path& executable) {
   auto path = entry_path(app_id);
   if (!path) return std::unexpected(std::string("unknown path"));
   // Asking for the state the entry already has changes nothing: a hidden

@@ -22,7 +22,7 @@ std::string take_error(GError* error) {
 SleepWatcher::SleepWatcher(GDBusConnection* bus, std::function<void()> before_sleep)
     : bus_(bus), before_sleep_(std::move(before_sleep)) {}
 
-std::expected<std::unique_ptr<SleepWatcher>, std::string> SleepWatcher::start(
+util::Result<std::unique_ptr<SleepWatcher>, std::string> SleepWatcher::start(
     std::function<void()> before_sleep) {
   GError* error = nullptr;
   GDBusConnection* bus = g_bus_get_sync(G_BUS_TYPE_SYSTEM, nullptr, &error);
@@ -41,7 +41,7 @@ SleepWatcher::~SleepWatcher() {
   g_object_unref(bus_);
 }
 
-std::expected<void, std::string> SleepWatcher::take_inhibitor() {
+util::Result<void, std::string> SleepWatcher::take_inhibitor() {
   GError* error = nullptr;
   GUnixFDList* fds = nullptr;
   GVariant* reply = g_dbus_connection_call_with_unix_fd_list_sync(

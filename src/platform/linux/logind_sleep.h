@@ -13,6 +13,7 @@
 #include <string>
 
 #include "util/fd.h"
+#include "util/result.h"
 
 namespace platform::linux_session {
 
@@ -20,7 +21,7 @@ class SleepWatcher {
  public:
   // Connects to the system bus and takes the first inhibitor; the error text
   // when there is no system bus or no logind.
-  static std::expected<std::unique_ptr<SleepWatcher>, std::string> start(std::function<void()> before_sleep);
+  static util::Result<std::unique_ptr<SleepWatcher>, std::string> start(std::function<void()> before_sleep);
   ~SleepWatcher();
   SleepWatcher(const SleepWatcher&) = delete;
   SleepWatcher& operator=(const SleepWatcher&) = delete;
@@ -29,7 +30,7 @@ class SleepWatcher {
   SleepWatcher(GDBusConnection* bus, std::function<void()> before_sleep);
   static void on_prepare_for_sleep(GDBusConnection*, const gchar*, const gchar*, const gchar*, const gchar*,
                                    GVariant* parameters, gpointer data);
-  std::expected<void, std::string> take_inhibitor();
+  util::Result<void, std::string> take_inhibitor();
   void release_inhibitor();
 
   GDBusConnection* bus_ = nullptr;

@@ -21,7 +21,7 @@ std::string refused(std::string_view target) {
       target);
 }
 
-std::expected<std::string, std::string> checked_address(const std::string& text) {
+util::Result<std::string, std::string> checked_address(const std::string& text) {
   // A well-formed address holds no blanks or control characters; GLib's
   // parser lets some of them through in the host.
   const auto unsafe = [](unsigned char c) { return c <= ' ' || c == 0x7f; };
@@ -45,7 +45,7 @@ std::expected<std::string, std::string> checked_address(const std::string& text)
   return text;
 }
 
-std::expected<std::string, std::string> checked_folder(const std::string& text) {
+util::Result<std::string, std::string> checked_folder(const std::string& text) {
   const std::filesystem::path path(text);
   std::error_code ec;
   if (!std::filesystem::is_directory(path, ec))
@@ -64,14 +64,14 @@ std::expected<std::string, std::string> checked_folder(const std::string& text) 
 
 }  // namespace
 
-std::expected<std::string, std::string> checked_uri(std::string_view target) {
+util::Result<std::string, std::string> checked_uri(std::string_view target) {
   const std::string text(target);
   if (text.find('\0') != std::string::npos) return std::unexpected(refused(text));
   if (text.starts_with('/')) return checked_folder(text);
   return checked_address(text);
 }
 
-std::expected<void, std::string> open_uri(const std::string& uri) {
+util::Result<void, std::string> open_uri(const std::string& uri) {
   GError* error = nullptr;
   if (!g_app_info_launch_default_for_uri(uri.c_str(), nullptr, &error)) {
     std::string message = error != nullptr ? error->message : "could not open " + uri;

@@ -10,14 +10,16 @@
 #include <string>
 #include <string_view>
 
+#include "util/result.h"
+
 namespace platform::opener {
 
 // The address to hand to the default handler: the address itself, or a
 // folder's file:// address. Fails with the sentence the user sees.
-std::expected<std::string, std::string> checked_uri(std::string_view target);
+util::Result<std::string, std::string> checked_uri(std::string_view target);
 
 // Opens an address that checked_uri answered; the handler's own failure is
 // answered.
-std::expected<void, std::string> open_uri(const std::string& uri);
+util::Result<void, std::string> open_uri(const std::string& uri);
 
 }  // namespace platform::opener

@@ -51,9 +51,9 @@ void SessionBus::dispatch_pending() {
   }
 }
 
-std::expected<Variant, std::string> SessionBus::call(const char* name, const char* path,
-                                                     const char* interface, const char* method,
-                                                     GVariant* args, const char* reply_type, int timeout_ms) {
+util::Result<Variant, std::string> SessionBus::call(const char* name, const char* path, const char* interface,
+                                                    const char* method, GVariant* args,
+                                                    const char* reply_type, int timeout_ms) {
   GError* error = nullptr;
   GVariant* reply = g_dbus_connection_call_sync(connection_, name, path, interface, method, args,
                                                 reply_type != nullptr ? G_VARIANT_TYPE(reply_type) : nullptr,

@@ -14,6 +14,8 @@
 #include <optional>
 #include <string>
 
+#include "util/result.h"
+
 namespace platform::linux_desktop {
 
 struct VariantUnref {
@@ -56,10 +58,10 @@ class SessionBus {
   // Calls `method` and waits at most `timeout_ms` for the reply, which must
   // have `reply_type` when given. Takes ownership of a floating `args`. The
   // error is GLib's message.
-  [[nodiscard]] std::expected<Variant, std::string> call(const char* name, const char* path,
-                                                         const char* interface, const char* method,
-                                                         GVariant* args, const char* reply_type,
-                                                         int timeout_ms);
+  [[nodiscard]] util::Result<Variant, std::string> call(const char* name, const char* path,
+                                                        const char* interface, const char* method,
+                                                        GVariant* args, const char* reply_type,
+                                                        int timeout_ms);
 
   // The unique name that owns `name` now; none when nobody does or the bus
   // does not answer within `timeout_ms`.

@@ -5,7 +5,7 @@
 
 namespace platform::wayland {
 
-std::expected<std::unique_ptr<WlrootsDesktop>, std::string> WlrootsDesktop::open(
+util::Result<std::unique_ptr<WlrootsDesktop>, std::string> WlrootsDesktop::open(
     const char* display_name, std::chrono::milliseconds idle_timeout, IdleWatch::Clock idle_clock) {
   auto connection = DisplayConnection::connect(display_name);
   if (!connection) {

@@ -18,6 +18,7 @@
 #include "platform/wayland/display_connection.h"
 #include "platform/wayland/foreign_toplevels.h"
 #include "platform/wayland/idle_watch.h"
+#include "util/result.h"
 
 namespace platform::wayland {
 
@@ -25,7 +26,7 @@ class WlrootsDesktop final : public ForegroundSource, public IdleSource {
  public:
   // The compositor at `display_name` (WAYLAND_DISPLAY when null), or why its
   // windows cannot be read. `idle_timeout` and `idle_clock` are for tests.
-  static std::expected<std::unique_ptr<WlrootsDesktop>, std::string> open(
+  static util::Result<std::unique_ptr<WlrootsDesktop>, std::string> open(
       const char* display_name = nullptr, std::chrono::milliseconds idle_timeout = kIdleTimeout,
       IdleWatch::Clock idle_clock = nullptr);
   ~WlrootsDesktop() override;

@@ -19,6 +19,7 @@
 #include "platform/linux/session_bus.h"
 #include "testing/desktop_session.h"
 #include "testing/temp_dir.h"
+#include "util/result.h"
 
 namespace testing_support {
 
@@ -114,8 +115,8 @@ class KWinSession {
     return yes != FALSE;
   }
 
-  std::expected<platform::linux_desktop::Variant, std::string> scripting(const char* method, GVariant* args,
-                                                                         const char* reply_type) {
+  util::Result<platform::linux_desktop::Variant, std::string> scripting(const char* method, GVariant* args,
+                                                                        const char* reply_type) {
     return probe_->call("org.kde.KWin", "/Scripting", "org.kde.kwin.Scripting", method, args, reply_type,
                         5000);
   }
