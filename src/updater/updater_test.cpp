@@ -356,7 +356,7 @@ TEST_F(UpdaterTest, AHungManifestServerFailsTheCheckAndTheNextCheckWorks) {
   ASSERT_TRUE(recorder_.wait_for("checking"));
   EXPECT_EQ(u->install_update(),
             std::unexpected(std::string("An update check or install is already running.")));
-  check.get();
+  (void)check.get();  // waited for only: the refused install is what this test asks about
 }
 
 TEST_F(UpdaterTest, AFailedBackgroundCheckStaysOutOfTheStatus) {
