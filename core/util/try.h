@@ -7,8 +7,6 @@
 #include <expected>
 #include <utility>
 
-#include "util/result.h"
-
 #define TRY(expr)                                                             \
   ({                                                                          \
     auto&& try_result_ = (expr);                                              \
