@@ -1,5 +1,5 @@
 import { afterEach, describe, expect, it, vi } from 'vitest';
-import { watchMotion } from './motion';
+import { RING_STEP_MS, RING_STEPS, watchMotion } from './motion';
 
 function pageIs(visibility: DocumentVisibilityState, focused: boolean) {
   Object.defineProperty(document, 'visibilityState', { configurable: true, get: () => visibility });
@@ -42,5 +42,34 @@ describe('endless animations follow the window', () => {
     pageIs('visible', true);
     window.dispatchEvent(new Event('focus'));
     expect(motion()).toBe('rest');
+  });
+
+  it('steps the recording rings only while the window runs, and clears them at rest', () => {
+    vi.useFakeTimers();
+    try {
+      const dot = document.createElement('span');
+      dot.className = 'animate-recording';
+      document.body.append(dot);
+      pageIs('visible', true);
+      stop = watchMotion();
+      expect(dot.dataset.ring).toBeUndefined();
+      vi.advanceTimersByTime(RING_STEP_MS);
+      expect(dot.dataset.ring).toBe('1');
+      vi.advanceTimersByTime(RING_STEP_MS * (RING_STEPS - 1));
+      expect(dot.dataset.ring).toBe('0');
+
+      pageIs('visible', false);
+      window.dispatchEvent(new Event('blur'));
+      expect(dot.dataset.ring).toBeUndefined();
+      expect(vi.getTimerCount()).toBe(0);
+
+      pageIs('visible', true);
+      window.dispatchEvent(new Event('focus'));
+      stop();
+      expect(vi.getTimerCount()).toBe(0);
+      dot.remove();
+    } finally {
+      vi.useRealTimers();
+    }
   });
 });

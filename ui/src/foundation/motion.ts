@@ -16,17 +16,50 @@ export function motionFor(page: PageState): Motion {
   return page.visibilityState === 'visible' && page.hasFocus() ? 'run' : 'rest';
 }
 
-/** Keeps the root element's data-motion in step with the page; answers the way to stop. */
+/** Steps of the recording ring a cycle, and the time each one shows. */
+export const RING_STEPS = 6;
+export const RING_STEP_MS = 300;
+
+// The recording ring moves in a few steps, set from a timer: a CSS animation,
+// even one in steps, keeps the web view drawing frames at the display's rate
+// for as long as it runs (three percent of a core all day).
+function stepRings(doc: Document, step: number | null) {
+  for (const dot of doc.querySelectorAll<HTMLElement>('.animate-recording')) {
+    if (step === null) delete dot.dataset.ring;
+    else dot.dataset.ring = String(step);
+  }
+}
+
+/** Keeps the root element's data-motion in step with the page, and moves the
+ * recording rings while it runs; answers the way to stop. */
 export function watchMotion(win: Window = window): () => void {
   const doc = win.document;
+  let ring: ReturnType<typeof setInterval> | null = null;
+  let step = 0;
+  const reduced = () => win.matchMedia?.('(prefers-reduced-motion: reduce)').matches ?? false;
+  const stopRings = () => {
+    if (ring !== null) clearInterval(ring);
+    ring = null;
+    stepRings(doc, null);
+  };
   const update = () => {
-    doc.documentElement.dataset.motion = motionFor(doc);
+    const motion = motionFor(doc);
+    doc.documentElement.dataset.motion = motion;
+    if (motion === 'run' && !reduced()) {
+      ring ??= setInterval(() => {
+        step = (step + 1) % RING_STEPS;
+        stepRings(doc, step);
+      }, RING_STEP_MS);
+    } else {
+      stopRings();
+    }
   };
   update();
   win.addEventListener('focus', update);
   win.addEventListener('blur', update);
   doc.addEventListener('visibilitychange', update);
   return () => {
+    stopRings();
     win.removeEventListener('focus', update);
     win.removeEventListener('blur', update);
     doc.removeEventListener('visibilitychange', update);
