@@ -25,6 +25,9 @@ constexpr float kNumberSize = 9.6f;
 constexpr double kQuantityRight = 396;
 constexpr double kDescriptionWidth = 290;
 constexpr double kTotalsLeft = 380;
+constexpr double kSubjectWidth = 260;
+constexpr double kFromWidth = 300;
+constexpr double kSectionWidth = kRight - kLeft;
 constexpr float kAmountDueSize = 13;
 // The least room left between two texts that share a line: a description
 // and its quantity, "Amount Due" and its amount, the footer's name and page.
@@ -52,6 +55,16 @@ void draw_text_right(LayoutPage& page, const InvoiceFonts& fonts, bool bold, std
 void draw_text_right(LayoutPage& page, const InvoiceFonts& fonts, bool bold, std::string_view text,
                      Rgb colour, double right, double y, float size) {
   draw_text_right(page, fonts, bold, clean_text(text), colour, right, y, size);
+}
+
+// One line of a column whose texts start at its left edge: the lines of a
+// paragraph that reads right to left end at its right edge instead.
+void draw_column_line(LayoutPage& page, const InvoiceFonts& fonts, bool bold, WrappedLine line, Rgb colour,
+                      double left, double width, double y, float size) {
+  if (line.right_to_left)
+    draw_text_right(page, fonts, bold, std::move(line.text), colour, left + width, y, size);
+  else
+    draw_text(page, fonts, bold, std::move(line.text), colour, left, y, size);
 }
 
 void draw_line(LayoutPage& page, double x, double y, double x2, double y2) {
@@ -108,10 +121,11 @@ class PageBuilder {
     const std::string quantity = money::format_quantity(row.quantity, row.unit);
     const double quantity_left = kQuantityRight - text_width(fonts_, false, quantity, kNumberSize);
     const double description_width = std::min(kDescriptionWidth, quantity_left - kGap - kLeft);
-    auto lines = wrap_text(fonts_, false, row.description, static_cast<float>(description_width), kBodySize);
+    auto lines =
+        wrap_paragraphs(fonts_, false, row.description, static_cast<float>(description_width), kBodySize);
     const std::size_t description_lines = lines.size();
     if (row.detail) {
-      auto detail = wrap_text(fonts_, false, *row.detail, kDescriptionWidth, kLabelSize);
+      auto detail = wrap_paragraphs(fonts_, false, *row.detail, kDescriptionWidth, kLabelSize);
       lines.insert(lines.end(), std::make_move_iterator(detail.begin()),
                    std::make_move_iterator(detail.end()));
     }
@@ -122,8 +136,9 @@ class PageBuilder {
       if (y_ + 17.5 > kContentLimit) new_page(true);
       LayoutPage& p = page();
       bool is_detail = i >= description_lines;
-      draw_text(p, fonts_, false, std::move(lines[i]), is_detail ? kMuted : kInk, kLeft, y_,
-                is_detail ? kLabelSize : kBodySize);
+      draw_column_line(p, fonts_, false, std::move(lines[i]), is_detail ? kMuted : kInk, kLeft,
+                       is_detail ? kDescriptionWidth : description_width, y_,
+                       is_detail ? kLabelSize : kBodySize);
       if (i == 0) {
         draw_text_right(p, fonts_, false, std::string_view(quantity), kInk, kQuantityRight, y_, kNumberSize);
         draw_text_right(p, fonts_, false, money::format_cents(row.rate), kInk, 476, y_, kNumberSize);
@@ -152,13 +167,13 @@ class PageBuilder {
   }
 
   void draw_section(std::string_view heading, const std::string& body) {
-    auto lines = wrap_text(fonts_, false, body, 504, kBodySize);
+    auto lines = wrap_paragraphs(fonts_, false, body, kSectionWidth, kBodySize);
     if (y_ + 51 > kContentLimit) new_page(false);
     draw_text(page(), fonts_, false, heading, kMuted, kLeft, y_, kLabelSize);
     y_ += 17;
     for (auto& line : lines) {
       if (y_ + kLineStep > kContentLimit) new_page(false);
-      draw_text(page(), fonts_, false, std::move(line), kInk, kLeft, y_, kBodySize);
+      draw_column_line(page(), fonts_, false, std::move(line), kInk, kLeft, kSectionWidth, y_, kBodySize);
       y_ += kLineStep;
     }
     y_ += 14;
@@ -246,8 +261,8 @@ std::vector<LayoutPage> layout_invoice(const PrintableInvoice& inv, const Invoic
   double left_y = top + 97;
   if (inv.subject) {
     left_y += 6;
-    for (auto& line : wrap_text(fonts, true, *inv.subject, 260, 11)) {
-      draw_text(first, fonts, true, std::move(line), kInk, kLeft, left_y, 11);
+    for (auto& line : wrap_paragraphs(fonts, true, *inv.subject, kSubjectWidth, 11)) {
+      draw_column_line(first, fonts, true, std::move(line), kInk, kLeft, kSubjectWidth, left_y, 11);
       left_y += 15;
     }
   }
@@ -268,13 +283,13 @@ std::vector<LayoutPage> layout_invoice(const PrintableInvoice& inv, const Invoic
   double y = std::max(left_y, right_y) + 26;
   draw_text(first, fonts, false, std::string_view("FROM"), kMuted, kLeft, y, kLabelSize);
   y += 19;
-  for (auto& line : wrap_text(fonts, true, inv.from_name, 300, 12)) {
-    draw_text(first, fonts, true, std::move(line), kInk, kLeft, y, 12);
+  for (auto& line : wrap_paragraphs(fonts, true, inv.from_name, kFromWidth, 12)) {
+    draw_column_line(first, fonts, true, std::move(line), kInk, kLeft, kFromWidth, y, 12);
     y += 16;
   }
   for (const auto& block_line : inv.from_lines) {
-    for (auto& piece : wrap_text(fonts, false, block_line, 300, kBodySize)) {
-      draw_text(first, fonts, false, std::move(piece), kInk, kLeft, y, kBodySize);
+    for (auto& piece : wrap_paragraphs(fonts, false, block_line, kFromWidth, kBodySize)) {
+      draw_column_line(first, fonts, false, std::move(piece), kInk, kLeft, kFromWidth, y, kBodySize);
       y += kLineStep;
     }
   }

@@ -329,7 +329,7 @@ TEST_F(LayoutTest, OtherScriptsWrapInTheirColumnsAndKeepTheirGaps) {
     std::string joined;
     int lines = 0;
     for (const auto& t : texts(pages[0])) {
-      if (t.x != 54 || t.y < quantity->y || t.y > quantity->y + 40) continue;
+      if (t.x >= quantity->x || t.y < quantity->y || t.y > quantity->y + 40) continue;
       ++lines;
       EXPECT_LE(right_edge(t), quantity->x - 6) << t.text;
       joined += (joined.empty() || description == japanese ? "" : " ") + t.text;
@@ -348,6 +348,51 @@ TEST_F(LayoutTest, OtherScriptsWrapInTheirColumnsAndKeepTheirGaps) {
   ASSERT_TRUE(page != footer.end() && name != footer.end());
   EXPECT_TRUE(name->text.ends_with("\u2026")) << name->text;
   EXPECT_LE(right_edge(*name), page->x - 6);
+}
+
+// Each left-aligned column with its right edge: a paragraph whose first
+// strong character reads right to left ends there, every line of it; one
+// that starts left to right (Latin, Japanese, Latin before Arabic, nothing
+// strong) starts at the left margin as before.
+TEST_F(LayoutTest, RightToLeftParagraphsAreSetFlushRightInTheirColumns) {
+  const std::string long_arabic =
+      "تصميم الموقع الإلكتروني الجديد مع مراجعة شاملة لجميع الصفحات والقوائم والنماذج";
+  struct Column {
+    const char* name;
+    double right;
+    void (*set)(PrintableInvoice&, const std::string&);
+  };
+  const Column columns[] = {
+      {"description", 344, [](PrintableInvoice& p, const std::string& t) { p.rows[0].description = t; }},
+      {"detail", 344, [](PrintableInvoice& p, const std::string& t) { p.rows[0].detail = t; }},
+      {"subject", 314, [](PrintableInvoice& p, const std::string& t) { p.subject = t; }},
+      {"from name", 354, [](PrintableInvoice& p, const std::string& t) { p.from_name = t; }},
+      {"from line", 354, [](PrintableInvoice& p, const std::string& t) { p.from_lines = {t}; }},
+      {"notes", 558, [](PrintableInvoice& p, const std::string& t) { p.notes = "Thanks\n" + t; }},
+  };
+  const std::pair<std::string, bool> paragraphs[] = {
+      {"תודה על העבודה", true},   {"2026 تصميم الموقع", true},   {long_arabic + " " + long_arabic, true},
+      {"Homepage layout", false}, {"ウェブサイトの改修", false}, {"Logo تصميم", false},
+      {"2026 - 42", false}};
+  for (const auto& column : columns) {
+    for (const auto& [paragraph, right_to_left] : paragraphs) {
+      PrintableInvoice p = model(1);
+      column.set(p, paragraph);
+      int found = 0;
+      for (const auto& t : texts(layout(p)[0])) {
+        if (!paragraph.contains(t.text) || t.y >= 740) continue;
+        ++found;
+        if (right_to_left)
+          EXPECT_NEAR(right_edge(t), column.right, 0.01) << column.name << ": " << t.text;
+        else
+          EXPECT_EQ(t.x, 54) << column.name << ": " << t.text;
+      }
+      EXPECT_GE(found, 1) << column.name << ": " << paragraph;
+      if (paragraph.size() > 200) {
+        EXPECT_GE(found, 2) << column.name << ": wraps";
+      }
+    }
+  }
 }
 
 }  // namespace

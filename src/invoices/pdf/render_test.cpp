@@ -291,6 +291,53 @@ TEST_F(RenderTest, OtherScriptsDrawRealGlyphsNotBoxes) {
   EXPECT_GT(coloured, 40);
 }
 
+// Through the drawn page: each row's description line, as pdftotext finds
+// it, starts at the left margin when its first strong character reads left
+// to right and ends at the column's right edge (344) when it reads right to
+// left, wherever its words and numbers sit.
+TEST_F(RenderTest, RightToLeftDescriptionsEndAtTheirColumnsRightEdge) {
+  const std::pair<std::string, bool> rows[] = {{"تصميم الموقع", true},        {"עיצוב האתר", true},
+                                               {"2026 تصميم الموقع", true},   {"Homepage layout", false},
+                                               {"ウェブサイトの改修", false}, {"Logo تصميم", false}};
+  PrintableInvoice p = model();
+  p.subject.reset();
+  p.rows.clear();
+  for (const auto& [description, _] : rows)
+    p.rows.push_back({description, "hrs", std::nullopt, 100, 100, 100});
+  auto pdf = render_invoice_pdf(p);
+  ASSERT_TRUE(pdf) << pdf.error();
+  const std::string path = dir_.file("directions.pdf");
+  testing::write_file(path, *pdf);
+  const std::string boxes = testing::run_tool("pdftotext", {"-bbox", "-f", "1", "-l", "1", path, "-"});
+
+  // The description column's words below its heading, gathered into lines
+  // (the glyphs of one line may come from faces of different heights).
+  const auto heading = word_box(boxes, "DESCRIPTION");
+  ASSERT_TRUE(heading) << boxes;
+  std::vector<Box> lines;
+  for (const auto& [word, b] : word_boxes(boxes)) {
+    if (b.y_min <= heading->y_max || b.x_min >= 350) continue;
+    auto line = std::find_if(lines.begin(), lines.end(),
+                             [&](const Box& l) { return std::abs(l.y_min - b.y_min) < 6; });
+    if (line == lines.end()) {
+      lines.push_back(b);
+      continue;
+    }
+    line->x_min = std::min(line->x_min, b.x_min);
+    line->x_max = std::max(line->x_max, b.x_max);
+  }
+  std::sort(lines.begin(), lines.end(), [](const Box& a, const Box& b) { return a.y_min < b.y_min; });
+  ASSERT_GE(lines.size(), std::size(rows)) << boxes;
+  for (std::size_t i = 0; i < std::size(rows); ++i) {
+    const auto& [description, right_to_left] = rows[i];
+    if (right_to_left)
+      EXPECT_NEAR(lines[i].x_max, 344, 1.5) << description;
+    else
+      EXPECT_NEAR(lines[i].x_min, 54, 1.5) << description;
+    EXPECT_LT(lines[i].x_max - lines[i].x_min, 150) << description;
+  }
+}
+
 TEST(Fonts, BytesThatAreNoFontDoNotParse) {
   EXPECT_FALSE(parse_fonts("not a font", "nor this"));
   auto fonts = load_fonts();

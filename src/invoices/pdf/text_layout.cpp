@@ -53,12 +53,19 @@ float text_width(const InvoiceFonts& fonts, bool bold, std::string_view text, fl
 
 std::vector<std::u32string> wrap_text(const InvoiceFonts& fonts, bool bold, std::string_view text,
                                       float max_width, float size) {
+  std::vector<std::u32string> out;
+  for (auto& line : wrap_paragraphs(fonts, bold, text, max_width, size)) out.push_back(std::move(line.text));
+  return out;
+}
+
+std::vector<WrappedLine> wrap_paragraphs(const InvoiceFonts& fonts, bool bold, std::string_view text,
+                                         float max_width, float size) {
   const FaceMetrics& m = fonts.metrics(bold);
   auto extend = [&](float width, std::u32string_view more) {
     return pdf::extend(fonts, bold, width, more, size);
   };
   std::u32string cleaned = clean_text(text);
-  std::vector<std::u32string> out;
+  std::vector<WrappedLine> out;
 
   std::u32string_view rest = cleaned;
   while (!rest.empty()) {
@@ -66,11 +73,12 @@ std::vector<std::u32string> wrap_text(const InvoiceFonts& fonts, bool bold, std:
     std::u32string_view source = rest.substr(0, feed);
     rest = feed == std::u32string_view::npos ? std::u32string_view{} : rest.substr(feed + 1);
 
+    const bool right_to_left = right_to_left_paragraph(source);
     std::u32string current;
     float current_width = 0.0f;
     bool emitted_any = false;
     auto emit = [&] {
-      out.push_back(std::move(current));
+      out.push_back({std::move(current), right_to_left});
       current.clear();
       current_width = 0.0f;
       emitted_any = true;
@@ -113,7 +121,7 @@ std::vector<std::u32string> wrap_text(const InvoiceFonts& fonts, bool bold, std:
       }
     }
     if (!current.empty()) emit();
-    if (!emitted_any) out.emplace_back();
+    if (!emitted_any) out.push_back({{}, right_to_left});
   }
   if (out.empty()) out.emplace_back();
   return out;

@@ -29,4 +29,13 @@ float text_width(const InvoiceFonts& fonts, bool bold, std::string_view text, fl
 std::vector<std::u32string> wrap_text(const InvoiceFonts& fonts, bool bold, std::string_view text,
                                       float max_width, float size);
 
+// wrap_text's lines, each marked with the direction of the paragraph (the
+// text between line feeds) it belongs to, for aligning it in its column.
+struct WrappedLine {
+  std::u32string text;
+  bool right_to_left = false;
+};
+std::vector<WrappedLine> wrap_paragraphs(const InvoiceFonts& fonts, bool bold, std::string_view text,
+                                         float max_width, float size);
+
 }  // namespace invoices::pdf

@@ -36,6 +36,23 @@ bool attaches(char32_t c) {
   return type == U_NON_SPACING_MARK || type == U_ENCLOSING_MARK || type == U_COMBINING_SPACING_MARK;
 }
 
+// The text in UTF-16 for ICU; `first_unit[i]` becomes the index of
+// character i's first code unit.
+std::u16string to_utf16(std::u32string_view text, std::vector<std::size_t>& first_unit) {
+  std::u16string utf16;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    first_unit[i] = utf16.size();
+    const char32_t c = text[i];
+    if (c >= 0x10000) {
+      utf16.push_back(static_cast<char16_t>(0xD800 + ((c - 0x10000) >> 10)));
+      utf16.push_back(static_cast<char16_t>(0xDC00 + ((c - 0x10000) & 0x3FF)));
+    } else {
+      utf16.push_back(static_cast<char16_t>(c));
+    }
+  }
+  return utf16;
+}
+
 enum class Flow { kNeutral, kLeftToRight, kRightToLeft, kNumber };
 
 Flow flow_of(char32_t c) {
@@ -216,6 +233,14 @@ bool has_right_to_left(std::u32string_view text) {
   });
 }
 
+bool right_to_left_paragraph(std::u32string_view text) {
+  if (!has_right_to_left(text)) return false;
+  std::vector<std::size_t> first_unit(text.size());
+  const std::u16string utf16 = to_utf16(text, first_unit);
+  return ubidi_getBaseDirection(reinterpret_cast<const UChar*>(utf16.data()),
+                                static_cast<int32_t>(utf16.size())) == UBIDI_RTL;
+}
+
 std::vector<PlacedPiece> visual_order(std::u32string_view text, const std::vector<TextPiece>& pieces) {
   std::vector<PlacedPiece> out;
   out.reserve(pieces.size());
@@ -223,18 +248,8 @@ std::vector<PlacedPiece> visual_order(std::u32string_view text, const std::vecto
     for (const auto& p : pieces) out.push_back({&p, 0});
     return out;
   }
-  std::u16string utf16;
   std::vector<std::size_t> first_unit(text.size());
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    first_unit[i] = utf16.size();
-    const char32_t c = text[i];
-    if (c >= 0x10000) {
-      utf16.push_back(static_cast<char16_t>(0xD800 + ((c - 0x10000) >> 10)));
-      utf16.push_back(static_cast<char16_t>(0xDC00 + ((c - 0x10000) & 0x3FF)));
-    } else {
-      utf16.push_back(static_cast<char16_t>(c));
-    }
-  }
+  const std::u16string utf16 = to_utf16(text, first_unit);
   UErrorCode status = U_ZERO_ERROR;
   UBiDi* bidi = ubidi_open();
   ubidi_setPara(bidi, reinterpret_cast<const UChar*>(utf16.data()), static_cast<int32_t>(utf16.size()),

@@ -40,6 +40,11 @@ std::vector<TextPiece> cut_text(const InvoiceFonts& fonts, bool bold, std::u32st
 // reordered for drawing.
 bool has_right_to_left(std::u32string_view text);
 
+// Whether a paragraph reads right to left as a whole: its first strong
+// character (ICU's base direction) is right to left. Such a paragraph is set
+// flush right in its column; one without strong characters reads left to right.
+bool right_to_left_paragraph(std::u32string_view text);
+
 // Pieces in drawing order from the left, each with its bidirectional
 // embedding level (odd: right to left); the line's direction is that of its
 // first strong character.
