@@ -50,15 +50,16 @@ def zone_where_now_is(hour, minute):
 # visible box (below its sticky head).
 NOW_PLACE = """
 const view = document.querySelector('[data-testid=day-view]');
+if (!view) return null;
 const pill = view.querySelector("[title^='Recording since']");
 const block = view.querySelector(`button[data-entry-id='${arguments[0]}']`);
 if (!pill || !block) return null;
 const v = view.getBoundingClientRect(), line = pill.parentElement.getBoundingClientRect();
 const b = block.getBoundingClientRect();
 const lane = view.querySelector('[data-testid=entry-lane]');
-return {scroll: view.scrollTop, centre: v.top + view.clientHeight / 2, line: line.top,
-        top: v.top + view.firstElementChild.offsetHeight, bottom: v.bottom, blockTop: b.top, blockBottom: b.bottom,
-        hourHeight: Number(lane.dataset.hourHeight)};
+const top = v.top + view.firstElementChild.offsetHeight;
+return {scroll: view.scrollTop, centre: (top + v.bottom) / 2, line: line.top, top, bottom: v.bottom,
+        blockTop: b.top, blockBottom: b.bottom, hourHeight: Number(lane.dataset.hourHeight)};
 """
 
 # The invoice form's scroller: the nearest scrolling ancestor of the subject field.
@@ -69,6 +70,9 @@ return el;
 """
 
 SUBJECT = "input[placeholder='Optional, e.g. Website redesign']"
+
+# Whether the invoice preview drew a page after the given moment of the page's clock.
+DRAWN_AFTER = "return performance.getEntriesByName('invoice-page-drawn').some((m) => m.startTime > arguments[0]);"
 
 
 class ScreenFlowsTest(HourlarkTestCase):
@@ -105,6 +109,10 @@ class ScreenFlowsTest(HourlarkTestCase):
             self.theme(word)
             self.app.screenshot(f"{name}-{word}")
 
+    def editor_status(self):
+        return self.app.driver.execute_script(
+            "return document.querySelector('[data-testid=editor-status]')?.textContent ?? null")
+
     def saved_subject(self):
         return self.home.db().execute("SELECT subject FROM invoices").fetchone()[0]
 
@@ -125,17 +133,18 @@ class ScreenFlowsTest(HourlarkTestCase):
                            "VALUES (?, ?, 'activity', ?, ?, ?)", (title.split(" - ")[-1], title, a, b, entry_id))
         self.app = self.start()
 
-        status = lambda: self.home.db().execute("SELECT status, ended_at FROM time_entries WHERE id = ?",
+        status = lambda: self.home.db().execute("SELECT status, ended_at, description FROM time_entries WHERE id = ?",
                                                 (entry_id,)).fetchone()
         finished = wait_until(lambda: (lambda s: s if s and s[0] != "building" else None)(status()),
                               what="the entry finished at start")
         self.assertEqual(finished[1], end)
+        description = finished[2]
 
         self.button("Time Entries").click()
         self.css("button[role=combobox][aria-label='Date range']").click()
         self.find("//li[@role='option'][normalize-space()='Last 30 days']").click()
         self.button("Log").click()
-        row = self.find("//*[@data-testid='entry-log']//*[@role='row'][contains(., 'Untitled session')]")
+        row = self.find(f"//*[@data-testid='entry-log']//*[@role='row'][contains(., '{description}')]")
         cells = lambda: self.app.driver.execute_script(
             "return [...arguments[0].children].map((c) => c.textContent)", row)
         wait_until(lambda: cells()[-1] == "1h 30m", what=f"1h 30m in the row, not {cells()}")
@@ -169,8 +178,8 @@ class ScreenFlowsTest(HourlarkTestCase):
                 app.wait_for_page()
                 place = wait_until(lambda: app.driver.execute_script(NOW_PLACE, recording[0]["id"]),
                                    what="the now line and the recording entry")
-                # Centred at the first show; the line has moved on only by the
-                # minutes the page took to come up since.
+                # Centred at the first show (within a quarter of an hour: the
+                # line has moved on by the time the page took since).
                 self.assertGreater(place["scroll"], 0)
                 self.assertLess(abs(place["line"] - place["centre"]), place["hourHeight"] / 4, place)
                 self.assertGreater(place["blockBottom"], place["top"], place)
@@ -203,14 +212,16 @@ class ScreenFlowsTest(HourlarkTestCase):
         self.assertGreater(scrolled, 0)
 
         # The first save of the new draft keeps the editor as it was.
+        saved_at = app.driver.execute_script("return performance.now()")
         self.button("Save draft").click()
-        status = lambda: self.css("[data-testid=editor-status]").text
+        status = self.editor_status
         wait_until(lambda: status() == "Draft saved.", what="Draft saved.")
         self.find("//h1[normalize-space()='Edit draft invoice']")
         self.assertEqual(self.saved_subject(), "Spring workshops")
         self.assertEqual(self.css(SUBJECT).get_attribute("value"), "Spring workshops")
         self.assertEqual(notes.get_attribute("aria-expanded"), "true")
         self.assertEqual(app.driver.execute_script("return arguments[0].scrollTop", form), scrolled)
+        wait_until(lambda: app.driver.execute_script(DRAWN_AFTER, saved_at), what="the saved draft's preview")
         self.shots("invoice-first-save")
 
         # Unsaved again: every way out asks, and "Cancel" stays with the typing.
@@ -260,13 +271,15 @@ class ScreenFlowsTest(HourlarkTestCase):
         self.button("Create invoice").click()
         count = "return document.querySelectorAll(\"[role=group][aria-label='Tracked time line']\").length"
         wait_until(lambda: app.driver.execute_script(count) == 500, what="500 tracked lines")
-        self.find("//*[@role='status'][normalize-space()='An invoice holds at most 500 lines: the oldest entries "
-                  "were added, and 247 more entries are left for the next invoice.']")
+        said = self.find("//*[@role='status'][normalize-space()='An invoice holds at most 500 lines: the oldest "
+                         "entries were added, and 247 more entries are left for the next invoice.']")
+        wait_until(lambda: app.driver.execute_script(DRAWN_AFTER, 0), what="the draft's preview")
+        app.driver.execute_script("arguments[0].scrollIntoView({block: 'center'})", said)
         self.shots("invoice-line-cap")
 
         # Saved, it holds the 500 oldest entries; the newest 247 stay free.
         self.button("Save draft").click()
-        wait_until(lambda: self.css("[data-testid=editor-status]").text == "Draft saved.", what="Draft saved.")
+        wait_until(lambda: self.editor_status() == "Draft saved.", what="Draft saved.")
         with self.home.db() as db:
             (invoice_id,) = db.execute("SELECT id FROM invoices").fetchone()
             lines = db.execute("SELECT COUNT(*) FROM invoice_lines WHERE invoice_id = ?", (invoice_id,)).fetchone()[0]
