@@ -47,17 +47,6 @@ std::optional<features::PreviousEntry> previous_entry(db::Connection& conn,
   return features::PreviousEntry{st->get_text(0), st->get_int64(1), st->get_int64(2)};
 }
 
-std::optional<store::ValueId> model_pick(const store::CountMap& votes) {
-  std::optional<store::ValueId> best;
-  std::uint32_t best_count = 0;
-  for (const auto& [value, count] : votes)
-    if (!best || count > best_count || (count == best_count && value < *best)) {
-      best = value;
-      best_count = count;
-    }
-  return best;
-}
-
 std::string artifact_id(db::Connection& conn, std::string_view kind) {
   auto a = store::active_model_artifact(conn, kind);
   return a && *a ? (*a)->id : std::string("none");
@@ -65,144 +54,167 @@ std::string artifact_id(db::Connection& conn, std::string_view kind) {
 
 }  // namespace
 
+// What classification knows of one entry before the language model is
+// asked: the block, the catalog choices, and each field's evidence so far.
+struct BlockEvidence {
+  std::string entry_id;
+  std::optional<sidecar::Capabilities> caps;
+  std::vector<activity::Segment> segments;
+  std::vector<Choice> categories;
+  std::vector<Choice> projects;
+  bool suggest_projects = false;
+  features::BlockFeatures block;
+  std::vector<store::KnnExample> examples;
+  std::vector<store::NeighbourMatch> neighbours;  // point into `examples`
+  store::SuggestionEvidence category;
+  store::SuggestionEvidence project;
+};
+
+namespace {
+
+// The suggestions of each field from its evidence and the model's votes.
+ClassifiedBlock classified_block(const BlockEvidence& ev, const std::optional<ModelClassification>& model) {
+  store::DisplayNames names;
+  for (const auto& c : ev.categories) names[c.id] = c.name;
+  if (ev.suggest_projects)
+    for (const auto& p : ev.projects) names[p.id] = p.name;
+
+  auto with_model = [&](store::SuggestionEvidence field, const ModelVotes* votes) {
+    if (votes) {
+      field.model_votes = votes->votes;
+      field.model_tries = votes->tries;
+    }
+    return store::build_suggestions(field, names);
+  };
+  ClassifiedBlock result;
+  result.entry_id = ev.entry_id;
+  result.category = with_model(ev.category, model ? &model->category : nullptr);
+  if (ev.suggest_projects) result.project = with_model(ev.project, model ? &model->project : nullptr);
+  result.dominant = ev.block.dominant;
+  if (model) result.description = model->description;
+  result.category_rule = ev.category.rule_vote.has_value();
+  result.project_rule = ev.project.rule_vote.has_value();
+  result.suggest_projects = ev.suggest_projects;
+  return result;
+}
+
+std::string model_version(db::Connection& conn, const std::optional<sidecar::Capabilities>& caps) {
+  const std::string calibration_id = artifact_id(conn, store::kKindCalibration);
+  return caps ? fmt::format("fm:{}:{} emb:r{} pm:{} cal:{}", caps->os, caps->llm, caps->embed_revision,
+                            artifact_id(conn, store::kKindCategory), calibration_id)
+              : fmt::format("rules-only cal:{}", calibration_id);
+}
+
+}  // namespace
+
 util::Result<void, std::string> AiWorker::classify_job(const std::string& entry_id) {
   auto loaded = TRY(load_entry(entry_id));
   if (!loaded || loaded->deleted_at || loaded->status == "approved") return {};
-  const activity::TimeEntry& entry = *loaded;
   const settings::Settings settings = host_.state.settings();
-  const std::int64_t since = std::max<std::int64_t>(now_ms() - kLookBackMs, 0);
+  const auto evidence = TRY(gather_evidence(*loaded, settings));
 
-  const auto segments = TRY(load_block_segments(entry));
-  const auto categories = TRY(load_choices(conn_, kCategoryChoices));
-  const auto projects = TRY(load_choices(conn_, kProjectChoices));
-  if (categories.empty()) return std::unexpected(std::string("there are no categories to suggest"));
-  const bool suggest_projects =
-      !projects.empty() && settings.aiSuggest == settings::AiSuggest::CategoryProject;
+  std::optional<ModelClassification> model;
+  if (evidence.caps && evidence.caps->llm == "available") model = ask_model(evidence, settings);
 
-  const auto block =
-      features::block_features(entry.started_at, entry.ended_at, segments, previous_entry(conn_, entry));
+  ClassifiedBlock result = classified_block(evidence, model);
+  result.model_version = model_version(conn_, evidence.caps);
+  result.auto_accept = settings.autoAccept;
+  result.auto_accept_percent = settings.autoAcceptPercent;
+  return apply_suggestions(result);
+}
+
+util::Result<BlockEvidence, std::string> AiWorker::gather_evidence(const activity::TimeEntry& entry,
+                                                                   const settings::Settings& settings) {
+  BlockEvidence ev;
+  ev.entry_id = entry.id;
+  ev.segments = TRY(load_block_segments(entry));
+  ev.categories = TRY(load_choices(conn_, kCategoryChoices));
+  ev.projects = TRY(load_choices(conn_, kProjectChoices));
+  if (ev.categories.empty()) return std::unexpected(std::string("there are no categories to suggest"));
+  ev.suggest_projects = !ev.projects.empty() && settings.aiSuggest == settings::AiSuggest::CategoryProject;
+  ev.block =
+      features::block_features(entry.started_at, entry.ended_at, ev.segments, previous_entry(conn_, entry));
 
   const auto rules = TRY(store::load_classification_rules(conn_));
-  const auto category_rule = store::rule_vote(rules, segments, store::VoteField::Category);
-  const auto project_rule =
-      suggest_projects ? store::rule_vote(rules, segments, store::VoteField::Project) : std::nullopt;
+  ev.category.rule_vote = store::rule_vote(rules, ev.segments, store::VoteField::Category);
+  if (ev.suggest_projects)
+    ev.project.rule_vote = store::rule_vote(rules, ev.segments, store::VoteField::Project);
 
-  const auto caps = embedding_engine();
+  ev.caps = embedding_engine();
   std::optional<std::vector<float>> vector;
-  if (auto embedded = embed_block(entry_id, block, caps); !embedded)
+  if (auto embedded = embed_block(entry.id, ev.block, ev.caps); !embedded)
     print_line(fmt::format("ai worker: embedding failed: {}", embedded.error()));
   else
     vector = std::move(*embedded);
 
-  const auto examples = TRY(store::load_knn_examples(conn_, since, entry_id));
-  const auto neighbours =
-      vector ? store::nearest_neighbours(*vector, examples) : std::vector<store::NeighbourMatch>{};
-  std::vector<store::NeighbourVote> category_votes, project_votes;
-  for (const auto& n : neighbours) {
-    if (n.example->category_id) category_votes.emplace_back(n.example->category_id, n.similarity);
-    project_votes.emplace_back(n.example->project_id, n.similarity);
+  const std::int64_t since = std::max<std::int64_t>(now_ms() - kLookBackMs, 0);
+  ev.examples = TRY(store::load_knn_examples(conn_, since, entry.id));
+  if (vector) ev.neighbours = store::nearest_neighbours(*vector, ev.examples);
+  for (const auto& n : ev.neighbours) {
+    if (n.example->category_id) ev.category.neighbours.emplace_back(n.example->category_id, n.similarity);
+    ev.project.neighbours.emplace_back(n.example->project_id, n.similarity);
   }
 
-  std::optional<store::VoteMap> category_personal, project_personal;
-  if (caps) {
-    category_personal = personal_predict(store::kKindCategory, block.apps);
-    if (suggest_projects) project_personal = personal_predict(store::kKindProject, block.apps);
+  if (ev.caps) {
+    ev.category.personal = personal_predict(store::kKindCategory, ev.block.apps);
+    if (ev.suggest_projects) ev.project.personal = personal_predict(store::kKindProject, ev.block.apps);
+  }
+  if (ev.suggest_projects) {
+    std::vector<store::MentionTokens> mentions;
+    for (const auto& p : ev.projects) mentions.push_back(store::mention_tokens(p.id, p.name, p.hint));
+    ev.project.title_mentions = store::title_mentions(mentions, ev.segments);
+    ev.project.empty_allowed = true;
   }
 
   const std::uint32_t labelled = TRY(store::count_labelled_embeddings(conn_, store::kMatureLabelledCount));
   const auto curve = TRY(store::load_calibrator(conn_));
-  const auto category_quick = store::quick_vote(category_votes, category_personal, labelled);
-  const auto project_quick = store::quick_vote(project_votes, project_personal, labelled);
+  for (store::SuggestionEvidence* field : {&ev.category, &ev.project}) {
+    field->calibration = curve;
+    field->dominant = ev.block.dominant;
+    field->labelled_count = labelled;
+  }
+  return ev;
+}
 
-  std::optional<ModelClassification> model;
-  if (caps && caps->llm == "available") {
-    ModelRequest request;
-    request.features = block.text;
-    request.categories = pick_choices(categories, 16, category_votes);
-    if (suggest_projects) request.projects = pick_choices(projects, 15, project_votes);
-    for (const auto& n : neighbours)
-      (n.example->corrected ? request.first_examples : request.second_examples).push_back(n.example);
-    request.all_categories = &categories;
-    request.all_projects = &projects;
-    request.suggest_projects = suggest_projects;
-    request.custom_instructions = settings.aiCustomPrompt;
-    auto first = classify_block(sidecar_, request, 1, false);
+std::optional<ModelClassification> AiWorker::ask_model(const BlockEvidence& ev,
+                                                       const settings::Settings& settings) {
+  ModelRequest request;
+  request.features = ev.block.text;
+  request.categories = pick_choices(ev.categories, 16, ev.category.neighbours);
+  if (ev.suggest_projects) request.projects = pick_choices(ev.projects, 15, ev.project.neighbours);
+  for (const auto& n : ev.neighbours)
+    (n.example->corrected ? request.first_examples : request.second_examples).push_back(n.example);
+  request.all_categories = &ev.categories;
+  request.all_projects = &ev.projects;
+  request.suggest_projects = ev.suggest_projects;
+  request.custom_instructions = settings.aiCustomPrompt;
+
+  auto first = classify_block(sidecar_, request, 1, false);
+  publish_busy(host_.runtime.busy.load());
+  if (!first) {
+    print_line(fmt::format("ai worker: foundation model failed: {}", first.error()));
+    set_last_error(first.error());
+    return std::nullopt;
+  }
+  // A field that no rule settles and whose quick pick the first answer does
+  // not share is worth a second, sampled call.
+  auto unsettled = [](const store::SuggestionEvidence& field, const ModelVotes& answer) {
+    return !field.rule_vote &&
+           model_disagrees(store::quick_vote(field.neighbours, field.personal, field.labelled_count),
+                           answer.votes);
+  };
+  if (unsettled(ev.category, first->category) ||
+      (ev.suggest_projects && unsettled(ev.project, first->project))) {
+    auto second = classify_block(sidecar_, request, 2, true);
     publish_busy(host_.runtime.busy.load());
-    if (!first) {
-      print_line(fmt::format("ai worker: foundation model failed: {}", first.error()));
-      set_last_error(first.error());
+    if (!second) {
+      print_line(fmt::format("ai worker: extra samples failed: {}", second.error()));
     } else {
-      auto differs = [](const std::optional<store::ValueId>& quick, const store::CountMap& votes) {
-        const auto pick = model_pick(votes);
-        return !quick || !pick || *quick != *pick;
-      };
-      const bool extra = (!category_rule && differs(category_quick, first->category.votes)) ||
-                         (suggest_projects && !project_rule && differs(project_quick, first->project.votes));
-      if (extra) {
-        auto second = classify_block(sidecar_, request, 2, true);
-        publish_busy(host_.runtime.busy.load());
-        if (!second) {
-          print_line(fmt::format("ai worker: extra samples failed: {}", second.error()));
-        } else {
-          merge_model_votes(first->category, second->category);
-          merge_model_votes(first->project, second->project);
-        }
-      }
-      model = std::move(*first);
+      merge_model_votes(first->category, second->category);
+      merge_model_votes(first->project, second->project);
     }
   }
-
-  store::DisplayNames names;
-  for (const auto& c : categories) names[c.id] = c.name;
-  if (suggest_projects)
-    for (const auto& p : projects) names[p.id] = p.name;
-
-  store::SuggestionEvidence category;
-  category.neighbours = category_votes;
-  category.rule_vote = category_rule;
-  category.personal = category_personal;
-  if (model) {
-    category.model_votes = model->category.votes;
-    category.model_tries = model->category.tries;
-  }
-  category.calibration = curve;
-  category.dominant = block.dominant;
-  category.labelled_count = labelled;
-
-  ClassifiedBlock result;
-  result.entry_id = entry_id;
-  result.category = store::build_suggestions(category, names);
-  if (suggest_projects) {
-    store::SuggestionEvidence project;
-    project.neighbours = project_votes;
-    std::vector<store::MentionTokens> mentions;
-    for (const auto& p : projects) mentions.push_back(store::mention_tokens(p.id, p.name, p.hint));
-    project.title_mentions = store::title_mentions(mentions, segments);
-    project.rule_vote = project_rule;
-    project.personal = project_personal;
-    if (model) {
-      project.model_votes = model->project.votes;
-      project.model_tries = model->project.tries;
-    }
-    project.calibration = curve;
-    project.dominant = block.dominant;
-    project.labelled_count = labelled;
-    project.empty_allowed = true;
-    result.project = store::build_suggestions(project, names);
-  }
-  result.dominant = block.dominant;
-  const std::string calibration_id = artifact_id(conn_, store::kKindCalibration);
-  result.model_version =
-      caps ? fmt::format("fm:{}:{} emb:r{} pm:{} cal:{}", caps->os, caps->llm, caps->embed_revision,
-                         artifact_id(conn_, store::kKindCategory), calibration_id)
-           : fmt::format("rules-only cal:{}", calibration_id);
-  if (model) result.description = model->description;
-  result.category_rule = category_rule.has_value();
-  result.project_rule = project_rule.has_value();
-  result.suggest_projects = suggest_projects;
-  result.auto_accept = settings.autoAccept;
-  result.auto_accept_percent = settings.autoAcceptPercent;
-  return apply_suggestions(result);
+  return std::move(*first);
 }
 
 namespace {

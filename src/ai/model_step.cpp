@@ -142,4 +142,20 @@ void merge_model_votes(ModelVotes& into, const ModelVotes& from) {
   into.tries += from.tries;
 }
 
+std::optional<store::ValueId> model_pick(const store::CountMap& votes) {
+  std::optional<store::ValueId> best;
+  std::uint32_t best_count = 0;
+  for (const auto& [value, count] : votes)
+    if (!best || count > best_count || (count == best_count && value < *best)) {
+      best = value;
+      best_count = count;
+    }
+  return best;
+}
+
+bool model_disagrees(const std::optional<store::ValueId>& quick, const store::CountMap& votes) {
+  const auto pick = model_pick(votes);
+  return !quick || !pick || *quick != *pick;
+}
+
 }  // namespace ai::worker

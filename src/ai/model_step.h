@@ -65,4 +65,12 @@ util::Result<ModelClassification, std::string> classify_block(sidecar::SidecarCl
 
 void merge_model_votes(ModelVotes& into, const ModelVotes& from);
 
+// The model's pick: the value with the most votes, the smallest value on a
+// tie (the absent value first); none without votes.
+std::optional<store::ValueId> model_pick(const store::CountMap& votes);
+
+// Whether the model's pick and the quick pick of neighbours and personal
+// model fail to agree, counting a missing pick on either side as disagreement.
+bool model_disagrees(const std::optional<store::ValueId>& quick, const store::CountMap& votes);
+
 }  // namespace ai::worker

@@ -28,6 +28,7 @@
 #include "ai/ai_runtime.h"
 #include "ai/block_features.h"
 #include "ai/classify_jobs.h"
+#include "ai/model_step.h"
 #include "ai/sidecar/sidecar_client.h"
 #include "ai/suggestion_builder.h"
 #include "state/app_state.h"
@@ -77,6 +78,8 @@ struct ClassifiedBlock {
   bool auto_accept = false;
   std::uint32_t auto_accept_percent = 95;
 };
+
+struct BlockEvidence;
 
 class AiWorker {
  public:
@@ -142,6 +145,14 @@ class AiWorker {
   util::Result<std::optional<activity::TimeEntry>, std::string> load_entry(const std::string& id);
   util::Result<std::vector<activity::Segment>, std::string> load_block_segments(
       const activity::TimeEntry& entry);
+  // The classify job's steps: what the block, the rules, the neighbours and
+  // the personal models say; then the language model's votes, asked again
+  // with samples when its first answer leaves a field unsettled (none when
+  // the call fails, which is recorded as the last error).
+  util::Result<BlockEvidence, std::string> gather_evidence(const activity::TimeEntry& entry,
+                                                           const settings::Settings& settings);
+  std::optional<ModelClassification> ask_model(const BlockEvidence& evidence,
+                                               const settings::Settings& settings);
   std::optional<std::string> train_one(std::string_view kind, bool requested);
 
   WorkerHost host_;
