@@ -4,10 +4,11 @@ import { STORAGE_KEYS } from '../foundation/storage';
 import type { TimeEntry } from '../foundation/types';
 import { makeEntry } from '../test/fixtures';
 import { INITIAL_SORT, nextSort, sortLog, statusBadge, visibleRows, type LogColumn } from './log';
-import { cellText, columnTotals, footerText, tableRows, type Cell, type Metric, type Unit } from './rollup';
+import { cellText, columnTotals, footerText, sumRollup, tableRows, type Cell, type Metric, type Unit } from './rollup';
 import { analysisRoute, readAnalysisRoute, stackOf, type AnalysisGroup } from './route';
 import { rowQuery } from './RowPreview';
-import { analysisSpan, stepAnalysis, type AnalysisRange } from './span';
+import { shortDate } from '../shared/format';
+import { analysisCrumb, analysisSpan, stepAnalysis, type AnalysisRange } from './span';
 import { readViews, withView, withoutView, writeViews } from './views';
 
 const day = (y: number, m: number, d: number) => new Date(y, m - 1, d);
@@ -30,6 +31,12 @@ describe('analysis spans', () => {
     ['year', -1, day(2025, 3, 1)],
   ])('steps %s by %s', (range, n, expected) => {
     expect(stepAnalysis(range, day(2026, 3, 31), n)).toEqual(expected);
+  });
+
+  it('names a year by its number and the last 30 days by their first and last day', () => {
+    const date = day(2026, 3, 10);
+    expect(analysisCrumb('year', date, analysisSpan('year', date))).toBe('2026');
+    expect(analysisCrumb('30d', date, analysisSpan('30d', date))).toBe(`${shortDate(day(2026, 2, 9))} – ${shortDate(date)}`);
   });
 });
 
@@ -119,6 +126,11 @@ describe('analysis table', () => {
     approvedMs,
     pending: 0,
     billableMs: 0,
+  });
+
+  it('adds every row into the headline total', () => {
+    expect(sumRollup([r('a', 0, 1000, 500), r(null, 1, 3000, 3000)])).toMatchObject({ ms: 4000, entries: 2, approvedMs: 3500 });
+    expect(sumRollup([])).toMatchObject({ ms: 0, entries: 0, approvedMs: 0 });
   });
 
   it('orders rows by total time with the row without key last, and sums the columns', () => {

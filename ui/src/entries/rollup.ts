@@ -69,3 +69,16 @@ export function footerText(cell: Cell, metric: Metric, unit: Unit): string {
   if (metric === 'time' && unit === '%') return cell.ms > 0 ? '100%' : '–';
   return cellText(cell, metric, unit, cell.ms);
 }
+
+/** All rows added into one, for the screen's headline totals. */
+export function sumRollup(rows: RollupRow[]): RollupRow {
+  return rows.reduce((a, r) => ({ ...a, ms: a.ms + r.ms, entries: a.entries + r.entries, approvedMs: a.approvedMs + r.approvedMs }), {
+    key: null,
+    bucket: 0,
+    ms: 0,
+    entries: 0,
+    approvedMs: 0,
+    pending: 0,
+    billableMs: 0,
+  } as RollupRow);
+}

@@ -1,5 +1,6 @@
 // The date ranges of the time-entry analysis screen, at local midnights.
-import { addDays, addMonths, periodRange, startOfDay, type Range } from '../shared/dates';
+import { addDays, addMonths, periodLabel, periodRange, startOfDay, type Range } from '../shared/dates';
+import { shortDate } from '../shared/format';
 
 export type AnalysisRange = 'day' | 'week' | 'month' | '30d' | 'year';
 
@@ -28,4 +29,11 @@ export function stepAnalysis(range: AnalysisRange, date: Date, n: number): Date 
     case 'year':
       return addMonths(date, 12 * n);
   }
+}
+
+/** The header's name of the range: its year, its days, or its period. */
+export function analysisCrumb(range: AnalysisRange, date: Date, span: Range): string {
+  if (range === 'year') return String(date.getFullYear());
+  if (range === '30d') return `${shortDate(span.start)} – ${shortDate(new Date(span.end.getTime() - 1))}`;
+  return periodLabel(range, date);
 }
