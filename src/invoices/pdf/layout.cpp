@@ -58,13 +58,17 @@ void draw_text_right(LayoutPage& page, const InvoiceFonts& fonts, bool bold, std
 }
 
 // One line of a column whose texts start at its left edge: the lines of a
-// paragraph that reads right to left end at its right edge instead.
+// paragraph that reads right to left end at its right edge instead, and are
+// ordered from the right.
 void draw_column_line(LayoutPage& page, const InvoiceFonts& fonts, bool bold, WrappedLine line, Rgb colour,
                       double left, double width, double y, float size) {
-  if (line.right_to_left)
-    draw_text_right(page, fonts, bold, std::move(line.text), colour, left + width, y, size);
-  else
+  if (!line.right_to_left) {
     draw_text(page, fonts, bold, std::move(line.text), colour, left, y, size);
+    return;
+  }
+  const std::size_t before = page.ops.size();
+  draw_text_right(page, fonts, bold, std::move(line.text), colour, left + width, y, size);
+  if (page.ops.size() > before) page.ops.back().right_to_left = true;
 }
 
 void draw_line(LayoutPage& page, double x, double y, double x2, double y2) {

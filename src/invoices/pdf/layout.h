@@ -27,7 +27,8 @@ inline constexpr double kPageHeight = 792;
 inline constexpr double kRuleWidth = 0.6;
 
 // One drawing operation of a page. Text: one cleaned line with its baseline
-// at (x, y). Rule: a line from (x, y) to (x2, y2). Image: the logo with its
+// at (x, y), ordered as part of a right-to-left paragraph when
+// `right_to_left` is set. Rule: a line from (x, y) to (x2, y2). Image: the logo with its
 // top-left corner at (x, y), x2 - x wide and y2 - y high. Watermark: the
 // diagonal "DRAFT" behind a draft's page.
 struct DrawOp {
@@ -38,6 +39,7 @@ struct DrawOp {
   float size = 10;
   Rgb colour = kInk;
   double x = 0, y = 0, x2 = 0, y2 = 0;
+  bool right_to_left = false;
 };
 
 struct LayoutPage {

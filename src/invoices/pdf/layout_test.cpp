@@ -16,6 +16,7 @@ struct Placed {
   double x, y;
   bool bold;
   float size;
+  bool right_to_left = false;
 };
 
 class LayoutTest : public ::testing::Test {
@@ -47,7 +48,7 @@ class LayoutTest : public ::testing::Test {
     std::vector<Placed> out;
     for (const auto& op : page.ops) {
       if (op.kind == DrawOp::Kind::kText)
-        out.push_back({text::to_utf8(op.text), op.x, op.y, op.bold, op.size});
+        out.push_back({text::to_utf8(op.text), op.x, op.y, op.bold, op.size, op.right_to_left});
     }
     return out;
   }
@@ -351,7 +352,8 @@ TEST_F(LayoutTest, OtherScriptsWrapInTheirColumnsAndKeepTheirGaps) {
 }
 
 // Each left-aligned column with its right edge: a paragraph whose first
-// strong character reads right to left ends there, every line of it; one
+// strong character reads right to left ends there, every line of it, and is
+// marked to be ordered from the right; one
 // that starts left to right (Latin, Japanese, Latin before Arabic, nothing
 // strong) starts at the left margin as before.
 TEST_F(LayoutTest, RightToLeftParagraphsAreSetFlushRightInTheirColumns) {
@@ -382,6 +384,7 @@ TEST_F(LayoutTest, RightToLeftParagraphsAreSetFlushRightInTheirColumns) {
       for (const auto& t : texts(layout(p)[0])) {
         if (!paragraph.contains(t.text) || t.y >= 740) continue;
         ++found;
+        EXPECT_EQ(t.right_to_left, right_to_left) << column.name << ": " << t.text;
         if (right_to_left)
           EXPECT_NEAR(right_edge(t), column.right, 0.01) << column.name << ": " << t.text;
         else

@@ -104,16 +104,18 @@ void show_shaped(cairo_t* cr, const TextPiece& piece, std::u32string_view text, 
 
 // One laid-out line. Text that Noto Sans draws alone and that reads left to
 // right is one run, exactly as it always was; other text is drawn piece by
-// piece in visual order, each piece as wide as layout measured it.
+// piece in visual order, each piece as wide as layout measured it. A line of
+// a right-to-left paragraph is ordered from the right even where it starts
+// with a word that reads left to right.
 void show_line(cairo_t* cr, const InvoiceFonts& fonts, bool bold, const std::u32string& line, float size,
-               double x, double y) {
-  if (noto_draws_all(fonts, bold, line) && !has_right_to_left(line)) {
+               double x, double y, bool right_to_left_paragraph) {
+  if (!right_to_left_paragraph && noto_draws_all(fonts, bold, line) && !has_right_to_left(line)) {
     show_run(cr, fonts, bold, line, size, x, y);
     return;
   }
   const FaceMetrics& m = fonts.metrics(bold);
   const auto pieces = cut_text(fonts, bold, line, size);
-  const auto placed = visual_order(line, pieces);
+  const auto placed = visual_order(line, pieces, right_to_left_paragraph);
   double pen = x;
   for (std::size_t i = 0; i < placed.size();) {
     const TextPiece& piece = *placed[i].piece;
@@ -193,7 +195,7 @@ void draw_op(cairo_t* cr, const InvoiceFonts& fonts, cairo_surface_t* logo, cons
   switch (op.kind) {
     case DrawOp::Kind::kText:
       set_colour(cr, op.colour);
-      show_line(cr, fonts, op.bold, op.text, op.size, op.x, op.y);
+      show_line(cr, fonts, op.bold, op.text, op.size, op.x, op.y, op.right_to_left);
       break;
     case DrawOp::Kind::kRule:
       set_colour(cr, kRuleColour);

@@ -241,10 +241,11 @@ bool right_to_left_paragraph(std::u32string_view text) {
                                 static_cast<int32_t>(utf16.size())) == UBIDI_RTL;
 }
 
-std::vector<PlacedPiece> visual_order(std::u32string_view text, const std::vector<TextPiece>& pieces) {
+std::vector<PlacedPiece> visual_order(std::u32string_view text, const std::vector<TextPiece>& pieces,
+                                      bool right_to_left_paragraph) {
   std::vector<PlacedPiece> out;
   out.reserve(pieces.size());
-  if (!has_right_to_left(text)) {
+  if (!right_to_left_paragraph && !has_right_to_left(text)) {
     for (const auto& p : pieces) out.push_back({&p, 0});
     return out;
   }
@@ -253,7 +254,7 @@ std::vector<PlacedPiece> visual_order(std::u32string_view text, const std::vecto
   UErrorCode status = U_ZERO_ERROR;
   UBiDi* bidi = ubidi_open();
   ubidi_setPara(bidi, reinterpret_cast<const UChar*>(utf16.data()), static_cast<int32_t>(utf16.size()),
-                UBIDI_DEFAULT_LTR, nullptr, &status);
+                right_to_left_paragraph ? UBIDI_RTL : UBIDI_DEFAULT_LTR, nullptr, &status);
   const UBiDiLevel* levels = U_SUCCESS(status) ? ubidi_getLevels(bidi, &status) : nullptr;
   std::vector<UBiDiLevel> piece_levels(pieces.size(), 0);
   if (levels && U_SUCCESS(status)) {

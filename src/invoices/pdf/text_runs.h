@@ -46,12 +46,14 @@ bool has_right_to_left(std::u32string_view text);
 bool right_to_left_paragraph(std::u32string_view text);
 
 // Pieces in drawing order from the left, each with its bidirectional
-// embedding level (odd: right to left); the line's direction is that of its
-// first strong character.
+// embedding level (odd: right to left). The line's direction is that of its
+// first strong character, unless it continues a paragraph that reads right to
+// left (`right_to_left_paragraph`), which sets it.
 struct PlacedPiece {
   const TextPiece* piece = nullptr;
   int level = 0;
 };
-std::vector<PlacedPiece> visual_order(std::u32string_view text, const std::vector<TextPiece>& pieces);
+std::vector<PlacedPiece> visual_order(std::u32string_view text, const std::vector<TextPiece>& pieces,
+                                      bool right_to_left_paragraph = false);
 
 }  // namespace invoices::pdf

@@ -97,10 +97,10 @@ TEST_F(TextRunsTest, ACharacterNoFaceShowsIsDrawnAsNotoSansDrawsIt) {
 }
 
 TEST_F(TextRunsTest, RightToLeftRunsAreOrderedForDrawing) {
-  auto order = [&](std::u32string_view text) {
+  auto order = [&](std::u32string_view text, bool right_to_left_paragraph = false) {
     auto pieces = cut(text);
     std::string out;
-    for (const auto& placed : visual_order(text, pieces)) {
+    for (const auto& placed : visual_order(text, pieces, right_to_left_paragraph)) {
       if (!out.empty()) out += "|";
       out += text::to_utf8(
           std::u32string(text.substr(placed.piece->begin, placed.piece->end - placed.piece->begin)));
@@ -113,6 +113,10 @@ TEST_F(TextRunsTest, RightToLeftRunsAreOrderedForDrawing) {
   EXPECT_EQ(order(U"to مرحبا بالعالم ok"), "t|o| |بالعالم| |مرحبا| |o|k");
   // A line that starts in Arabic reads from the right: its number is leftmost.
   EXPECT_EQ(order(U"تصميم ٢٠٢٦"), "٢٠٢٦| |تصميم");
+  // A line that continues a right-to-left paragraph reads from the right
+  // even when it starts with an English word.
+  EXPECT_EQ(order(U"ok مرحبا", true), "مرحبا| |o|k");
+  EXPECT_EQ(order(U"ok", true), "o|k");
 }
 
 }  // namespace
