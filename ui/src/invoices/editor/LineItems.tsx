@@ -3,7 +3,7 @@
 import { Tooltip } from '../../shared/controls/Tooltip';
 import { hundredthsText, centsText } from '../money';
 import type { BillableEntry, Invoice } from '../types';
-import { checkLine, type EditorLine } from './draft';
+import { checkLine, MAX_INVOICE_LINES, type EditorLine } from './draft';
 import { Button } from '../../shared/controls/Button';
 import { TextInput } from '../../shared/controls/inputs';
 
@@ -123,9 +123,20 @@ export function LineItems({
       {hasClient && ready.length > 0 && (
         <div className="flex items-center gap-3 rounded-md border border-accent/40 bg-accent-soft px-3 py-2 text-sm text-fg">
           <span className="flex-1">{readyBanner(ready)}</span>
-          <Button variant="plain" onClick={onAddReady}>
-            Add all
-          </Button>
+          {lines.length < MAX_INVOICE_LINES ? (
+            <Button variant="plain" onClick={onAddReady}>
+              Add all
+            </Button>
+          ) : (
+            // A full draft takes no more lines: the rest waits for the next invoice.
+            <Tooltip text={`An invoice holds at most ${MAX_INVOICE_LINES} lines`}>
+              <span tabIndex={0} className="inline-flex" data-testid="add-all-draft-full">
+                <Button variant="plain" className="pointer-events-none" disabled>
+                  Add all
+                </Button>
+              </span>
+            </Tooltip>
+          )}
         </div>
       )}
       {lines.length === 0 && <p className="text-sm text-fg-soft">No line items yet. Add tracked time, a retainer, or a manual item.</p>}
