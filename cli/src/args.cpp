@@ -114,7 +114,7 @@ Read<FilterArgs> read_filter(Level& l) {
   f.client = TRY(l.optional<std::string>("client"));
   f.category = TRY(l.optional<std::string>("category"));
   f.app = TRY(l.optional<std::string>("app"));
-  f.status = TRY(l.optional_word<EntryStatusFilter>("status", kEntryStatusWords));
+  f.status = TRY(l.optional_word<StatusFilter>("status", kStatusFilterWords));
   f.billable = TRY(l.optional<bool>("billable"));
   f.search = TRY(l.optional<std::string>("search"));
   return f;

@@ -24,7 +24,7 @@ struct RangeArgs {
 
 struct FilterArgs {
   std::optional<std::string> project, client, category, app;
-  std::optional<EntryStatusFilter> status;
+  std::optional<StatusFilter> status;
   std::optional<bool> billable;
   std::optional<std::string> search;
   bool operator==(const FilterArgs&) const = default;

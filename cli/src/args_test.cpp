@@ -240,7 +240,7 @@ TEST(CommandLine, RecordsTakeTheTypedValues) {
   EXPECT_EQ(exp.format, kelo::ExportFormat::Csv);
   EXPECT_EQ(exp.out, "report.csv");
   EXPECT_EQ(exp.filter.project, "Acme");
-  EXPECT_EQ(exp.filter.status, kelo::EntryStatusFilter::Approved);
+  EXPECT_EQ(exp.filter.status, kelo::StatusFilter::Approved);
   EXPECT_EQ(exp.filter.billable, false);
 
   const Args report = args_of("report");

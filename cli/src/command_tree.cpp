@@ -72,7 +72,7 @@ std::vector<ArgSpec> filter_args() {
       text_option("client", "CLIENT", "A client, or none"),
       text_option("category", "CATEGORY", "A category, or none"),
       text_option("app", "APP", "An app name or website domain"),
-      word_option("status", "STATUS", word_vector(kEntryStatusWords)),
+      word_option("status", "STATUS", word_vector(kStatusFilterWords)),
       bool_option("billable", "BILLABLE"),
       text_option("search", "SEARCH", "Words that must all appear in the description or a window title"),
   };

@@ -249,28 +249,20 @@ util::Result<Range, std::string> resolve_range(const kelo::RangeArgs& range, Loc
 
 util::Result<std::vector<std::int64_t>, std::string> bucket_boundaries(std::int64_t start, std::int64_t end,
                                                                        std::string_view word) {
-  enum class Step { Day, Week, Month };
-  Step step;
-  if (word == "total") return std::vector<std::int64_t>{start, end};
-  if (word == "day") {
-    step = Step::Day;
-  } else if (word == "week") {
-    step = Step::Week;
-  } else if (word == "month") {
-    step = Step::Month;
-  } else {
+  const auto step = kelo::value_of<kelo::ReportPeriod>(word, kelo::kReportPeriodWords);
+  if (!step)
     return std::unexpected(fmt::format("unknown period \"{}\"; use day, week, month or total", word));
-  }
+  if (*step == kelo::ReportPeriod::Total) return std::vector<std::int64_t>{start, end};
   auto first = util::local_date(start);
   if (!first) return std::unexpected(std::string("bad date"));
   LocalDate date = *first;
-  if (step == Step::Week) date = monday_of(date);
-  if (step == Step::Month) date = first_of_month(date);
+  if (*step == kelo::ReportPeriod::Week) date = monday_of(date);
+  if (*step == kelo::ReportPeriod::Month) date = first_of_month(date);
   std::vector<std::int64_t> edges{start};
   for (;;) {
-    date = step == Step::Day    ? util::add_days(date, 1)
-           : step == Step::Week ? util::add_days(date, 7)
-                                : add_months(date, 1);
+    date = *step == kelo::ReportPeriod::Day    ? util::add_days(date, 1)
+           : *step == kelo::ReportPeriod::Week ? util::add_days(date, 7)
+                                               : add_months(date, 1);
     auto day_start = util::start_of_date(date);
     if (!day_start) return std::unexpected(std::string("bad date"));
     if (*day_start >= end) break;

@@ -227,7 +227,7 @@ class Runner {
 
   util::Result<activity::EntryFilter, std::string> pending_filter(const RangeArgs& range) {
     auto f = filter(range, FilterArgs{});
-    if (f) f->status = std::string(word(EntryStatusFilter::Pending));
+    if (f) f->status = std::string(word(StatusFilter::Pending));
     return f;
   }
 

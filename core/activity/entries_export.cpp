@@ -18,7 +18,6 @@
 #include "util/os_error.h"
 #include "util/try.h"
 #include "util/unicode.h"
-#include "util/word_list.h"
 
 namespace activity {
 
@@ -35,8 +34,6 @@ double hours_of(std::int64_t ms) {
   return std::round(h * 100.0) / 100.0;  // halves away from zero
 }
 
-const char* extension(ExportFormat f) { return f == ExportFormat::Csv ? "csv" : "json"; }
-
 db::Result<std::string> local_date_text(std::int64_t ms) {
   auto d = util::local_date(ms);
   if (!d) return std::unexpected(fmt::format("time out of range: {}", ms));
@@ -44,11 +41,6 @@ db::Result<std::string> local_date_text(std::int64_t ms) {
 }
 
 }  // namespace
-
-util::Result<ExportFormat, std::string> parse_export_format(std::string_view word) {
-  if (auto format = util::value_of<ExportFormat>(word, kExportFormatWords)) return *format;
-  return std::unexpected(fmt::format("unknown export format {}", word));
-}
 
 db::Result<ExportRow> read_export_row(const db::Statement& st) {
   const std::int64_t started = TRY(column::integer(st, 0));
@@ -378,8 +370,8 @@ db::Result<ExportFile> export_entries_to_file(db::Connection& conn, const EntryF
                                       : fmt::format("hourlark-entries-{}-to-{}", from, to);
 
   for (unsigned n = 1;; ++n) {
-    const std::string name = n == 1 ? fmt::format("{}.{}", stem, extension(format))
-                                    : fmt::format("{} ({}).{}", stem, n, extension(format));
+    const std::string name =
+        n == 1 ? fmt::format("{}.{}", stem, word(format)) : fmt::format("{} ({}).{}", stem, n, word(format));
     const std::string path = (directory / name).string();
     auto written = util::write_new_file(path, text.text);
     if (written) return ExportFile{path, text.count};

@@ -11,16 +11,11 @@
 #include <string_view>
 
 #include "activity/entry_filter.h"
+#include "activity/entry_words.h"
 #include "util/result.h"
 #include "util/sqlite.h"
 
 namespace activity {
-
-enum class ExportFormat { Csv, Json };
-inline constexpr std::array<std::string_view, 2> kExportFormatWords{"csv", "json"};
-
-// The format of a word of kExportFormatWords, else "unknown export format {word}".
-util::Result<ExportFormat, std::string> parse_export_format(std::string_view word);
 
 // One exported entry; also the CSV columns and JSON keys, in this order.
 struct ExportRow {

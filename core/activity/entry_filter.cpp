@@ -7,6 +7,9 @@
 
 #include <limits>
 
+#include "activity/entry_words.h"
+#include "util/try.h"
+
 namespace activity {
 
 json::Result<EntryFilter> EntryFilter::from_value(const json::Value& v) {
@@ -104,13 +107,9 @@ util::Result<activity::EntryFilterSql, std::string> time_entry_filter_clauses(
   }
 
   if (f.status && !f.status->empty()) {
-    if (*f.status == "pending") {
-      clauses.emplace_back("te.status != 'approved'");
-    } else if (*f.status == "approved") {
-      clauses.emplace_back("te.status = 'approved'");
-    } else {
-      return std::unexpected(fmt::format("unknown status filter {}", *f.status));
-    }
+    const auto status = TRY(activity::parse_status_filter(*f.status));
+    clauses.emplace_back(status == activity::StatusFilter::Approved ? "te.status = 'approved'"
+                                                                    : "te.status != 'approved'");
   }
 
   if (f.billable) {

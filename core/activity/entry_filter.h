@@ -22,7 +22,7 @@ struct EntryFilter {
   std::optional<std::string> project_id;
   std::optional<std::string> client_id;  // the client of the entry's project
   std::optional<std::string> app;        // a domain, or an application name, of its segments
-  std::optional<std::string> status;     // "pending" or "approved"
+  std::optional<std::string> status;     // a word of kStatusFilterWords; another fails the query
   std::optional<bool> billable;
   std::optional<std::string> search;  // words looked for in descriptions and window titles
 

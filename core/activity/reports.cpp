@@ -268,14 +268,17 @@ db::Result<std::vector<ReportRow>> sum_report_table(const ReportTable& table, co
   const ReportIdCriterion project(filter.project_id, table);
   const ReportIdCriterion client(filter.client_id, table);
   const bool by_status = filter.status && !filter.status->empty();
-  const bool want_approved = by_status && *filter.status == "approved";
+  // The filter's word was checked when its clauses were built.
+  const bool want_approved =
+      by_status &&
+      parse_status_filter(*filter.status).value_or(StatusFilter::Pending) == StatusFilter::Approved;
 
   // A link to nothing is the same number in the table and in the sums.
   static_assert(ReportTable::kNoKey == EntrySums::kAbsent);
   std::vector<std::string> names = table.keys;
   const auto approved_key = static_cast<std::uint32_t>(names.size());
-  names.emplace_back("approved");
-  names.emplace_back("pending");
+  names.emplace_back(word(EntryStatus::Approved));
+  names.emplace_back(word(EntryStatus::Pending));
   EntrySums sums(boundaries, names);
 
   const auto first =
@@ -318,16 +321,6 @@ bool report_table_serves(const EntryFilter& filter, ReportGroup group) {
 }
 
 }  // namespace
-
-util::Result<ReportGroup, std::string> parse_report_group(std::string_view word) {
-  if (word == "project") return ReportGroup::Project;
-  if (word == "client") return ReportGroup::Client;
-  if (word == "category") return ReportGroup::Category;
-  if (word == "app") return ReportGroup::App;
-  if (word == "status") return ReportGroup::Status;
-  if (word == "none") return ReportGroup::None;
-  return std::unexpected(fmt::format("unknown grouping {}", word));
-}
 
 db::Result<std::vector<ReportRow>> run_report(db::Connection& conn, const EntryFilter& filter,
                                               std::span<const std::uint64_t> boundaries, ReportGroup group,

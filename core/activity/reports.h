@@ -13,13 +13,12 @@
 #include <vector>
 
 #include "activity/entry_filter.h"
+#include "activity/entry_words.h"
 #include "activity/report_table.h"
 #include "util/result.h"
 #include "util/sqlite.h"
 
 namespace activity {
-
-enum class ReportGroup { Project, Client, Category, App, Status, None };
 
 // One group within one bucket.
 struct ReportRow {
@@ -34,9 +33,6 @@ struct ReportRow {
 };
 
 inline constexpr std::size_t kMaxReportBoundaries = 401;
-
-// "project", "client", "category", "app", "status" or "none".
-util::Result<ReportGroup, std::string> parse_report_group(std::string_view word);
 
 // n ascending boundaries make n - 1 buckets [b[i], b[i+1]); an entry counts
 // wholly in the bucket it starts in. Rows come by bucket; empty ones are left out.
