@@ -81,6 +81,7 @@ export function DayView({
       onScroll={remember}
       onWheel={onWheel}
       data-testid="day-view"
+      aria-busy={loading}
     >
       <div
         ref={head}

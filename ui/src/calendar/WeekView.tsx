@@ -91,6 +91,7 @@ export function WeekView({
       ref={scroller}
       className="no-scrollbar relative min-h-0 flex-1 overflow-auto [scrollbar-width:none]"
       data-testid="week-view"
+      aria-busy={loading}
       onScroll={(e) => memory.set(key, { top: e.currentTarget.scrollTop, left: e.currentTarget.scrollLeft })}
     >
       <div ref={head} className="sticky top-0 z-30 flex border-b border-line bg-panel">
