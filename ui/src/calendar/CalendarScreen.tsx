@@ -164,14 +164,25 @@ export function CalendarScreen({ route }: ScreenProps) {
 
   const running = runningEntry(shown, now);
   const statusOf = (e: TimeEntry): BlockStatus => (running?.id === e.id ? 'recording' : entryStatus(e));
-  const labelsOf = (e: TimeEntry): BlockLabels => {
-    const c = e.categoryId ? catalog.categoryById.get(e.categoryId) : undefined;
-    const p = e.projectId ? catalog.projectById.get(e.projectId) : undefined;
-    return {
-      category: c ? { name: c.name, colour: colourOf(c) } : null,
-      project: p ? { name: p.name, colour: colourOf(p) } : null,
+  // One labels object per category and project pair while the catalog
+  // stays, so the memoised blocks see the same labels on every draw.
+  const labelsOf = useMemo(() => {
+    const cache = new Map<string, BlockLabels>();
+    return (e: TimeEntry): BlockLabels => {
+      const key = `${e.categoryId ?? ''}\u0000${e.projectId ?? ''}`;
+      let labels = cache.get(key);
+      if (!labels) {
+        const c = e.categoryId ? catalog.categoryById.get(e.categoryId) : undefined;
+        const p = e.projectId ? catalog.projectById.get(e.projectId) : undefined;
+        labels = {
+          category: c ? { name: c.name, colour: colourOf(c) } : null,
+          project: p ? { name: p.name, colour: colourOf(p) } : null,
+        };
+        cache.set(key, labels);
+      }
+      return labels;
     };
-  };
+  }, [catalog.categoryById, catalog.projectById]);
 
   const date = parseDayKey(r.date);
   const openDay = (d: Date) => go({ scale: 'day', date: dayKey(d) });
@@ -202,7 +213,7 @@ export function CalendarScreen({ route }: ScreenProps) {
     selectedId: review.selectedId,
     statusOf,
     labelsOf,
-    onSelect: (id: string) => review.select(id),
+    onSelect: review.select,
     split,
     onPickSplit: review.pickSplit,
   };

@@ -130,7 +130,7 @@ export function DayView({
                 narrow={false}
                 selected={e.id === selectedId}
                 labels={labelsOf(e)}
-                onSelect={() => onSelect(e.id)}
+                onSelect={onSelect}
               />
             );
           })}

@@ -1,6 +1,6 @@
 // One time entry drawn on the day or week timeline: its look follows its
 // review status, its text follows the block's height.
-import type { CSSProperties } from 'react';
+import { memo, type CSSProperties } from 'react';
 import type { TimeEntry } from '../foundation/types';
 import { confidenceTier, entryConfidence, type EntryStatus, TIER_COLOURS } from '../shared/entries';
 import { clockSpanText, durationText, percentText } from '../shared/format';
@@ -117,7 +117,9 @@ function Chips({
   );
 }
 
-export function EntryBlock({
+// Memoised: a week holds hundreds of blocks, and a selection, the end of a
+// load or an unchanged reload leaves most of them as they were.
+export const EntryBlock = memo(function EntryBlock({
   entry,
   status,
   end,
@@ -136,7 +138,7 @@ export function EntryBlock({
   narrow: boolean;
   selected: boolean;
   labels: BlockLabels;
-  onSelect: () => void;
+  onSelect: (id: string) => void;
 }) {
   const density = blockDensity(height);
   const lines = blockLines(height, narrow);
@@ -169,7 +171,7 @@ export function EntryBlock({
       aria-pressed={selected}
       title={tip}
       onPointerDown={(e) => e.stopPropagation()}
-      onClick={onSelect}
+      onClick={() => onSelect(entry.id)}
       className={`@container absolute inset-x-0.5 overflow-hidden rounded-md text-left ${pad} ${look.className} ${inView ? 'animate-shimmer' : ''} ${
         selected ? 'z-10 shadow-lg ring-2 ring-accent' : ''
       } ${density === 'full' ? 'py-1.5' : density === 'compact' ? 'py-1' : 'py-0'}`}
@@ -243,4 +245,4 @@ export function EntryBlock({
       )}
     </button>
   );
-}
+});

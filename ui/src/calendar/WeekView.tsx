@@ -184,7 +184,7 @@ export function WeekView({
                     narrow
                     selected={x.id === selectedId}
                     labels={labelsOf(x)}
-                    onSelect={() => onSelect(x.id)}
+                    onSelect={onSelect}
                   />
                 );
               })}
