@@ -28,10 +28,20 @@ import one_year_app
 
 TARGETS_MS = {"week_step": 300, "day": 300, "month": 500}
 
-# arguments: the element to press, the test that says the new view is painted.
+# arguments: the element to press, the view that must be painted ("week",
+# "day", "month") and, for a week, the entry ids shown before the press.
 PRESS_TO_PAINTED = """
-const [target, painted] = [arguments[0], new Function(arguments[1])];
+const [target, view, old] = [arguments[0], arguments[1], new Set(arguments[2])];
 const done = arguments[arguments.length - 1];
+const painted = () => {
+  if (view === 'month') {
+    const cells = [...document.querySelectorAll('[data-testid=month-view] button[aria-label]')]
+      .map((c) => c.getAttribute('aria-label'));
+    return cells.length > 0 && cells.every((c) => !c.endsWith(': loading')) && cells.some((c) => !/nothing tracked/.test(c));
+  }
+  const ids = [...document.querySelectorAll(`[data-testid=${view}-view] button[data-entry-id]`)].map((b) => b.dataset.entryId);
+  return ids.length > 0 && ids.every((id) => !old.has(id));
+};
 const t0 = performance.now();
 target.click();
 const look = () => {
@@ -42,19 +52,6 @@ look();
 """
 
 ENTRY_IDS = "return [...document.querySelectorAll('[data-testid=week-view] button[data-entry-id]')].map((b) => b.dataset.entryId)"
-
-
-def week_painted(old_ids):
-    return ("const ids = [...document.querySelectorAll('[data-testid=week-view] button[data-entry-id]')]"
-            ".map((b) => b.dataset.entryId);"
-            f"const old = new Set({json.dumps(old_ids)});"
-            "return ids.length > 0 && ids.every((id) => !old.has(id));")
-
-
-DAY_PAINTED = "return !!document.querySelector('[data-testid=day-view] button[data-entry-id]')"
-MONTH_PAINTED = ("const cells = [...document.querySelectorAll('[data-testid=month-view] button[aria-label]')];"
-                 "return cells.length > 0 && cells.every((c) => !c.getAttribute('aria-label').endsWith(': loading'))"
-                 " && cells.some((c) => !/nothing tracked/.test(c.getAttribute('aria-label')));")
 
 
 def summary(times, target):
@@ -94,22 +91,22 @@ def main():
         settled("week")
         print("weeks of", month, file=sys.stderr, flush=True)
 
-        measure = lambda target, painted: driver.execute_async_script(PRESS_TO_PAINTED, target, painted)
+        measure = lambda target, view, old=(): driver.execute_async_script(PRESS_TO_PAINTED, target, view, list(old))
         times = {"week_step": [], "day": [], "month": []}
         for run in range(args.runs):
             settled("week")
             step = "Next week" if run % 2 == 0 else "Previous week"
             old = driver.execute_script(ENTRY_IDS)
-            times["week_step"].append(measure(wait_for(f"button[aria-label='{step}']", step), week_painted(old)))
+            times["week_step"].append(measure(wait_for(f"button[aria-label='{step}']", step), "week", old))
 
             settled("week")
             heads = driver.find_elements(By.CSS_SELECTOR, "[data-testid=week-view] .sticky button")
-            times["day"].append(measure(heads[2], DAY_PAINTED))  # the week's Wednesday
+            times["day"].append(measure(heads[2], "day"))  # the week's Wednesday
             settled("day")
             radio("Week").click()
 
             settled("week")
-            times["month"].append(measure(radio("Month"), MONTH_PAINTED))
+            times["month"].append(measure(radio("Month"), "month"))
             settled("month")
             radio("Week").click()
             print({k: round(v[-1], 1) for k, v in times.items()}, file=sys.stderr, flush=True)

@@ -122,8 +122,11 @@ export function useCalendarData(scale: Period, range: Range) {
     const d = shown.current;
     const now = Date.now();
     const next: Partial<CalendarData> = {};
-    if (p.entries) p = { ...p, entries: keepUnchanged(d.entries, p.entries) };
-    for (const k of Object.keys(p) as (keyof CalendarData)[]) if (!sameValue(d[k], p[k])) Object.assign(next, { [k]: p[k] });
+    // Entries are compared one by one (a week holds hundreds), the rest whole.
+    const { entries, ...rest } = p;
+    const kept = entries && keepUnchanged(d.entries, entries);
+    if (kept && kept !== d.entries) next.entries = kept;
+    for (const k of Object.keys(rest) as (keyof CalendarData)[]) if (!sameValue(d[k], rest[k])) Object.assign(next, { [k]: rest[k] });
     if (d.now < end && now >= start) next.now = now;
     if (Object.keys(next).length > 0) {
       // The next refresh compares with this one even before React draws it.
@@ -180,7 +183,7 @@ export function useCalendarData(scale: Period, range: Range) {
         await stored;
         await light();
       } else {
-        refresh(mine, { entries });
+        refresh(mine, { entries, error: null });
         // The breaks and segments of the stored read are drawn even when
         // the regrouping answered first.
         await stored;
