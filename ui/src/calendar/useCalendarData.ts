@@ -126,7 +126,7 @@ export function useCalendarData(scale: Period, range: Range) {
     const { entries, ...rest } = p;
     const kept = entries && keepUnchanged(d.entries, entries);
     if (kept && kept !== d.entries) next.entries = kept;
-    for (const k of Object.keys(rest) as (keyof CalendarData)[]) if (!sameValue(d[k], rest[k])) Object.assign(next, { [k]: rest[k] });
+    for (const k of Object.keys(rest) as (keyof typeof rest)[]) if (!sameValue(d[k], rest[k])) Object.assign(next, { [k]: rest[k] });
     if (d.now < end && now >= start) next.now = now;
     if (Object.keys(next).length > 0) {
       // The next refresh compares with this one even before React draws it.
