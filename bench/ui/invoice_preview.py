@@ -55,6 +55,14 @@ def draft(client, lines):
 
 def open_invoice(app, number_or_draft):
     from selenium.webdriver.common.by import By
+    # The list reads the invoices when its screen opens; an invoice made or
+    # finalized through the bridge since shows only on a fresh visit. Leaving
+    # an edited draft asks first: its changes are dropped.
+    app.driver.find_element(By.CSS_SELECTOR, "button[aria-label='Stopwatches']").click()
+    for discard in app.driver.find_elements(By.XPATH, "//button[normalize-space()='Discard']"):
+        discard.click()
+    wait(lambda: next(iter(app.driver.find_elements(By.XPATH, "//h1[normalize-space()='Stopwatches']")), None),
+         what="the way out of the editor")
     app.driver.find_element(By.CSS_SELECTOR, "button[aria-label='Invoices']").click()
     row = wait(lambda: next(iter(app.driver.find_elements(
         By.XPATH, f"//tr/td[1][normalize-space()='{number_or_draft}']")), None), what=f"the row {number_or_draft}")
