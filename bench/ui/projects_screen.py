@@ -2,8 +2,8 @@
 """Time to interactive of the projects screen with 500 projects and a year of
 time entries, inside the real hourlark (WebKitWebDriver under xvfb-run +
 dbus-run-session, through the web end-to-end harness): from the click on
-"Projects" in the sidebar until the table shows every active project with its
-statistics. One program start, the database filled through its own file, then
+"Projects" in the sidebar until the table holds every active project with its
+statistics and shows those in view (a long table draws only the rows in view). One program start, the database filled through its own file, then
 several visits; prints each and the median against the target.
 
     bench/ui/projects_screen.py --hourlark build/src/hourlark [--runs 7]
@@ -18,20 +18,22 @@ import time
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 HARNESS = os.path.join(HERE, "..", "..", "tests", "e2e", "web")
-TARGET_MS = 500  # click to a filled table
+TARGET_MS = 300  # click to a filled table
 PROJECTS = 500
 DAY_MS = 86_400_000
 PALETTE = ["#75a4e5", "#56c2b1", "#52b788", "#df84b5", "#e4817d", "#9aa6b4", "#bfa181", "#707bf0", "#66b1df", "#9b87df"]
 
-# Clicks the sidebar item and answers the milliseconds until the table holds
-# `rows` project rows and no loading skeleton is left.
+# Clicks the sidebar item and answers the milliseconds until the table counts
+# `rows` project rows, has drawn its first ones and no loading skeleton is left.
 VISIT = """
 const [rows, done] = arguments;
 const t0 = performance.now();
 document.querySelector('[aria-label="Projects"]').click();
 const look = () => {
-  const shown = document.querySelectorAll('[data-testid="project-row"]').length;
-  if (shown === rows && !document.querySelector('main [aria-busy="true"]')) done(performance.now() - t0);
+  const table = document.querySelector('main table[aria-rowcount]');
+  const filled = table && Number(table.getAttribute('aria-rowcount')) === rows + 1 &&
+    table.querySelector('[data-testid="project-row"]');
+  if (filled && !document.querySelector('main [aria-busy="true"]')) done(performance.now() - t0);
   else requestAnimationFrame(look);
 };
 look();

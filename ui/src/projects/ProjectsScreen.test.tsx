@@ -161,6 +161,25 @@ describe('projects screen', () => {
     expect(await screen.findByRole('button', { name: '+ New project' })).toBeInTheDocument();
   });
 
+  it('draws only the first screenful of a long table, newest activity first, with the rest as space', async () => {
+    const many = Array.from({ length: 500 }, (_, i) => ({ ...site, id: `p${i}`, name: `Project ${String(i).padStart(3, '0')}` }));
+    bridge({
+      list_projects: () => many,
+      project_stats: () => [{ ...row(H), projectId: 'p499', lastActivity: Date.now() - 60_000 }],
+    });
+    render(<Window start={{ name: 'projects' }} />);
+    await screen.findAllByTestId('project-row');
+    expect(screen.getByRole('table')).toHaveAttribute('aria-rowcount', '501');
+    const drawn = screen.getAllByTestId('project-row');
+    expect(drawn.length).toBeLessThan(60);
+    expect(drawn.map((r) => (r as HTMLTableRowElement).cells[0].textContent)).toEqual([
+      'Project 499',
+      ...many.slice(0, drawn.length - 1).map((p) => p.name),
+    ]);
+    const spacer = screen.getByRole('table').querySelector('tbody > tr:last-child > td')!;
+    expect(spacer).toHaveStyle({ height: `${(500 - drawn.length) * 44}px` });
+  });
+
   it('keeps the view and shows the refusal when a delete fails', async () => {
     bridge({
       delete_project: () =>

@@ -6,6 +6,7 @@ import {
   budgetPercentText,
   budgetUsage,
   canSubmit,
+  drawnRows,
   freeColour,
   importNotice,
   initialFields,
@@ -180,5 +181,19 @@ describe('the editor', () => {
   it('offers the first colour no project uses', () => {
     expect(freeColour([project({ color: NAME_PALETTE[0].toUpperCase() })])).toBe(NAME_PALETTE[1]);
     expect(freeColour(NAME_PALETTE.map((c) => project({ color: c })))).toBe(NAME_PALETTE[0]);
+  });
+});
+
+describe('rows drawn of a long table', () => {
+  // 40-pixel rows, ten drawn beyond each edge of the view.
+  it.each([
+    ['the top of a long list', 500, { from: 0, to: 400 }, { first: 0, end: 20, above: 0, below: 480 * 40 }],
+    ['the middle', 500, { from: 4000, to: 4400 }, { first: 90, end: 120, above: 3600, below: 380 * 40 }],
+    ['the bottom', 500, { from: 19_800, to: 20_200 }, { first: 485, end: 500, above: 485 * 40, below: 0 }],
+    ['a short list', 3, { from: 0, to: 400 }, { first: 0, end: 3, above: 0, below: 0 }],
+    ['a table still below the view', 500, { from: -900, to: -500 }, { first: 0, end: 0, above: 0, below: 500 * 40 }],
+    ['a table scrolled past', 500, { from: 30_000, to: 30_400 }, { first: 500, end: 500, above: 500 * 40, below: 0 }],
+  ])('%s', (_, count, view, drawn) => {
+    expect(drawnRows(count, view, 40)).toEqual(drawn);
   });
 });

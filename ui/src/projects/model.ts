@@ -270,3 +270,27 @@ const OMITTED_WHEN_NULL = ['clientId', 'description', 'aiHints', 'hourlyRate', '
 export function newProjectPayload(values: Record<string, unknown>): Record<string, unknown> {
   return Object.fromEntries(Object.entries(values).filter(([k, v]) => !(v === null && OMITTED_WHEN_NULL.includes(k))));
 }
+
+/** Rows drawn beyond each edge of the view, so that a quick scroll never shows a gap. */
+export const TABLE_OVERSCAN_ROWS = 10;
+
+/** What is drawn before the table's place in its scroller is measured: the first screenful. */
+export const UNMEASURED_VIEW = { from: 0, to: 1000 };
+
+/** The rows of a table to draw, [first, end), and the heights left out above and below. */
+export interface DrawnRows {
+  first: number;
+  end: number;
+  above: number;
+  below: number;
+}
+
+/**
+ * Which of `count` rows of one height to draw for the part of the table's
+ * body in view (pixels from the body's top), with some rows beyond each edge.
+ */
+export function drawnRows(count: number, view: { from: number; to: number }, rowPx: number): DrawnRows {
+  const first = Math.max(0, Math.min(count, Math.floor(view.from / rowPx) - TABLE_OVERSCAN_ROWS));
+  const end = Math.max(first, Math.min(count, Math.ceil(view.to / rowPx) + TABLE_OVERSCAN_ROWS));
+  return { first, end, above: first * rowPx, below: (count - end) * rowPx };
+}
