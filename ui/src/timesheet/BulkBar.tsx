@@ -1,3 +1,4 @@
+import { useMemo } from 'react';
 import type { Category, TimeEntry } from '../foundation/types';
 import { Picker } from '../shared/controls/Picker';
 import { Tooltip } from '../shared/controls/Tooltip';
@@ -6,6 +7,7 @@ import { totalDuration } from '../shared/entries';
 import { colourOf } from '../timesheets/labels';
 import { approvable, bulkLockedText } from './model';
 import { Button } from '../shared/controls/Button';
+import { useTickedIds, type Selection } from './selection';
 
 export function BulkBar({
   selected,
@@ -79,5 +81,42 @@ export function BulkBar({
         Clear
       </Button>
     </div>
+  );
+}
+
+/**
+ * The bulk bar over the ticked entries of the list, or nothing while none is
+ * ticked; it follows the selection by itself, so a tick leaves the screen as it is.
+ */
+export function SelectionBar({
+  shown,
+  selection,
+  categories,
+  onApprove,
+  onUnapprove,
+  onPatch,
+  onDelete,
+}: {
+  shown: TimeEntry[];
+  selection: Selection;
+  categories: Category[];
+  onApprove: (selected: TimeEntry[]) => void;
+  onUnapprove: (ids: string[]) => void;
+  onPatch: (selected: TimeEntry[], patch: Record<string, unknown>) => void;
+  onDelete: (selected: TimeEntry[]) => void;
+}) {
+  const ticked = useTickedIds(selection);
+  const selected = useMemo(() => (ticked.size === 0 ? [] : shown.filter((e) => ticked.has(e.id))), [shown, ticked]);
+  if (selected.length === 0) return null;
+  return (
+    <BulkBar
+      selected={selected}
+      categories={categories}
+      onApprove={() => onApprove(selected)}
+      onUnapprove={onUnapprove}
+      onPatch={(patch) => onPatch(selected, patch)}
+      onDelete={() => onDelete(selected)}
+      onClear={() => selection.clear()}
+    />
   );
 }

@@ -9,6 +9,7 @@ import { clockText, durationText, percentText } from '../shared/format';
 import { colourOf } from '../timesheets/labels';
 import type { Columns } from './columns';
 import { DescriptionCell } from './DescriptionCell';
+import { useTicked, type Selection } from './selection';
 import { Button } from '../shared/controls/Button';
 
 /** Every row's height: two lines of the time cell and its padding. */
@@ -94,7 +95,7 @@ export const EntryRow = memo(function EntryRow({
   columns,
   projects,
   categories,
-  selected,
+  selection,
   active,
   now,
   act,
@@ -104,11 +105,13 @@ export const EntryRow = memo(function EntryRow({
   columns: Columns;
   projects: Project[];
   categories: Category[];
-  selected: boolean;
+  /** Read by the row itself, so that a tick draws this row again and no other. */
+  selection: Selection;
   active: boolean;
   now: number;
   act: RowActions;
 }) {
+  const selected = useTicked(selection, e.id);
   const locked = isLocked(e);
   const busy = isInProgress(e);
   const projectOptions = projects

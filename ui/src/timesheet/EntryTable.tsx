@@ -10,6 +10,7 @@ import type { Columns } from './columns';
 import { EntryRow, ROW_PX, rowGrid, type RowActions } from './EntryRow';
 import { useScrollBand } from '../shared/useScrollBand';
 import { groupSlices, UNMEASURED_BAND, type EntryGroup } from './model';
+import { useTickedIds, type Selection } from './selection';
 
 const HEADER = 'text-[0.6875rem] tracking-wide text-fg-soft uppercase';
 
@@ -17,6 +18,29 @@ const HEADER = 'text-[0.6875rem] tracking-wide text-fg-soft uppercase';
 // depends on which rows are drawn; the column header is measured.
 export const GROUP_PX = 29;
 const GUESS = { top: 33, header: GROUP_PX, row: ROW_PX };
+
+/** Ticked when every shown entry is; follows the selection by itself, so a tick leaves the table as it is. */
+function SelectAllBox({
+  filtered,
+  selection,
+  onSelectAll,
+}: {
+  filtered: TimeEntry[];
+  selection: Selection;
+  onSelectAll: (all: boolean) => void;
+}) {
+  const ticked = useTickedIds(selection);
+  const allChecked = useMemo(() => filtered.length > 0 && filtered.every((e) => ticked.has(e.id)), [filtered, ticked]);
+  return (
+    <input
+      type="checkbox"
+      className="accent-accent"
+      aria-label="Select all shown"
+      checked={allChecked}
+      onChange={(e) => onSelectAll(e.target.checked)}
+    />
+  );
+}
 
 export function EntryTable({
   groups,
@@ -41,7 +65,7 @@ export function EntryTable({
   columns: Columns;
   projects: Project[];
   categories: Category[];
-  selection: Set<string>;
+  selection: Selection;
   activeId: string | null;
   now: number;
   onSelectAll: (all: boolean) => void;
@@ -52,13 +76,22 @@ export function EntryTable({
   const table = useRef<HTMLDivElement>(null);
   const [band, scroller] = useScrollBand(table);
   const [heights, setHeights] = useState(GUESS);
+  // The column header is measured when it appears and whenever its size changes; reading it after every
+  // render would force a layout of the whole page at every tick of a box.
+  const drawsTable = !(loading && filtered.length === 0 && groups.length === 0);
   useLayoutEffect(() => {
-    const t = table.current;
-    if (!t) return;
-    const size = (selector: string) => t.querySelector<HTMLElement>(selector)?.getBoundingClientRect().height || 0;
-    const top = size('[data-part=columns]');
-    setHeights((h) => (top && top !== h.top ? { ...h, top } : h));
-  });
+    const columnsRow = table.current?.querySelector<HTMLElement>('[data-part=columns]');
+    if (!columnsRow) return;
+    const measure = () => {
+      const top = columnsRow.getBoundingClientRect().height;
+      setHeights((h) => (top && top !== h.top ? { ...h, top } : h));
+    };
+    measure();
+    if (typeof ResizeObserver === 'undefined') return;
+    const resized = new ResizeObserver(measure);
+    resized.observe(columnsRow);
+    return () => resized.disconnect();
+  }, [drawsTable]);
   const shape = groups.map((g) => ({ rows: folded.has(g.key) ? 0 : g.entries.length, header: g.key !== 'all' }));
   const slices = groupSlices(shape, band ?? UNMEASURED_BAND, heights);
 
@@ -79,9 +112,7 @@ export function EntryTable({
     // eslint-disable-next-line react-hooks/exhaustive-deps
   }, [activeId]);
 
-  // Worked out again when the list or the selection changes, not at every scroll.
-  const allChecked = useMemo(() => filtered.length > 0 && filtered.every((e) => selection.has(e.id)), [filtered, selection]);
-  if (loading && filtered.length === 0 && groups.length === 0) return <LoadingSkeleton />;
+  if (!drawsTable) return <LoadingSkeleton />;
   return (
     <div ref={table} role="table" className="shape-table min-w-0 flex-1 rounded-lg border border-line bg-surface">
       <div
@@ -90,13 +121,7 @@ export function EntryTable({
         className={`grid items-center gap-2 border-b border-line px-3 py-2 ${HEADER}`}
         style={{ gridTemplateColumns: rowGrid(columns) }}
       >
-        <input
-          type="checkbox"
-          className="accent-accent"
-          aria-label="Select all shown"
-          checked={allChecked}
-          onChange={(e) => onSelectAll(e.target.checked)}
-        />
+        <SelectAllBox filtered={filtered} selection={selection} onSelectAll={onSelectAll} />
         <span className="truncate">Time</span>
         <span className="truncate">Description</span>
         {columns.project && <span className="truncate">Project</span>}
@@ -150,7 +175,7 @@ export function EntryTable({
                         columns={columns}
                         projects={projects}
                         categories={categories}
-                        selected={selection.has(e.id)}
+                        selection={selection}
                         active={e.id === activeId}
                         now={now}
                         act={actions}

@@ -1,4 +1,5 @@
 import { fireEvent, render, screen, waitFor, within } from '@testing-library/react';
+import { createElement } from 'react';
 import { afterEach, describe, expect, it, vi } from 'vitest';
 import { SettingsProvider } from '../foundation/settings';
 import { STORAGE_KEYS } from '../foundation/storage';
@@ -8,6 +9,19 @@ import type { Route } from '../main/routes';
 import { makeEntry } from '../test/fixtures';
 import { installMockBridge } from '../test/mockBridge';
 import { MyTimesheetScreen } from './MyTimesheetScreen';
+
+// Counts the draws of every row (each draws its description cell) and of the screen (which draws its tool row).
+const draws = vi.hoisted(() => ({ rows: 0, screen: 0 }));
+vi.mock('./DescriptionCell', async (real) => {
+  const { DescriptionCell } = await real<typeof import('./DescriptionCell')>();
+  return {
+    DescriptionCell: (props: Parameters<typeof DescriptionCell>[0]) => (draws.rows++, createElement(DescriptionCell, props)),
+  };
+});
+vi.mock('./ToolRow', async (real) => {
+  const actual = await real<typeof import('./ToolRow')>();
+  return { ...actual, ToolRow: (props: Parameters<typeof actual.ToolRow>[0]) => (draws.screen++, createElement(actual.ToolRow, props)) };
+});
 
 const at = (d: number, h = 0, m = 0) => new Date(2026, 2, d, h, m).getTime();
 const catalog = {
@@ -182,6 +196,7 @@ describe('my timesheet screen', () => {
     const restore: (() => void)[] = [];
     afterEach(() => restore.splice(0).forEach((r) => r()));
     const layOut = () => {
+      tableTop = 0;
       const styleOf = window.getComputedStyle.bind(window);
       vi.spyOn(window, 'getComputedStyle').mockImplementation((el: Element) => {
         const style = styleOf(el);
@@ -220,6 +235,25 @@ describe('my timesheet screen', () => {
 
       fireEvent.click(screen.getByRole('checkbox', { name: 'Select all shown' }));
       expect(screen.getByText(/^2,?000 selected/)).toBeInTheDocument();
+    });
+
+    it('a tick draws its own row and the counts again, not the other rows or the screen', async () => {
+      layOut();
+      renderSheet({ name: 'timesheet', scale: 'month', date: '2026-03-11', tab: 'all', groupBy: 'none' }, month);
+      await screen.findByText('Entry 0');
+      draws.rows = 0;
+      draws.screen = 0;
+      fireEvent.click(within(rows()[3]).getByRole('checkbox'));
+      expect(screen.getByText(/^1 selected/)).toBeInTheDocument();
+      expect(within(rows()[3]).getByRole('checkbox')).toBeChecked();
+      expect(draws).toEqual({ rows: 1, screen: 0 });
+
+      fireEvent.click(within(rows()[3]).getByRole('checkbox'));
+      expect(screen.queryByText(/selected ·/)).toBeNull();
+      expect(draws).toEqual({ rows: 2, screen: 0 });
+      // ticking every row is still one action that reaches every drawn row
+      fireEvent.click(screen.getByRole('checkbox', { name: 'Select all shown' }));
+      expect(rows().every((r) => within(r).getByRole('checkbox').matches(':checked'))).toBe(true);
     });
   });
 

@@ -23,12 +23,13 @@ import { countText, durationText } from '../shared/format';
 import { periodTarget } from '../shared/tracking';
 import { useCatalog } from '../shared/useCatalog';
 import { AddTimeDialog } from './AddTimeDialog';
-import { BulkBar } from './BulkBar';
+import { SelectionBar } from './BulkBar';
 import { readColumns, writeColumns, type Columns } from './columns';
 import type { RowActions } from './EntryRow';
 import { EntryTable } from './EntryTable';
 import { approvable, filterList, groupEntries, inTab, summarize, type Tab } from './model';
 import { readTimesheetRoute, timesheetRoute, type TimesheetRoute } from './route';
+import { useSelectionStore } from './selection';
 import { SummaryCards } from './SummaryCards';
 import { ToolRow } from './ToolRow';
 import { useTimesheetEntries } from './useTimesheetEntries';
@@ -56,7 +57,7 @@ export function MyTimesheetScreen({ route }: ScreenProps) {
   const end = range.end.getTime();
   const data = useTimesheetEntries(start, end);
 
-  const [selection, setSelection] = useState<Set<string>>(new Set());
+  const selection = useSelectionStore();
   const [categoryFilter, setCategoryFilter] = useState('');
   const [projectFilter, setProjectFilter] = useState('');
   const [columns, setColumns] = useState<Columns>(readColumns);
@@ -64,11 +65,11 @@ export function MyTimesheetScreen({ route }: ScreenProps) {
   const [confirmApprove, setConfirmApprove] = useState<TimeEntry[] | null>(null);
   const [confirmDelete, setConfirmDelete] = useState<TimeEntry[] | null>(null);
 
-  useEffect(() => setSelection(new Set()), [start, end]);
+  useEffect(() => selection.clear(), [selection, start, end]);
 
   // A month holds thousands of entries: everything worked out over them follows the list, the range and the
-  // choices, never the selection, so ticking a box costs its row and the bulk bar. The running entry's time
-  // counts up to when the list was last read.
+  // choices. The selection lives outside this screen's state, so ticking a box draws its row, the select-all
+  // box and the bulk bar, and nothing here. The running entry's time counts up to when the list was last read.
   const now = Date.now();
   const listedAt = useMemo(() => Date.now(), [data.entries, start, end]);
   const shown = useMemo(() => data.entries.filter((e) => e.startedAt >= start && e.startedAt < end), [data.entries, start, end]);
@@ -90,7 +91,6 @@ export function MyTimesheetScreen({ route }: ScreenProps) {
     };
   }, [shown]);
   const { toReview, approveAll: approveAllList } = counts;
-  const selected = useMemo(() => shown.filter((e) => selection.has(e.id)), [shown, selection]);
 
   const keep = (patch: Partial<TimesheetRoute>) => replace(timesheetRoute({ ...r, ...patch }));
   const go = (patch: Partial<TimesheetRoute>) => {
@@ -101,17 +101,17 @@ export function MyTimesheetScreen({ route }: ScreenProps) {
   const approve = async (list: TimeEntry[]) => {
     const ids = approvable(list).map((e) => e.id);
     if (ids.length === 0) return;
-    if (await data.run(() => approve_time_entries(ids))) setSelection(new Set());
+    if (await data.run(() => approve_time_entries(ids))) selection.clear();
   };
   const unapprove = async (ids: string[], clear: boolean) => {
-    if ((await data.run(() => unapprove_time_entries(ids))) && clear) setSelection(new Set());
+    if ((await data.run(() => unapprove_time_entries(ids))) && clear) selection.clear();
   };
   const remove = async (list: TimeEntry[]) => {
     setConfirmDelete(null);
     const ids = list.map((e) => e.id);
     if (review.selectedId && ids.includes(review.selectedId)) review.select(null);
     await data.run(() => delete_time_entries(ids));
-    setSelection(new Set());
+    selection.clear();
     data.reload();
   };
 
@@ -119,13 +119,7 @@ export function MyTimesheetScreen({ route }: ScreenProps) {
   // the same unless its own entry, flag or tint changes.
   const latest = useRef<RowActions>(null!);
   latest.current = {
-    toggle: (e) =>
-      setSelection((s) => {
-        const next = new Set(s);
-        if (next.has(e.id)) next.delete(e.id);
-        else next.add(e.id);
-        return next;
-      }),
+    toggle: (e) => selection.toggle(e.id),
     open: (e) => review.select(e.id),
     patch: (e, patch) => void data.run(() => update_time_entry(e.id, patch)),
     accept: (e) => void approve([e]),
@@ -214,24 +208,22 @@ export function MyTimesheetScreen({ route }: ScreenProps) {
           onReview={() => navigate({ name: 'calendar', scale: r.scale === 'month' ? 'week' : r.scale, date: r.date, review: true })}
           onApproveAll={openApproveAll}
         />
-        {selected.length > 0 && (
-          <BulkBar
-            selected={selected}
-            categories={catalog.categories}
-            onApprove={() => void approve(selected)}
-            onUnapprove={(ids) => void unapprove(ids, true)}
-            onPatch={(patch) =>
-              void data.run(() =>
-                update_time_entries(
-                  selected.map((e) => e.id),
-                  patch,
-                ),
-              )
-            }
-            onDelete={() => setConfirmDelete(selected)}
-            onClear={() => setSelection(new Set())}
-          />
-        )}
+        <SelectionBar
+          shown={shown}
+          selection={selection}
+          categories={catalog.categories}
+          onApprove={(selected) => void approve(selected)}
+          onUnapprove={(ids) => void unapprove(ids, true)}
+          onPatch={(selected, patch) =>
+            void data.run(() =>
+              update_time_entries(
+                selected.map((e) => e.id),
+                patch,
+              ),
+            )
+          }
+          onDelete={setConfirmDelete}
+        />
         {error && <ErrorBanner text={error} onRetry={data.loadError ? () => void data.rebuild() : undefined} />}
         {/* The review panel sits beside the table where both fit with every chosen column at its least
             width; in a narrower window it lies over the table's right edge instead, so the page never
@@ -249,7 +241,7 @@ export function MyTimesheetScreen({ route }: ScreenProps) {
             selection={selection}
             activeId={review.selectedId}
             now={listedAt}
-            onSelectAll={(all) => setSelection(all ? new Set(filtered.map((e) => e.id)) : new Set())}
+            onSelectAll={(all) => selection.set(all ? new Set(filtered.map((e) => e.id)) : new Set())}
             actions={actions}
           />
           {review.detail && (
