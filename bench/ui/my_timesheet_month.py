@@ -37,14 +37,15 @@ look();
 
 BOX = """
 const done = arguments[0];
-const box = document.querySelector('[role=table] [data-part=entry] input[type=checkbox]');
-const was = box.checked;
+// Looked up again at every frame: a reload of the list may draw the row anew.
+const first = () => document.querySelector('[role=table] [data-part=entry] input[type=checkbox]');
+const was = first().checked;
 const t0 = performance.now();
-box.click();
+first().click();
 // The script's own share (the handler and the render it runs), apart from style, layout and paint.
 window.__boxScriptMs = performance.now() - t0;
 const look = () => {
-  if (box.checked !== was) requestAnimationFrame(() => done(performance.now() - t0));
+  if (first().checked !== was) requestAnimationFrame(() => done(performance.now() - t0));
   else requestAnimationFrame(look);
 };
 look();
