@@ -28,6 +28,12 @@ const m = performance.getEntriesByName('invoice-preview-sent').find((e) => e.sta
 return m ? m.startTime : null;
 """
 
+# The first mark of the given name after the given time.
+MARK_AFTER = """
+const m = performance.getEntriesByName(arguments[0]).find((e) => e.startTime > arguments[1]);
+return m ? m.startTime : null;
+"""
+
 # The first "page drawn" mark of page 1 after the given time, or null.
 DRAWN_AFTER = """
 const after = arguments[0];
@@ -79,15 +85,18 @@ def preview_runs(app, runs):
     open_invoice(app, "Draft")
     wait(lambda: app.driver.execute_script(DRAWN_AFTER, 0), what="the draft's first preview")
     rate = app.driver.find_elements(By.XPATH, "//input[@aria-label='Rate']")[0]
-    after_debounce, total = [], []
+    after_debounce, total, steps = [], [], []
     for run in range(runs):
         key_at = app.driver.execute_script("return performance.now()")
         rate.send_keys(Keys.END, str(run % 10) if run % 2 == 0 else Keys.BACKSPACE)
         drawn = wait(lambda: app.driver.execute_script(DRAWN_AFTER, key_at), what="the refreshed preview")
         sent = app.driver.execute_script(SENT_AFTER, key_at)
+        answered = app.driver.execute_script(MARK_AFTER, "invoice-preview-answered", sent)
+        opened = app.driver.execute_script(MARK_AFTER, "invoice-pdf-opened", answered)
         after_debounce.append(drawn - sent)
         total.append(drawn - key_at)
-    return after_debounce, total
+        steps.append((answered - sent, opened - answered, drawn - opened))
+    return after_debounce, total, steps
 
 
 def viewer_first_page(app):
@@ -120,13 +129,14 @@ def main():
     home = harness.Home()
     app = harness.DrivenApp(home, [], "invoice-preview-bench")
     try:
-        after_debounce, total = preview_runs(app, args.runs)
+        after_debounce, total, steps = preview_runs(app, args.runs)
         first_page, pages = viewer_first_page(app)
     finally:
         app.quit()
         home.remove()
-    for n, (a, t) in enumerate(zip(after_debounce, total)):
-        print(f"keystroke {n + 1}: {a:7.1f} ms after the debounce ({t:7.1f} ms after the key)")
+    for n, (a, t, (answer, opening, drawing)) in enumerate(zip(after_debounce, total, steps)):
+        print(f"keystroke {n + 1}: {a:7.1f} ms after the debounce ({t:7.1f} ms after the key;"
+              f" answer {answer:.1f}, opening {opening:.1f}, first page {drawing:.1f})")
     median = statistics.median(after_debounce)
     print(f"median {median:.1f} ms after the debounce (target {TARGET_MS} ms: {'within' if median < TARGET_MS else 'OVER'})")
     print(f"viewer first page of a {pages}-page invoice: {first_page:.1f} ms from opening it")

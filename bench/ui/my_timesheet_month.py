@@ -44,8 +44,10 @@ const t0 = performance.now();
 first().click();
 // The script's own share (the handler and the render it runs), apart from style, layout and paint.
 window.__boxScriptMs = performance.now() - t0;
+// A tick that never shows (its change undone by a second one) answers null after 10 s.
 const look = () => {
   if (first().checked !== was) requestAnimationFrame(() => done(performance.now() - t0));
+  else if (performance.now() - t0 > 10000) done(null);
   else requestAnimationFrame(look);
 };
 look();
@@ -77,13 +79,17 @@ def main():
             driver.find_element(By.CSS_SELECTOR, "button[aria-label='Previous month']").click()
         harness.wait_until(lambda: driver.execute_script(ROWS)[0] > 0, timeout=120, what="the month's rows")
         print("month of", last.strftime("%Y-%m"), driver.execute_script(ROWS), file=sys.stderr, flush=True)
-        all_tab, boxes = [], []
+        all_tab, boxes, lost = [], [], 0
         for _ in range(args.runs):
             driver.execute_async_script(TAB, "To review")
             all_tab.append(driver.execute_async_script(TAB, "All"))
             scripts = []
             for _ in range(2):
-                boxes.append(driver.execute_async_script(BOX))
+                box = driver.execute_async_script(BOX)
+                if box is None:
+                    lost += 1
+                    continue
+                boxes.append(box)
                 scripts.append(driver.execute_script("return window.__boxScriptMs"))
             print("all", round(all_tab[-1], 1), "boxes", [round(b, 1) for b in boxes[-2:]],
                   "of which script", [round(b, 1) for b in scripts], file=sys.stderr, flush=True)
@@ -98,7 +104,7 @@ def main():
                                           "median": round(statistics.median(all_tab), 1), "target": TARGET_ALL_MS},
         "my_timesheet_check_box_ms": {"runs": [round(t, 1) for t in boxes],
                                       "median": round(statistics.median(boxes), 1), "target": TARGET_BOX_MS},
-        "rows_drawn": drawn}, indent=2))
+        "rows_drawn": drawn, "ticks_never_shown": lost}, indent=2))
     return 0
 
 

@@ -52,6 +52,8 @@ function useDocument(bytes: Uint8Array | null) {
           void opened.destroy();
           return;
         }
+        // Lets a benchmark tell opening the bytes apart from drawing the pages.
+        performance.mark('invoice-pdf-opened');
         const old = shown.current;
         shown.current = opened;
         setDoc(opened);

@@ -35,6 +35,7 @@ export function useLivePreview(draft: DraftInput | null): LivePreview {
       performance.mark('invoice-preview-sent');
       Promise.all([quoteInvoice(sent), renderInvoicePreview(sent)]).then(
         ([quote, pdf]) => {
+          performance.mark('invoice-preview-answered');
           if (mine === latest.current) setState({ pdf, quote, stale: false, problem: null });
         },
         (e: unknown) => {
