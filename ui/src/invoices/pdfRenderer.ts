@@ -29,6 +29,8 @@ let worker: PdfJs.PDFWorker | null = null;
 export async function openPdf(bytes: Uint8Array): Promise<PdfDocument> {
   const lib = await loadPdfRenderer();
   worker ??= new lib.PDFWorker();
-  // The page's policy forbids eval, so the renderer must not try it.
-  return lib.getDocument({ data: bytes.slice(), isEvalSupported: false, worker }).promise;
+  // The page's policy forbids eval, so the renderer must not try it. The
+  // embedded fonts are drawn as outlines: loading them into the page as font
+  // faces again for every preview took longer than drawing the page.
+  return lib.getDocument({ data: bytes.slice(), isEvalSupported: false, disableFontFace: true, worker }).promise;
 }

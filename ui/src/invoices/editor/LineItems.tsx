@@ -1,5 +1,6 @@
 // The editor's line list: ready tracked time, each line with its fields and
 // errors, the amounts of the latest quote, and the buttons that add lines.
+import { memo, useMemo, useRef } from 'react';
 import { Tooltip } from '../../shared/controls/Tooltip';
 import { hundredthsText, centsText } from '../money';
 import type { BillableEntry, Invoice } from '../types';
@@ -16,17 +17,15 @@ export function readyBanner(entries: BillableEntry[]): string {
   return `${entries.length} approved billable ${noun} ready to invoice (${hundredthsText(hundredths)} h · ${centsText(cents)}).`;
 }
 
-function LineRow({
-  line,
-  amount,
-  onChange,
-  onRemove,
-}: {
-  line: EditorLine;
-  amount: string;
-  onChange: (patch: Partial<EditorLine>) => void;
-  onRemove: () => void;
-}) {
+/** What a line's fields do to the list; one object for every line, so a line draws again only when it changes. */
+interface LineActions {
+  change: (key: string, patch: Partial<EditorLine>) => void;
+  remove: (key: string) => void;
+}
+
+const LineRow = memo(function LineRow({ line, amount, act }: { line: EditorLine; amount: string; act: LineActions }) {
+  const onChange = (patch: Partial<EditorLine>) => act.change(line.key, patch);
+  const onRemove = () => act.remove(line.key);
   const check = checkLine(line);
   const label = `${KIND_NAMES[line.kind]} line`;
   return (
@@ -91,7 +90,7 @@ function LineRow({
       {check.messages.length > 0 && <div className="text-xs text-danger">{check.messages.join(' · ')}</div>}
     </div>
   );
-}
+});
 
 export function LineItems({
   lines,
@@ -116,7 +115,17 @@ export function LineItems({
   onAddTyped: (kind: 'retainer' | 'manual') => void;
 }) {
   const priced = quote !== null && quote.lines.length === lines.length;
-  const patch = (key: string, change: Partial<EditorLine>) => onChange(lines.map((l) => (l.key === key ? { ...l, ...change } : l)));
+  // The functions reach this render's lines through a ref: a keystroke or a fresh quote draws the lines
+  // whose text or amount changed, not all fifty.
+  const latest = useRef({ lines, onChange });
+  latest.current = { lines, onChange };
+  const act = useMemo<LineActions>(
+    () => ({
+      change: (key, change) => latest.current.onChange(latest.current.lines.map((l) => (l.key === key ? { ...l, ...change } : l))),
+      remove: (key) => latest.current.onChange(latest.current.lines.filter((l) => l.key !== key)),
+    }),
+    [],
+  );
   const mixed = lines.some((l) => l.kind === 'retainer') && lines.some((l) => l.kind === 'time');
   return (
     <div className="flex flex-col gap-2">
@@ -141,13 +150,7 @@ export function LineItems({
       )}
       {lines.length === 0 && <p className="text-sm text-fg-soft">No line items yet. Add tracked time, a retainer, or a manual item.</p>}
       {lines.map((line, i) => (
-        <LineRow
-          key={line.key}
-          line={line}
-          amount={priced ? centsText(quote.lines[i].amountCents) : '-'}
-          onChange={(change) => patch(line.key, change)}
-          onRemove={() => onChange(lines.filter((l) => l.key !== line.key))}
-        />
+        <LineRow key={line.key} line={line} amount={priced ? centsText(quote.lines[i].amountCents) : '-'} act={act} />
       ))}
       {refusal && (
         <p role="alert" className="px-1 text-xs text-danger">
