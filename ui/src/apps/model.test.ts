@@ -1,7 +1,17 @@
 import { describe, expect, it } from 'vitest';
 import type { Segment, TrackedApp } from '../foundation/types';
 import { makeApp } from '../test/fixtures';
-import { appForName, dayHourSpan, dayItems, filterApps, playheadAfterKey, type StatusFilter, type TypeFilter } from './model';
+import {
+  appForName,
+  appsAt,
+  dayHourSpan,
+  dayItems,
+  filterApps,
+  playheadAfterKey,
+  restingPlayhead,
+  type StatusFilter,
+  type TypeFilter,
+} from './model';
 
 const app = (id: string, kind: string, displayName: string, identifier: string, excluded = false): TrackedApp =>
   makeApp({ id, kind, identifier, displayName, excluded });
@@ -118,5 +128,28 @@ describe('timeline rows and playhead', () => {
     ['a', at(10), null],
   ])('%s from %i', (key, from, to) => {
     expect(playheadAfterKey(key, from, at(8), at(20))).toBe(to);
+  });
+
+  const items = dayItems([seg('Editor', 'activity', at(9), at(11)), seg('Terminal', 'activity', at(10), at(12))], day, at(24), at(30));
+  it.each([
+    ['now, on its own day', at(14), at(14)],
+    ['now, kept inside the window', at(22), at(20)],
+    ["the last activity's end on a past day", at(30), at(12) - 1],
+  ])('rests at %s', (_, now, expected) => {
+    expect(restingPlayhead(items, at(8), at(20), now, day, at(24))).toBe(expected);
+  });
+
+  it('rests at the window start on a past day without activity', () => {
+    expect(restingPlayhead([], at(8), at(20), at(30), day, at(24))).toBe(at(8));
+  });
+
+  it.each([
+    [at(8), []],
+    [at(9), ['Editor']],
+    [at(10, 30), ['Editor', 'Terminal']],
+    [at(11), ['Editor', 'Terminal']],
+    [at(12), ['Terminal']],
+  ])('under %i: %j', (t, apps) => {
+    expect(appsAt(items, t)).toEqual(apps);
   });
 });

@@ -77,3 +77,15 @@ export function playheadAfterKey(key: string, from: number, a: number, b: number
   if (key === 'End') return b;
   return null;
 }
+
+/** Where the playhead rests when nobody placed it: at now on its own day, else at the end of the day's last activity (the window's start without any), kept inside [a, b]. */
+export function restingPlayhead(items: DayItem[], a: number, b: number, now: number, dayStart: number, dayEnd: number): number {
+  const nowInDay = now >= dayStart && now < dayEnd;
+  const lastEnd = items.length ? Math.max(...items.map((i) => i.end)) - 1 : a;
+  return Math.min(Math.max(nowInDay ? now : lastEnd, a), b);
+}
+
+/** The apps active at an instant, each once, in the day's order. */
+export function appsAt(items: DayItem[], t: number): string[] {
+  return [...new Set(items.filter((i) => i.start <= t && t <= i.end).map((i) => i.app))];
+}
