@@ -1,4 +1,4 @@
-import { useEffect, useState } from 'react';
+import { useCallback, useEffect, useState } from 'react';
 import { errorText } from '../foundation/bridge';
 import { launch_at_login, open_external, set_launch_at_login, status_area } from '../foundation/commands';
 import { isMac, platform } from '../foundation/platform';
@@ -55,14 +55,14 @@ export function GeneralSection({ onError }: { onError: (e: string | null) => voi
   const [changing, setChanging] = useState(false);
   // Whether the desktop has a status area at all; unknown where nobody answers.
   const [hostPresent, setHostPresent] = useState<boolean | null>(null);
-  const load = () => {
+  const load = useCallback(() => {
     launch_at_login().then(setLaunch, (e) => onError(errorText(e)));
     status_area().then(
       (a) => setHostPresent(a.hostPresent),
       () => setHostPresent(null),
     );
-  };
-  useEffect(load, []);
+  }, [onError]);
+  useEffect(load, [load]);
   useWindowFocus(load);
   const switchLaunch = async (enabled: boolean) => {
     setChanging(true);

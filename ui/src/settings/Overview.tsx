@@ -1,4 +1,4 @@
-import { useEffect, useState } from 'react';
+import { useCallback, useEffect, useState } from 'react';
 import { errorText } from '../foundation/bridge';
 import { check_for_updates, check_permissions, install_gnome_extension, install_update, open_external } from '../foundation/commands';
 import type { Permission, UpdateStatus } from '../foundation/types';
@@ -44,10 +44,10 @@ function GnomeExtensionButton({ onError }: { onError: (e: string | null) => void
 
 function Permissions({ onError }: { onError: (e: string | null) => void }) {
   const [list, setList] = useState<Permission[] | null>(null);
-  const load = () => {
+  const load = useCallback(() => {
     check_permissions().then(setList, (e) => onError(errorText(e)));
-  };
-  useEffect(load, []);
+  }, [onError]);
+  useEffect(load, [load]);
   useWindowFocus(load);
   if (list === null) return <p className="text-sm text-fg-soft">Checking permissions…</p>;
   const shown = list.filter(canApply);

@@ -5,7 +5,7 @@ import { SettingsProvider } from '../foundation/settings';
 import type { Settings } from '../foundation/types';
 import { makeMetrics } from '../test/fixtures';
 import { installMockBridge } from '../test/mockBridge';
-import { newSchedule } from './Notifications';
+import { newSchedule } from './options';
 import { MAX_SCHEDULES, minuteLabel, weeklyTargetOptions, withCurrent } from './options';
 import { SettingsScreen } from './SettingsScreen';
 import { activeSection, cleanNotes } from './sections';

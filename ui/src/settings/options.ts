@@ -1,7 +1,7 @@
 // Option lists of the settings screen.
 import { ACCENT_PALETTE } from '../foundation/appearance';
 import { platform } from '../foundation/platform';
-import type { AccentKey, Settings } from '../foundation/types';
+import type { AccentKey, BreakSchedule, Settings } from '../foundation/types';
 import type { PickerOption } from '../shared/controls/Picker';
 
 export const MAX_SCHEDULES = 12;
@@ -82,3 +82,15 @@ export const SNOOZE_OPTIONS = [5, 10, 15].map((n) => ({ value: n, label: `${n} m
 export const scheduleLengthOptions = (current: number) => minuteOptions([5, 10, 15, 20, 30, 45, 60, 90, 120], current);
 export const stopwatchReminderOptions = (current: number) =>
   withCurrent([60, 120, 180, 240, 360, 480], current).map((n) => ({ value: n, label: `${n / 60}h` }));
+
+/** A new scheduled break as "Add scheduled break" makes it: lunch at 12:30 on weekdays. */
+export function newSchedule(): BreakSchedule {
+  return {
+    id: '',
+    label: 'Lunch',
+    at: '12:30',
+    minutes: 45,
+    days: { mon: true, tue: true, wed: true, thu: true, fri: true, sat: false, sun: false },
+    enabled: true,
+  };
+}
