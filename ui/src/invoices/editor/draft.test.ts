@@ -11,7 +11,7 @@ import {
   typedLine,
   type EditorState,
 } from './draft';
-import { periodSpan, projectChoices } from './TrackedTimeDialog';
+import { periodSpan, projectChoices, trackedGroups } from './tracked';
 
 const profile: InvoiceProfile = {
   name: 'Studio',
@@ -160,5 +160,15 @@ describe('the tracked-time project picker', () => {
     ['no unknown opening project', [], 'gone', []],
   ])('%s', (_, entries, initial, shown) => {
     expect(projectChoices(entries, initial, names).map((c) => `${c.value}:${c.label}`)).toEqual(shown);
+  });
+
+  it.each([
+    ['all projects', '', 3, ['p2:2', 'p1:1']],
+    ['one project', 'p1', 1, ['p1:1']],
+  ])('groups the time shown under %s', (_, shown, count, groups) => {
+    const entries = [of('p2', 'Branding'), of('p1', 'Website'), of('p2', 'Branding')];
+    const result = trackedGroups(entries, projectChoices(entries, '', names), shown);
+    expect(result.visible).toHaveLength(count);
+    expect(result.groups.map((g) => `${g.value}:${g.entries.length}`)).toEqual(groups);
   });
 });
