@@ -75,10 +75,12 @@ describe('projects screen', () => {
   it('shows budget use in the table, suggestions, and the import notice', async () => {
     const b = bridge({ import_projects_csv: () => ({ created: 1, clientsCreated: 0, skipped: [] }) });
     render(<Window start={{ name: 'projects' }} />);
-    const tableRow = await screen.findByTestId('project-row');
-    expect(within(tableRow).getByText('36.0 / 40h')).toHaveClass('text-danger');
+    // The rows, their statistics and the suggestions answer separately.
+    const used = await screen.findByText('36.0 / 40h');
+    expect(used).toHaveClass('text-danger');
+    const tableRow = used.closest<HTMLElement>('[data-testid="project-row"]')!;
     expect(within(tableRow).getByRole('progressbar', { name: 'Site budget used' })).toHaveAttribute('aria-valuenow', '90');
-    expect(screen.getByTestId('suggestion')).toHaveTextContent('✦ Suggested "acme" · 30m in the last 14 days · matched acme');
+    expect(await screen.findByTestId('suggestion')).toHaveTextContent('✦ Suggested "acme" · 30m in the last 14 days · matched acme');
     expect(b.calls('project_stats')).toHaveLength(1);
 
     fireEvent.click(screen.getByRole('button', { name: 'Dismiss' }));
