@@ -7,6 +7,7 @@ import { installMockBridge } from '../test/mockBridge';
 import { InvoicePage } from './InvoicePage';
 import { InvoiceSettingsDialog } from './InvoiceSettingsDialog';
 import { InvoicesScreen } from './InvoicesScreen';
+import { openPdf, type PdfDocument } from './pdfRenderer';
 import { PdfViewer } from './PdfViewer';
 import type { InvoiceProfile, InvoiceSummary } from './types';
 
@@ -341,6 +342,32 @@ describe('PDF viewer', () => {
       expect(screen.getByText(shown)).toBeTruthy();
     }
     expect(zoomIn).toBeDisabled();
+  });
+
+  it('draws the other pages once the first is drawn, which has the renderer to itself', async () => {
+    let finishFirst = () => {};
+    const asked: number[] = [];
+    vi.mocked(openPdf).mockResolvedValueOnce({
+      numPages: 2,
+      destroy: async () => undefined,
+      getPage: async (n: number) => {
+        asked.push(n);
+        return {
+          getViewport: ({ scale }: { scale: number }) => ({ width: 612 * scale, height: 792 * scale }),
+          render: () => ({
+            promise: n === 1 ? new Promise<void>((done) => (finishFirst = done)) : Promise.resolve(),
+            cancel: () => undefined,
+          }),
+        };
+      },
+    } as unknown as PdfDocument);
+    render(<PdfViewer bytes={new Uint8Array([1])} label="Invoice INV-1" />);
+    await screen.findByText('2 pages');
+    await waitFor(() => expect(asked).toEqual([1]));
+    await act(async () => {});
+    expect(asked).toEqual([1]);
+    await act(async () => finishFirst());
+    await waitFor(() => expect(asked).toEqual([1, 2]));
   });
 });
 

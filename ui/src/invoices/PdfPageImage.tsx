@@ -1,5 +1,6 @@
 // One page of the viewer: a white sheet drawn at the screen's pixel density,
-// the first at once, the others when they come near the visible area.
+// the first at once, the others when they come near the visible area and the
+// first is done (they would share the renderer with it).
 import { useEffect, useRef, useState } from 'react';
 import type { PdfDocument } from './pdfRenderer';
 
@@ -30,20 +31,28 @@ export function PdfPageImage({
   count,
   width,
   eager,
+  held = false,
+  onSettled,
 }: {
   doc: PdfDocument;
   index: number;
   count: number;
   width: number;
   eager: boolean;
+  /** Waits with drawing while set. */
+  held?: boolean;
+  /** Told when this page has been drawn, or has failed to. */
+  onSettled?: (doc: PdfDocument) => void;
 }) {
   const [ref, near] = useNear(eager);
   const canvasRef = useRef<HTMLCanvasElement>(null);
   const [ratio, setRatio] = useState(LETTER_RATIO);
+  const settled = useRef(onSettled);
+  settled.current = onSettled;
 
   useEffect(() => {
     const canvas = canvasRef.current;
-    if (!near || !canvas) return;
+    if (!near || held || !canvas) return;
     let cancelled = false;
     let cancel: (() => void) | null = null;
     void (async () => {
@@ -74,12 +83,13 @@ export function PdfPageImage({
       } catch (error) {
         if (!cancelled) console.error('Invoice page failed to render', error);
       }
+      if (!cancelled) settled.current?.(doc);
     })();
     return () => {
       cancelled = true;
       cancel?.();
     };
-  }, [doc, index, width, near]);
+  }, [doc, index, width, near, held]);
 
   return (
     <div ref={ref} className="shrink-0 overflow-hidden rounded-md bg-white shadow-md" style={{ width, height: width * ratio }}>

@@ -88,6 +88,8 @@ export function PdfViewer({
   placeholder?: string;
 }) {
   const { doc, error } = useDocument(bytes);
+  // The document whose first page is drawn: until then the first page has the renderer to itself.
+  const [firstDrawn, setFirstDrawn] = useState<PdfDocument | null>(null);
   const [zoomIndex, setZoomIndex] = useState(2);
   const [areaRef, areaWidth] = useSettledWidth();
   const zoom = ZOOM_STEPS[zoomIndex];
@@ -137,7 +139,16 @@ export function PdfViewer({
             style={{ width }}
           >
             {Array.from({ length: pages }, (_, i) => (
-              <PdfPageImage key={i} doc={doc} index={i + 1} count={pages} width={width} eager={i === 0} />
+              <PdfPageImage
+                key={i}
+                doc={doc}
+                index={i + 1}
+                count={pages}
+                width={width}
+                eager={i === 0}
+                held={i > 0 && firstDrawn !== doc}
+                onSettled={i === 0 ? setFirstDrawn : undefined}
+              />
             ))}
           </div>
         ) : (
