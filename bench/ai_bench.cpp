@@ -110,7 +110,7 @@ void BM_WorkerJobs1000(benchmark::State& bench) {
             "INSERT INTO segments (app, title, kind, started_at, ended_at, entry_id) "
             "VALUES (?1, 'file.txt', 'activity', ?2, ?3, ?4)",
             i % 2 ? "Editor" : "Browser", start, start + 600'000, id);
-        (void)ai::store::enqueue_job(c, id, ai::store::kJobClassify, now);
+        (void)ai::store::enqueue_job(c, id, ai::store::JobKind::Classify, now);
       }
       (void)c.exec("COMMIT");
     }
@@ -247,7 +247,8 @@ void BM_ClassifyLast30Days(benchmark::State& bench) {
           year.now_ms - std::int64_t{30} * 86'400'000);
       std::vector<std::string> ids;
       while (*st->step()) ids.push_back(st->get_text(0));
-      for (const auto& id : ids) (void)ai::store::enqueue_job(c, id, ai::store::kJobClassify, year.now_ms);
+      for (const auto& id : ids)
+        (void)ai::store::enqueue_job(c, id, ai::store::JobKind::Classify, year.now_ms);
       (void)c.exec("COMMIT");
       queued = static_cast<std::int64_t>(ids.size());
     }

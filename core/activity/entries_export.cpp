@@ -34,6 +34,11 @@ double hours_of(std::int64_t ms) {
   return std::round(h * 100.0) / 100.0;  // halves away from zero
 }
 
+// An export says only whether an entry is approved.
+EntryStatus export_status(EntryStatus s) {
+  return s == EntryStatus::Approved ? EntryStatus::Approved : EntryStatus::Pending;
+}
+
 db::Result<std::string> local_date_text(std::int64_t ms) {
   auto d = util::local_date(ms);
   if (!d) return std::unexpected(fmt::format("time out of range: {}", ms));
@@ -56,7 +61,7 @@ db::Result<ExportRow> read_export_row(const db::Statement& st) {
   r.category = TRY(column::optional_text(st, 3)).value_or("");
   r.project = TRY(column::optional_text(st, 4)).value_or("");
   r.client = TRY(column::optional_text(st, 5)).value_or("");
-  r.status = TRY(column::text(st, 6)) == "approved" ? "approved" : "pending";
+  r.status = word(export_status(TRY(parse_entry_status(TRY(column::text_view(st, 6))))));
   r.billable = TRY(column::flag(st, 7));
   return r;
 }
@@ -222,7 +227,7 @@ db::Result<void> append_csv_row(std::string& out, const db::Statement& st, const
   const std::string_view category = TRY(Names::name(names.category(id_in(st, 3))));
   const std::string_view project_name = TRY(Names::name(project));
   const std::string_view client = TRY(Names::name(names.client_of(project)));
-  const std::string_view status = TRY(column::text_view(st, 5)) == "approved" ? "approved" : "pending";
+  const std::string_view status = word(export_status(TRY(parse_entry_status(TRY(column::text_view(st, 5))))));
   const bool billable = TRY(column::flag(st, 6));
 
   // The texts of util::format_date, util::format_hhmm and "{:.2f}" of the

@@ -75,7 +75,7 @@ db::Result<SegmentBrief> read_segment_brief_row(const db::Statement& st) {
 std::vector<EntryCandidate> fixed_entry_candidates(std::span<const TimeEntry> loaded) {
   std::vector<EntryCandidate> out;
   for (const auto& e : loaded) {
-    if (!e.deleted_at && e.status == "building") continue;
+    if (!e.deleted_at && e.status == EntryStatus::Building) continue;
     out.push_back(EntryCandidate{
         .deleted_at = e.deleted_at,
         .id = e.id,
@@ -136,8 +136,8 @@ EntryCandidate make_entry_candidate(std::span<const SegmentBrief> group, std::in
   EntryCandidate c;
   c.id = std::move(id);
   c.description = describe_segments(group);
-  c.status = "pending";
-  c.source = "auto";
+  c.status = EntryStatus::Pending;
+  c.source = EntrySource::Auto;
   for (const auto& s : group) c.segment_ids.push_back(s.id);
   c.started_at = group.front().started_at;
   c.ended_at = end;
@@ -177,7 +177,7 @@ std::vector<EntryCandidate> group_segments(std::span<const SegmentBrief> segment
         std::any_of(group.begin(), group.end(), [](const SegmentBrief& s) { return !s.ended_at; });
     if (has_open || since_ms(now, running_end) <= kEntryThresholdMs) {
       auto live = make_entry_candidate(group, running_end, now, used);
-      live.status = "building";
+      live.status = EntryStatus::Building;
       live.description = kLiveEntryDescription;
       out.push_back(std::move(live));
     } else if (since_ms(running_end, group.front().started_at) >= kEntryThresholdMs) {
@@ -193,7 +193,8 @@ std::vector<EntryCandidate> group_segments(std::span<const SegmentBrief> segment
 std::vector<std::string> stale_building_entries(std::span<const TimeEntry> loaded, const IdSet& written_ids) {
   std::vector<std::string> out;
   for (const auto& e : loaded)
-    if (!e.deleted_at && e.status == "building" && !written_ids.contains(e.id)) out.push_back(e.id);
+    if (!e.deleted_at && e.status == EntryStatus::Building && !written_ids.contains(e.id))
+      out.push_back(e.id);
   return out;
 }
 
@@ -214,7 +215,7 @@ db::Result<std::uint32_t> enqueue_missing_classifications(db::Connection& conn, 
     auto st = TRY(conn.query(kSql, since, until, now));
     while (TRY(st.step())) ids.push_back(TRY(column::text(st, 0)));
   }
-  for (const auto& id : ids) TRY(ai::store::enqueue_job(conn, id, ai::store::kJobClassify, now));
+  for (const auto& id : ids) TRY(ai::store::enqueue_job(conn, id, ai::store::JobKind::Classify, now));
   return static_cast<std::uint32_t>(ids.size());
 }
 
@@ -359,7 +360,7 @@ db::Result<bool> write_entries(db::Connection& conn, std::int64_t since, std::in
 
   std::unordered_map<std::int64_t, const std::optional<std::string>*> entry_of_segment;
   for (const auto& s : segments) entry_of_segment.emplace(s.id, &s.entry_id);
-  std::unordered_map<std::string_view, std::string_view> loaded_status;
+  std::unordered_map<std::string_view, EntryStatus> loaded_status;
   for (const auto& e : loaded) loaded_status.emplace(e.id, e.status);
 
   bool changed = false;
@@ -369,7 +370,7 @@ db::Result<bool> write_entries(db::Connection& conn, std::int64_t since, std::in
   for (const auto& c : candidates) {
     if (fixed_ids.contains(c.id)) continue;
     written.insert(c.id);
-    TRY(upsert.bind_all(c.id, c.started_at, c.ended_at, c.description, c.status, now));
+    TRY(upsert.bind_all(c.id, c.started_at, c.ended_at, c.description, word(c.status), now));
     TRY(upsert.run());
     TRY(upsert.reset());
     for (std::int64_t sid : c.segment_ids) {
@@ -382,7 +383,8 @@ db::Result<bool> write_entries(db::Connection& conn, std::int64_t since, std::in
     auto it = loaded_status.find(c.id);
     if (it == loaded_status.end() || it->second != c.status) {
       changed = true;
-      if (c.status == "pending") TRY(ai::store::enqueue_job(conn, c.id, ai::store::kJobClassify, now));
+      if (c.status == EntryStatus::Pending)
+        TRY(ai::store::enqueue_job(conn, c.id, ai::store::JobKind::Classify, now));
     }
   }
 

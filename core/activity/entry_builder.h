@@ -46,8 +46,8 @@ struct EntryCandidate {
   std::optional<std::int64_t> deleted_at;
   std::string id;
   std::string description;
-  std::string status;
-  std::string source;
+  EntryStatus status = EntryStatus::Pending;
+  EntrySource source = EntrySource::Auto;
   std::vector<std::int64_t> segment_ids;  // in start order
   std::optional<std::string> category_id;
   std::optional<std::string> project_id;

@@ -88,12 +88,12 @@ TEST_F(EntryBuilderTest, MinimumLengthOfAFinishedGroup) {
     if (!c.makes_entry) continue;
     // A finished entry is queued for classification at once.
     auto e = activity::get_time_entry(db.conn(), **entry_id);
-    EXPECT_EQ(e->status, "processing");
-    EXPECT_EQ(e->source, "auto");
+    EXPECT_EQ(word(e->status), "processing");
+    EXPECT_EQ(word(e->source), "auto");
     EXPECT_EQ(e->description_origin, "template");
     auto job = ai::store::get_classify_job(db.conn(), e->id);
     ASSERT_TRUE(job && *job);
-    EXPECT_EQ((*job)->state, "queued");
+    EXPECT_EQ(word((*job)->state), "queued");
   }
 }
 
@@ -274,7 +274,7 @@ TEST_F(EntryBuilderTest, ShortenedApprovedEntryOutsideTheWindowIsNotRewritten) {
   auto changed = activity::build_entries(conn(), current_, kT0 + 30 * kMin, now, now);
   ASSERT_TRUE(changed) << changed.error();
   auto e = activity::get_time_entry(conn(), "approved");
-  EXPECT_EQ(e->status, "approved");
+  EXPECT_EQ(word(e->status), "approved");
   EXPECT_EQ(e->ended_at, kT0 + 10 * kMin);
   EXPECT_EQ(entry_of(late), "approved");
   EXPECT_EQ(count_rows(conn(), "SELECT COUNT(*) FROM time_entries"), 1);
@@ -342,7 +342,7 @@ TEST_F(EntryBuilderTest, QueuesManualEntriesWithoutDescriptionOnceEnded) {
   ASSERT_TRUE(changed);
   EXPECT_TRUE(*changed);
   EXPECT_EQ(count_rows(conn(), "SELECT COUNT(*) FROM classify_jobs"), 1);
-  EXPECT_EQ(activity::get_time_entry(conn(), "blank")->status, "processing");
+  EXPECT_EQ(word(activity::get_time_entry(conn(), "blank")->status), "processing");
 }
 
 TEST_F(EntryBuilderTest, FailedBuildLeavesNothing) {
@@ -380,8 +380,12 @@ TEST(GroupableSegments, WhichSegmentsMayJoinAGroup) {
   using activity::EntryCandidate;
   // A fixed deleted entry over [100, 200) and a fixed approved one over [500, 600).
   const std::vector<EntryCandidate> fixed = {
-      {.deleted_at = 1, .id = "deleted", .status = "pending", .started_at = 100, .ended_at = 200},
-      {.id = "approved", .status = "approved", .started_at = 500, .ended_at = 600},
+      {.deleted_at = 1,
+       .id = "deleted",
+       .status = activity::EntryStatus::Pending,
+       .started_at = 100,
+       .ended_at = 200},
+      {.id = "approved", .status = activity::EntryStatus::Approved, .started_at = 500, .ended_at = 600},
   };
   const std::int64_t now = 1000;
   struct Case {

@@ -126,7 +126,7 @@ TEST_F(EntryDetailTest, HistorySuggestionsAndJob) {
   ASSERT_EQ(d.suggestions.size(), 1u);
   EXPECT_EQ(d.suggestions[0].id, "s1");
   ASSERT_TRUE(d.job);
-  EXPECT_EQ(d.job->state, "running");
+  EXPECT_EQ(word(d.job->state), "running");
 
   ASSERT_TRUE(c.exec("UPDATE suggestions SET confidence = 'high'"));
   EXPECT_FALSE(activity::load_entry_detail(c, "e"));

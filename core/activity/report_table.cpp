@@ -1,4 +1,5 @@
 #include "activity/report_table.h"
+#include "activity/entry_words.h"
 
 #include <sqlite3.h>
 
@@ -92,8 +93,8 @@ db::Result<std::shared_ptr<const ReportTable>> load_report_table(db::Connection&
                            .project = *project,
                            .category = *category,
                            .client = client == client_of.end() ? ReportTable::kNoKey : client->second,
-                           .approved = status == "approved",
-                           .pending = status == "pending"});
+                           .approved = status == word(EntryStatus::Approved),
+                           .pending = status == word(EntryStatus::Pending)});
   }
   return std::shared_ptr<const ReportTable>(std::move(table));
 }

@@ -21,7 +21,7 @@ TEST(StoreEntries, BuildsFromTheStoresOpenSegment) {
   auto list = activity::rebuild_entries(*store, 0, kT0 + 20 * kMin, kT0 + 20 * kMin);
   ASSERT_TRUE(list) << list.error();
   ASSERT_EQ(list->size(), 1u);
-  EXPECT_EQ((*list)[0].status, "building");
+  EXPECT_EQ(word((*list)[0].status), "building");
   const std::string live = (*list)[0].id;
 
   ASSERT_TRUE(store->connection.execute("UPDATE time_entries SET status = 'approved' WHERE id = ?1", live));
@@ -31,7 +31,7 @@ TEST(StoreEntries, BuildsFromTheStoresOpenSegment) {
   ASSERT_TRUE(store->current());
   EXPECT_NE(store->current()->id, first);
   EXPECT_EQ(store->current()->started_at, kT0 + 20 * kMin);
-  EXPECT_EQ(activity::get_time_entry(*store, live)->status, "approved");
+  EXPECT_EQ(word(activity::get_time_entry(*store, live)->status), "approved");
   EXPECT_EQ(activity::load_entry_detail(*store, live)->segments.size(), 1u);
 }
 

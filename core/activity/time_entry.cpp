@@ -13,9 +13,9 @@ db::Result<TimeEntry> read_time_entry_row(const db::Statement& st) {
   e.description = TRY(column::text(st, 3));
   e.category_id = TRY(column::optional_text(st, 4));
   e.project_id = TRY(column::optional_text(st, 5));
-  e.status = TRY(column::text(st, 6));
+  e.status = TRY(parse_entry_status(TRY(column::text_view(st, 6))));
   e.approved_by = TRY(column::optional_text(st, 7));
-  e.source = TRY(column::text(st, 8));
+  e.source = TRY(parse_entry_source(TRY(column::text_view(st, 8))));
   e.billable = TRY(column::flag(st, 9));
   e.invoice_id = TRY(column::optional_text(st, 10));
   e.created_at = TRY(column::integer(st, 11));

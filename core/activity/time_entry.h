@@ -10,6 +10,7 @@
 #include <string_view>
 #include <vector>
 
+#include "activity/entry_words.h"
 #include "ai/entry_ai_state.h"
 #include "util/sqlite.h"
 
@@ -23,9 +24,9 @@ struct TimeEntry {
   std::string description;
   std::optional<std::string> category_id;
   std::optional<std::string> project_id;
-  std::string status;
+  EntryStatus status = EntryStatus::Pending;
   std::optional<std::string> approved_by;
-  std::string source;
+  EntrySource source = EntrySource::Auto;
   bool billable = false;
   std::optional<std::string> invoice_id;
   std::int64_t created_at = 0;
@@ -44,7 +45,8 @@ inline constexpr std::string_view kTimeEntryColumns =
     "id, started_at, ended_at, description, category_id, project_id, status, approved_by, source, "
     "billable, invoice_id, created_at, updated_at, deleted_at, description_origin";
 
-// Columns 0..14 of the current row. A column of the wrong storage class is an error.
+// Columns 0..14 of the current row. A column of the wrong storage class, or a
+// status or source that is none of their words, is an error.
 db::Result<TimeEntry> read_time_entry_row(const db::Statement& st);
 // Every row of a bound statement; the first error drops the rows read so far.
 db::Result<std::vector<TimeEntry>> collect_time_entries(db::Statement& st);

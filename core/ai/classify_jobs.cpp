@@ -2,6 +2,8 @@
 
 #include <vector>
 
+#include <fmt/format.h>
+
 #include "activity/column_read.h"
 #include "util/json_reader.h"
 #include "util/try.h"
@@ -22,7 +24,17 @@ std::int64_t floor_zero(std::int64_t v) { return v < 0 ? 0 : v; }
 
 }  // namespace
 
-db::Result<void> enqueue_job(db::Connection& conn, std::string_view entry_id, std::string_view kind,
+util::Result<JobKind, std::string> parse_job_kind(std::string_view word) {
+  if (auto v = util::value_of<JobKind>(word, kJobKindWords)) return *v;
+  return std::unexpected(fmt::format("unknown job kind {}", word));
+}
+
+util::Result<JobState, std::string> parse_job_state(std::string_view word) {
+  if (auto v = util::value_of<JobState>(word, kJobStateWords)) return *v;
+  return std::unexpected(fmt::format("unknown job state {}", word));
+}
+
+db::Result<void> enqueue_job(db::Connection& conn, std::string_view entry_id, JobKind kind,
                              std::int64_t now_ms) {
   static constexpr std::string_view kUpsert = R"sql(
     INSERT INTO classify_jobs (id, entry_id, kind, state, attempts, next_at, created_at, updated_at)
@@ -31,8 +43,8 @@ db::Result<void> enqueue_job(db::Connection& conn, std::string_view entry_id, st
       state = 'queued', attempts = 0, next_at = excluded.next_at, last_error = NULL,
       created_at = excluded.created_at, updated_at = excluded.updated_at;
   )sql";
-  TRY(conn.execute(kUpsert, util::uuid_v7(), entry_id, kind, now_ms));
-  if (kind != kJobClassify) return {};
+  TRY(conn.execute(kUpsert, util::uuid_v7(), entry_id, word(kind), now_ms));
+  if (kind != JobKind::Classify) return {};
   static constexpr std::string_view kToProcessing = R"sql(
     UPDATE time_entries SET status = 'processing', updated_at = ?2
     WHERE id = ?1 AND status = 'pending';
@@ -40,8 +52,8 @@ db::Result<void> enqueue_job(db::Connection& conn, std::string_view entry_id, st
   return conn.execute(kToProcessing, entry_id, now_ms);
 }
 
-db::Result<void> enqueue_jobs(db::Connection& conn, std::span<const std::string> entry_ids,
-                              std::string_view kind, std::int64_t now_ms) {
+db::Result<void> enqueue_jobs(db::Connection& conn, std::span<const std::string> entry_ids, JobKind kind,
+                              std::int64_t now_ms) {
   if (entry_ids.empty()) return {};
   static constexpr std::string_view kUpsert = R"sql(
     INSERT INTO classify_jobs (id, entry_id, kind, state, attempts, next_at, created_at, updated_at)
@@ -53,8 +65,8 @@ db::Result<void> enqueue_jobs(db::Connection& conn, std::span<const std::string>
   json::Value jobs = json::Value::array();
   for (const auto& id : entry_ids) jobs.push_back({util::uuid_v7(), id});
   const std::string listed = json::dump(jobs);
-  TRY(conn.execute(kUpsert, kind, now_ms, listed));
-  if (kind != kJobClassify) return {};
+  TRY(conn.execute(kUpsert, word(kind), now_ms, listed));
+  if (kind != JobKind::Classify) return {};
   static constexpr std::string_view kToProcessing = R"sql(
     UPDATE time_entries SET status = 'processing', updated_at = ?2
     WHERE id IN (SELECT j.value ->> 1 FROM json_each(?1) AS j) AND status = 'pending';
@@ -73,17 +85,17 @@ db::Result<std::optional<DueJob>> next_due_job(db::Connection& conn, std::int64_
   DueJob job;
   job.id = TRY(col::text(st, 0));
   job.entry_id = TRY(col::text(st, 1));
-  job.kind = TRY(col::text(st, 2));
+  job.kind = TRY(parse_job_kind(TRY(col::text_view(st, 2))));
   job.attempts = static_cast<std::uint32_t>(TRY(col::integer(st, 3)));
   return std::optional<DueJob>(std::move(job));
 }
 
-db::Result<void> set_job_state(db::Connection& conn, std::string_view job_id, std::string_view state,
+db::Result<void> set_job_state(db::Connection& conn, std::string_view job_id, JobState state,
                                std::int64_t now_ms) {
   static constexpr std::string_view kSql = R"sql(
     UPDATE classify_jobs SET state = ?2, updated_at = ?3 WHERE id = ?1;
   )sql";
-  return conn.execute(kSql, job_id, state, now_ms);
+  return conn.execute(kSql, job_id, word(state), now_ms);
 }
 
 db::Result<std::optional<ClassifyJobState>> get_classify_job(db::Connection& conn,
@@ -94,7 +106,7 @@ db::Result<std::optional<ClassifyJobState>> get_classify_job(db::Connection& con
   auto st = TRY(conn.query(kSql, entry_id));
   if (!TRY(st.step())) return std::optional<ClassifyJobState>{};
   ClassifyJobState job;
-  job.state = TRY(col::text(st, 0));
+  job.state = TRY(parse_job_state(TRY(col::text_view(st, 0))));
   job.attempts = TRY(col::integer(st, 1));
   job.last_error = TRY(col::optional_text(st, 2));
   return std::optional<ClassifyJobState>(std::move(job));
@@ -126,9 +138,10 @@ db::Result<std::uint32_t> enqueue_live_entries(db::Connection& conn, std::int64_
     while (TRY(st.step())) {
       std::string id = TRY(col::text(st, 0));
       const std::int64_t started_at = TRY(col::integer(st, 1));
-      auto state = TRY(col::optional_text(st, 2));
-      if (state) {
-        if (*state == "queued" || *state == "running") continue;
+      const auto state_word = TRY(col::optional_text_view(st, 2));
+      if (state_word) {
+        const JobState state = TRY(parse_job_state(*state_word));
+        if (state == JobState::Queued || state == JobState::Running) continue;
         const std::int64_t job_created = TRY(col::integer(st, 3));
         const std::int64_t age = floor_zero(now_ms - started_at - kLiveFirstCheckpoint);
         const std::int64_t checkpoint =
@@ -138,7 +151,7 @@ db::Result<std::uint32_t> enqueue_live_entries(db::Connection& conn, std::int64_
       due.push_back(std::move(id));
     }
   }
-  for (const auto& id : due) TRY(enqueue_job(conn, id, kJobClassify, now_ms));
+  for (const auto& id : due) TRY(enqueue_job(conn, id, JobKind::Classify, now_ms));
   return static_cast<std::uint32_t>(due.size());
 }
 

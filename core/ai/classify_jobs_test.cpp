@@ -41,7 +41,8 @@ TEST(ClassifyJobs, EnqueueMovesOnlyPendingEntriesOnlyForClassify) {
       add_entry(c, {.id = id, .started_at = 0, .ended_at = 1, .status = k.status});
       const std::vector<std::string> ids{id, "twin" + id};
       if (n % 4 == 0) testing_support::add_job(c, "old" + id, id, k.kind, "failed", 5);
-      ASSERT_TRUE(listed ? store::enqueue_jobs(c, ids, k.kind, 100) : store::enqueue_job(c, id, k.kind, 100));
+      const store::JobKind kind = store::parse_job_kind(k.kind).value();
+      ASSERT_TRUE(listed ? store::enqueue_jobs(c, ids, kind, 100) : store::enqueue_job(c, id, kind, 100));
       EXPECT_EQ(status_of(c, id), k.after) << k.status << " " << k.kind << " " << listed;
       EXPECT_EQ(
           testing_support::count_rows(
@@ -59,23 +60,23 @@ TEST(ClassifyJobs, EnqueueMovesOnlyPendingEntriesOnlyForClassify) {
 TEST(ClassifyJobs, RequeueResetsAFailedJobAndPutsItFirst) {
   testing_support::TestDb db;
   auto& c = db.conn();
-  ASSERT_TRUE(store::enqueue_job(c, "old", "classify", 100));
-  ASSERT_TRUE(store::enqueue_job(c, "e1", "classify", 200));
+  ASSERT_TRUE(store::enqueue_job(c, "old", store::JobKind::Classify, 100));
+  ASSERT_TRUE(store::enqueue_job(c, "e1", store::JobKind::Classify, 200));
   ASSERT_TRUE(
       c.exec("UPDATE classify_jobs SET state = 'failed', attempts = 3, last_error = 'boom' "
              "WHERE entry_id = 'e1'"));
-  ASSERT_TRUE(store::enqueue_job(c, "other", "classify", 300));
+  ASSERT_TRUE(store::enqueue_job(c, "other", store::JobKind::Classify, 300));
   const std::string id =
       c.query_value<std::string>("SELECT id FROM classify_jobs WHERE entry_id = 'e1'").value();
 
-  ASSERT_TRUE(store::enqueue_job(c, "e1", "classify", 400));
+  ASSERT_TRUE(store::enqueue_job(c, "e1", store::JobKind::Classify, 400));
   EXPECT_EQ(testing_support::count_rows(c, "SELECT COUNT(*) FROM classify_jobs WHERE entry_id = 'e1'"), 1);
   auto state = store::get_classify_job(c, "e1");
   ASSERT_TRUE(state && *state);
-  EXPECT_EQ(**state, (store::ClassifyJobState{"queued", 0, std::nullopt}));
+  EXPECT_EQ(**state, (store::ClassifyJobState{store::JobState::Queued, 0, std::nullopt}));
   auto due = store::next_due_job(c, 400);
   ASSERT_TRUE(due && *due);
-  EXPECT_EQ(**due, (store::DueJob{id, "e1", "classify", 0}));  // the row keeps its id
+  EXPECT_EQ(**due, (store::DueJob{id, "e1", store::JobKind::Classify, 0}));  // the row keeps its id
 }
 
 TEST(ClassifyJobs, DueJobsAndStates) {
@@ -83,21 +84,20 @@ TEST(ClassifyJobs, DueJobsAndStates) {
   auto& c = db.conn();
   EXPECT_EQ(store::next_due_job(c, 1000).value(), std::nullopt);
   EXPECT_EQ(store::get_classify_job(c, "none").value(), std::nullopt);
-  ASSERT_TRUE(store::enqueue_job(c, "a", "classify", 100));
-  ASSERT_TRUE(store::enqueue_job(c, "b", "embed", 200));
+  ASSERT_TRUE(store::enqueue_job(c, "a", store::JobKind::Classify, 100));
+  ASSERT_TRUE(store::enqueue_job(c, "b", store::JobKind::Embed, 200));
   ASSERT_TRUE(c.exec("UPDATE classify_jobs SET next_at = 1001 WHERE entry_id = 'b'"));
   // b was queued later but is due a millisecond after now.
   EXPECT_EQ(store::next_due_job(c, 1000).value()->entry_id, "a");
   EXPECT_EQ(store::next_due_job(c, 1001).value()->entry_id, "b");
 
   const std::string a = store::next_due_job(c, 1000).value()->id;
-  ASSERT_TRUE(store::set_job_state(c, a, "running", 1100));
+  ASSERT_TRUE(store::set_job_state(c, a, store::JobState::Running, 1100));
   ASSERT_TRUE(c.exec("UPDATE classify_jobs SET attempts = 2 WHERE entry_id = 'a'"));
   EXPECT_EQ(store::next_due_job(c, 1000).value(), std::nullopt);
   ASSERT_TRUE(store::requeue_running_jobs(c));
-  auto state = store::get_classify_job(c, "a").value();
-  EXPECT_EQ(state->state, "queued");
-  EXPECT_EQ(state->attempts, 2);
+  EXPECT_EQ(store::get_classify_job(c, "a").value(),
+            (store::ClassifyJobState{store::JobState::Queued, 2, std::nullopt}));
 }
 
 TEST(ClassifyJobs, LiveEntriesAtTheirCheckpoints) {
@@ -140,6 +140,25 @@ TEST(ClassifyJobs, LiveEntriesAtTheirCheckpoints) {
   testing_support::TestDb db;
   add_entry(db.conn(), {.id = "x", .started_at = 5, .ended_at = 10, .status = "building"});
   EXPECT_EQ(store::enqueue_live_entries(db.conn(), 60'000).value(), 0u);
+}
+
+// Every kind and state reads back from its word; a word of the table that is
+// none of them is refused.
+TEST(ClassifyJobs, KindAndStateWords) {
+  const std::vector<std::string_view> kinds{"classify", "embed"};
+  const std::vector<std::string_view> states{"queued", "running", "done", "failed"};
+  EXPECT_EQ(std::vector<std::string_view>(store::kJobKindWords.begin(), store::kJobKindWords.end()), kinds);
+  EXPECT_EQ(std::vector<std::string_view>(store::kJobStateWords.begin(), store::kJobStateWords.end()),
+            states);
+  for (std::size_t i = 0; i < kinds.size(); ++i)
+    EXPECT_EQ(store::parse_job_kind(kinds[i]).value(), static_cast<store::JobKind>(i));
+  for (std::size_t i = 0; i < states.size(); ++i) {
+    const auto state = store::parse_job_state(states[i]).value();
+    EXPECT_EQ(state, static_cast<store::JobState>(i));
+    EXPECT_EQ(store::word(state), states[i]);
+  }
+  EXPECT_EQ(store::parse_job_kind("Classify").error(), "unknown job kind Classify");
+  EXPECT_EQ(store::parse_job_state("paused").error(), "unknown job state paused");
 }
 
 }  // namespace

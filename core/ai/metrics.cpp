@@ -1,4 +1,5 @@
 #include "ai/metrics.h"
+#include "activity/entry_words.h"
 
 #include <algorithm>
 #include <cmath>
@@ -75,7 +76,7 @@ class Tally {
     end_entry();
     in_entry_ = true;
     ++m_.entries;
-    approved_ = status == "approved";
+    approved_ = status == activity::word(activity::EntryStatus::Approved);
     auto_approved_ = approved_ && (approved_by == "auto" || approved_by == "rule");
     decided_ = approved_;
     wrong_ = false;

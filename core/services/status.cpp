@@ -30,7 +30,7 @@ Result<DayStatus> day_status(AppState& state, std::uint64_t day_start, std::int6
   activity::EntryFilter pending;
   pending.start_ms = day_start;
   pending.end_ms = static_cast<std::uint64_t>(std::max<std::int64_t>(now, 0)) + 1;
-  pending.status = "pending";
+  pending.status = std::string(activity::word(activity::StatusFilter::Pending));
   status.pending_entries = TRY(count_entries(state, pending, kMaxCountedPending));
   status.timers = TRY(list_timers(state));
   return status;

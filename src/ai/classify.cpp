@@ -109,7 +109,7 @@ std::string model_version(db::Connection& conn, const std::optional<sidecar::Cap
 
 util::Result<void, std::string> AiWorker::classify_job(const std::string& entry_id) {
   auto loaded = TRY(load_entry(entry_id));
-  if (!loaded || loaded->deleted_at || loaded->status == "approved") return {};
+  if (!loaded || loaded->deleted_at || loaded->status == activity::EntryStatus::Approved) return {};
   const settings::Settings settings = host_.state.settings();
   const auto evidence = TRY(gather_evidence(*loaded, settings));
 
@@ -241,15 +241,15 @@ util::Result<void, std::string> AiWorker::apply_suggestions(const ClassifiedBloc
                        "id = ?1 AND deleted_at IS NULL",
                        b.entry_id));
     if (!TRY(st.step())) return {};
-    const std::string status = st.get_text(0);
+    const activity::EntryStatus status = TRY(activity::parse_entry_status(st.get_text(0)));
     std::optional<std::string> category = st.get<std::optional<std::string>>(1);
     std::optional<std::string> project = st.get<std::optional<std::string>>(2);
     const std::string origin = st.is_null(3) ? std::string() : st.get_text(3);
     st = db::Statement();
-    if (status == "approved") return {};
+    if (status == activity::EntryStatus::Approved) return {};
 
     const double threshold = b.auto_accept_percent / 100.0;
-    const bool eligible = b.auto_accept && !category && !project && status != "building";
+    const bool eligible = b.auto_accept && !category && !project && status != activity::EntryStatus::Building;
     const bool auto_approved = eligible && b.category && b.category->confidence >= threshold &&
                                (!b.suggest_projects || (b.project && b.project->confidence >= threshold));
     const std::optional<std::string> outcome =
@@ -269,13 +269,13 @@ util::Result<void, std::string> AiWorker::apply_suggestions(const ClassifiedBloc
       if (b.project->confidence >= kFillConfidence && !project) project = b.project->value_id;
     }
 
-    std::string new_status = status;
+    activity::EntryStatus new_status = status;
     std::optional<std::string> approver;
     if (auto_approved) {
-      new_status = "approved";
+      new_status = activity::EntryStatus::Approved;
       approver = b.category_rule && (!b.suggest_projects || b.project_rule) ? "rule" : "auto";
-    } else if (status == "processing") {
-      new_status = "pending";
+    } else if (status == activity::EntryStatus::Processing) {
+      new_status = activity::EntryStatus::Pending;
     }
     const std::optional<std::string> description =
         b.description && origin == "template" ? b.description : std::nullopt;
@@ -284,7 +284,7 @@ util::Result<void, std::string> AiWorker::apply_suggestions(const ClassifiedBloc
         approved_by = COALESCE(?5, approved_by), description = COALESCE(?6, description),
         description_origin = CASE WHEN ?6 IS NULL THEN description_origin ELSE 'ai' END, updated_at = ?7
       WHERE id = ?1)sql",
-                     b.entry_id, category, project, new_status, approver, description, now));
+                     b.entry_id, category, project, activity::word(new_status), approver, description, now));
 
     const std::string_view actor = b.category_rule ? "rule" : "ai";
     if (b.category || b.project)

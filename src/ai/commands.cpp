@@ -22,9 +22,9 @@ Reply retry_classification(AppState& state, const std::string& id, std::int64_t 
   {
     auto store = TRY(state.store.lock(kLockPoisoned));
     const auto entry = TRY(activity::get_time_entry(*store, id));
-    if (entry.status == "approved")
+    if (entry.status == activity::EntryStatus::Approved)
       return std::unexpected(std::string("Approved entries are locked. Unapprove to change them."));
-    TRY(store::enqueue_job(store->connection, id, store::kJobClassify, now_ms));
+    TRY(store::enqueue_job(store->connection, id, store::JobKind::Classify, now_ms));
   }
   if (entries_changed) entries_changed();
   return json::Value(nullptr);

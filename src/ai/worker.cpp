@@ -167,7 +167,7 @@ void AiWorker::run_due_jobs() {
     if (!*job) return;
     publish_busy(true);
     auto marked = with_store(host_.state, [&](activity::ActivityStore& s) {
-      return store::set_job_state(s.connection, (*job)->id, "running", now_ms());
+      return store::set_job_state(s.connection, (*job)->id, store::JobState::Running, now_ms());
     });
     if (!marked) {
       print_line(fmt::format("ai worker: {}", marked.error()));
@@ -181,7 +181,7 @@ void AiWorker::run_due_jobs() {
     publish_busy(false);
     if (result) {
       auto done = with_store(host_.state, [&](activity::ActivityStore& s) {
-        return store::set_job_state(s.connection, (*job)->id, "done", now_ms());
+        return store::set_job_state(s.connection, (*job)->id, store::JobState::Done, now_ms());
       });
       if (!done) print_line(fmt::format("ai worker: {}", done.error()));
     } else {
@@ -202,12 +202,12 @@ void AiWorker::checkpoint_log() {
 }
 
 util::Result<void, std::string> AiWorker::run_job(const store::DueJob& job) {
-  if (job.kind == store::kJobClassify) return classify_job(job.entry_id);
+  if (job.kind == store::JobKind::Classify) return classify_job(job.entry_id);
   return embed_job(job.entry_id);
 }
 
 void AiWorker::record_job_failure(const store::DueJob& job, const std::string& error) {
-  print_line(fmt::format("ai worker: {} {} failed: {}", job.kind, job.entry_id, error));
+  print_line(fmt::format("ai worker: {} {} failed: {}", store::word(job.kind), job.entry_id, error));
   const std::uint32_t n = job.attempts + 1;
   const bool given_up = n > 2;
   const std::int64_t now = now_ms();
@@ -215,9 +215,10 @@ void AiWorker::record_job_failure(const store::DueJob& job, const std::string& e
     TRY(s.connection.execute(
         "UPDATE classify_jobs SET state = ?2, attempts = ?3, next_at = ?4, last_error = ?5, updated_at = ?6 "
         "WHERE id = ?1",
-        job.id, given_up ? "failed" : "queued", static_cast<std::int64_t>(n),
-        now + (std::int64_t{30000} << std::min<std::uint32_t>(n, 6)), error, now));
-    if (given_up && job.kind == store::kJobClassify)
+        job.id, store::word(given_up ? store::JobState::Failed : store::JobState::Queued),
+        static_cast<std::int64_t>(n), now + (std::int64_t{30000} << std::min<std::uint32_t>(n, 6)), error,
+        now));
+    if (given_up && job.kind == store::JobKind::Classify)
       TRY(
           s.connection.execute("UPDATE time_entries SET status = 'pending', updated_at = ?2 WHERE id = ?1 "
                                "AND status = 'processing'",
@@ -350,7 +351,7 @@ void AiWorker::requeue_fallback_suggestions() {
     std::vector<std::string> ids;
     while (TRY(st.step())) ids.push_back(st.get_text(0));
     for (const auto& id : ids) {
-      TRY(store::enqueue_job(s.connection, id, store::kJobClassify, now));
+      TRY(store::enqueue_job(s.connection, id, store::JobKind::Classify, now));
       ++queued;
     }
     return {};

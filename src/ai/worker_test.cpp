@@ -53,7 +53,7 @@ void add_block(WorkerFixture& f, const std::string& id, const std::string& app, 
     add_entry(c, testing_support::entry_row(id, start, start + 10 * kMinute, status));
     add_segment(c, segment_row(app, "notes.txt", start, start + 10 * kMinute, id));
     if (status != "approved") {
-      EXPECT_TRUE(store::enqueue_job(c, id, store::kJobClassify, f.wall));
+      EXPECT_TRUE(store::enqueue_job(c, id, store::JobKind::Classify, f.wall));
     }
   });
 }
@@ -314,7 +314,8 @@ TEST(AiWorker, ASidecarKilledMidCallLeavesTheJobQueuedForRetry) {
   testing_support::TempDir dir;
   const auto exe = write_fake_sidecar(dir.path() / "dying", {{"embed", "kill -9 $$"}});
   add_block(f, "e1", "Editor", kWallNow - 20 * kMinute, "approved");
-  f.with_db([&](db::Connection& c) { EXPECT_TRUE(store::enqueue_job(c, "e1", store::kJobEmbed, f.wall)); });
+  f.with_db(
+      [&](db::Connection& c) { EXPECT_TRUE(store::enqueue_job(c, "e1", store::JobKind::Embed, f.wall)); });
   auto w = f.worker(exe);
   w->run_due_jobs();
   EXPECT_EQ(

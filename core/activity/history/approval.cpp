@@ -73,9 +73,9 @@ db::Result<ApprovalWrites> plan_approval(db::Connection& conn, std::span<const s
     const auto* ended_at = std::get_if<std::int64_t>(&(*row)[col::kEndedAt]);
     if (!status || !ended_at)
       return std::unexpected(fmt::format("Entry {} holds a status or an end of another kind", id));
-    if (*status == "approved") continue;
+    if (*status == word(EntryStatus::Approved)) continue;
     writes.approved.push_back(id);
-    if (*status == "building") {
+    if (*status == word(EntryStatus::Building)) {
       writes.ends.push_back({id, std::max(*ended_at, now)});
     }
     if (const auto suggestions = latest.find(id); suggestions != latest.end())
@@ -120,7 +120,7 @@ db::Result<void> apply_approval(db::Connection& conn, const ApprovalWrites& writ
     TRY(conn.execute(kOutcomes, now, json::dump(writes.outcomes)));
     TRY(expect_changed_rows(conn, writes.outcomes.size(), kConflictText));
   }
-  TRY(ai::store::enqueue_jobs(conn, writes.unembedded, ai::store::kJobEmbed, now));
+  TRY(ai::store::enqueue_jobs(conn, writes.unembedded, ai::store::JobKind::Embed, now));
   record_events(conn, writes.approved, "accepted", approver, std::nullopt, now);
   return {};
 }
@@ -128,7 +128,7 @@ db::Result<void> apply_approval(db::Connection& conn, const ApprovalWrites& writ
 db::Result<void> unapprove_one(StatementCache& cache, const std::string& id, std::int64_t now) {
   const TimeEntry e = TRY(load_live_entry(cache, id));
   if (e.invoice_id) return std::unexpected(std::string(kInvoicedUnapproveText));
-  if (e.status != "approved") return {};
+  if (e.status != EntryStatus::Approved) return {};
   TRY(run(cache,
           "UPDATE time_entries SET status = 'pending', approved_by = NULL, updated_at = ?1 WHERE id = ?2;",
           now, id));

@@ -28,7 +28,7 @@ TEST_F(Approval, BuildingEntryClosesAtNowWithItsTemplateRebuilt) {
   segment(0, 5, "b", "Browser", "activity", "Docs");
   ASSERT_TRUE(approve({"b"}, at_min(20)));
   auto e = row("b");
-  EXPECT_EQ(e.status, "approved");
+  EXPECT_EQ(word(e.status), "approved");
   EXPECT_EQ(e.approved_by, "user");
   EXPECT_EQ(e.ended_at, at_min(20));
   EXPECT_EQ(e.description, "Browser: Docs");
@@ -37,7 +37,7 @@ TEST_F(Approval, BuildingEntryClosesAtNowWithItsTemplateRebuilt) {
   // Unapproving keeps the end approval gave it.
   ASSERT_TRUE(unapprove({"b"}));
   e = row("b");
-  EXPECT_EQ(e.status, "pending");
+  EXPECT_EQ(word(e.status), "pending");
   EXPECT_EQ(e.approved_by, std::nullopt);
   EXPECT_EQ(e.ended_at, at_min(20));
   EXPECT_EQ(events("b", "unapproved"), 1);
@@ -83,7 +83,7 @@ TEST_F(Approval, AFailingIdApprovesNoneAndInvoicedEntriesStayApproved) {
     auto r = approve({"a", bad});
     ASSERT_FALSE(r);
     EXPECT_EQ(r.error(), db::kNoRows);
-    EXPECT_EQ(row("a").status, "pending");
+    EXPECT_EQ(word(row("a").status), "pending");
   }
   EXPECT_EQ(events("a", "accepted"), 0);
 
@@ -93,7 +93,7 @@ TEST_F(Approval, AFailingIdApprovesNoneAndInvoicedEntriesStayApproved) {
   auto r = unapprove({"a", "inv"});
   ASSERT_FALSE(r);
   EXPECT_EQ(r.error(), h::kInvoicedUnapproveText);
-  EXPECT_EQ(row("a").status, "approved");
+  EXPECT_EQ(word(row("a").status), "approved");
   EXPECT_EQ(events("a", "unapproved"), 0);
   EXPECT_EQ(store().history.undo.size(), 1u);
 }
@@ -163,8 +163,8 @@ TEST_F(Approval, UndoAndRedoGiveBackTheWholeTables) {
   EXPECT_EQ(outcome("s2"), "changed");
   EXPECT_EQ(outcome("s3"), std::nullopt);
   EXPECT_EQ(outcome("s5"), "accepted");
-  EXPECT_EQ(row("other").status, "pending");
-  EXPECT_EQ(row("proc").status, "approved");
+  EXPECT_EQ(word(row("other").status), "pending");
+  EXPECT_EQ(word(row("proc").status), "approved");
   EXPECT_EQ(table_text("classify_jobs", {"id"}),
             fmt::format("'p1' 'embed' 'queued' 0 {0} NULL {0} {0}\n"
                         "'proc' 'classify' 'running' 0 {1} NULL {1} {1}\n"

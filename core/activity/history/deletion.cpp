@@ -1,4 +1,5 @@
 #include "activity/history/deletion.h"
+#include "activity/entry_words.h"
 
 #include <fmt/format.h>
 
@@ -53,7 +54,8 @@ db::Result<void> collect_linked_entries(db::Statement& st, const std::string& va
   TRY(st.reset());
   TRY(st.bind(1, value));
   while (TRY(st.step())) {
-    if (st.get_text(5) == "approved") return std::unexpected(std::string(kAffectsApprovedText));
+    if (st.get_text(5) == word(EntryStatus::Approved))
+      return std::unexpected(std::string(kAffectsApprovedText));
     if (!st.is_null(4)) return std::unexpected(std::string(kAffectsInvoicedText));
     TouchedEntry& entry = into[st.get_text(0)];
     entry.links.deleted_at = st.get<std::optional<std::int64_t>>(3);
@@ -83,7 +85,7 @@ db::Result<DeletionSnapshot> read_deletion(db::Connection& conn, std::span<const
                        "AND deleted_at IS NULL;",
                        id));
     if (!TRY(st.step())) return std::unexpected(std::string(db::kNoRows));
-    if (st.get_text(3) == "approved") return std::unexpected(std::string(kLockedText));
+    if (st.get_text(3) == word(EntryStatus::Approved)) return std::unexpected(std::string(kLockedText));
     if (auto c = st.get<std::optional<std::string>>(0)) category_set.insert(*c);
     if (auto p = st.get<std::optional<std::string>>(1)) project_set.insert(*p);
     for (auto& s : TRY(entry_segments(conn, id, now))) snap.segments.push_back(std::move(s));

@@ -17,9 +17,8 @@ namespace {
 
 db::Result<void> check_patch_status(const UpdateTimeEntry& patch) {
   if (!patch.status) return {};
-  if (*patch.status == "approved") return std::unexpected(std::string(kApproveThroughApprovalText));
-  if (std::ranges::find(kPatchStatuses, std::string_view(*patch.status)) == std::end(kPatchStatuses))
-    return std::unexpected(fmt::format("unknown entry status {}", *patch.status));
+  const EntryStatus status = TRY(parse_entry_status(*patch.status));
+  if (status == EntryStatus::Approved) return std::unexpected(std::string(kApproveThroughApprovalText));
   return {};
 }
 
@@ -37,7 +36,7 @@ db::Result<TimeEntry> edit_one(db::Connection& conn, const std::string& id, cons
       "billable, invoice_id, created_at, updated_at, deleted_at, description_origin\n"
       "             FROM time_entries WHERE id = ?1 AND deleted_at IS NULL;";
   TimeEntry e = TRY(query_time_entry(conn, kLoad, id));
-  if (e.status == "approved") return std::unexpected(std::string(kLockedText));
+  if (e.status == EntryStatus::Approved) return std::unexpected(std::string(kLockedText));
 
   if (patch.description) {
     if (*patch.description != e.description) e.description_origin = "user";
@@ -48,11 +47,11 @@ db::Result<TimeEntry> edit_one(db::Connection& conn, const std::string& id, cons
   if (patch.project_id) e.project_id = link(*patch.project_id);
   if (patch.started_at) e.started_at = TRY(stored_time(*patch.started_at));
   if (patch.ended_at) e.ended_at = TRY(stored_time(*patch.ended_at));
-  if (patch.status) e.status = *patch.status;
+  if (patch.status) e.status = TRY(parse_entry_status(*patch.status));
   if (patch.billable) e.billable = *patch.billable;
 
-  const bool building = e.status == "building";
-  if (building && (patch.started_at || patch.ended_at)) e.status = "pending";
+  const bool building = e.status == EntryStatus::Building;
+  if (building && (patch.started_at || patch.ended_at)) e.status = EntryStatus::Pending;
   if (static_cast<std::uint64_t>(e.started_at) >= static_cast<std::uint64_t>(e.ended_at))
     return std::unexpected(std::string(kEndBeforeStartText));
 
@@ -60,8 +59,8 @@ db::Result<TimeEntry> edit_one(db::Connection& conn, const std::string& id, cons
       "UPDATE time_entries SET started_at = ?1, ended_at = ?2, description = ?3, category_id = ?4, "
       "project_id = ?5, status = ?6, billable = ?7, updated_at = ?8, description_origin = ?9\n"
       "             WHERE id = ?10;";
-  TRY(conn.execute(kUpdate, e.started_at, e.ended_at, e.description, e.category_id, e.project_id, e.status,
-                   e.billable, now, e.description_origin, id));
+  TRY(conn.execute(kUpdate, e.started_at, e.ended_at, e.description, e.category_id, e.project_id,
+                   word(e.status), e.billable, now, e.description_origin, id));
 
   // Suggestions the user has now overruled.
   for (const auto& s : TRY(ai::store::latest_suggestions(conn, id))) {
@@ -70,7 +69,7 @@ db::Result<TimeEntry> edit_one(db::Connection& conn, const std::string& id, cons
     TRY(conn.execute("UPDATE suggestions SET outcome = 'changed', updated_at = ?2 WHERE id = ?1;", s.id,
                      now));
   }
-  if (building && e.status != "building") TRY(refresh_template_description(conn, id));
+  if (building && e.status != EntryStatus::Building) TRY(refresh_template_description(conn, id));
   record_event(conn, id, "edited", "user", std::nullopt, now);
   return get_time_entry(conn, id);
 }
@@ -127,7 +126,7 @@ db::Result<void> reject_entry(ActivityStore& store, std::string_view id, std::in
   return run_entries_frame(store, "Reject", {entry_id}, [&]() -> db::Result<void> {
     auto& conn = store.connection;
     const TimeEntry e = TRY(load_live_entry(conn, entry_id));
-    if (e.status == "approved") return std::unexpected(std::string(kLockedText));
+    if (e.status == EntryStatus::Approved) return std::unexpected(std::string(kLockedText));
     const auto marked = TRY(reject_latest_suggestions(conn, entry_id, now));
     const bool clear_project = e.project_id && std::ranges::any_of(marked, [&](const auto& s) {
                                  return s.field == "project" && s.value_id == e.project_id;
@@ -166,18 +165,18 @@ db::Result<TimeEntry> create_manual_entry(ActivityStore& store, const NewTimeEnt
     TRY(overlaps_approved(conn, start, end));
 
     const bool approved = !blank && !entry.review;
-    const std::string status = approved ? "approved" : "pending";
+    const EntryStatus status = approved ? EntryStatus::Approved : EntryStatus::Pending;
     const std::optional<std::string> approved_by =
         approved ? std::optional<std::string>("user") : std::nullopt;
     static constexpr std::string_view kInsert =
         "INSERT INTO time_entries (id, started_at, ended_at, description, category_id, project_id, status, "
         "approved_by, source, billable, created_at, updated_at, description_origin)\n"
         "             VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, 'manual', ?9, ?10, ?10, 'user');";
-    TRY(conn.execute(kInsert, id, start, end, entry.description, entry.category_id, entry.project_id, status,
-                     approved_by, entry.billable.value_or(false), now));
+    TRY(conn.execute(kInsert, id, start, end, entry.description, entry.category_id, entry.project_id,
+                     word(status), approved_by, entry.billable.value_or(false), now));
     record_event(conn, id, "created", "user", std::nullopt, now);
-    if (blank && end <= now) TRY(ai::store::enqueue_job(conn, id, ai::store::kJobClassify, now));
-    if (approved) TRY(ai::store::enqueue_job(conn, id, ai::store::kJobEmbed, now));
+    if (blank && end <= now) TRY(ai::store::enqueue_job(conn, id, ai::store::JobKind::Classify, now));
+    if (approved) TRY(ai::store::enqueue_job(conn, id, ai::store::JobKind::Embed, now));
     created = TRY(get_time_entry(conn, id));
     return {};
   }));

@@ -22,9 +22,6 @@ inline constexpr const char* kDescriptionEmptyText = "Entry description cannot b
 inline constexpr const char* kApproveThroughApprovalText =
     "Entries are approved by approving them, not by setting their status.";
 
-// The statuses a patch may set; "approved" only comes through approval.
-inline constexpr std::string_view kPatchStatuses[] = {"building", "pending", "processing"};
-
 // Applies the patch to each id in the order given (an id given twice is
 // patched twice) and answers the entries as re-read, one per id. Approved and
 // missing entries (deleted ones count as missing) fail the whole edit.

@@ -34,9 +34,9 @@ class EntryEdits : public HistoryTest {
 TEST_F(EntryEdits, ManualEntryIsApprovedWithEventAndEmbedJobAndOverlapIsRefused) {
   auto e = create(manual(0, 60, "Planning"));
   ASSERT_TRUE(e) << e.error();
-  EXPECT_EQ(e->status, "approved");
+  EXPECT_EQ(word(e->status), "approved");
   EXPECT_EQ(e->approved_by, "user");
-  EXPECT_EQ(e->source, "manual");
+  EXPECT_EQ(word(e->source), "manual");
   EXPECT_EQ(e->description_origin, "user");
   EXPECT_EQ(e->created_at, at_min(500));
   EXPECT_EQ(events(e->id, "created"), 1);
@@ -57,18 +57,18 @@ TEST_F(EntryEdits, ManualEntryStatusAndJobsByKind) {
   // Blank and ended: pending, then processing with a classify job.
   auto blank = create(manual(0, 10, "  \t"));
   ASSERT_TRUE(blank) << blank.error();
-  EXPECT_EQ(blank->status, "processing");
+  EXPECT_EQ(word(blank->status), "processing");
   EXPECT_EQ(blank->approved_by, std::nullopt);
   // Blank but ending in the future: pending without a job.
   auto future = create(manual(20, 1000, " "));
   ASSERT_TRUE(future) << future.error();
-  EXPECT_EQ(future->status, "pending");
+  EXPECT_EQ(word(future->status), "pending");
   // Asked for review: pending, no job.
   auto review = manual(30, 40, "Untitled session");
   review.review = true;
   auto reviewed = create(review);
   ASSERT_TRUE(reviewed) << reviewed.error();
-  EXPECT_EQ(reviewed->status, "pending");
+  EXPECT_EQ(word(reviewed->status), "pending");
   EXPECT_EQ(count("SELECT COUNT(*) FROM classify_jobs"), 1);
   EXPECT_EQ(
       count("SELECT COUNT(*) FROM classify_jobs WHERE kind = 'classify' AND entry_id = '" + blank->id + "'"),
@@ -180,7 +180,7 @@ TEST_F(EntryEdits, PatchFieldsAndTheirRules) {
     ASSERT_FALSE(out);
     EXPECT_EQ(out.error(), c.error);
   }
-  EXPECT_EQ(row("a").status, "pending");
+  EXPECT_EQ(word(row("a").status), "pending");
   EXPECT_EQ(store().history.undo.size(), 1u);
 }
 
@@ -214,14 +214,14 @@ TEST_F(EntryEdits, EditingABuildingEntrysTimesClosesItAndRebuildsItsTemplate) {
   p.ended_at = static_cast<std::uint64_t>(at_min(18));
   auto r = edit({"b"}, p);
   ASSERT_TRUE(r) << r.error();
-  EXPECT_EQ((*r)[0].status, "pending");
+  EXPECT_EQ(word((*r)[0].status), "pending");
   EXPECT_EQ((*r)[0].description, "Editor: main.cpp");
 
   // Only the description given: a building entry stays building.
   entry("c", 30, 40, "building");
   UpdateTimeEntry d;
   d.description = "Mine";
-  EXPECT_EQ(edit({"c"}, d)->front().status, "building");
+  EXPECT_EQ(word(edit({"c"}, d)->front().status), "building");
 }
 
 TEST_F(EntryEdits, EditMarksOverruledSuggestionsChanged) {
@@ -251,7 +251,7 @@ TEST_F(EntryEdits, RejectClearsCategoryAndOnlyTheRejectedProject) {
   auto e = row("a");
   EXPECT_EQ(e.category_id, std::nullopt);
   EXPECT_EQ(e.project_id, std::nullopt);
-  EXPECT_EQ(e.status, "pending");
+  EXPECT_EQ(word(e.status), "pending");
   EXPECT_EQ(count("SELECT COUNT(*) FROM suggestions WHERE outcome = 'rejected'"), 2);
   EXPECT_EQ(events("a", "rejected"), 1);
   EXPECT_EQ(store().history.undo.back().label(), "Reject");
@@ -263,7 +263,7 @@ TEST_F(EntryEdits, RejectClearsCategoryAndOnlyTheRejectedProject) {
   ASSERT_TRUE(h::reject_entry(store(), "b", at_min(100)));
   ASSERT_TRUE(h::reject_entry(store(), "b", at_min(101)));
   e = row("b");
-  EXPECT_EQ(e.status, "building");
+  EXPECT_EQ(word(e.status), "building");
   EXPECT_EQ(e.category_id, std::nullopt);
   EXPECT_EQ(e.project_id, "mine");
   EXPECT_EQ(events("b", "rejected"), 2);

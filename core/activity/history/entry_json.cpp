@@ -86,9 +86,9 @@ Json time_entry_json(const activity::TimeEntry& e) {
   j["description"] = e.description;
   j["categoryId"] = or_null(e.category_id);
   j["projectId"] = or_null(e.project_id);
-  j["status"] = e.status;
+  j["status"] = word(e.status);
   j["approvedBy"] = or_null(e.approved_by);
-  j["source"] = e.source;
+  j["source"] = word(e.source);
   j["billable"] = e.billable;
   j["invoiceId"] = or_null(e.invoice_id);
   j["createdAt"] = e.created_at;
@@ -152,7 +152,7 @@ void write_rule_suggestion(const ai::store::RuleSuggestion& rule, std::string& o
 
 void write_job_state(const ai::store::ClassifyJobState& job, std::string& out) {
   Json j = Json::object();
-  j["state"] = job.state;
+  j["state"] = std::string(ai::store::word(job.state));
   j["attempts"] = job.attempts;
   if (job.last_error) j["lastError"] = *job.last_error;
   append_member(out, "job", j);

@@ -13,9 +13,9 @@ activity::TimeEntry sample_entry() {
   e.ended_at = 2000;
   e.description = "Café \"notes\"";
   e.category_id = "c1";
-  e.status = "approved";
+  e.status = activity::EntryStatus::Approved;
   e.approved_by = "user";
-  e.source = "manual";
+  e.source = activity::EntrySource::Manual;
   e.billable = true;
   e.created_at = 10;
   e.updated_at = 20;
@@ -108,7 +108,8 @@ TEST(EntryDetailJson, MembersInOrderWithOptionalTail) {
   d.events.clear();
   d.suggestions.clear();
   d.rule_suggestion = ai::store::RuleSuggestion{"project", "app", "ed", "Editor", std::nullopt, 3};
-  d.job = ai::store::ClassifyJobState{.state = "failed", .attempts = 2, .last_error = "timeout"};
+  d.job = ai::store::ClassifyJobState{
+      .state = ai::store::JobState::Failed, .attempts = 2, .last_error = "timeout"};
   const std::string with_tail = commands::write_entry_detail(d);
   EXPECT_NE(
       with_tail.find(R"("events":[],"suggestions":[],"ruleSuggestion":{"field":"project","matchKind":"app",)"

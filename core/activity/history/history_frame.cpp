@@ -193,7 +193,7 @@ std::string action_payload(std::string_view label) {
 
 db::Result<void> refresh_template_description(db::Connection& conn, std::string_view entry_id) {
   const TimeEntry entry = TRY(get_time_entry(conn, entry_id));
-  if (entry.status == "building" || entry.description_origin != "template") return {};
+  if (entry.status == EntryStatus::Building || entry.description_origin != "template") return {};
   static constexpr std::string_view kSegments =
       "SELECT id, app, title, kind, label, started_at, ended_at, entry_id\n"
       "                 FROM segments WHERE entry_id = ?1 ORDER BY started_at;";

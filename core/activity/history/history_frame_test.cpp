@@ -95,7 +95,7 @@ TEST_F(Frame, AFailedEventInsertDoesNotFailTheOperation) {
   entry("a", 0, 10);
   exec("CREATE TRIGGER no_events BEFORE INSERT ON entry_events BEGIN SELECT RAISE(ABORT, 'no'); END");
   ASSERT_TRUE(h::approve_entries(store(), std::vector<std::string>{"a"}, "user", at_min(20)));
-  EXPECT_EQ(row("a").status, "approved");
+  EXPECT_EQ(word(row("a").status), "approved");
   EXPECT_EQ(store().history.undo.size(), 1u);
 }
 

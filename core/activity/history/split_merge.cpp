@@ -45,8 +45,8 @@ db::Result<std::pair<TimeEntry, TimeEntry>> split_apply(
   const TimeEntry e = TRY(get_time_entry(conn, entry_id));
   if (e.deleted_at) return std::unexpected(std::string(kEntryDeletedText));
   if (e.invoice_id) return std::unexpected(std::string(kInvoicedSplitText));
-  if (e.status == "approved") return std::unexpected(std::string(kLockedText));
-  const bool building = e.status == "building";
+  if (e.status == EntryStatus::Approved) return std::unexpected(std::string(kLockedText));
+  const bool building = e.status == EntryStatus::Building;
   const std::int64_t end = building ? std::max(e.ended_at, now) : e.ended_at;
   if (!(e.started_at < at && at < end)) return std::unexpected(std::string(kSplitOutsideText));
 
@@ -119,22 +119,24 @@ db::Result<std::pair<TimeEntry, std::vector<RowSnapshot>>> merge_apply(ActivityS
   const TimeEntry p = TRY(load_or(conn, primary_id, kPrimaryMissingText));
   const TimeEntry s = TRY(load_or(conn, secondary_id, kSecondaryMissingText));
   if (p.invoice_id || s.invoice_id) return std::unexpected(std::string(kInvoicedMergeText));
-  if (p.status == "approved" || s.status == "approved") return std::unexpected(std::string(kLockedText));
+  if (p.status == EntryStatus::Approved || s.status == EntryStatus::Approved)
+    return std::unexpected(std::string(kLockedText));
   if (p.ended_at != s.started_at && s.ended_at != p.started_at)
     return std::unexpected(std::string(kMergeBorderText));
 
-  const bool any_building = p.status == "building" || s.status == "building";
+  const bool any_building = p.status == EntryStatus::Building || s.status == EntryStatus::Building;
   const std::int64_t start = std::min(p.started_at, s.started_at);
   std::int64_t end = std::max(p.ended_at, s.ended_at);
   if (any_building) end = std::max(end, now);
-  std::string status = p.status == "building" ? "pending" : p.status;
-  if (any_building && p.source == "auto" && s.source == "auto") status = "building";
+  EntryStatus status = p.status == EntryStatus::Building ? EntryStatus::Pending : p.status;
+  if (any_building && p.source == EntrySource::Auto && s.source == EntrySource::Auto)
+    status = EntryStatus::Building;
 
   TRY(conn.execute("UPDATE segments SET entry_id = ?1 WHERE entry_id = ?2;", primary_id, secondary_id));
   auto removed = TRY(delete_entry_cascade(conn, secondary_id));
   TRY(conn.execute(
       "UPDATE time_entries SET started_at = ?1, ended_at = ?2, status = ?3, updated_at = ?4 WHERE id = ?5;",
-      start, end, status, now, primary_id));
+      start, end, word(status), now, primary_id));
   TRY(refresh_template_description(conn, primary_id));
   record_event(conn, primary_id, "merged", "user", std::nullopt, now);
   TimeEntry merged = TRY(get_time_entry(conn, primary_id));

@@ -39,7 +39,7 @@ TEST_F(Split, CutsTheEntryAndTheSegmentThatSpansTheMoment) {
   EXPECT_EQ(second.ended_at, at_min(60));
   EXPECT_EQ(second.category_id, "cat");
   EXPECT_EQ(second.project_id, "proj");
-  EXPECT_EQ(second.status, "pending");
+  EXPECT_EQ(word(second.status), "pending");
   EXPECT_EQ(second.created_at, at_min(100));
 
   EXPECT_EQ(segment_entry(early), "e");
@@ -98,9 +98,9 @@ TEST_F(Split, ABuildingEntryLeavesItsGrowingEndAndOpenSegmentToTheNewEntry) {
   // After its recorded end, before now.
   auto pair = h::split_entry(store(), "b", at_min(15), at_min(20));
   ASSERT_TRUE(pair) << pair.error();
-  EXPECT_EQ(pair->first.status, "pending");
+  EXPECT_EQ(word(pair->first.status), "pending");
   EXPECT_EQ(pair->first.ended_at, at_min(15));
-  EXPECT_EQ(pair->second.status, "building");
+  EXPECT_EQ(word(pair->second.status), "building");
   EXPECT_EQ(pair->second.ended_at, at_min(20));
   ASSERT_TRUE(store().current());
   EXPECT_NE(store().current()->id, open_id);
@@ -174,7 +174,7 @@ TEST_F(Merge, StatusOfTheMergedEntry) {
     entry("s", 10, 20, c.secondary_status, std::nullopt, std::nullopt, c.secondary_source);
     auto merged = h::merge_entries(store(), "p", "s", at_min(30));
     ASSERT_TRUE(merged) << merged.error();
-    EXPECT_EQ(merged->status, c.expected) << c.primary_status << "+" << c.secondary_status;
+    EXPECT_EQ(word(merged->status), c.expected) << c.primary_status << "+" << c.secondary_status;
     const bool building = c.primary_status == "building" || c.secondary_status == "building";
     EXPECT_EQ(merged->ended_at, building ? at_min(30) : at_min(20));
   }

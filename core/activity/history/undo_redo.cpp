@@ -1,4 +1,5 @@
 #include "activity/history/undo_redo.h"
+#include "activity/entry_words.h"
 
 #include <fmt/format.h>
 
@@ -33,7 +34,9 @@ bool text_is(const EntryRowSnapshot& row, std::size_t col, std::string_view text
   return v && *v == text;
 }
 
-bool is_approved(const EntryRowSnapshot& row) { return text_is(row, col::kStatus, "approved"); }
+bool is_approved(const EntryRowSnapshot& row) {
+  return text_is(row, col::kStatus, word(EntryStatus::Approved));
+}
 
 void record_replay_event(db::Connection& conn, std::string_view entry_id, bool undo, std::string_view label,
                          std::int64_t now) {
@@ -78,8 +81,8 @@ db::Result<std::vector<std::size_t>> check_existing(const EntryRowSnapshot& curr
   }
   // A building entry keeps growing: its span and generated description may
   // have moved on since without that being a conflict.
-  const bool still_building =
-      text_is(current, col::kStatus, "building") && text_is(expected, col::kStatus, "building");
+  const bool still_building = text_is(current, col::kStatus, word(EntryStatus::Building)) &&
+                              text_is(expected, col::kStatus, word(EntryStatus::Building));
   for (std::size_t c : columns) {
     if (still_building && c >= col::kStartedAt && c <= col::kDescription) continue;
     if (current[c] != expected[c]) return std::unexpected(std::string(kConflictText));
@@ -264,7 +267,7 @@ db::Result<void> undo_merge(db::Connection& conn, MergeRecord& r, std::int64_t n
       secondary && std::holds_alternative<std::monostate>((*secondary)[col::kDeletedAt]) &&
       is_approved(*secondary))
     return locked();
-  if (!text_is(primary, col::kStatus, "building") &&
+  if (!text_is(primary, col::kStatus, word(EntryStatus::Building)) &&
       (primary[col::kStartedAt] != r.primary_after[col::kStartedAt] ||
        primary[col::kEndedAt] != r.primary_after[col::kEndedAt]))
     return conflict();
@@ -275,7 +278,8 @@ db::Result<void> undo_merge(db::Connection& conn, MergeRecord& r, std::int64_t n
                    r.secondary_id, r.primary_id, r.border));
   const EntryRowSnapshot& before = r.primary_before;
   std::int64_t end = int_at(before, col::kEndedAt);
-  if (text_is(before, col::kStatus, "building")) end = std::max(end, int_at(primary, col::kEndedAt));
+  if (text_is(before, col::kStatus, word(EntryStatus::Building)))
+    end = std::max(end, int_at(primary, col::kEndedAt));
   TRY(
       conn.execute("UPDATE time_entries SET started_at = ?1, ended_at = ?2, status = ?3, approved_by = ?4,\n"
                    "                   description = ?5, description_origin = ?6, updated_at = ?7\n"

@@ -53,7 +53,7 @@ TEST_F(UndoRedo, EditThenApproveUndoneAndRedoneInOrder) {
   EXPECT_EQ(*conn().query_value<std::string>("SELECT outcome FROM suggestions"), "accepted");
 
   EXPECT_EQ(label_of(undo()), "Accept");
-  EXPECT_EQ(row("a").status, "pending");
+  EXPECT_EQ(word(row("a").status), "pending");
   EXPECT_EQ(row("a").approved_by, std::nullopt);
   EXPECT_EQ(row("a").updated_at, at_min(900));
   EXPECT_EQ(*conn().query_value<std::optional<std::string>>("SELECT outcome FROM suggestions"), std::nullopt);
@@ -67,7 +67,7 @@ TEST_F(UndoRedo, EditThenApproveUndoneAndRedoneInOrder) {
   EXPECT_EQ(label_of(redo()), "Edit");
   EXPECT_EQ(label_of(redo()), "Accept");
   EXPECT_EQ(row("a").description, "Design");
-  EXPECT_EQ(row("a").status, "approved");
+  EXPECT_EQ(word(row("a").status), "approved");
   EXPECT_EQ(events("a", "redone"), 2);
   EXPECT_EQ(store().history.undo.size(), 2u);
   EXPECT_TRUE(store().history.redo.empty());
@@ -234,7 +234,7 @@ TEST_F(UndoRedo, SplitOfABuildingEntryUndoneAfterCaptureExtendedIt) {
 
   EXPECT_EQ(label_of(undo()), "Split");
   auto e = row("b");
-  EXPECT_EQ(e.status, "building");
+  EXPECT_EQ(word(e.status), "building");
   EXPECT_EQ(e.ended_at, at_min(40));
   EXPECT_EQ(count("SELECT COUNT(*) FROM segments WHERE entry_id = 'b'"), 4);  // one stays cut in two
   EXPECT_EQ(count("SELECT COUNT(*) FROM time_entries WHERE id = '" + new_id + "'"), 0);
