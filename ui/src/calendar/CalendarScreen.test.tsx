@@ -75,7 +75,10 @@ function drag(lane: HTMLElement, from: number, to: number) {
   fireEvent.pointerUp(lane, { clientY: to, pointerId: 1 });
 }
 
-afterEach(() => vi.useRealTimers());
+afterEach(() => {
+  vi.useRealTimers();
+  vi.restoreAllMocks();
+});
 
 describe('calendar day view', () => {
   it('draws a session snapped to five minutes in either direction and opens it for review', async () => {
@@ -153,6 +156,45 @@ describe('calendar day view', () => {
     await waitFor(() => expect(bridge.calls('activity_snapshot').length).toBe(before + 1));
     for (const args of bridge.calls('activity_snapshot')) expect(args).toEqual({ sinceMs: at(5), endMs: at(5, 0, 11) });
     focus.mockRestore();
+  });
+});
+
+describe('calendar week view', () => {
+  // Three days of a five-minute entry every ten minutes, 05:00 to 04:50.
+  const dense = [9, 10, 11].flatMap((d) =>
+    Array.from({ length: 144 }, (_, i) =>
+      makeEntry({ id: `${d}-${i}`, description: `Work ${d}-${i}`, startedAt: at(5, i * 10, d), endedAt: at(5, i * 10 + 5, d) }),
+    ),
+  );
+  const drawn = (view: HTMLElement) => [...view.querySelectorAll<HTMLElement>('button[data-entry-id]')].map((b) => b.dataset.entryId);
+  const selected = (view: HTMLElement) => view.querySelector<HTMLElement>('button[aria-pressed=true]')?.dataset.entryId;
+
+  it('draws only the blocks near the view, more after a scroll, and a block J or K walks to', async () => {
+    // A 400 px view over 56 px hours opens at 08:00: the band is the view and
+    // half a view above and below in whole hours, 04:00 to 19:00.
+    vi.spyOn(HTMLElement.prototype, 'clientHeight', 'get').mockReturnValue(400);
+    renderCalendar({ name: 'calendar', scale: 'week', date: '2026-03-10' }, dense);
+    const view = await screen.findByTestId('week-view');
+    await waitFor(() => expect(drawn(view)).toContain('9-0'));
+    expect(drawn(view)).toHaveLength(3 * 84);
+    expect(drawn(view)).not.toContain('9-84');
+
+    fireEvent.keyDown(window, { key: 'k' });
+    await waitFor(() => expect(selected(view)).toBe('11-143'));
+    expect(view.scrollTop).toBeGreaterThan(900);
+    expect(drawn(view)).toContain('11-142');
+    expect(drawn(view)).not.toContain('9-0');
+
+    fireEvent.keyDown(window, { key: 'j' });
+    await waitFor(() => expect(selected(view)).toBe('9-0'));
+    expect(view.scrollTop).toBe(0);
+    expect(drawn(view)).toContain('9-1');
+
+    view.scrollTop = 15 * 56;
+    fireEvent.scroll(view);
+    await waitFor(() => expect(drawn(view)).toContain('9-90'));
+    expect(drawn(view)).toContain('9-0'); // still selected
+    expect(drawn(view)).not.toContain('9-1');
   });
 });
 

@@ -7,10 +7,11 @@ import { effectiveEnd, runningEntry } from '../shared/entries';
 import { clockSpanText } from '../shared/format';
 import { ActivityStrip, BreakBlocks, HourLabels, NowLine, SideLane } from './DayLanes';
 import { EntryBlock, type BlockLabels, type BlockStatus } from './EntryBlock';
-import { keyboardSpan, type Span } from './geometry';
+import { bandIndex, blocksInBand, keyboardSpan, type Span } from './geometry';
 import { SplitPicker } from './SplitPicker';
 import { TimelineEmpty } from './TimelineEmpty';
 import { useDayScale } from './useDayScale';
+import { useDrawnBand } from './useDrawnBand';
 import { useLaneDrag } from './useLaneDrag';
 import { useRevealSelected } from './useRevealSelected';
 
@@ -56,9 +57,23 @@ export function DayView({
   const lane = useRef<HTMLDivElement>(null);
   const head = useRef<HTMLDivElement>(null);
   const { hours, hourHeight, remember, onWheel, placed } = useDayScale(scroller, dayStart, dayEnd, now);
-  useRevealSelected(scroller, head, selectedId, placed);
 
   const yOf = (t: number) => ((t - dayStart) / HOUR) * hourHeight;
+  const geometry = (e: TimeEntry) => {
+    const top = yOf(Math.max(dayStart, e.startedAt));
+    return { top, height: Math.max(4, yOf(Math.min(dayEnd, effectiveEnd(e, now))) - top - 2) };
+  };
+  useRevealSelected(scroller, head, selectedId, placed, (id) => {
+    const e = entries.find((x) => x.id === id);
+    return e ? geometry(e) : null;
+  });
+  const [band, measure] = useDrawnBand(scroller, head, hourHeight);
+  const drawn = blocksInBand(
+    bandIndex(entries, geometry),
+    band,
+    entries.find((e) => e.id === selectedId),
+  );
+
   const timeAt = (y: number) => dayStart + (y / hourHeight) * HOUR;
   const drag = useLaneDrag({ lane, timeAt, dayStart, dayEnd, disabled: !!split, onClearSelection, onCreate });
   const preview = drag.preview;
@@ -67,10 +82,6 @@ export function DayView({
   const nowInDay = now >= dayStart && now < dayEnd;
   const nowY = running ? yOf(effectiveEnd(running, now)) + 1 : yOf(now);
   const height = hours * hourHeight;
-  const geometry = (e: TimeEntry) => {
-    const top = yOf(Math.max(dayStart, e.startedAt));
-    return { top, height: Math.max(4, yOf(Math.min(dayEnd, effectiveEnd(e, now))) - top - 2) };
-  };
   const selected = split ? entries.find((e) => e.id === split.entryId) : undefined;
   const future = dayStart > now;
 
@@ -78,7 +89,10 @@ export function DayView({
     <div
       ref={scroller}
       className="no-scrollbar relative min-h-0 flex-1 overflow-y-auto [scrollbar-width:none]"
-      onScroll={remember}
+      onScroll={() => {
+        remember();
+        measure();
+      }}
       onWheel={onWheel}
       data-testid="day-view"
       aria-busy={loading}
@@ -117,7 +131,7 @@ export function DayView({
             <div key={h} className="pointer-events-none absolute inset-x-0 border-t border-line-soft" style={{ top: h * hourHeight }} />
           ))}
           <BreakBlocks breaks={breaks} now={now} yOf={yOf} />
-          {entries.map((e) => {
+          {drawn.map((e) => {
             const g = geometry(e);
             return (
               <EntryBlock
@@ -165,7 +179,7 @@ export function DayView({
           )}
         </div>
         {(['category', 'project'] as const).map((side) => (
-          <SideLane key={side} lane={side} entries={entries} labelsOf={labelsOf} geometry={geometry} onSelect={onSelect} />
+          <SideLane key={side} lane={side} entries={drawn} labelsOf={labelsOf} geometry={geometry} onSelect={onSelect} />
         ))}
       </div>
     </div>

@@ -1,4 +1,5 @@
-// Seven day columns from Monday 05:00, entries placed by clock time.
+// Seven day columns from Monday 05:00, entries placed by clock time; only the
+// blocks near the view are drawn (a dense week holds about a thousand).
 import { useLayoutEffect, useRef } from 'react';
 import type { BreakRecord, TimeEntry } from '../foundation/types';
 import { breakEnd, takenBreaks } from '../shared/breakText';
@@ -8,10 +9,12 @@ import { effectiveEnd, entryDuration, isReviewable } from '../shared/entries';
 import { clockText, durationText, hoursShort } from '../shared/format';
 import { hourLabel, hourPosition, visibleHours } from '../shared/timeline';
 import { EntryBlock } from './EntryBlock';
+import { bandIndex, blocksInBand } from './geometry';
 import { ScrollMemory } from './model';
 import type { TimelineProps } from './DayView';
 import { SplitPicker } from './SplitPicker';
 import { TimelineEmpty } from './TimelineEmpty';
+import { useDrawnBand } from './useDrawnBand';
 import { useRevealSelected } from './useRevealSelected';
 
 const HOUR_PX = 56;
@@ -79,7 +82,24 @@ export function WeekView({
   }, [key]);
 
   const head = useRef<HTMLDivElement>(null);
-  useRevealSelected(scroller, head, selectedId, () => true);
+  const geometryOn = (d: Date) => (x: TimeEntry) => {
+    const top = yOf(x.startedAt, d);
+    return { top, height: Math.max(4, yOf(effectiveEnd(x, now), d) - top - 2) };
+  };
+  useRevealSelected(
+    scroller,
+    head,
+    selectedId,
+    () => true,
+    (id) => {
+      for (const [i, list] of perDay.entries()) {
+        const x = list.find((e) => e.id === id);
+        if (x) return geometryOn(days[i])(x);
+      }
+      return null;
+    },
+  );
+  const [band, measure] = useDrawnBand(scroller, head, HOUR_PX);
 
   const height = (span.last - span.first) * HOUR_PX;
   const nowDay = days.find((d) => now >= bucketOfDay(d)[0] && now < bucketOfDay(d)[1]);
@@ -92,7 +112,10 @@ export function WeekView({
       className="no-scrollbar relative min-h-0 flex-1 overflow-auto [scrollbar-width:none]"
       data-testid="week-view"
       aria-busy={loading}
-      onScroll={(e) => memory.set(key, { top: e.currentTarget.scrollTop, left: e.currentTarget.scrollLeft })}
+      onScroll={(e) => {
+        memory.set(key, { top: e.currentTarget.scrollTop, left: e.currentTarget.scrollLeft });
+        measure();
+      }}
     >
       <div ref={head} className="sticky top-0 z-30 flex border-b border-line bg-panel">
         <div className="w-12 shrink-0" />
@@ -145,10 +168,12 @@ export function WeekView({
           const [s, e] = bucketOfDay(d);
           const isToday = now >= s && now < e;
           const selected = split ? perDay[i].find((x) => x.id === split.entryId) : undefined;
-          const geometry = (x: TimeEntry) => {
-            const top = yOf(x.startedAt, d);
-            return { top, height: Math.max(4, yOf(effectiveEnd(x, now), d) - top - 2) };
-          };
+          const geometry = geometryOn(d);
+          const drawn = blocksInBand(
+            bandIndex(perDay[i], geometry),
+            band,
+            perDay[i].find((x) => x.id === selectedId),
+          );
           return (
             <div key={i} className={`relative min-w-0 flex-1 border-l border-line-soft ${weekend ? 'bg-surface' : ''}`}>
               {hours.map((h) => (
@@ -171,7 +196,7 @@ export function WeekView({
                     />
                   );
                 })}
-              {perDay[i].map((x) => {
+              {drawn.map((x) => {
                 const g = geometry(x);
                 return (
                   <EntryBlock

@@ -1,5 +1,16 @@
 import { describe, expect, it } from 'vitest';
-import { blockDensity, blockLines, dragSpan, emptyStateTop, keyboardSpan, revealScroll } from './geometry';
+import {
+  bandIndex,
+  blockDensity,
+  blockLines,
+  blocksInBand,
+  drawnBand,
+  dragSpan,
+  emptyStateTop,
+  keyboardSpan,
+  revealScroll,
+  WHOLE_LANE,
+} from './geometry';
 
 const at = (h: number, mi = 0, d = 10) => new Date(2026, 2, d, h, mi).getTime();
 const dayStart = at(5);
@@ -102,5 +113,58 @@ describe('revealing the selected block', () => {
     ['a block at the content start scrolls to zero', 10, 40, 0],
   ])('%s', (_name, top, height, scrollTop) => {
     expect(revealScroll(1000, 500, 30, top, height)).toBe(scrollTop);
+  });
+});
+
+describe('the band of blocks drawn', () => {
+  // A 400 px view with 50 px steps: the view and 200 px above and below, widened to whole steps.
+  it.each([
+    ['at the top', 0, { from: -200, to: 600 }],
+    ['between steps: widened outwards', 130, { from: -100, to: 750 }],
+    ['a small scroll keeps the band', 140, { from: -100, to: 750 }],
+    ['a scroll past a step moves it', 151, { from: -50, to: 800 }],
+  ])('%s', (_name, scrollTop, band) => {
+    expect(drawnBand(scrollTop, 400, 50)).toEqual(band);
+  });
+
+  it('draws the whole lane while the view is not measured', () => {
+    expect(drawnBand(300, 0, 50)).toBe(WHOLE_LANE);
+  });
+
+  // Blocks given out of order; `long` starts far above the band and reaches into it.
+  const blocks = [
+    { id: 'late', top: 900, height: 50 },
+    { id: 'above', top: 100, height: 50 },
+    { id: 'long', top: 0, height: 420 },
+    { id: 'edgeAbove', top: 350, height: 50 },
+    { id: 'in', top: 450, height: 20 },
+    { id: 'edgeBelow', top: 600, height: 10 },
+    { id: 'startsIn', top: 590, height: 300 },
+  ];
+  const index = bandIndex(blocks, (b) => b);
+  const ids = (drawn: typeof blocks) => drawn.map((b) => b.id);
+  const byId = (id: string) => blocks.find((b) => b.id === id);
+
+  it.each([
+    ['blocks meeting the band, in top order', 400, undefined, ['long', 'in', 'startsIn']],
+    ['a selected block above the band, in top order', 400, 'above', ['long', 'above', 'in', 'startsIn']],
+    ['a selected block above everything drawn, first', 500, 'above', ['above', 'startsIn', 'edgeBelow']],
+    ['a selected block below the band, last', 400, 'late', ['long', 'in', 'startsIn', 'late']],
+    ['a selected block ending at the band', 400, 'edgeAbove', ['long', 'edgeAbove', 'in', 'startsIn']],
+    ['a selected block in the band, once', 400, 'in', ['long', 'in', 'startsIn']],
+  ])('%s', (_name, from, selected, drawn) => {
+    const always = selected === undefined ? undefined : byId(selected);
+    expect(ids(blocksInBand(index, { from, to: from + 200 }, always))).toEqual(drawn);
+  });
+
+  it('draws every block for the whole lane and none before the first measure', () => {
+    expect(blocksInBand(index, WHOLE_LANE)).toHaveLength(blocks.length);
+    expect(blocksInBand(index, { from: 0, to: 0 })).toEqual([]);
+    expect(
+      blocksInBand(
+        bandIndex([], (b: { top: number; height: number }) => b),
+        { from: 0, to: 100 },
+      ),
+    ).toEqual([]);
   });
 });

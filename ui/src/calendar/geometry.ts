@@ -168,3 +168,80 @@ export function revealScroll(scrollTop: number, view: number, cover: number, top
   if (top < first || height > room) return Math.max(0, top - cover - REVEAL_MARGIN_PX);
   return top + height + REVEAL_MARGIN_PX - view;
 }
+
+/** A block's vertical extent on a lane, in px from the lane's top. */
+export interface Extent {
+  top: number;
+  height: number;
+}
+
+/** A band that draws every block: the view is not measured (hidden, or no layout). */
+export const WHOLE_LANE: Shown = { from: -Infinity, to: Infinity };
+
+/**
+ * The part of a lane to draw while `view` px of it are shown from `scrollTop`
+ * (px from the lane's top): the view and half a view above and below,
+ * widened outwards to whole steps of `step` px, so that a small scroll keeps
+ * the same band and draws nothing new.
+ */
+export function drawnBand(scrollTop: number, view: number, step: number): Shown {
+  if (view <= 0 || step <= 0) return WHOLE_LANE;
+  const margin = view / 2;
+  return {
+    from: Math.floor((scrollTop - margin) / step) * step,
+    to: Math.ceil((scrollTop + view + margin) / step) * step,
+  };
+}
+
+/**
+ * A lane's blocks ordered by top, with the lowest bottom reached by any block
+ * so far (`reach`, never falling), so that the blocks meeting a band are
+ * found by two binary searches even when a long block starts far above it.
+ */
+export interface BandIndex<T> {
+  items: T[];
+  extents: Extent[];
+  reach: number[];
+}
+
+export function bandIndex<T>(items: readonly T[], extentOf: (item: T) => Extent): BandIndex<T> {
+  const placed = items.map((item) => ({ item, extent: extentOf(item) })).sort((a, b) => a.extent.top - b.extent.top);
+  const reach: number[] = [];
+  let low = -Infinity;
+  for (const p of placed) {
+    low = Math.max(low, p.extent.top + p.extent.height);
+    reach.push(low);
+  }
+  return { items: placed.map((p) => p.item), extents: placed.map((p) => p.extent), reach };
+}
+
+/** The first index in [0, n) for which `past` holds (it holds for every later index too), else n. */
+function firstWhere(n: number, past: (i: number) => boolean): number {
+  let lo = 0;
+  let hi = n;
+  while (lo < hi) {
+    const mid = (lo + hi) >> 1;
+    if (past(mid)) hi = mid;
+    else lo = mid + 1;
+  }
+  return lo;
+}
+
+/**
+ * The blocks to draw: those whose extent meets the band, in top order, and
+ * `always` (the selected block, so that focus and the reveal find it) wherever
+ * it lies.
+ */
+export function blocksInBand<T>(index: BandIndex<T>, band: Shown, always?: T): T[] {
+  const { items, extents, reach } = index;
+  const first = firstWhere(items.length, (i) => reach[i] > band.from);
+  const end = firstWhere(items.length, (i) => extents[i].top >= band.to);
+  const drawn: T[] = [];
+  for (let i = first; i < end; i++) {
+    if (extents[i].top + extents[i].height > band.from || items[i] === always) drawn.push(items[i]);
+  }
+  const at = always === undefined ? -1 : items.indexOf(always);
+  if (at >= 0 && at < first) drawn.unshift(items[at]);
+  if (at >= end) drawn.push(items[at]);
+  return drawn;
+}

@@ -1,21 +1,24 @@
 // Keeps the selected entry's block in view on the day and week timelines:
 // walking a review with J and K, or opening an entry from elsewhere, scrolls
-// the block's scroller just enough to show it. Runs in the page's render
-// (main) thread after React has laid the blocks out.
+// the block's scroller just enough to show it. The scroll follows the block's
+// geometry, not the page: a block far from the view is not drawn until the
+// scroll brings its band in. Runs in the page's render (main) thread after
+// React has committed.
 import { useLayoutEffect, useRef, type RefObject } from 'react';
-import { revealScroll } from './geometry';
+import { revealScroll, type Extent } from './geometry';
 
 /**
- * Scrolls `scroller` once per newly selected id, when its block
- * (`[data-entry-id]`) is on the page and `ready` answers true (the view's
- * first scroll position is set); `head` is the sticky head that covers the
- * scroller's top.
+ * Scrolls `scroller` once per newly selected id, when `extentOf` places it
+ * (its entry is loaded; px from the top of the lanes, which start below the
+ * sticky `head`) and `ready` answers true (the view's first scroll position
+ * is set).
  */
 export function useRevealSelected(
   scroller: RefObject<HTMLElement | null>,
   head: RefObject<HTMLElement | null>,
   selectedId: string | null,
   ready: () => boolean,
+  extentOf: (id: string) => Extent | null,
 ): void {
   const revealed = useRef<string | null>(null);
   useLayoutEffect(() => {
@@ -25,12 +28,11 @@ export function useRevealSelected(
     }
     const el = scroller.current;
     if (!el || !ready() || revealed.current === selectedId) return;
-    const block = [...el.querySelectorAll<HTMLElement>('[data-entry-id]')].find((b) => b.dataset.entryId === selectedId);
-    if (!block) return;
+    const extent = extentOf(selectedId);
+    if (!extent) return;
     revealed.current = selectedId;
-    const box = block.getBoundingClientRect();
-    const top = box.top - el.getBoundingClientRect().top + el.scrollTop;
-    const next = revealScroll(el.scrollTop, el.clientHeight, head.current?.offsetHeight ?? 0, top, box.height);
+    const cover = head.current?.offsetHeight ?? 0;
+    const next = revealScroll(el.scrollTop, el.clientHeight, cover, extent.top + cover, extent.height);
     if (next !== el.scrollTop) el.scrollTop = next;
   });
 }
