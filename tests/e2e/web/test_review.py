@@ -36,6 +36,32 @@ const ids = [...view.querySelectorAll('button[data-entry-id]')].filter((b) => {
 return {ids, scroll: view.scrollTop};
 """
 
+# Blocks far from the view are drawn only once it comes near them: this
+# scrolls a timeline a view at a time from its top, waiting at each place
+# until the drawn band (the scroller's data-drawn-from/-to, px of the lanes
+# below the sticky head) covers the view, and answers the entry ids whose
+# blocks were drawn. With an id (arguments[1]) it stops where that block is
+# drawn; without, it scrolls back to where it was.
+SCROLL_THROUGH = """
+const [view, wanted, done] = [document.querySelector(arguments[0]), arguments[1], arguments[arguments.length - 1]];
+const back = view.scrollTop, head = view.firstElementChild.offsetHeight, seen = new Set();
+const covered = () => Number(view.dataset.drawnFrom) <= view.scrollTop - head
+  && Number(view.dataset.drawnTo) >= view.scrollTop - head + view.clientHeight;
+const look = (top) => {
+  view.scrollTop = top;
+  const settle = () => {
+    if (!covered()) return requestAnimationFrame(settle);
+    for (const b of view.querySelectorAll('button[data-entry-id]')) seen.add(b.dataset.entryId);
+    if (wanted !== null && seen.has(wanted)) return done([...seen]);
+    if (view.scrollTop + view.clientHeight < view.scrollHeight - 1) return look(view.scrollTop + view.clientHeight - head);
+    if (wanted === null) view.scrollTop = back;
+    done([...seen]);
+  };
+  requestAnimationFrame(settle);
+};
+look(0);
+"""
+
 # Whether the empty-state text is wholly inside the visible box of its scroller,
 # after scrolling that to the given share of its height (0 top, 1 end).
 EMPTY_TEXT_SHOWN = """
@@ -103,6 +129,9 @@ class ReviewScreensTest(HourlarkTestCase):
             chain.key_up(k)
         chain.perform()
 
+    def scroll_through(self, view, wanted=None):
+        return self.app.driver.execute_async_script(SCROLL_THROUGH, view, wanted)
+
     def walk_with_j(self, view, ids):
         """Presses J once per id; each press selects that entry (None: any
         other) and keeps its block in view, without scrolling when it was in
@@ -149,19 +178,20 @@ class ReviewScreensTest(HourlarkTestCase):
             if i % 2 == 0:
                 patch["projectId"] = project
             app.invoke("update_time_entry", {"id": entry_id, "patch": patch})
-        wait_until(lambda: len(self.css("[data-testid=day-view] button[data-entry-id]")) == len(ids), what="the day's blocks")
+        wait_until(lambda: sorted(self.scroll_through("[data-testid=day-view]")) == sorted(ids), what="the day's blocks")
 
         # A tall block wraps its title onto more lines; a short one keeps one.
         title_lines = ("const t = document.querySelector(`[data-testid=day-view] button[data-entry-id='${arguments[0]}'] [data-lines]`);"
                        "return t.getBoundingClientRect().height / parseFloat(getComputedStyle(t).lineHeight);")
+        self.scroll_through("[data-testid=day-view]", ids[0])
         self.assertGreaterEqual(round(app.driver.execute_script(title_lines, ids[0])), 2)
+        self.scroll_through("[data-testid=day-view]", ids[1])
         self.assertEqual(round(app.driver.execute_script(title_lines, ids[1])), 1)
         self.walk_with_j("[data-testid=day-view]", ids + ids[:2])
         self.shots("calendar-day-walked")
 
         self.button("Week").click()
-        count = "return document.querySelectorAll('[data-testid=week-view] button[data-entry-id]').length"
-        wait_until(lambda: app.driver.execute_script(count) >= len(ids), what="the week's blocks")
+        wait_until(lambda: set(ids) <= set(self.scroll_through("[data-testid=week-view]")), what="the week's blocks")
         self.walk_with_j("[data-testid=week-view]", [None] * (len(ids) + 2))
         self.shots("calendar-week-walked")
 

@@ -95,6 +95,8 @@ export function DayView({
       }}
       onWheel={onWheel}
       data-testid="day-view"
+      data-drawn-from={band.from}
+      data-drawn-to={band.to}
       aria-busy={loading}
     >
       <div

@@ -111,6 +111,8 @@ export function WeekView({
       ref={scroller}
       className="no-scrollbar relative min-h-0 flex-1 overflow-auto [scrollbar-width:none]"
       data-testid="week-view"
+      data-drawn-from={band.from}
+      data-drawn-to={band.to}
       aria-busy={loading}
       onScroll={(e) => {
         memory.set(key, { top: e.currentTarget.scrollTop, left: e.currentTarget.scrollLeft });
