@@ -109,7 +109,7 @@ std::optional<std::int64_t> rate_cents_from_dollars(double rate) {
   return static_cast<std::int64_t>(cents);
 }
 
-db::Result<InvoiceLine> price_manual_line(const LineInput& line, std::size_t index) {
+db::Result<InvoiceLine> price_manual_line(const LineInput& line, LineKind kind, std::size_t index) {
   std::string description = TRY(clean_line_description(line.description));
   if (description.empty()) return fail("Every line needs a description");
   if (!line.quantity_hundredths) return fail("Every line needs a quantity");
@@ -119,7 +119,7 @@ db::Result<InvoiceLine> price_manual_line(const LineInput& line, std::size_t ind
   std::int64_t amount = TRY(line_amount(*line.quantity_hundredths, *line.rate_cents));
   InvoiceLine out;
   out.id = std::to_string(index);
-  out.kind = line.kind;
+  out.kind = kind;
   out.description = std::move(description);
   out.quantity_hundredths = *line.quantity_hundredths;
   out.unit = std::move(unit);
@@ -170,7 +170,7 @@ db::Result<InvoiceLine> price_time_line(db::Connection& conn, const DraftInput& 
 
   InvoiceLine out;
   out.id = std::to_string(index);
-  out.kind = "time";
+  out.kind = LineKind::Time;
   out.entry_id = line.entry_id;
   out.project_name = project;
   out.description = std::move(description);
@@ -224,12 +224,12 @@ db::Result<Invoice> validate_draft(db::Connection& conn, const DraftInput& draft
   inv.lines.reserve(draft.lines.size());
   for (std::size_t i = 0; i < draft.lines.size(); ++i) {
     const LineInput& line = draft.lines[i];
-    if (line.kind == "time") {
+    const auto kind = parse_line_kind(line.kind);
+    if (!kind) return fail("Unknown line type");
+    if (*kind == LineKind::Time) {
       inv.lines.push_back(TRY(price_time_line(conn, draft, line, i, entry_ids)));
-    } else if (line.kind == "manual" || line.kind == "retainer") {
-      inv.lines.push_back(TRY(price_manual_line(line, i)));
     } else {
-      return fail("Unknown line type");
+      inv.lines.push_back(TRY(price_manual_line(line, *kind, i)));
     }
   }
 
@@ -239,7 +239,7 @@ db::Result<Invoice> validate_draft(db::Connection& conn, const DraftInput& draft
   inv.id = draft.id.value_or("");
   inv.client_id = draft.client_id;
   inv.client_name = std::move(bill_to_name);
-  inv.status = kDraft;
+  inv.status = InvoiceStatus::Draft;
   inv.currency = "USD";
   inv.issue_date = draft.issue_date;
   inv.due_date = std::move(due_date);

@@ -47,7 +47,7 @@ TEST_F(DraftTest, PricesTimeAtTheClientRateAndManualLinesExactly) {
   ASSERT_EQ(r->lines.size(), 2u);
   const InvoiceLine& time = r->lines[0];
   EXPECT_EQ(time.id, "0");
-  EXPECT_EQ(time.kind, "time");
+  EXPECT_EQ(time.kind, invoices::LineKind::Time);
   EXPECT_EQ(time.entry_id, "e1");
   EXPECT_EQ(time.project_name, "Website");
   EXPECT_EQ(time.description, "Homepage");
@@ -64,7 +64,7 @@ TEST_F(DraftTest, PricesTimeAtTheClientRateAndManualLinesExactly) {
   EXPECT_EQ(manual.project_name, "");
   EXPECT_EQ(r->total_cents, 19016);
   EXPECT_EQ(r->due_date, "2026-10-29");
-  EXPECT_EQ(r->status, "draft");
+  EXPECT_EQ(r->status, InvoiceStatus::Draft);
   EXPECT_EQ(r->currency, "USD");
   EXPECT_EQ(r->id, "");
   EXPECT_FALSE(r->number);

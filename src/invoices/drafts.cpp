@@ -48,7 +48,7 @@ db::Result<void> write_line(db::Connection& conn, const std::string& invoice_id,
     INSERT INTO invoice_lines (id, invoice_id, position, kind, entry_id, project_name, description,
                                started_at, ended_at, quantity_hundredths, unit, rate_cents, amount_cents)
     VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11, ?12, ?13))sql",
-                   util::uuid_v7(), invoice_id, position, line.kind, line.entry_id, line.project_name,
+                   util::uuid_v7(), invoice_id, position, word(line.kind), line.entry_id, line.project_name,
                    line.description, line.started_at, line.ended_at, line.quantity_hundredths, line.unit,
                    line.rate_cents, line.amount_cents));
   if (!line.entry_id) return {};

@@ -15,7 +15,7 @@ namespace {
 using json::or_null;
 
 db::Result<void> check_finalizable(const Invoice& inv) {
-  if (inv.status != kDraft) return fail("Only drafts can be finalized");
+  if (inv.status != InvoiceStatus::Draft) return fail("Only drafts can be finalized");
   if (inv.lines.empty()) return fail("Add at least one line item");
   if (inv.total_cents < 1) return fail("The invoice total must be greater than $0.00");
   if (inv.from_name.empty() || inv.from_address.empty()) {
@@ -81,7 +81,7 @@ db::Result<std::optional<Invoice>> complete_finalize(db::Connection& conn, const
 
 db::Result<pdf::PrintableInvoice> begin_redraw(db::Connection& conn, const std::string& id) {
   Invoice invoice = TRY(load_invoice(conn, id));
-  if (invoice.status == kDraft || !invoice.number) return fail(kNotFinalizedNoPdf);
+  if (invoice.status == InvoiceStatus::Draft || !invoice.number) return fail(kNotFinalizedNoPdf);
   auto logo = TRY(read_logo(conn));
   return pdf::prepare_printable(invoice, std::move(logo), invoice.number);
 }
@@ -95,8 +95,8 @@ db::Result<Invoice> store_redrawn_pdf(db::Connection& conn, const std::string& i
 }
 
 db::Result<void> set_paid(db::Connection& conn, const std::string& id, bool paid, std::int64_t now) {
-  const char* status = paid ? kPaid : kOpen;
-  const char* required = paid ? kOpen : kPaid;
+  const std::string_view status = word(paid ? InvoiceStatus::Paid : InvoiceStatus::Open);
+  const std::string_view required = word(paid ? InvoiceStatus::Open : InvoiceStatus::Paid);
   std::optional<std::int64_t> paid_at = paid ? std::optional<std::int64_t>(now) : std::nullopt;
   TRY(conn.execute(
       "UPDATE invoices SET status = ?1, paid_at = ?2, updated_at = ?3 WHERE id = ?4 AND status = ?5", status,
@@ -128,7 +128,7 @@ db::Result<void> delete_void(db::Connection& conn, const std::string& id) {
   auto tx = TRY(db::Transaction::begin(conn));
   auto st = TRY(conn.query("SELECT status, number FROM invoices WHERE id = ?1", id));
   if (!TRY(st.step())) return fail(kInvoiceNotFound);
-  if (st.get<std::string>(0) != kVoid) return fail("Only void invoices can be deleted");
+  if (st.get<std::string>(0) != word(InvoiceStatus::Void)) return fail("Only void invoices can be deleted");
   auto number = st.get<std::optional<std::string>>(1);
   st = db::Statement();
   // The number stays out of use after the row is gone.

@@ -73,7 +73,9 @@ db::Result<PdfBytes> read_invoice_pdf(db::Connection& conn, const std::string& i
   auto pdf = column::optional_blob(*st, 0);
   auto status = column::text(*st, 1);
   if (!pdf || !status) return not_found();
-  if (!*pdf) return std::unexpected(std::string(*status == kDraft ? kNotFinalizedNoPdf : kIssuedPdfMissing));
+  if (!*pdf)
+    return std::unexpected(
+        std::string(*status == word(InvoiceStatus::Draft) ? kNotFinalizedNoPdf : kIssuedPdfMissing));
   return std::move(**pdf);
 }
 

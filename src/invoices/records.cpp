@@ -1,5 +1,7 @@
 #include "invoices/records.h"
 
+#include <fmt/format.h>
+
 #include "activity/column_read.h"
 #include "util/json_reader.h"
 #include "util/try.h"
@@ -53,13 +55,23 @@ db::Result<Invoice> load_header(db::Connection& conn, const std::string& id) {
 
 }  // namespace
 
+util::Result<InvoiceStatus, std::string> parse_invoice_status(std::string_view word) {
+  if (auto v = util::value_of<InvoiceStatus>(word, kInvoiceStatusWords)) return *v;
+  return std::unexpected(fmt::format("unknown invoice status {}", word));
+}
+
+util::Result<LineKind, std::string> parse_line_kind(std::string_view word) {
+  if (auto v = util::value_of<LineKind>(word, kLineKindWords)) return *v;
+  return std::unexpected(fmt::format("unknown line kind {}", word));
+}
+
 db::Result<InvoiceSummary> read_invoice_summary(const db::Statement& row) {
   InvoiceSummary s;
   s.id = TRY(column::raw_text(row, 0));
   s.number = TRY(column::optional_raw_text(row, 1));
   s.client_id = TRY(column::raw_text(row, 2));
   s.client_name = TRY(column::raw_text(row, 3));
-  s.status = TRY(column::raw_text(row, 4));
+  s.status = TRY(parse_invoice_status(TRY(column::raw_text_view(row, 4))));
   s.currency = TRY(column::raw_text(row, 5));
   s.issue_date = TRY(column::optional_raw_text(row, 6));
   s.due_date = TRY(column::optional_raw_text(row, 7));
@@ -73,7 +85,7 @@ db::Result<InvoiceSummary> read_invoice_summary(const db::Statement& row) {
 db::Result<InvoiceLine> read_invoice_line(const db::Statement& row) {
   InvoiceLine l;
   l.id = TRY(column::raw_text(row, 0));
-  l.kind = TRY(column::raw_text(row, 1));
+  l.kind = TRY(parse_line_kind(TRY(column::raw_text_view(row, 1))));
   l.entry_id = TRY(column::optional_raw_text(row, 2));
   l.project_name = TRY(column::raw_text(row, 3));
   l.description = TRY(column::raw_text(row, 4));
@@ -108,7 +120,7 @@ nlohmann::ordered_json summary_to_json(const InvoiceSummary& s) {
   j["number"] = or_null(s.number);
   j["clientId"] = s.client_id;
   j["clientName"] = s.client_name;
-  j["status"] = s.status;
+  j["status"] = std::string(word(s.status));
   j["currency"] = s.currency;
   j["issueDate"] = or_null(s.issue_date);
   j["dueDate"] = or_null(s.due_date);
@@ -122,7 +134,7 @@ nlohmann::ordered_json summary_to_json(const InvoiceSummary& s) {
 nlohmann::ordered_json line_to_json(const InvoiceLine& l) {
   nlohmann::ordered_json j;
   j["id"] = l.id;
-  j["kind"] = l.kind;
+  j["kind"] = std::string(word(l.kind));
   j["entryId"] = or_null(l.entry_id);
   j["projectName"] = l.project_name;
   j["description"] = l.description;

@@ -3,28 +3,38 @@
 // lock (and a transaction when they need one). Any thread that owns a lease.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <expected>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include <nlohmann/json.hpp>
 
+#include "util/result.h"
 #include "util/sqlite.h"
+#include "util/word_list.h"
 
 namespace invoices {
 
-// Statuses ("draft", "open", "paid", "void") and line kinds ("time",
-// "retainer", "manual") stay the texts stored in the tables.
-inline constexpr const char* kDraft = "draft";
-inline constexpr const char* kOpen = "open";
-inline constexpr const char* kPaid = "paid";
-inline constexpr const char* kVoid = "void";
+// An invoice's status and a line's kind, the words stored in the tables'
+// `status` and `kind` columns and sent to the web interface.
+enum class InvoiceStatus { Draft, Open, Paid, Void };
+inline constexpr std::array<std::string_view, 4> kInvoiceStatusWords{"draft", "open", "paid", "void"};
+enum class LineKind { Time, Retainer, Manual };
+inline constexpr std::array<std::string_view, 3> kLineKindWords{"time", "retainer", "manual"};
+
+inline std::string_view word(InvoiceStatus v) { return util::word_of(v, kInvoiceStatusWords); }
+inline std::string_view word(LineKind v) { return util::word_of(v, kLineKindWords); }
+// The value of a word, else "unknown invoice status {}" / "unknown line kind {}".
+util::Result<InvoiceStatus, std::string> parse_invoice_status(std::string_view word);
+util::Result<LineKind, std::string> parse_line_kind(std::string_view word);
 
 struct InvoiceLine {
   std::string id;
-  std::string kind;
+  LineKind kind = LineKind::Manual;
   std::optional<std::string> entry_id;
   std::string project_name;
   std::string description;
@@ -41,7 +51,7 @@ struct InvoiceSummary {
   std::optional<std::string> number;
   std::string client_id;
   std::string client_name;
-  std::string status;
+  InvoiceStatus status = InvoiceStatus::Draft;
   std::string currency;
   std::optional<std::string> issue_date;
   std::optional<std::string> due_date;

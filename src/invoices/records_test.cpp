@@ -89,5 +89,26 @@ TEST_F(RecordsTest, AnUnreadableHeaderIsNotFoundWhileABadLineIsADatabaseError) {
   EXPECT_EQ(commands::list_invoices(access_).error(), "poisoned lock: another task failed inside");
 }
 
+// The words are the tables' texts: each reads back to its value and is
+// written as it was read; another word is refused.
+TEST(InvoiceWords, EveryWordRoundTripsAndOthersAreRefused) {
+  const std::vector<std::string_view> statuses{"draft", "open", "paid", "void"};
+  const std::vector<std::string_view> kinds{"time", "retainer", "manual"};
+  ASSERT_EQ(std::vector<std::string_view>(kInvoiceStatusWords.begin(), kInvoiceStatusWords.end()), statuses);
+  ASSERT_EQ(std::vector<std::string_view>(kLineKindWords.begin(), kLineKindWords.end()), kinds);
+  for (std::size_t i = 0; i < statuses.size(); ++i) {
+    const auto status = parse_invoice_status(statuses[i]).value();
+    EXPECT_EQ(status, static_cast<InvoiceStatus>(i));
+    EXPECT_EQ(word(status), statuses[i]);
+  }
+  for (std::size_t i = 0; i < kinds.size(); ++i) {
+    const auto kind = parse_line_kind(kinds[i]).value();
+    EXPECT_EQ(kind, static_cast<LineKind>(i));
+    EXPECT_EQ(word(kind), kinds[i]);
+  }
+  EXPECT_EQ(parse_invoice_status("sent").error(), "unknown invoice status sent");
+  EXPECT_EQ(parse_line_kind("Manual").error(), "unknown line kind Manual");
+}
+
 }  // namespace
 }  // namespace invoices

@@ -49,7 +49,7 @@ util::Result<PrintableInvoice, std::string> prepare_printable(const Invoice& inv
   for (const auto& line : invoice.lines) {
     PrintableRow row{line.description,         line.unit,       std::nullopt,
                      line.quantity_hundredths, line.rate_cents, line.amount_cents};
-    if (line.kind == "time") {
+    if (line.kind == LineKind::Time) {
       std::optional<CalendarDate> started =
           line.started_at ? util::local_date(*line.started_at) : std::nullopt;
       row.detail = line.project_name + " \u00B7 " + (started ? money::format_date(*started) : "");

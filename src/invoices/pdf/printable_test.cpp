@@ -73,12 +73,12 @@ TEST(PreparePrintable, TimeLinesGetTheirProjectAndLocalStartDate) {
   ScopedTimeZone zone("America/Los_Angeles");
   Invoice inv = sample();
   InvoiceLine time;
-  time.kind = "time";
+  time.kind = invoices::LineKind::Time;
   time.project_name = "Website";
   time.started_at = 1790749800000;  // 2026-09-30 06:30 UTC, 23:30 on the 29th in Los Angeles
   time.description = "Design";
   InvoiceLine retainer = time;
-  retainer.kind = "retainer";
+  retainer.kind = invoices::LineKind::Retainer;
   retainer.entry_id = "e1";
   InvoiceLine unstarted = time;
   unstarted.started_at.reset();
