@@ -1,7 +1,5 @@
 #include "services/entries.h"
 
-#include <thread>
-
 #include <fmt/format.h>
 
 #include "activity/history/approval.h"
@@ -150,7 +148,7 @@ Result<std::vector<activity::TimeEntry>> rebuild_entries(AppState& state, std::i
     if (!last) since = cuts[i];
     // A thread that waited for the store lock (the capture tick) takes it
     // now, before this loop takes it again for the next window.
-    std::this_thread::yield();
+    state.store.let_waiters_in();
   }
   return list_entries_between(state, from, to);
 }

@@ -4,11 +4,14 @@
 #pragma once
 
 #include <atomic>
+#include <chrono>
+#include <cstdint>
 #include <exception>
 #include <expected>
 #include <mutex>
 #include <string>
 #include <string_view>
+#include <thread>
 #include <utility>
 
 #include "util/result.h"
@@ -44,7 +47,7 @@ class Guarded {
    private:
     friend class Guarded;
     explicit Guard(Guarded* owner)
-        : owner_(owner), lock_(owner->mutex_), uncaught_at_lock_(std::uncaught_exceptions()) {}
+        : owner_(owner), lock_(owner->acquire()), uncaught_at_lock_(std::uncaught_exceptions()) {}
 
     Guarded* owner_;
     std::unique_lock<std::mutex> lock_;
@@ -72,8 +75,37 @@ class Guarded {
 
   bool is_poisoned() const { return poisoned_.load(std::memory_order_relaxed); }
 
+  // For a long job that takes the lock again and again (a rebuild in
+  // pieces), called between two holds without the lock: returns once every
+  // thread that was waiting for the lock has had it (at once when none
+  // waits). A mutex lets the releasing thread take it straight back before
+  // a woken waiter runs, and on a busy machine it does so piece after piece;
+  // this keeps a thread that needs the lock every second from waiting longer
+  // than one hold.
+  void let_waiters_in() {
+    const std::uint64_t taken = taken_.load(std::memory_order_acquire);
+    const std::uint64_t waiting = waiting_.load(std::memory_order_acquire);
+    while (waiting_.load(std::memory_order_acquire) > 0 &&
+           taken_.load(std::memory_order_acquire) - taken < waiting) {
+      std::this_thread::sleep_for(std::chrono::microseconds(50));
+    }
+  }
+
+  // Threads blocked in lock() now.
+  std::uint64_t waiters() const { return waiting_.load(std::memory_order_acquire); }
+
  private:
+  std::unique_lock<std::mutex> acquire() {
+    waiting_.fetch_add(1, std::memory_order_acq_rel);
+    std::unique_lock lock(mutex_);
+    waiting_.fetch_sub(1, std::memory_order_acq_rel);
+    taken_.fetch_add(1, std::memory_order_acq_rel);
+    return lock;
+  }
+
   std::mutex mutex_;
+  std::atomic<std::uint64_t> waiting_{0};
+  std::atomic<std::uint64_t> taken_{0};
   std::atomic<bool> poisoned_{false};
   T value_;
 };

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <stdexcept>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -75,6 +76,24 @@ TEST(GuardedLock, OrdinaryExitsDoNotPoison) {
   }
   EXPECT_FALSE(value.is_poisoned());
   EXPECT_EQ(**value.lock(kPoisoned), 3);
+}
+
+// A job that takes the lock piece after piece lets the threads that waited
+// meanwhile in before its next piece, instead of taking the lock straight back.
+TEST(GuardedLock, PiecesLetTheWaitersInBetween) {
+  util::Guarded<std::vector<std::string>> log;
+  auto piece = log.lock(kPoisoned).value();
+  piece->push_back("piece 1");
+  std::thread tick([&] { log.lock(kPoisoned).value()->push_back("tick"); });
+  while (log.waiters() == 0) std::this_thread::yield();
+  { auto done = std::move(piece); }
+  log.let_waiters_in();
+  log.lock(kPoisoned).value()->push_back("piece 2");
+  tick.join();
+  EXPECT_EQ(**log.lock(kPoisoned), (std::vector<std::string>{"piece 1", "tick", "piece 2"}));
+  // With nobody waiting it returns at once.
+  log.let_waiters_in();
+  EXPECT_EQ(log.waiters(), 0u);
 }
 
 }  // namespace

@@ -96,6 +96,8 @@ util::Result<std::uint64_t, std::string> purge_expired(App& app) {
   const std::uint32_t days = app.state().settings().retentionDays;
   auto deleted = purge(
       [&](const ConnectionFn& step) -> util::Result<std::uint64_t, std::string> {
+        // Whoever waited behind the step before (the capture tick) goes first.
+        app.state().store.let_waiters_in();
         auto store = app.state().store.lock(kLockPoisoned);
         if (!store) return std::unexpected(store.error());
         return step((*store)->connection);
