@@ -200,11 +200,14 @@ std::vector<std::string> stale_building_entries(std::span<const TimeEntry> loade
 
 db::Result<std::uint32_t> enqueue_missing_classifications(db::Connection& conn, std::int64_t since,
                                                           std::int64_t until, std::int64_t now) {
+  // The unary plus keeps the planner on the end-and-start index: the status
+  // index would visit every pending entry of the history, the start index
+  // every entry since the first.
   static constexpr std::string_view kSql = R"sql(
     SELECT e.id FROM time_entries e
-    WHERE e.deleted_at IS NULL AND e.status = 'pending'
+    WHERE e.deleted_at IS NULL AND +e.status = 'pending'
       AND (e.source = 'auto' OR (e.source = 'manual' AND e.description = '' AND e.ended_at <= ?3))
-      AND e.ended_at >= ?1 AND e.started_at <= ?2
+      AND e.ended_at >= ?1 AND +e.started_at <= ?2
       AND NOT EXISTS (SELECT 1 FROM suggestions s WHERE s.entry_id = e.id)
       AND NOT EXISTS (
         SELECT 1 FROM classify_jobs j WHERE j.entry_id = e.id AND j.kind = 'classify'
@@ -296,11 +299,14 @@ db::Result<std::vector<SegmentBrief>> load_window_segments(db::Connection& conn,
 
 db::Result<std::vector<TimeEntry>> load_window_entries(db::Connection& conn, std::int64_t since,
                                                        std::int64_t until) {
+  // On the end-and-start index (the plus keeps the planner off the start
+  // index, which would walk from the first entry): one pass over the ends
+  // since the window's start, reading only the rows that start in time.
   static constexpr std::string_view kSql = R"sql(
     SELECT id, started_at, ended_at, description, category_id, project_id, status, approved_by,
            source, billable, invoice_id, created_at, updated_at, deleted_at, description_origin
     FROM time_entries
-    WHERE ended_at >= ?1 AND started_at <= ?2;
+    WHERE ended_at >= ?1 AND +started_at <= ?2;
   )sql";
   auto st = TRY(conn.query(kSql, since, until));
   return collect_time_entries(st);

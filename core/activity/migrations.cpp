@@ -598,9 +598,11 @@ db::Result<void> migrate(db::Connection& conn, const MigrationOptions& options) 
 }
 
 db::Result<void> ensure_query_indexes(db::Connection& conn) {
-  // Entry building asks for entries that end after the start of its window;
-  // without the first index that walks the start-time index from the
-  // beginning of the data. Deleting or filtering by a category finds its
+  // Entry building asks for entries that end after the start of its window
+  // and start before its end; without the first index that walks the
+  // start-time index from the beginning of the data, and with the end alone
+  // it reads every later entry's row to check its start. It replaces the
+  // end-only index of earlier versions. Deleting or filtering by a category finds its
   // entries through the second (projects have idx_time_entries_project); it
   // holds only entries that have a category, so that clearing the links of a
   // deleted category's many entries only takes them out of it rather than
@@ -611,7 +613,8 @@ db::Result<void> ensure_query_indexes(db::Connection& conn) {
   // index changes no stored meaning, so a file of this version gains them at
   // the program's next opening.
   return conn.exec(R"sql(
-    CREATE INDEX IF NOT EXISTS idx_time_entries_ended_at ON time_entries(ended_at);
+    DROP INDEX IF EXISTS idx_time_entries_ended_at;
+    CREATE INDEX IF NOT EXISTS idx_time_entries_span ON time_entries(ended_at, started_at);
     DROP INDEX IF EXISTS idx_time_entries_category;
     CREATE INDEX IF NOT EXISTS idx_time_entries_category_linked ON time_entries(category_id)
       WHERE category_id IS NOT NULL;

@@ -224,22 +224,29 @@ TEST(Migrations, QueryIndexesComeOnlyFromTheirOwnStep) {
   TempDir dir;
   db::Connection c = at_version(dir, activity::kSchemaVersion);
   const auto indexes =
-      "SELECT count(*) FROM sqlite_master WHERE name IN ('idx_time_entries_ended_at', "
+      "SELECT count(*) FROM sqlite_master WHERE name IN ('idx_time_entries_span', "
       "'idx_time_entries_category_linked', 'idx_time_entries_report')";
   const auto before = number(c, indexes);
   ASSERT_TRUE(activity::migrate(c));
   EXPECT_EQ(number(c, indexes), before);
-  // The full category index of an earlier program gives way to the new one.
+  // The full category index and the end-only index of an earlier program
+  // give way to the new ones.
   run(c, "CREATE INDEX idx_time_entries_category ON time_entries(category_id)");
+  run(c, "CREATE INDEX idx_time_entries_ended_at ON time_entries(ended_at)");
   ASSERT_TRUE(activity::ensure_query_indexes(c));
   ASSERT_TRUE(activity::ensure_query_indexes(c));
   EXPECT_EQ(before, 0);
   EXPECT_EQ(number(c, indexes), 3);
-  EXPECT_EQ(number(c, "SELECT count(*) FROM sqlite_master WHERE name = 'idx_time_entries_category'"), 0);
+  EXPECT_EQ(number(c,
+                   "SELECT count(*) FROM sqlite_master WHERE name IN ('idx_time_entries_category', "
+                   "'idx_time_entries_ended_at')"),
+            0);
   // Entries that end after a moment, or of one category, are found through
   // them, not by a scan.
   for (const auto& [query, index] :
-       {std::pair{"SELECT id FROM time_entries WHERE ended_at >= 5", "idx_time_entries_ended_at"},
+       {std::pair{"SELECT id FROM time_entries WHERE ended_at >= 5", "idx_time_entries_span"},
+        std::pair{"SELECT description FROM time_entries WHERE ended_at >= 5 AND +started_at <= 9",
+                  "idx_time_entries_span (ended_at>?)"},
         std::pair{"SELECT id FROM time_entries WHERE category_id = ?1 AND deleted_at IS NULL",
                   "idx_time_entries_category_linked"},
         std::pair{"SELECT sum(ended_at - started_at), sum(billable), project_id FROM time_entries "

@@ -368,10 +368,10 @@ std::string schema_of(const std::string& database) {
 TEST_F(KeloWithData, OfflineNeverChangesTheSchema) {
   {
     auto conn = db::Connection::open(user.database());
-    ASSERT_TRUE(conn && conn->exec("DROP INDEX idx_time_entries_ended_at"));
+    ASSERT_TRUE(conn && conn->exec("DROP INDEX idx_time_entries_span"));
   }
   const std::string before = schema_of(user.database());
-  EXPECT_EQ(before.find("idx_time_entries_ended_at"), std::string::npos);
+  EXPECT_EQ(before.find("idx_time_entries_span"), std::string::npos);
   EXPECT_NE(before.find("idx_time_entries_category"), std::string::npos) << before;
   for (const auto& args :
        std::vector<std::vector<std::string>>{{"status"}, {"timers", "new", "x"}, {"entries", "list"}}) {
