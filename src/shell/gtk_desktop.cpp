@@ -29,6 +29,11 @@ bool main_only(std::string_view event) {
   return event == "open-review" || event == "open-timer" || event == "open-break-settings";
 }
 
+// Readings that replace the one before them, sent over and over while
+// nothing else happens: the activity of the second and the energy summary
+// (every 15 s). Only shown pages get them; a page shown again gets the latest.
+bool live_reading(std::string_view event) { return event == "activity-tick" || event == "energy-changed"; }
+
 platform::gtk::MessageReply to_reply(commands::Answer answer) {
   if (!answer) return {false, false, std::move(answer).error()};
   return {true, answer->raw, std::move(answer->body)};
@@ -111,7 +116,7 @@ void GtkDesktop::post(std::function<void()> fn) {
 
 void GtkDesktop::deliver(const std::string& event, const std::string& payload) {
   platform::assert_main_thread();
-  if (event == "activity-tick") {
+  if (live_reading(event)) {
     web_->emit_live(event, payload);
   } else {
     web_->emit(event, payload, main_only(event) ? std::optional<std::string_view>(kMainLabel) : std::nullopt);

@@ -23,9 +23,15 @@ struct WebShell::Window {
   double press_x = 0;
   double press_y = 0;
   bool move_armed = false;
+  // Minimized: mapped, but nobody sees the page (where no status area
+  // exists, closing the main window minimizes it).
+  bool iconified = false;
 };
 
 namespace {
+
+// Shown and not minimized: a page someone can see.
+bool on_screen(const WebShell::Window& w) { return gtk_widget_get_visible(w.window) && !w.iconified; }
 
 // Runs a script in the page without waiting for its result.
 void evaluate(WebKitWebView* view, const std::string& script) {
@@ -249,8 +255,21 @@ struct WindowEvents {
   }
   static void on_show(GtkWidget*, gpointer data) {
     auto* w = static_cast<WebShell::Window*>(data);
-    for (const auto& [event, script] : w->shell->live_) evaluate(w->view, script);
+    if (!w->iconified) send_live(*w);
     w->shell->delegate_.on_visibility_changed(w->label, true);
+  }
+  static gboolean on_state(GtkWidget*, GdkEventWindowState* event, gpointer data) {
+    auto* w = static_cast<WebShell::Window*>(data);
+    if ((event->changed_mask & GDK_WINDOW_STATE_ICONIFIED) != 0) {
+      w->iconified = (event->new_window_state & GDK_WINDOW_STATE_ICONIFIED) != 0;
+      if (on_screen(*w)) send_live(*w);
+    }
+    return FALSE;
+  }
+  // A page that comes into view gets the latest of each live reading it
+  // missed.
+  static void send_live(const WebShell::Window& w) {
+    for (const auto& [event, script] : w.shell->live_) evaluate(w.view, script);
   }
   static void on_hide(GtkWidget*, gpointer data) {
     auto* w = static_cast<WebShell::Window*>(data);
@@ -399,6 +418,7 @@ GtkWindow* WebShell::create_window(const WindowSpec& spec) {
   g_signal_connect(w->window, "notify::is-active", G_CALLBACK(WindowEvents::on_active), w.get());
   g_signal_connect(w->window, "show", G_CALLBACK(WindowEvents::on_show), w.get());
   g_signal_connect(w->window, "hide", G_CALLBACK(WindowEvents::on_hide), w.get());
+  g_signal_connect(w->window, "window-state-event", G_CALLBACK(WindowEvents::on_state), w.get());
 
   webkit_web_view_load_uri(w->view, std::string(kIndexUri).c_str());
   GtkWindow* result = GTK_WINDOW(w->window);
@@ -616,7 +636,7 @@ void WebShell::emit_live(std::string_view event, std::string_view payload_json) 
   assert_main_thread();
   std::string script = event_script(event, payload_json);
   for (const auto& [name, w] : windows_) {
-    if (gtk_widget_get_visible(w->window)) evaluate(w->view, script);
+    if (on_screen(*w)) evaluate(w->view, script);
   }
   if (auto it = live_.find(event); it != live_.end()) {
     it->second = std::move(script);

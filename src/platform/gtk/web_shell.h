@@ -159,8 +159,9 @@ class WebShell {
   void emit(std::string_view event, std::string_view payload_json,
             std::optional<std::string_view> label = {});
   // Delivers a reading that replaces the one before it (the activity of the
-  // second) to the shown pages only: a hidden page would redraw for nothing
-  // every second, and gets the latest reading when its window is shown.
+  // second, the energy summary) to the pages on screen only: a hidden or
+  // minimized page would wake and redraw for nothing, and gets the latest of
+  // each reading when its window is shown or restored.
   void emit_live(std::string_view event, std::string_view payload_json);
 
   // For automation: the view that a new driver session drives.

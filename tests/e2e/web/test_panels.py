@@ -119,25 +119,30 @@ class PanelsTest(HourlarkTestCase):
 
         app.invoke("hide_pulse_panel")
         wait_until(lambda: pulse not in windows("Hourlark"), what="the panel to hide")
-        # The reading of the second reaches the shown window only: the hidden
-        # panel's page is not woken for it, and has the latest once shown.
-        count_ticks = ("window.__ticks = 0;"
-                       "window.__hourlark.listen('activity-tick', () => { window.__ticks += 1; });")
-        ticks = lambda: app.driver.execute_script("return window.__ticks")
+        # The readings that replace each other (the activity of the second,
+        # the energy summary) reach the shown window only: the hidden panel's
+        # page is not woken for them, and has the latest of each once shown.
+        readings = ("activity-tick", "energy-changed")
+        count_readings = ("window.__heard = {};"
+                          "for (const e of arguments[0])"
+                          "  window.__hourlark.listen(e, () => { window.__heard[e] = (window.__heard[e] || 0) + 1; });")
+        heard = lambda: [app.driver.execute_script("return window.__heard[arguments[0]] || 0", e) for e in readings]
         app.driver.switch_to.window(others[0])
-        app.driver.execute_script(count_ticks)
+        app.driver.execute_script(count_readings, list(readings))
         app.driver.switch_to.window(main)
-        app.driver.execute_script(count_ticks)
+        app.driver.execute_script(count_readings, list(readings))
+        app.invoke("reset_energy_history")  # sends a new energy summary
         # Once a second while one of our windows has the focus, else every
         # 30 s: whichever holds on a busy display, two readings come in time.
-        wait_until(lambda: ticks() >= 2, timeout=120, what="readings in the shown window")
+        wait_until(lambda: min(heard()) >= 1 and heard()[0] >= 2, timeout=120,
+                   what="readings in the shown window")
         app.driver.switch_to.window(others[0])
-        self.assertEqual(ticks(), 0)
+        self.assertEqual(heard(), [0, 0])
         app.driver.switch_to.window(main)
         item.click("Show pulse")  # the height is known: it shows at once
         wait_until(lambda: pulse in windows("Hourlark"), what="the panel to show again")
         app.driver.switch_to.window(others[0])
-        wait_until(lambda: ticks() >= 1, what="the latest reading in the panel")
+        wait_until(lambda: min(heard()) >= 1, what="the latest readings in the panel")
         app.driver.switch_to.window(main)
         item.click("Show pulse")  # open: the same item closes it
         wait_until(lambda: pulse not in windows("Hourlark"), what="the panel to close")
