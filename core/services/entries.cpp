@@ -149,6 +149,12 @@ Result<std::vector<activity::TimeEntry>> rebuild_entries(AppState& state, std::i
     // A thread that waited for the store lock (the capture tick) takes it
     // now, before this loop takes it again for the next window.
     state.store.let_waiters_in();
+    // Past a thousand pages of log, SQLite copies the log into the database
+    // inside a commit, under the store lock and with a sync of the file (a
+    // quarter of a second on a busy disk). Copied here, outside the lock,
+    // that checkpoint finds nothing left to do. A checkpoint that fails
+    // fails no build: the next one, or SQLite's own, copies the rest.
+    (void)on_reader(state, [](db::Connection& conn) { return conn.exec("PRAGMA wal_checkpoint(PASSIVE);"); });
   }
   return list_entries_between(state, from, to);
 }
