@@ -290,8 +290,17 @@ class MainWindowChecks:
 
         press_close(app)
         wait_until(lambda: "_NET_WM_STATE_HIDDEN" in wm_state(window), what="a minimized window")
+        # A minimized page sleeps through the live readings (here a new
+        # energy summary) and gets the latest once restored. The second
+        # command's answer comes after anything sent to the page before it.
+        app.driver.execute_script("window.__energy = 0;"
+                                  "window.__hourlark.listen('energy-changed', () => { window.__energy += 1; });")
+        app.invoke("reset_energy_history")
+        app.invoke("status_area")
+        self.assertEqual(app.driver.execute_script("return window.__energy"), 0)
         subprocess.run(["xdotool", "windowactivate", window])
         wait_until(lambda: "_NET_WM_STATE_HIDDEN" not in wm_state(window), what="the window back")
+        wait_until(lambda: app.driver.execute_script("return window.__energy") >= 1, what="the latest reading")
 
         self.start_status_watcher()
         wait_until(lambda: app.invoke("status_area")["hostPresent"], what="the status area")
