@@ -112,12 +112,12 @@ int run(const std::vector<std::string>& args, const RunHooks& hooks) {
   // Once the desktop is gone the program ends as at any quit, unless it was
   // started in the background: then it goes on without one.
   const bool background = is_background_launch(args);
-  capture::CaptureLoop capture_loop(*app, {*desktop.foreground, *desktop.idle, *desktop.session},
-                                    activity::now_ms, desktop.info,
-                                    [app = app.get(), background] {
-                                      if (!background) app->request_exit(0);
-                                    },
-                                    {.open = std::move(desktop.reopen)});
+  capture::CaptureLoop capture_loop(
+      *app, {*desktop.foreground, *desktop.idle, *desktop.session}, activity::now_ms, desktop.info,
+      [app = app.get(), background] {
+        if (!background) app->request_exit(0);
+      },
+      {.open = std::move(desktop.reopen), .interval_ms = capture::reopen_interval_ms()});
   app->workers().spawn("capture", [&capture_loop](std::stop_token stop) { capture_loop.run(stop); });
   // The toolkit cannot outlive its display: the books are closed and the
   // threads stopped as at any quit, then the program ends with 0, or, when it

@@ -3,9 +3,12 @@
 #include <fmt/format.h>
 
 #include <atomic>
+#include <charconv>
 #include <condition_variable>
 #include <cstdio>
+#include <cstdlib>
 #include <mutex>
+#include <string_view>
 
 #include "activity/summaries.h"
 #include "app/notifiers.h"
@@ -24,6 +27,16 @@ bool is_disk_full(std::string_view error) {
 }
 
 }  // namespace
+
+std::int64_t reopen_interval_ms() {
+  const char* text = std::getenv("HOURLARK_REOPEN_INTERVAL_MS");
+  if (text == nullptr) return kReopenIntervalMs;
+  const std::string_view s(text);
+  std::int64_t ms = 0;
+  const auto [end, error] = std::from_chars(s.data(), s.data() + s.size(), ms);
+  if (error != std::errc() || end != s.data() + s.size() || ms <= 0) return kReopenIntervalMs;
+  return ms;
+}
 
 void report_display_gone() {
   static std::atomic<bool> said{false};

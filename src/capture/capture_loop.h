@@ -30,6 +30,11 @@ inline constexpr std::int64_t kTickPublishMs = 30'000;
 inline constexpr std::int64_t kTickPeriodMs = 1'000;
 // A source family that cannot read yet is opened again this often.
 inline constexpr std::int64_t kReopenIntervalMs = 30'000;
+// The same interval as this process runs it: kReopenIntervalMs, unless
+// HOURLARK_REOPEN_INTERVAL_MS holds a positive whole number of milliseconds.
+// Only whole-program tests set it, so that a desktop that comes up late is
+// found without waiting out the real interval. Read once, at start.
+std::int64_t reopen_interval_ms();
 
 // The texts of the capture health, as every status place shows them.
 inline constexpr const char* kUnavailablePrefix = "capture unavailable: ";

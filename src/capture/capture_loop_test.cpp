@@ -14,6 +14,7 @@
 #include "capture/app_commands.h"
 #include "capture/sessions.h"
 #include "platform/fake_desktop.h"
+#include "testing/scoped_env.h"
 #include "testing/temp_dir.h"
 
 // Records are built with designated initializers naming only what is set.
@@ -335,6 +336,25 @@ TEST_F(CaptureLoopTest, ASourceThatCannotReadAtStartIsOpenedAgainUntilItReads) {
   EXPECT_EQ(rows()[0].ended_at, now);
   tick_for(120);
   EXPECT_EQ(attempts.size(), 3u);  // a family that reads is not opened again
+}
+
+// Whole-program tests shorten the interval through the environment; anything
+// but a positive whole number of milliseconds leaves the real one.
+TEST(ReopenInterval, ComesFromTheEnvironmentOnlyAsAPositiveWholeNumber) {
+  const struct {
+    const char* value;
+    std::int64_t interval_ms;
+  } cases[] = {
+      {nullptr, kReopenIntervalMs}, {"250", 250},
+      {"0", kReopenIntervalMs},     {"-5", kReopenIntervalMs},
+      {"", kReopenIntervalMs},      {"2s", kReopenIntervalMs},
+      {" 250", kReopenIntervalMs},  {"99999999999999999999", kReopenIntervalMs},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.value ? c.value : "(unset)");
+    testing_support::ScopedEnv env("HOURLARK_REOPEN_INTERVAL_MS", c.value);
+    EXPECT_EQ(reopen_interval_ms(), c.interval_ms);
+  }
 }
 
 }  // namespace

@@ -110,7 +110,10 @@ class GnomeCaptureE2E : public ::testing::Test {
 TEST_F(GnomeCaptureE2E, RecordsNothingAndSaysWhyUntilTheExtensionIsEnabledThenRecordsItsWindow) {
   tell("SetFocus", g_variant_new("(sssib)", "Quarterly plan - Text Editor", "org.gnome.TextEditor",
                                  "org.gnome.TextEditor", 4321, FALSE));
-  Child hourlark({HOURLARK_PATH, "--background"}, env, tmp.file("hourlark.log"));
+  // It looks for the extension again twice a second instead of every 30 s.
+  std::vector<std::string> program_env = env;
+  program_env.push_back("HOURLARK_REOPEN_INTERVAL_MS=500");
+  Child hourlark({HOURLARK_PATH, "--background"}, program_env, tmp.file("hourlark.log"));
   ASSERT_TRUE(wait_until([&] { return fs::exists(db_path); }));
   ASSERT_TRUE(wait_until([&] {
     Child kelo({KELO_PATH, "settings", "set", "trackingHours.enabled", "false"}, env);
@@ -123,8 +126,7 @@ TEST_F(GnomeCaptureE2E, RecordsNothingAndSaysWhyUntilTheExtensionIsEnabledThenRe
   EXPECT_EQ(titles(), std::vector<std::string>{}) << "nothing is recorded that was not observed";
 
   tell("EnableExtension");
-  // The program looks again every 30 s; room for a few tries on a loaded machine.
-  ASSERT_TRUE(wait_until([&] { return !titles().empty(); }, std::chrono::minutes(2)))
+  ASSERT_TRUE(wait_until([&] { return !titles().empty(); }))
       << "the program finds the extension once it answers";
   EXPECT_EQ(titles().front(), "Quarterly plan - Text Editor");
   const std::string now = status();

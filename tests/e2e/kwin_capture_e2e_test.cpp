@@ -136,7 +136,10 @@ class KWinLateE2E : public KWinCaptureE2E {
 };
 
 TEST_F(KWinLateE2E, AProgramStartedBeforeKWinRecordsOnceKWinIsUp) {
-  Child hourlark({HOURLARK_PATH, "--background"}, env, kwin->file("hourlark.log"));
+  // It looks for KWin again twice a second instead of every 30 s.
+  std::vector<std::string> program_env = env;
+  program_env.push_back("HOURLARK_REOPEN_INTERVAL_MS=500");
+  Child hourlark({HOURLARK_PATH, "--background"}, program_env, kwin->file("hourlark.log"));
   db_path = (kwin->home() / ".local/share/hourlark/activity.db").string();
   ASSERT_TRUE(wait_until([&] { return fs::exists(db_path); }));
   ASSERT_TRUE(wait_until([&] {
@@ -149,9 +152,7 @@ TEST_F(KWinLateE2E, AProgramStartedBeforeKWinRecordsOnceKWinIsUp) {
   kwin->start();
   ASSERT_TRUE(kwin->ready()) << "KWin did not start";
   Child alpha = window("Alpha notes", "Alpha notes");
-  // The program looks again every 30 s; room for a few tries on a loaded machine.
-  const auto retry = std::chrono::minutes(2);
-  ASSERT_TRUE(wait_until([&] { return kwin->script_loaded("hourlark-foreground"); }, retry))
+  ASSERT_TRUE(wait_until([&] { return kwin->script_loaded("hourlark-foreground"); }))
       << "the program loads its script once KWin answers";
   ASSERT_TRUE(in_front("Alpha notes"));
   const std::string now = status();
