@@ -13,12 +13,39 @@ groups side by side.
 """
 
 import argparse
+import collections
 import os
 import subprocess
 import sys
+import time
 import unittest
 
 HERE = os.path.dirname(os.path.abspath(__file__))
+
+
+class TimedResult(unittest.TextTestResult):
+    """Says how long each test took and, at the end, each file: the figures
+    the test command's groups of files are balanced by."""
+
+    def __init__(self, *args, **kwargs):
+        super().__init__(*args, **kwargs)
+        self.started = {}
+        self.per_file = collections.defaultdict(float)
+
+    def startTest(self, test):
+        self.started[test.id()] = time.monotonic()
+        super().startTest(test)
+
+    def stopTest(self, test):
+        seconds = time.monotonic() - self.started.pop(test.id(), time.monotonic())
+        self.per_file[test.id().split(".")[0] + ".py"] += seconds
+        self.stream.writeln(f"    {seconds:.1f} s {test.id()}")
+        super().stopTest(test)
+
+    def printErrors(self):
+        super().printErrors()
+        for name, seconds in sorted(self.per_file.items(), key=lambda item: -item[1]):
+            self.stream.writeln(f"{seconds:7.1f} s {name}")
 
 
 def main():
@@ -54,7 +81,7 @@ def main():
         suite = unittest.TestSuite(loader.loadTestsFromName(name) for name in names)
     else:
         suite = loader.discover(HERE, pattern="test_*.py", top_level_dir=HERE)
-    result = unittest.TextTestRunner(verbosity=2).run(suite)
+    result = unittest.TextTestRunner(verbosity=2, resultclass=TimedResult).run(suite)
     return 0 if result.wasSuccessful() else 1
 
 
