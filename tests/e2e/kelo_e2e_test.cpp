@@ -26,6 +26,7 @@
 
 #include "rpc/framing.h"
 #include "rpc/socket_path.h"
+#include "testing/desktop_session.h"
 #include "testing/temp_dir.h"
 #include "util/json_reader.h"
 #include "util/sqlite.h"
@@ -347,7 +348,9 @@ TEST_F(KeloWithData, WorksThroughTheRunningProgramAndQuitsIt) {
   const Ran quit = user.kelo({"app", "quit"});
   EXPECT_EQ(quit.status, 0) << quit.err;
   EXPECT_EQ(quit.out, "Hourlark quit.\n");
-  EXPECT_FALSE(alive(*pid)) << "the program is gone";
+  // kelo answers once the program let go of its lock and socket; the
+  // process itself ends a moment later.
+  EXPECT_TRUE(testing_support::wait_until([&] { return !alive(*pid); })) << "the program is gone";
   const Ran again = user.kelo({"app", "quit"});
   EXPECT_EQ(again.status, 0);
   EXPECT_EQ(again.out, "Hourlark was not running.\n");
