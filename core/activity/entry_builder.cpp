@@ -103,7 +103,7 @@ std::vector<SegmentBrief> groupable_segments(std::span<const SegmentBrief> segme
   for (const auto& f : fixed) fixed_ids.insert(f.id);
   std::vector<SegmentBrief> out;
   for (const auto& s : segments) {
-    if (s.kind == "break") continue;
+    if (s.kind == kKindBreak) continue;
     if (s.ended_at && *s.ended_at <= s.started_at) continue;
     if (s.entry_id) {
       if (fixed_ids.contains(*s.entry_id)) continue;

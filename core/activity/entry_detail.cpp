@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <map>
 
+#include "activity/segment.h"
 #include "util/try.h"
 
 namespace activity {
@@ -46,7 +47,7 @@ db::Result<EntryDetail> load_entry_detail(db::Connection& conn, std::string_view
     auto st = TRY(conn.query(kSegments, id, d.entry.started_at, d.entry.ended_at));
     while (TRY(st.step())) {
       Segment s = TRY(read_segment_row(st));
-      if (s.kind != "break") {
+      if (s.kind != kKindBreak) {
         // An open segment counts up to the entry's end; nothing is clipped.
         const std::uint64_t ms = span_ms(s.started_at, s.ended_at.value_or(d.entry.ended_at));
         total += ms;

@@ -93,7 +93,7 @@ BlockFeatures block_features(std::int64_t start_ms, std::int64_t end_ms,
   std::map<std::pair<std::string, std::string>, std::pair<std::string, std::uint64_t>> dominance;
 
   for (const auto& seg : segments) {
-    if (seg.kind == "break") continue;
+    if (seg.kind == activity::kKindBreak) continue;
     const std::int64_t seg_end = seg.ended_at.value_or(end_ms);
     const std::int64_t overlap = std::min(end_ms, seg_end) - std::max(start_ms, seg.started_at);
     if (overlap <= 0) continue;

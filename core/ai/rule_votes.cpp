@@ -79,7 +79,7 @@ std::optional<RuleVote> rule_vote(const std::vector<projects::Rule>& rules,
   std::unordered_map<std::string, ValueTime> per_value;
   std::int64_t total = 0;
   for (const auto& seg : segments) {
-    if (seg.kind == "break") continue;
+    if (seg.kind == activity::kKindBreak) continue;
     const std::int64_t time = seg.ended_at ? std::max<std::int64_t>(*seg.ended_at - seg.started_at, 0) : 0;
     total += time;
     const projects::Rule* best = nullptr;

@@ -4,6 +4,7 @@
 #include <charconv>
 
 #include "activity/clock.h"
+#include "activity/segment.h"
 #include "breaks/shared.h"
 #include "util/local_time.h"
 #include "util/try.h"
@@ -36,7 +37,7 @@ db::Result<std::uint64_t> worked_today(db::Connection& conn, std::int64_t now, s
     const auto label = st.get<std::optional<std::string>>(1);
     const std::int64_t start = std::max(st.get<std::int64_t>(2), midnight);
     const std::int64_t end = st.get<std::int64_t>(3);
-    const bool is_break = kind == "break";
+    const bool is_break = kind == activity::kKindBreak;
     if (!last_end) {
       last_end = std::max(start, end);
       worked = is_break ? 0 : span(*last_end, start);
