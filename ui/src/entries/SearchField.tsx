@@ -12,15 +12,23 @@ export function SearchField({ value, onCommit }: { value: string | undefined; on
   const [draft, setDraft] = useState(value ?? '');
   const latest = useRef({ value, onCommit });
   latest.current = { value, onCommit };
+  // The last search this box sent: the route coming back with it is our own
+  // commit arriving, and keys typed since must not be replaced by it.
+  const sent = useRef(value);
 
   useEffect(() => {
+    if (value === sent.current) return;
+    sent.current = value;
     setDraft((d) => (d.trim() === (value ?? '') ? d : (value ?? '')));
   }, [value]);
 
   useEffect(() => {
     const search = draft.trim() || undefined;
     if (search === latest.current.value) return;
-    const timer = setTimeout(() => latest.current.onCommit(search), SEARCH_DELAY_MS);
+    const timer = setTimeout(() => {
+      sent.current = search;
+      latest.current.onCommit(search);
+    }, SEARCH_DELAY_MS);
     return () => clearTimeout(timer);
   }, [draft]);
 
