@@ -59,7 +59,7 @@ void BM_RecordSampleTitleSwitch(benchmark::State& state) {
   for (auto _ : state) {
     f.now += 1000;
     auto changed = f.store.record_sample(titles[i++ % 2], 0, f.now);
-    if (!changed) return state.SkipWithError(changed.error().c_str());
+    if (!changed) return state.SkipWithError(changed.error().text.c_str());
   }
 }
 BENCHMARK(BM_RecordSampleTitleSwitch)->Unit(benchmark::kMicrosecond);

@@ -58,7 +58,7 @@ BENCHMARK(BM_MatchEveryKind);
 void BM_DiscoverCandidates(benchmark::State& state) {
   testing_support::TempDir dir;
   auto conn = db::Connection::open(dir.file("activity.db")).value();
-  if (auto r = activity::migrate(conn); !r) return state.SkipWithError(r.error().c_str());
+  if (auto r = activity::migrate(conn); !r) return state.SkipWithError(r.error().text.c_str());
   const auto count = state.range(0);
   (void)conn.exec("BEGIN");
   for (std::int64_t i = 0; i < count; ++i) {
@@ -76,7 +76,7 @@ void BM_DiscoverCandidates(benchmark::State& state) {
   (void)conn.exec("COMMIT");
   for (auto _ : state) {
     auto r = projects::discover_candidates(conn, 0);
-    if (!r) return state.SkipWithError(r.error().c_str());
+    if (!r) return state.SkipWithError(r.error().text.c_str());
     benchmark::DoNotOptimize(r);
   }
   state.SetItemsProcessed(state.iterations() * count);

@@ -101,7 +101,7 @@ BuildFixture& builder() {
     f.now = bench::one_year_db().now_ms;
     print_plans(f.conn, "building the last 24 hours", [&] {
       auto r = activity::build_entries(f.conn, f.current, activity::recent_build_since(f.now), f.now, f.now);
-      if (!r) std::fprintf(stderr, "first build failed: %s\n", r.error().c_str());
+      if (!r) std::fprintf(stderr, "first build failed: %s\n", r.error().text.c_str());
     });
     return f;
   }();
@@ -113,7 +113,7 @@ void BM_BuildLast24Hours(benchmark::State& state) {
   for (auto _ : state) {
     auto changed =
         activity::build_entries(f.conn, f.current, activity::recent_build_since(f.now), f.now, f.now);
-    if (!changed) return state.SkipWithError(changed.error().c_str());
+    if (!changed) return state.SkipWithError(changed.error().text.c_str());
     benchmark::DoNotOptimize(changed);
   }
 }
@@ -134,7 +134,7 @@ void BM_MonthEntryListWithAi(benchmark::State& state) {
   std::size_t n = 0;
   for (auto _ : state) {
     auto list = ai::store::list_entries_with_ai(f.conn, from, to);
-    if (!list) return state.SkipWithError(list.error().c_str());
+    if (!list) return state.SkipWithError(list.error().text.c_str());
     n = list->size();
     benchmark::DoNotOptimize(list);
   }
@@ -155,7 +155,7 @@ void BM_WordSearchOverAllTitles(benchmark::State& state) {
   std::size_t n = 0;
   for (auto _ : state) {
     auto list = ai::store::query_entries_with_ai(f.conn, filter, 500);
-    if (!list) return state.SkipWithError(list.error().c_str());
+    if (!list) return state.SkipWithError(list.error().text.c_str());
     n = list->size();
     benchmark::DoNotOptimize(list);
   }
@@ -179,7 +179,7 @@ void BM_YearReportPerDayByProject(benchmark::State& state) {
   std::size_t n = 0;
   for (auto _ : state) {
     auto rows = activity::run_report(f.conn, filter, bounds, activity::ReportGroup::Project);
-    if (!rows) return state.SkipWithError(rows.error().c_str());
+    if (!rows) return state.SkipWithError(rows.error().text.c_str());
     n = rows->size();
     benchmark::DoNotOptimize(rows);
   }
@@ -221,7 +221,7 @@ void BM_YearReportPerDayFromKeptTable(benchmark::State& state) {
     auto table = f.tables.current(f.conn, false);
     if (!table || !*table) return state.SkipWithError("table went stale");
     auto rows = activity::run_report(f.conn, filter, bounds, activity::ReportGroup::Project, table->get());
-    if (!rows) return state.SkipWithError(rows.error().c_str());
+    if (!rows) return state.SkipWithError(rows.error().text.c_str());
     n = rows->size();
     benchmark::DoNotOptimize(rows);
   }
@@ -241,7 +241,7 @@ void BM_YearCsvExport(benchmark::State& state) {
   std::uint32_t n = 0;
   for (auto _ : state) {
     auto out = activity::export_entries(f.conn, filter, activity::ExportFormat::Csv);
-    if (!out) return state.SkipWithError(out.error().c_str());
+    if (!out) return state.SkipWithError(out.error().text.c_str());
     n = out->count;
     benchmark::DoNotOptimize(out);
   }

@@ -66,7 +66,7 @@ constexpr int kCategoryEntries = 50'000;
 
 void must(const db::Result<void>& r, const char* what) {
   if (r) return;
-  std::fprintf(stderr, "%s: %s\n", what, r.error().c_str());
+  std::fprintf(stderr, "%s: %s\n", what, r.error().text.c_str());
   std::abort();
 }
 
@@ -93,7 +93,7 @@ Store open_copy(const char* name) {
   must(ai::metrics::ensure_metrics_indexes(conn), "metrics indexes");
   auto store = activity::ActivityStore::from_connection(std::move(conn));
   if (!store) {
-    std::fprintf(stderr, "open store: %s\n", store.error().c_str());
+    std::fprintf(stderr, "open store: %s\n", store.error().text.c_str());
     std::abort();
   }
   s.store.emplace(std::move(*store));
@@ -188,7 +188,8 @@ void BM_UndoApprovalOf1000Entries(benchmark::State& state) {
     checkpoint(store);
     state.ResumeTiming();
     auto undone = activity::history::undo_or_redo(store, true, now + 1);
-    if (!undone || !*undone) return state.SkipWithError(undone ? "nothing to undo" : undone.error().c_str());
+    if (!undone || !*undone)
+      return state.SkipWithError(undone ? "nothing to undo" : undone.error().text.c_str());
   }
 }
 BENCHMARK(BM_UndoApprovalOf1000Entries)->Unit(benchmark::kMillisecond);
@@ -267,7 +268,8 @@ void BM_UndoDeleteEntryOfA50kCategory(benchmark::State& state) {
     checkpoint(store);
     state.ResumeTiming();
     auto undone = activity::history::undo_or_redo(store, true, now + 1);
-    if (!undone || !*undone) return state.SkipWithError(undone ? "nothing to undo" : undone.error().c_str());
+    if (!undone || !*undone)
+      return state.SkipWithError(undone ? "nothing to undo" : undone.error().text.c_str());
   }
 }
 BENCHMARK(BM_UndoDeleteEntryOfA50kCategory)->Unit(benchmark::kMillisecond);

@@ -244,7 +244,7 @@ int main() {
   const auto t0 = std::chrono::steady_clock::now();
   const auto& year = bench::one_year_db();
   auto conn = db::Connection::open(year.path, db::Connection::Mode::ReadOnly);
-  if (!conn) return std::fprintf(stderr, "%s\n", conn.error().c_str()), 1;
+  if (!conn) return std::fprintf(stderr, "%s\n", conn.error().text.c_str()), 1;
   const auto blocks = load_blocks(*conn);
   const auto rules = ai::store::load_classification_rules(*conn).value_or(std::vector<projects::Rule>{});
   const auto mentions = load_mention_tokens(*conn);

@@ -19,7 +19,7 @@ int main(int argc, char** argv) {
   const auto t0 = std::chrono::steady_clock::now();
   auto counts = bench::generate_one_year_db(argv[1]);
   if (!counts) {
-    std::fprintf(stderr, "make_one_year_db: %s\n", counts.error().c_str());
+    std::fprintf(stderr, "make_one_year_db: %s\n", counts.error().text.c_str());
     return 1;
   }
   const double s = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();

@@ -21,11 +21,11 @@ void BM_OpenAndMigrateEmptyDirectory(benchmark::State& state) {
 
     std::filesystem::create_directories(data_dir);
     auto conn = db::Connection::open((data_dir / "activity.db").string());
-    if (!conn) return state.SkipWithError(conn.error().c_str());
+    if (!conn) return state.SkipWithError(conn.error().text.c_str());
     auto r = conn->exec("PRAGMA journal_mode=WAL; PRAGMA synchronous=NORMAL; PRAGMA optimize;");
     if (r) r = activity::migrate(*conn);
     if (r) r = activity::create_stopwatch_tables(*conn);
-    if (!r) return state.SkipWithError(r.error().c_str());
+    if (!r) return state.SkipWithError(r.error().text.c_str());
 
     state.PauseTiming();
     conn = {};
@@ -39,7 +39,7 @@ void BM_MigrateCurrentFile(benchmark::State& state) {
   testing_support::TempDir dir;
   auto conn = db::Connection::open(dir.file("activity.db")).value();
   (void)conn.exec("PRAGMA journal_mode=WAL;");
-  if (auto r = activity::migrate(conn); !r) return state.SkipWithError(r.error().c_str());
+  if (auto r = activity::migrate(conn); !r) return state.SkipWithError(r.error().text.c_str());
   for (auto _ : state) benchmark::DoNotOptimize(activity::migrate(conn));
 }
 BENCHMARK(BM_MigrateCurrentFile)->Unit(benchmark::kMicrosecond);

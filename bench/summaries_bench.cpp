@@ -85,7 +85,7 @@ void BM_ActivityTickToday(benchmark::State& state) {
   Fixture& f = fixture(static_cast<Day>(state.range(0)));
   for (auto _ : state) {
     auto tick = activity::load_activity_tick(f.conn, f.status, f.since, f.now);
-    if (!tick) return state.SkipWithError(tick.error().c_str());
+    if (!tick) return state.SkipWithError(tick.error().text.c_str());
     benchmark::DoNotOptimize(tick);
   }
 }
@@ -96,7 +96,7 @@ void BM_ActivitySnapshotOneDay(benchmark::State& state) {
   std::size_t segments = 0;
   for (auto _ : state) {
     auto snapshot = activity::load_activity_snapshot(f.conn, f.status, f.since, f.now);
-    if (!snapshot) return state.SkipWithError(snapshot.error().c_str());
+    if (!snapshot) return state.SkipWithError(snapshot.error().text.c_str());
     segments = snapshot->segments.size();
     benchmark::DoNotOptimize(snapshot);
   }

@@ -240,7 +240,7 @@ db::Result<void> split_segment(db::Connection& conn, std::optional<OpenSegment>&
   Segment seg;
   {
     auto st = TRY(conn.query(kRead, segment_id, entry_id));
-    if (!TRY(st.step())) return std::unexpected(std::string(db::kNoRows));
+    if (!TRY(st.step())) return std::unexpected(db::Error::no_rows());
     seg = TRY(read_segment_row(st));
   }
   // A cut without its remainder would lose the rest of the segment.

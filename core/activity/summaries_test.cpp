@@ -259,7 +259,7 @@ TEST(ActivitySnapshot, UnreadableRowFailsTheWholeSnapshot) {
                      "'activity', 'soon', NULL)"));
   auto snap = load_activity_snapshot(db.conn(), CaptureStatus{}, 0, 5000);
   ASSERT_FALSE(snap);
-  EXPECT_NE(snap.error().find("Invalid column type"), std::string::npos) << snap.error();
+  EXPECT_NE(snap.error().text.find("Invalid column type"), std::string::npos) << snap.error();
 }
 
 TEST(ListApps, LiveAppsMostRecentFirst) {

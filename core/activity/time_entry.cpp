@@ -33,7 +33,7 @@ db::Result<std::vector<TimeEntry>> collect_time_entries(db::Statement& st) {
 
 db::Result<TimeEntry> query_time_entry(db::Connection& conn, std::string_view sql, std::string_view id) {
   auto st = TRY(conn.query(sql, id));
-  if (!TRY(st.step())) return std::unexpected(std::string(db::kNoRows));
+  if (!TRY(st.step())) return std::unexpected(db::Error::no_rows());
   return read_time_entry_row(st);
 }
 
@@ -51,7 +51,7 @@ db::Result<std::vector<TimeEntry>> get_time_entries(db::Connection& conn, std::s
   for (const auto& id : ids) {
     auto e = get_time_entry(conn, id);
     if (!e) {
-      if (e.error() == db::kNoRows) continue;
+      if (e.error().is_no_rows()) continue;
       return std::unexpected(std::move(e).error());
     }
     if (!e->deleted_at) out.push_back(std::move(*e));

@@ -84,7 +84,7 @@ TEST_F(TimersTest, CounterPointingAtAnExistingIdFailsOnceThenMovesOn) {
   ASSERT_TRUE(write_setting(db.conn(), "timer_next_id", "junk"));
   auto clash = create_timer(timers, "second");
   ASSERT_FALSE(clash);
-  EXPECT_NE(clash.error().find("UNIQUE constraint failed"), std::string::npos) << clash.error();
+  EXPECT_NE(clash.error().text.find("UNIQUE constraint failed"), std::string::npos) << clash.error();
   EXPECT_EQ(read_setting(db.conn(), "timer_next_id"), "2");
   auto retry = create_timer(timers, "second");
   ASSERT_TRUE(retry) << retry.error();

@@ -46,7 +46,7 @@ db::Result<Category> get_category(db::Connection& conn, std::string_view id) {
     FROM categories WHERE id = ?1
   )sql",
                            id));
-  if (!TRY(st.step())) return std::unexpected(std::string(db::kNoRows));
+  if (!TRY(st.step())) return std::unexpected(db::Error::no_rows());
   return read_category_row(st);
 }
 

@@ -54,7 +54,7 @@ db::Result<Client> get_client(db::Connection& conn, std::string_view id) {
     FROM clients WHERE id = ?1
   )sql",
                            id));
-  if (!TRY(st.step())) return std::unexpected(std::string(db::kNoRows));
+  if (!TRY(st.step())) return std::unexpected(db::Error::no_rows());
   return read_client_row(st);
 }
 

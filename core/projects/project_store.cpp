@@ -66,7 +66,7 @@ db::Result<Project> get_project(db::Connection& conn, std::string_view id) {
     FROM projects WHERE id = ?1
   )sql",
                            id));
-  if (!TRY(st.step())) return std::unexpected(std::string(db::kNoRows));
+  if (!TRY(st.step())) return std::unexpected(db::Error::no_rows());
   return read_project_row(st);
 }
 

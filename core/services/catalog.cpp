@@ -19,7 +19,7 @@ using projects::instant_from_unsigned;
 template <class T>
 db::Result<std::optional<T>> live(db::Result<T> record) {
   if (!record) {
-    if (record.error() == db::kNoRows) return std::optional<T>();
+    if (record.error().is_no_rows()) return std::optional<T>();
     return std::unexpected(std::move(record).error());
   }
   if (record->deleted_at) return std::optional<T>();

@@ -34,7 +34,7 @@ db::Result<std::uint64_t> count_matching(db::Connection& conn, const activity::E
   auto st = TRY(conn.prepare(fmt::format(fmt::runtime(kSql), where.where_clause)));
   TRY(activity::bind_params(st, where.params));
   TRY(st.bind(static_cast<int>(where.params.size()) + 1, static_cast<std::int64_t>(cap)));
-  if (!TRY(st.step())) return std::unexpected(std::string(db::kNoRows));
+  if (!TRY(st.step())) return std::unexpected(db::Error::no_rows());
   return static_cast<std::uint64_t>(st.get<std::int64_t>(0));
 }
 

@@ -12,6 +12,7 @@
 
 #include "util/guarded_lock.h"
 #include "util/result.h"
+#include "util/store_error.h"
 
 namespace services {
 
@@ -38,6 +39,8 @@ struct Error {
   // A store's or a module's error text is a failure with that text, so that
   // code written against texts (TRY on a db::Result) answers this value.
   Error(std::string text) : message(std::move(text)) {}  // NOLINT(google-explicit-constructor)
+  Error(const char* text) : message(text) {}             // NOLINT(google-explicit-constructor)
+  Error(db::Error e) : message(std::move(e.text)) {}     // NOLINT(google-explicit-constructor)
 
   bool operator==(const Error&) const = default;
 
@@ -65,10 +68,10 @@ template <class G>
   return std::move(*guard);
 }
 
-// A store result: its error text becomes Failed.
-template <class T>
-[[nodiscard]] Result<T> or_failed(util::Result<T, std::string> result) {
-  if (!result) return std::unexpected(Error::failed(std::move(result).error()));
+// A store's or a module's result: its error text becomes Failed.
+template <class T, class E>
+[[nodiscard]] Result<T> or_failed(util::Result<T, E> result) {
+  if (!result) return std::unexpected(Error::failed(std::string(std::move(result).error())));
   if constexpr (std::is_void_v<T>) {
     return {};
   } else {

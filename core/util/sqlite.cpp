@@ -11,9 +11,12 @@ namespace db {
 
 namespace {
 
-std::string errmsg(sqlite3* db, int rc) {
-  if (db != nullptr) return sqlite3_errmsg(db);
-  return sqlite3_errstr(rc);
+// The kind of a failed call by its primary result code (extended codes are on).
+ErrorKind kind_of(int rc) { return (rc & 0xff) == SQLITE_FULL ? ErrorKind::Full : ErrorKind::Failed; }
+
+Error failure(sqlite3* db, int rc, const char* message = nullptr) {
+  if (message == nullptr) message = db != nullptr ? sqlite3_errmsg(db) : sqlite3_errstr(rc);
+  return {kind_of(rc), message};
 }
 
 }  // namespace
@@ -79,7 +82,7 @@ void Statement::give_back() {
 
 Result<void> Statement::check(int rc) {
   if (rc == SQLITE_OK) return {};
-  return std::unexpected(errmsg(db_, rc));
+  return std::unexpected(failure(db_, rc));
 }
 
 Result<void> Statement::bind(int index, std::nullopt_t) { return check(sqlite3_bind_null(stmt_, index)); }
@@ -113,7 +116,7 @@ Result<bool> Statement::step() {
   int rc = sqlite3_step(stmt_);
   if (rc == SQLITE_ROW) return true;
   if (rc == SQLITE_DONE) return false;
-  return std::unexpected(errmsg(db_, rc));
+  return std::unexpected(failure(db_, rc));
 }
 
 Result<void> Statement::run() {
@@ -190,7 +193,7 @@ Result<Connection> Connection::open(const std::string& path, Mode mode) {
   sqlite3* raw = nullptr;
   int rc = sqlite3_open_v2(path.c_str(), &raw, flags, nullptr);
   Connection conn(raw);
-  if (rc != SQLITE_OK) return std::unexpected(errmsg(raw, rc));
+  if (rc != SQLITE_OK) return std::unexpected(failure(raw, rc));
   sqlite3_extended_result_codes(raw, 1);
   if (auto r = conn.exec("PRAGMA foreign_keys = ON; PRAGMA recursive_triggers = ON;"); !r)
     return std::unexpected(r.error());
@@ -233,9 +236,9 @@ Result<void> Connection::exec(std::string_view sql) {
   char* err = nullptr;
   int rc = sqlite3_exec(db_, text.c_str(), nullptr, nullptr, &err);
   if (rc == SQLITE_OK) return {};
-  std::string msg = err ? err : errmsg(db_, rc);
+  Error e = failure(db_, rc, err);
   sqlite3_free(err);
-  return std::unexpected(std::move(msg));
+  return std::unexpected(std::move(e));
 }
 
 Result<Statement> Connection::prepare(std::string_view sql) {
@@ -259,7 +262,7 @@ Result<Statement> Connection::prepare(std::string_view sql) {
   int rc = sqlite3_prepare_v3(db_, sql.data(), static_cast<int>(sql.size()), flags, &stmt, nullptr);
   if (rc != SQLITE_OK) {
     sqlite3_finalize(stmt);
-    return std::unexpected(errmsg(db_, rc));
+    return std::unexpected(failure(db_, rc));
   }
   if (slot) return Statement(db_, stmt, cache_, slot);
   return Statement(db_, stmt);

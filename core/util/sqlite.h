@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "util/result.h"
+#include "util/store_error.h"
 
 struct sqlite3;
 struct sqlite3_stmt;
@@ -27,13 +28,10 @@ namespace detail {
 struct StatementCache;
 }
 
-// Errors are the display text of the failure (sqlite3_errmsg), as callers pass
-// it on unchanged.
+// A store error carries its kind and the display text of the failure
+// (sqlite3_errmsg), as callers pass it on unchanged.
 template <class T>
-using Result = util::Result<T, std::string>;
-
-// Answered where a statement had to return a row and returned none.
-inline constexpr const char* kNoRows = "Query returned no rows";
+using Result = util::Result<T, Error>;
 
 using Blob = std::vector<std::uint8_t>;
 // One bound parameter or stored cell: null, integer, real, text or blob.
@@ -193,7 +191,7 @@ class Connection {
   Result<T> query_value(std::string_view sql, const A&... args) {
     auto r = query_optional<T>(sql, args...);
     if (!r) return std::unexpected(r.error());
-    if (!*r) return std::unexpected(std::string(kNoRows));
+    if (!*r) return std::unexpected(Error::no_rows());
     return std::move(**r);
   }
 

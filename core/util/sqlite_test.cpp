@@ -47,6 +47,47 @@ TEST(Sqlite, ErrorsAreDisplayTexts) {
   EXPECT_EQ(nofile.error(), "unable to open database file");
 }
 
+// Where each error is made: code decides on the kind, users read the text,
+// which stays SQLite's own message unless a needed row was missing.
+TEST(Sqlite, ErrorsCarryTheirKindBesideTheDisplayText) {
+  testing_support::TempDir dir;
+  auto conn = Connection::open(dir.file("t.db"));
+  ASSERT_TRUE(conn);
+  ASSERT_TRUE(conn->exec("CREATE TABLE t (a INTEGER UNIQUE, b BLOB)"));
+  ASSERT_TRUE(conn->execute("INSERT INTO t (a) VALUES (1)"));
+  // A few pages more than the table needs: a large blob cannot fit.
+  ASSERT_TRUE(conn->query_value<int>("PRAGMA max_page_count = 8"));
+  struct Case {
+    const char* name;
+    db::Result<void> result;
+    db::ErrorKind kind;
+    const char* text;
+  };
+  auto no_row_value = [&]() -> db::Result<void> {
+    auto r = conn->query_value<int>("SELECT a FROM t WHERE a = 2");
+    if (!r) return std::unexpected(r.error());
+    return {};
+  };
+  const Case cases[] = {
+      {"no row for a value", no_row_value(), db::ErrorKind::NoRows, "Query returned no rows"},
+      {"failed prepare", conn->execute("SELECT nope FROM nowhere"), db::ErrorKind::Failed,
+       "no such table: nowhere"},
+      {"failed step", conn->execute("INSERT INTO t (a) VALUES (?1)", 1), db::ErrorKind::Failed,
+       "UNIQUE constraint failed: t.a"},
+      {"failed exec", conn->exec("INSERT INTO nowhere VALUES (1)"), db::ErrorKind::Failed,
+       "no such table: nowhere"},
+      {"full", conn->execute("INSERT INTO t (a, b) VALUES (2, zeroblob(?1))", 64 * 1024), db::ErrorKind::Full,
+       "database or disk is full"},
+  };
+  for (const Case& c : cases) {
+    ASSERT_FALSE(c.result) << c.name;
+    EXPECT_EQ(c.result.error(), db::Error(c.kind, c.text)) << c.name;
+    EXPECT_EQ(c.result.error().is_no_rows(), c.kind == db::ErrorKind::NoRows) << c.name;
+  }
+  EXPECT_EQ(conn->query_optional<int>("SELECT a FROM t WHERE a = 2").value(), std::nullopt)
+      << "an optional read finds no error in a missing row";
+}
+
 TEST(Sqlite, TransactionAndSavepointRollBackUnlessFinished) {
   testing_support::TempDir dir;
   auto conn = Connection::open(dir.file("t.db"));

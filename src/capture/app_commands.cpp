@@ -54,7 +54,7 @@ util::Result<activity::App, std::string> update_app(lib::App& app, const UpdateA
     FROM apps WHERE id = ?1
   )sql";
   auto st = TRY(c.query(select, args.id));
-  if (!TRY(st.step())) return std::unexpected(std::string(db::kNoRows));
+  if (!TRY(st.step())) return std::unexpected(db::Error::no_rows());
   return activity::App{.id = st.get<std::string>(0),
                        .kind = st.get<std::string>(1),
                        .identifier = st.get<std::string>(2),

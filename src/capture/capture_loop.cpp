@@ -21,11 +21,6 @@ namespace {
 
 void print_line(const std::string& line) { std::fputs((line + "\n").c_str(), stderr); }
 
-// SQLite's text for SQLITE_FULL: a write found no room on the disk.
-bool is_disk_full(std::string_view error) {
-  return error.find("database or disk is full") != std::string_view::npos;
-}
-
 }  // namespace
 
 std::int64_t reopen_interval_ms() {
@@ -197,7 +192,7 @@ bool CaptureLoop::hand_over(std::int64_t now, bool unavailable,
   // A full disk is said where the user looks and tried again every tick; it
   // clears once a write goes through or nothing needs writing.
   const bool was_full = disk_full_;
-  disk_full_ = !recorded && is_disk_full(recorded.error());
+  disk_full_ = !recorded && recorded.error().is_full();
   if (!recorded && (!was_full || !disk_full_)) {
     print_line(fmt::format("activity sample failed: {}", recorded.error()));
   }

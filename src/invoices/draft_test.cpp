@@ -29,7 +29,7 @@ class DraftTest : public testing::InvoiceFixture {
   std::string message(const DraftInput& d) {
     auto r = validate(d);
     EXPECT_FALSE(r) << "priced although invalid";
-    return r ? std::string() : r.error();
+    return r ? std::string() : r.error().text;
   }
 
   DraftInput with_manual_line() {

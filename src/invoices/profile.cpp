@@ -52,7 +52,7 @@ db::Result<InvoiceProfile> read_profile(db::Connection& conn, int year) {
     SELECT name, address, email, phone, payment_instructions, default_notes,
            default_terms_days, logo IS NOT NULL
     FROM invoice_profile WHERE id = 1)sql"));
-  if (!TRY(st.step())) return std::unexpected(std::string(db::kNoRows));
+  if (!TRY(st.step())) return std::unexpected(db::Error::no_rows());
   p.name = TRY(column::raw_text(st, 0));
   p.address = TRY(column::raw_text(st, 1));
   p.email = TRY(column::optional_raw_text(st, 2));

@@ -37,7 +37,7 @@ db::Result<Invoice> load_header(db::Connection& conn, const std::string& id) {
            from_name, from_address, from_email, from_phone
     FROM invoices WHERE id = ?1)sql",
                            id));
-  if (!TRY(st.step())) return std::unexpected(std::string(db::kNoRows));
+  if (!TRY(st.step())) return std::unexpected(db::Error::no_rows());
   Invoice inv;
   static_cast<InvoiceSummary&>(inv) = TRY(read_invoice_summary(st));
   inv.bill_to_email = TRY(column::optional_raw_text(st, 12));

@@ -68,7 +68,7 @@ db::Result<ApprovalWrites> plan_approval(db::Connection& conn, std::span<const s
   for (const auto& id : ids) {
     const auto& row = before.at(id);
     if (!row || !std::holds_alternative<std::monostate>((*row)[col::kDeletedAt]))
-      return std::unexpected(std::string(db::kNoRows));
+      return std::unexpected(db::Error::no_rows());
     const auto* status = std::get_if<std::string>(&(*row)[col::kStatus]);
     const auto* ended_at = std::get_if<std::int64_t>(&(*row)[col::kEndedAt]);
     if (!status || !ended_at)

@@ -84,7 +84,7 @@ db::Result<DeletionSnapshot> read_deletion(db::Connection& conn, std::span<const
         TRY(conn.query("SELECT category_id, project_id, deleted_at, status FROM time_entries WHERE id = ?1 "
                        "AND deleted_at IS NULL;",
                        id));
-    if (!TRY(st.step())) return std::unexpected(std::string(db::kNoRows));
+    if (!TRY(st.step())) return std::unexpected(db::Error::no_rows());
     if (st.get_text(3) == word(EntryStatus::Approved)) return std::unexpected(std::string(kLockedText));
     if (auto c = st.get<std::optional<std::string>>(0)) category_set.insert(*c);
     if (auto p = st.get<std::optional<std::string>>(1)) project_set.insert(*p);

@@ -88,10 +88,10 @@ db::Result<TimeEntry> load_live_entry(StatementCache& cache, std::string_view id
       "id = ?1;";
   db::Statement& st = *TRY(cache.get(kSql));
   TRY(st.bind(1, id));
-  if (!TRY(st.step())) return std::unexpected(std::string(db::kNoRows));
+  if (!TRY(st.step())) return std::unexpected(db::Error::no_rows());
   TimeEntry e = TRY(read_time_entry_row(st));
   TRY(st.reset());
-  if (e.deleted_at) return std::unexpected(std::string(db::kNoRows));
+  if (e.deleted_at) return std::unexpected(db::Error::no_rows());
   return e;
 }
 

@@ -16,7 +16,7 @@ namespace {
 db::Result<TimeEntry> load_or(db::Connection& conn, std::string_view id, const char* missing) {
   auto e = get_time_entry(conn, id);
   if (!e) {
-    if (e.error() == db::kNoRows) return std::unexpected(std::string(missing));
+    if (e.error().is_no_rows()) return std::unexpected(std::string(missing));
     return e;
   }
   if (e->deleted_at) return std::unexpected(std::string(missing));

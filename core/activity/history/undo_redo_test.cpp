@@ -32,7 +32,7 @@ class UndoRedo : public HistoryTest {
     return p;
   }
   std::string label_of(const db::Result<std::optional<std::string>>& r) {
-    if (!r) return "error: " + r.error();
+    if (!r) return "error: " + r.error().text;
     return r->value_or("(nothing)");
   }
 };
