@@ -63,11 +63,18 @@ export function DayView({
     const top = yOf(Math.max(dayStart, e.startedAt));
     return { top, height: Math.max(4, yOf(Math.min(dayEnd, effectiveEnd(e, now))) - top - 2) };
   };
-  useRevealSelected(scroller, head, selectedId, placed, (id) => {
-    const e = entries.find((x) => x.id === id);
-    return e ? geometry(e) : null;
-  });
-  const [band, measure] = useDrawnBand(scroller, head, hourHeight);
+  const [band, measure] = useDrawnBand(scroller, head, hourHeight, dayStart);
+  useRevealSelected(
+    scroller,
+    head,
+    selectedId,
+    placed,
+    (id) => {
+      const e = entries.find((x) => x.id === id);
+      return e ? geometry(e) : null;
+    },
+    measure,
+  );
   const drawn = blocksInBand(
     bandIndex(entries, geometry),
     band,

@@ -86,6 +86,7 @@ export function WeekView({
     const top = yOf(x.startedAt, d);
     return { top, height: Math.max(4, yOf(effectiveEnd(x, now), d) - top - 2) };
   };
+  const [band, measure] = useDrawnBand(scroller, head, HOUR_PX, key);
   useRevealSelected(
     scroller,
     head,
@@ -98,8 +99,8 @@ export function WeekView({
       }
       return null;
     },
+    measure,
   );
-  const [band, measure] = useDrawnBand(scroller, head, HOUR_PX);
 
   const height = (span.last - span.first) * HOUR_PX;
   const nowDay = days.find((d) => now >= bucketOfDay(d)[0] && now < bucketOfDay(d)[1]);

@@ -11,7 +11,7 @@ import { revealScroll, type Extent } from './geometry';
  * Scrolls `scroller` once per newly selected id, when `extentOf` places it
  * (its entry is loaded; px from the top of the lanes, which start below the
  * sticky `head`) and `ready` answers true (the view's first scroll position
- * is set).
+ * is set); `moved` is told after it scrolls.
  */
 export function useRevealSelected(
   scroller: RefObject<HTMLElement | null>,
@@ -19,6 +19,7 @@ export function useRevealSelected(
   selectedId: string | null,
   ready: () => boolean,
   extentOf: (id: string) => Extent | null,
+  moved: () => void,
 ): void {
   const revealed = useRef<string | null>(null);
   useLayoutEffect(() => {
@@ -33,6 +34,8 @@ export function useRevealSelected(
     revealed.current = selectedId;
     const cover = head.current?.offsetHeight ?? 0;
     const next = revealScroll(el.scrollTop, el.clientHeight, cover, extent.top + cover, extent.height);
-    if (next !== el.scrollTop) el.scrollTop = next;
+    if (next === el.scrollTop) return;
+    el.scrollTop = next;
+    moved();
   });
 }
