@@ -189,6 +189,19 @@ class DrivenApp:
         self.driver.find_element("css selector", "html").screenshot(path)
         return path
 
+    def set_theme(self, word):
+        """Stores the theme through the program and waits until the page wears it."""
+        settings = self.invoke("get_settings")
+        self.invoke("update_settings", {"settings": dict(settings, theme=word)})
+        wait_until(lambda: self.driver.execute_script("return document.documentElement.dataset.theme") == word,
+                   what=f"the {word} theme")
+
+    def shots(self, name):
+        """A screenshot in the light theme and one in the dark."""
+        for word in ("light", "dark"):
+            self.set_theme(word)
+            self.screenshot(f"{name}-{word}")
+
     def program_pid(self):
         """The hourlark process the driver started (a child of WebKitWebDriver)."""
         out = subprocess.run(["pgrep", "-P", str(self.process.pid), "-x", "hourlark"],

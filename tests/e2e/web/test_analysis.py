@@ -12,13 +12,6 @@ from seed_analysis import DAY_PLAN, seed_week
 
 
 class AnalysisTest(HourlarkTestCase):
-    def set_theme(self, app, theme):
-        settings = app.invoke("get_settings")
-        settings["theme"] = theme
-        app.invoke("update_settings", {"settings": settings})
-        wait_until(lambda: app.driver.execute_script(
-            "return document.documentElement.dataset.theme") == theme, what=f"the {theme} theme")
-
     def click(self, app, css=None, text=None, label=None):
         d = app.driver
         if label:
@@ -56,7 +49,7 @@ class AnalysisTest(HourlarkTestCase):
         self.assertIn("14 entries", text)
         tabs = app.driver.execute_script("return [...document.querySelectorAll('[role=tab]')].map((t) => t.textContent)")
         self.assertEqual(tabs, ["To review21", "Processing0", "Approved14", "All35"])
-        self.set_theme(app, "light")
+        app.set_theme("light")
         app.screenshot("timesheet-light")
         # A click on a row opens it in the review panel beside the table.
         rows()[4].find_element(By.CSS_SELECTOR, "span").click()
@@ -68,7 +61,7 @@ class AnalysisTest(HourlarkTestCase):
         for column in ("Project", "Category"):
             self.assertGreaterEqual(widths.get(column, 0), 100, f"{column} beside the review panel: {widths}")
         app.screenshot("timesheet-review-light")
-        self.set_theme(app, "dark")
+        app.set_theme("dark")
         app.screenshot("timesheet-review-dark")
 
     def test_timesheets_grid_sums_the_seeded_week(self):
@@ -87,7 +80,7 @@ class AnalysisTest(HourlarkTestCase):
             ".map((b) => b.scrollHeight - b.clientHeight)")
         self.assertTrue(heights and all(h == 0 for h in heights), heights)
         app.screenshot("timesheets-dark")
-        self.set_theme(app, "light")
+        app.set_theme("light")
         app.screenshot("timesheets-light")
 
     def test_analysis_filters_searches_and_exports(self):
@@ -111,7 +104,7 @@ class AnalysisTest(HourlarkTestCase):
             "return document.querySelector('[data-testid=entry-log] [role=rowgroup]').offsetHeight")
         self.assertEqual(height, 34 * len(created))
         self.assertLess(len(log_rows()), len(created))
-        self.set_theme(app, "light")
+        app.set_theme("light")
         app.screenshot("analysis-log-light")
 
         search = app.driver.find_element(By.CSS_SELECTOR, 'input[type=search]')
@@ -129,6 +122,6 @@ class AnalysisTest(HourlarkTestCase):
         with open(path, newline="") as f:
             rows = list(csv.DictReader(f))
         self.assertEqual([r["description"] for r in rows], ["Atlas: wireframes review"] * 5)
-        self.set_theme(app, "dark")
+        app.set_theme("dark")
         app.screenshot("analysis-export-dark")
         self.assertEqual(len(DAY_PLAN) * 5, len(created))

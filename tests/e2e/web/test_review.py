@@ -94,18 +94,6 @@ class ReviewScreensTest(HourlarkTestCase):
         xpath = f"//button[starts-with(normalize-space(.), '{text}')]"
         return wait_until(lambda: (self.app.driver.find_elements(By.XPATH, xpath) or [None])[0], what=text)
 
-    def theme(self, word):
-        settings = self.app.invoke("get_settings")
-        settings["theme"] = word
-        self.app.invoke("update_settings", {"settings": settings})
-        wait_until(lambda: self.app.driver.execute_script("return document.documentElement.dataset.theme") == word,
-                   what=f"the {word} theme")
-
-    def shots(self, name):
-        for word in ("light", "dark"):
-            self.theme(word)
-            self.app.screenshot(f"{name}-{word}")
-
     def entries_on(self, day):
         return self.app.invoke("list_time_entries", {"startMs": local_ms(day, 5), "endMs": local_ms(day, 29) - 1})
 
@@ -160,7 +148,7 @@ class ReviewScreensTest(HourlarkTestCase):
         for share in (1, 0.5, 0, 1):
             wait_until(lambda: self.app.driver.execute_script(EMPTY_TEXT_SHOWN, "[data-testid=day-view]", share),
                        what=f"the empty text in view at {share:.0%} down")
-        self.shots("calendar-empty-day-evening")
+        self.app.shots("calendar-empty-day-evening")
 
         # Every two hours from 06:00 to 04:00 of the next morning: more than a
         # view holds; the first one long, with a title of several lines.
@@ -188,12 +176,12 @@ class ReviewScreensTest(HourlarkTestCase):
         self.scroll_through("[data-testid=day-view]", ids[1])
         self.assertEqual(round(app.driver.execute_script(title_lines, ids[1])), 1)
         self.walk_with_j("[data-testid=day-view]", ids + ids[:2])
-        self.shots("calendar-day-walked")
+        self.app.shots("calendar-day-walked")
 
         self.button("Week").click()
         wait_until(lambda: set(ids) <= set(self.scroll_through("[data-testid=week-view]")), what="the week's blocks")
         self.walk_with_j("[data-testid=week-view]", [None] * (len(ids) + 2))
-        self.shots("calendar-week-walked")
+        self.app.shots("calendar-week-walked")
 
     def test_clock_times_follow_the_locale_and_time_fields_keep_hh_mm(self):
         # The engine may set the day period off with a narrow no-break space.
@@ -225,7 +213,7 @@ class ReviewScreensTest(HourlarkTestCase):
 
                     block.click()
                     wait_until(lambda: self.panel_times() == ["09:05", "14:30"], what="the panel's HH:MM times")
-                    self.shots(f"clock-day-{language}")
+                    self.app.shots(f"clock-day-{language}")
 
                     self.button("Split").click()
                     self.one("[role=slider][aria-label^='Split here']").send_keys(Keys.ENTER)
@@ -258,11 +246,11 @@ class ReviewScreensTest(HourlarkTestCase):
         self.button("Week").click()
         self.one("button[aria-label='Previous week']").click()
         wait_until(lambda: len(self.css("[data-testid=week-view] button[data-entry-id]")) >= 20, what="the week's blocks")
-        self.shots("calendar-week")
+        self.app.shots("calendar-week")
         pending = next(e for e in week if e["status"] == "pending" and e["categoryId"])
         self.one(f"button[data-entry-id='{pending['id']}']").click()
         self.one(f"[data-testid=review-panel][data-entry-id='{pending['id']}']")
-        self.shots("review-panel")
+        self.app.shots("review-panel")
 
         # Drawing on Saturday's empty morning, down and up, gives 10:00-10:45 open for review.
         self.one("[data-testid=review-panel] button[aria-label=Close]").click()

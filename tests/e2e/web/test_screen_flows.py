@@ -97,18 +97,6 @@ class ScreenFlowsTest(HourlarkTestCase):
             chain.key_up(k)
         chain.perform()
 
-    def theme(self, word):
-        settings = self.app.invoke("get_settings")
-        settings["theme"] = word
-        self.app.invoke("update_settings", {"settings": settings})
-        wait_until(lambda: self.app.driver.execute_script("return document.documentElement.dataset.theme") == word,
-                   what=f"the {word} theme")
-
-    def shots(self, name):
-        for word in ("light", "dark"):
-            self.theme(word)
-            self.app.screenshot(f"{name}-{word}")
-
     def editor_status(self):
         return self.app.driver.execute_script(
             "return document.querySelector('[data-testid=editor-status]')?.textContent ?? null")
@@ -148,7 +136,7 @@ class ScreenFlowsTest(HourlarkTestCase):
         cells = lambda: self.app.driver.execute_script(
             "return [...arguments[0].children].map((c) => c.textContent)", row)
         wait_until(lambda: cells()[-1] == "1h 30m", what=f"1h 30m in the row, not {cells()}")
-        self.shots("stale-entry-log")
+        self.app.shots("stale-entry-log")
 
     def test_the_day_view_opened_late_in_the_evening_centres_now_and_the_recording_entry(self):
         for hour, minute in ((21, 30), (23, 30)):
@@ -184,7 +172,7 @@ class ScreenFlowsTest(HourlarkTestCase):
                 self.assertLess(abs(place["line"] - place["centre"]), place["hourHeight"] / 4, place)
                 self.assertGreater(place["blockBottom"], place["top"], place)
                 self.assertLess(place["blockTop"], place["bottom"], place)
-                self.shots(f"day-view-at-{hour}")
+                self.app.shots(f"day-view-at-{hour}")
 
     def test_every_way_out_of_a_dirty_invoice_asks_and_the_first_save_keeps_the_form(self):
         self.app = app = self.start()
@@ -195,16 +183,19 @@ class ScreenFlowsTest(HourlarkTestCase):
         self.find("//button[@role='combobox'][@aria-label='Client']").click()
         self.find("//li[@role='option'][normalize-space()='Acme Corp']").click()
         for n in range(6):
-            self.button("+ Manual item").click()
+            # Clicked on the element, not at a point: the lines added and the
+            # preview drawn beside them move the button while it is pressed.
+            app.driver.execute_script("arguments[0].click()", self.button("+ Manual item"))
             line = wait_until(lambda: app.driver.find_elements(By.XPATH, "//div[@role='group'][@aria-label='Item line']")[n:],
                               what="a new line")[0]
             line.find_element(By.XPATH, ".//input[@aria-label='Description']").send_keys(f"Workshop day {n + 1}")
             line.find_element(By.XPATH, ".//input[@aria-label='Rate']").send_keys("900")
         subject = self.css(SUBJECT)
         subject.send_keys("Spring workshops")
-        notes = self.find("//section[button[span[normalize-space()='Payment and notes']]]/button")
-        notes.click()
-        self.assertEqual(notes.get_attribute("aria-expanded"), "true")
+        notes_xpath = "//section[button[span[normalize-space()='Payment and notes']]]/button"
+        self.find(notes_xpath).click()
+        # Read again: the preview's answer may have drawn the form anew since.
+        wait_until(lambda: self.find(notes_xpath).get_attribute("aria-expanded") == "true", what="the open section")
         form = app.driver.execute_script(FORM_SCROLLER, subject)
         self.assertIsNotNone(form, "the form scrolls")
         app.driver.execute_script("arguments[0].scrollTop = arguments[0].scrollHeight", form)
@@ -219,10 +210,11 @@ class ScreenFlowsTest(HourlarkTestCase):
         self.find("//h1[normalize-space()='Edit draft invoice']")
         self.assertEqual(self.saved_subject(), "Spring workshops")
         self.assertEqual(self.css(SUBJECT).get_attribute("value"), "Spring workshops")
-        self.assertEqual(notes.get_attribute("aria-expanded"), "true")
+        self.assertEqual(self.find(notes_xpath).get_attribute("aria-expanded"), "true")
+        form = app.driver.execute_script(FORM_SCROLLER, self.css(SUBJECT))
         self.assertEqual(app.driver.execute_script("return arguments[0].scrollTop", form), scrolled)
         wait_until(lambda: app.driver.execute_script(DRAWN_AFTER, saved_at), what="the saved draft's preview")
-        self.shots("invoice-first-save")
+        self.app.shots("invoice-first-save")
 
         # Unsaved again: every way out asks, and "Cancel" stays with the typing.
         self.css(SUBJECT).send_keys(" and follow-up")
@@ -239,7 +231,7 @@ class ScreenFlowsTest(HourlarkTestCase):
                 dialog = self.find("//div[@role='alertdialog'][.//*[normalize-space()='Discard changes?']]")
                 self.assertIn("Your unsaved edits to this invoice will be lost.", dialog.text)
                 if way == "Cancel":
-                    self.shots("invoice-discard-question")
+                    self.app.shots("invoice-discard-question")
                 dialog.find_element(By.XPATH, ".//button[normalize-space()='Cancel']").click()
                 wait_until(lambda: not app.driver.find_elements(By.XPATH, "//div[@role='alertdialog']"),
                            what="the question to close")
@@ -275,7 +267,7 @@ class ScreenFlowsTest(HourlarkTestCase):
                          "entries were added, and 247 more entries are left for the next invoice.']")
         wait_until(lambda: app.driver.execute_script(DRAWN_AFTER, 0), what="the draft's preview")
         app.driver.execute_script("arguments[0].scrollIntoView({block: 'center'})", said)
-        self.shots("invoice-line-cap")
+        self.app.shots("invoice-line-cap")
 
         # Saved, it holds the 500 oldest entries; the newest 247 stay free.
         self.button("Save draft").click()
@@ -307,7 +299,7 @@ class ScreenFlowsTest(HourlarkTestCase):
         wait_until(lambda: entries() == [], what="the entry deleted")
         wait_until(lambda: not app.driver.find_elements(By.CSS_SELECTOR, f"button[data-entry-id='{entry['id']}']"),
                    what="its block gone")
-        self.shots("deleted-toast")
+        self.app.shots("deleted-toast")
 
         self.keys(Keys.CONTROL, "z")
         wait_until(lambda: entries() == [entry["id"]], what="the entry back")
