@@ -30,6 +30,7 @@ import unittest
 
 from selenium import webdriver
 from selenium.common.exceptions import WebDriverException
+from selenium.webdriver.common.action_chains import ActionChains
 from selenium.webdriver.webkitgtk.options import Options
 
 HOURLARK = os.environ.get("HOURLARK_PATH", "")
@@ -188,6 +189,17 @@ class DrivenApp:
         # shows only the fixed background layer under Xvfb.
         self.driver.find_element("css selector", "html").screenshot(path)
         return path
+
+    def press(self, *chord):
+        """A key chord sent to the page itself, with no field focused."""
+        self.driver.execute_script("document.activeElement && document.activeElement.blur()")
+        chain = ActionChains(self.driver)
+        for k in chord[:-1]:
+            chain.key_down(k)
+        chain.send_keys(chord[-1])
+        for k in reversed(chord[:-1]):
+            chain.key_up(k)
+        chain.perform()
 
     def set_theme(self, word):
         """Stores the theme through the program and waits until the page wears it."""

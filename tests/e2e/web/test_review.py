@@ -5,7 +5,6 @@ undo and redo through the real store."""
 import datetime
 import re
 
-from selenium.webdriver.common.action_chains import ActionChains
 from selenium.webdriver.common.actions.action_builder import ActionBuilder
 from selenium.webdriver.common.by import By
 from selenium.webdriver.common.keys import Keys
@@ -107,16 +106,6 @@ class ReviewScreensTest(HourlarkTestCase):
     def panel_times(self):
         return [self.one(f"input[aria-label='{n}']").get_attribute("value") for n in ("Start time", "End time")]
 
-    def keys(self, *chord):
-        self.app.driver.execute_script("document.activeElement && document.activeElement.blur()")
-        chain = ActionChains(self.app.driver)
-        for k in chord[:-1]:
-            chain.key_down(k)
-        chain.send_keys(chord[-1])
-        for k in reversed(chord[:-1]):
-            chain.key_up(k)
-        chain.perform()
-
     def scroll_through(self, view, wanted=None):
         return self.app.driver.execute_async_script(SCROLL_THROUGH, view, wanted)
 
@@ -127,7 +116,7 @@ class ReviewScreensTest(HourlarkTestCase):
         for want in ids:
             before = self.app.driver.execute_script(SELECTED_BOX, view)
             shown = self.app.driver.execute_script(SHOWN_BLOCKS, view)
-            self.keys("j")
+            self.app.press("j")
             box = wait_until(lambda: (lambda b: b if b and b["id"] != (before or {}).get("id") else None)(
                 self.app.driver.execute_script(SELECTED_BOX, view)), what="the next selected block")
             if want is not None:
@@ -305,10 +294,10 @@ class ReviewScreensTest(HourlarkTestCase):
         wait_until(lambda: len(self.entries_on(saturday)) == 1, what="the merge")
         merged = [(e["startedAt"], e["endedAt"]) for e in self.entries_on(saturday)]
         self.assertEqual(merged, [(local_ms(saturday, 10), local_ms(saturday, 10.75))])
-        self.keys(Keys.CONTROL, "z")
+        self.app.press(Keys.CONTROL, "z")
         wait_until(lambda: len(self.entries_on(saturday)) == 2, what="the undone merge")
         self.assertTrue(self.one("[data-testid=toast]").text.startswith("Undid"))
-        self.keys(Keys.CONTROL, Keys.SHIFT, "z")
+        self.app.press(Keys.CONTROL, Keys.SHIFT, "z")
         wait_until(lambda: [(e["startedAt"], e["endedAt"]) for e in self.entries_on(saturday)] == merged,
                    what="the redone merge")
         app.screenshot("calendar-day")

@@ -8,7 +8,6 @@ import datetime
 import uuid
 from zoneinfo import ZoneInfo
 
-from selenium.webdriver.common.action_chains import ActionChains
 from selenium.webdriver.common.by import By
 from selenium.webdriver.common.keys import Keys
 
@@ -86,16 +85,6 @@ class ScreenFlowsTest(HourlarkTestCase):
 
     def button(self, label):
         return self.find(f"//button[normalize-space()='{label}' or @aria-label='{label}']")
-
-    def keys(self, *chord):
-        self.app.driver.execute_script("document.activeElement && document.activeElement.blur()")
-        chain = ActionChains(self.app.driver)
-        for k in chord[:-1]:
-            chain.key_down(k)
-        chain.send_keys(chord[-1])
-        for k in reversed(chord[:-1]):
-            chain.key_up(k)
-        chain.perform()
 
     def editor_status(self):
         return self.app.driver.execute_script(
@@ -224,7 +213,7 @@ class ScreenFlowsTest(HourlarkTestCase):
                 ("Back to invoices", lambda: self.button("Back to invoices").click()),
                 ("the sidebar", lambda: self.button("Calendar").click()),
                 ("the title bar's Back", lambda: self.button("Back").click()),
-                ("Ctrl+, to settings", lambda: self.keys(Keys.CONTROL, ",")))
+                ("Ctrl+, to settings", lambda: self.app.press(Keys.CONTROL, ",")))
         for way, leave in ways:
             with self.subTest(way=way):
                 leave()
@@ -293,7 +282,7 @@ class ScreenFlowsTest(HourlarkTestCase):
         self.css(f"[data-testid=day-view] button[data-entry-id='{entry['id']}']").click()
         self.css(f"[data-testid=review-panel][data-entry-id='{entry['id']}']")
 
-        self.keys(Keys.BACKSPACE)
+        self.app.press(Keys.BACKSPACE)
         toast = self.css("[data-testid=toast]")
         wait_until(lambda: toast.text == "Deleted · Undo (Ctrl+Z)", what=f"the toast, not {toast.text!r}")
         wait_until(lambda: entries() == [], what="the entry deleted")
@@ -301,6 +290,6 @@ class ScreenFlowsTest(HourlarkTestCase):
                    what="its block gone")
         self.app.shots("deleted-toast")
 
-        self.keys(Keys.CONTROL, "z")
+        self.app.press(Keys.CONTROL, "z")
         wait_until(lambda: entries() == [entry["id"]], what="the entry back")
         self.css(f"[data-testid=day-view] button[data-entry-id='{entry['id']}']")
