@@ -6,7 +6,7 @@ export function BudgetCell({ usage, projectName }: { usage: BudgetUsage | null; 
   const text = budgetCellText(usage);
   if (!usage) return <span className="text-fg-faint">{text}</span>;
   return (
-    <div className="flex w-40 flex-col gap-1">
+    <div className="flex w-full max-w-40 flex-col gap-1">
       <span className={isWarning(usage) ? 'text-danger' : 'text-fg'}>{text}</span>
       {usage.ratio !== null && <ProgressBar share={usage.ratio} warnAt={BUDGET_WARN} label={`${projectName} budget used`} />}
     </div>

@@ -47,7 +47,9 @@ const ProjectRow = memo(function ProjectRow({
           <span className="truncate">{p.name}</span>
         </span>
       </td>
-      <td className={`${cell} text-fg-muted`}>{client?.name ?? '–'}</td>
+      <td className={`${cell} text-fg-muted`} title={client?.name}>
+        {client?.name ?? '–'}
+      </td>
       <td className={`${cell} text-fg-muted`}>{s?.lastActivity ? relativeText(s.lastActivity, now) : '–'}</td>
       <td className={`${cell} ${isOverdue(p, now) ? 'font-semibold text-danger' : 'text-fg-muted'}`}>
         {p.dueDate ? shortDate(p.dueDate, now) : '–'}
@@ -110,15 +112,15 @@ export const ProjectsTable = memo(function ProjectsTable({
       <thead className="border-b border-line">
         <tr aria-rowindex={1}>
           <th className={head}>Project</th>
-          <th className={`${head} w-[13%]`}>Client</th>
-          <th className={`${head} w-[12%]`}>Last activity</th>
-          <th className={`${head} w-[15%]`}>Due</th>
-          <th className={`${head} w-[9%]`}>
+          <th className={`${head} w-[14%]`}>Client</th>
+          <th className={`${head} w-[16%]`}>Last activity</th>
+          <th className={`${head} w-[11%]`}>Due</th>
+          <th className={`${head} w-[12%]`}>
             <Tooltip text={rangeLabel}>
               <span>Time</span>
             </Tooltip>
           </th>
-          <th className={`${head} w-[11.5rem]`}>Budget</th>
+          <th className={`${head} w-[16%]`}>Budget</th>
           <th className={`${head} w-8`} aria-label="Open" />
         </tr>
       </thead>
