@@ -48,13 +48,17 @@ class KWinForegroundTest : public ::testing::Test {
                                  "org.example.KWinProbe");
   }
 
-  // The title in front once it is `title`.
-  std::optional<activity::CaptureSample> wait_for_title(ForegroundSource& source, const std::string& title) {
+  // The title in front once it is `title`, or what is in front when `limit` has passed.
+  std::optional<activity::CaptureSample> wait_for_title(
+      ForegroundSource& source, const std::string& title,
+      std::chrono::milliseconds limit = std::chrono::seconds(60)) {
     std::optional<activity::CaptureSample> seen;
-    wait_until([&] {
-      seen = source.foreground();
-      return seen && seen->title == title;
-    });
+    wait_until(
+        [&] {
+          seen = source.foreground();
+          return seen && seen->title == title;
+        },
+        limit);
     return seen;
   }
 
@@ -72,13 +76,18 @@ TEST_F(KWinForegroundTest, FollowsActivationCaptionAndFullScreenAndUnloadsAtTheE
   EXPECT_TRUE(session_->script_loaded(kScriptName));
 
   for (const char* title : {"Alpha window", "Beta window", "Alpha window"}) {
-    // A window still mapping may not take the focus yet: ask again until it has.
+    // A window still mapping may not take the focus yet: ask again until it
+    // has. Each ask gets a short look, so a lost ask is repeated rather than
+    // waited out; the outer bound only guards against a hang.
     std::optional<activity::CaptureSample> seen;
-    ASSERT_TRUE(wait_until([&] {
-      session_->activate(title);
-      seen = wait_for_title(*source, title);
-      return seen && seen->title == title;
-    })) << title;
+    ASSERT_TRUE(wait_until(
+        [&] {
+          session_->activate(title);
+          seen = wait_for_title(*source, title, std::chrono::seconds(5));
+          return seen && seen->title == title;
+        },
+        std::chrono::seconds(180)))
+        << title;
     EXPECT_EQ(seen->app, "org.example.KWinProbe");
     EXPECT_EQ(seen->bundle_id, "org.example.KWinProbe");
     EXPECT_FALSE(seen->present);
@@ -117,11 +126,13 @@ TEST_F(KWinForegroundTest, RefusesReportsFromAnyoneButKWin) {
   ASSERT_TRUE(opened) << opened.error();
   auto source = std::move(*opened);
   std::optional<activity::CaptureSample> seen;
-  ASSERT_TRUE(wait_until([&] {
-    session_->activate("Gamma window");
-    seen = wait_for_title(*source, "Gamma window");
-    return seen && seen->title == "Gamma window";
-  }));
+  ASSERT_TRUE(wait_until(
+      [&] {
+        session_->activate("Gamma window");
+        seen = wait_for_title(*source, "Gamma window", std::chrono::seconds(5));
+        return seen && seen->title == "Gamma window";
+      },
+      std::chrono::seconds(180)));
 
   // Another program on the bus forges a report to every connection there.
   // Our object answers while the source is being read, as on the capture
