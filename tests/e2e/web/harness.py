@@ -133,6 +133,17 @@ class Home:
             time.sleep(0.1)
 
 
+SHOT_NUDGE_START = """
+const dot = document.createElement('div');
+dot.id = '__shot_nudge';
+dot.style.cssText = 'position:fixed;left:0;top:0;width:1px;height:1px;pointer-events:none;background:#000;opacity:0.01';
+document.body.appendChild(dot);
+let on = false;
+window.__shotNudge = setInterval(() => { on = !on; dot.style.opacity = on ? '0.02' : '0.01'; }, 100);
+"""
+SHOT_NUDGE_STOP = "clearInterval(window.__shotNudge); document.getElementById('__shot_nudge')?.remove();"
+
+
 class DrivenApp:
     """hourlark started by WebKitWebDriver, with its main window driven."""
 
@@ -185,9 +196,18 @@ class DrivenApp:
         self.driver.execute_async_script(
             "const done = arguments[0];"
             "document.fonts.ready.then(() => requestAnimationFrame(() => requestAnimationFrame(() => done())));")
-        # The page itself: the driver's whole-view capture of this web view
-        # shows only the fixed background layer under Xvfb.
-        self.driver.find_element("css selector", "html").screenshot(path)
+        # The driver takes the picture at the view's next drawn frame, and a
+        # page at rest draws none (nothing moves while it is idle): without
+        # this the shot waits out the driver's 300-s limit. A one-pixel,
+        # nearly transparent dot in the corner changes while the shot is
+        # pending, so a frame comes at once; it is gone afterwards.
+        self.driver.execute_script(SHOT_NUDGE_START)
+        try:
+            # The page itself: the driver's whole-view capture of this web
+            # view shows only the fixed background layer under Xvfb.
+            self.driver.find_element("css selector", "html").screenshot(path)
+        finally:
+            self.driver.execute_script(SHOT_NUDGE_STOP)
         return path
 
     def press(self, *chord):
